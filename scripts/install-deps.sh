@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package the suite builds, tests and runs with.
+# Idempotent and non-interactive; safe to call from every other script.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config git
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-charts-dev qt6-serialport-dev libqt6svg6-dev
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  libproj-dev proj-data
+  libjpeg-dev
+  libgl1-mesa-dev libglu1-mesa-dev libassimp-dev
+  libtcd-dev xtide-data
+  xvfb xauth mesa-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
