@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
+#include "platform/testsupport/TempPrefix.h"
+
+namespace fs = std::filesystem;
+using namespace hx;
+
+namespace {
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+void Spit(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+}  // namespace
+
+TEST(IniFile, KeepsOrderCommentsLineEndsAndRawValues) {
+  hx::testing::TempPrefix p;
+  const std::string path = p.path() + "/a.ini";
+  Spit(path, "; header\r\n[ALLUSERS]\r\nDualMode=1\r\nPath=C:\\Halvorix3D\\data\\\r\n\r\n[Other]\r\nX = 5 \r\n");
+  IniFile ini(path);
+  EXPECT_EQ(ini.Read("allusers", "DUALMODE"), "1");
+  EXPECT_EQ(ini.Read("ALLUSERS", "path"), "C:\\Halvorix3D\\data\\");
+  EXPECT_EQ(ini.Read("other", "x"), "5");
+  EXPECT_FALSE(ini.Read("ALLUSERS", "X"));
+  EXPECT_FALSE(ini.Read("Missing", "X"));
+
+  ini.Write("AllUsers", "dualmode", "0");      // existing key keeps its spelling and place
+  ini.Write("ALLUSERS", "StationRange", "40000");  // new key goes to the end of its section
+  ini.Write("New", "K", "v=w");
+  EXPECT_EQ(Slurp(path),
+            "; header\r\n[ALLUSERS]\r\nDualMode=0\r\nPath=C:\\Halvorix3D\\data\\\r\nStationRange=40000\r\n\r\n"
+            "[Other]\r\nX = 5 \r\n\r\n[New]\r\nK=v=w\r\n");
+  EXPECT_EQ(ini.Read("new", "k"), "v=w");
+
+  ini.DeleteKey("ALLUSERS", "path");
+  ini.EraseSection("other");
+  EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"ALLUSERS", "New"}));
+  EXPECT_EQ(ini.Keys("allusers"), (std::vector<std::string>{"DualMode", "StationRange"}));
+}
+
+TEST(IniFile, CreatesFileAndFolderOnFirstWriteOnly) {
+  hx::testing::TempPrefix p;
+  IniFile ini(p.path() + "/x/y/new.ini");
+  EXPECT_FALSE(ini.Read("S", "K"));
+  EXPECT_FALSE(fs::exists(p.path() + "/x"));
+  ini.Write("S", "K", "V");
+  EXPECT_EQ(Slurp(p.path() + "/x/y/new.ini"), "[S]\nK=V\n");
+  EXPECT_FALSE(fs::exists(p.path() + "/x/y/new.ini.lock"));
+}
+
+TEST(IniFile, UsesTheExistingFileWhateverItsCase) {
+  hx::testing::TempPrefix p;
+  fs::create_directories(p.path() + "/Data");
+  Spit(p.path() + "/Data/AllUsers.profile", "[ALLUSERS]\nA=1\n");
+  IniFile ini(p.path() + "/data/allusers.PROFILE");
+  EXPECT_EQ(ini.Read("ALLUSERS", "A"), "1");
+  ini.Write("ALLUSERS", "B", "2");
+  EXPECT_EQ(Slurp(p.path() + "/Data/AllUsers.profile"), "[ALLUSERS]\nA=1\nB=2\n");
+  EXPECT_FALSE(fs::exists(p.path() + "/data"));
+}
+
+TEST(IniFile, TextIsWindows1252OnDiskWhenItFits) {
+  hx::testing::TempPrefix p;
+  const std::string path = p.path() + "/t.ini";
+  IniFile ini(path);
+  ini.Write("S", "VesselName", "Bodø");
+  EXPECT_EQ(Slurp(path), "[S]\nVesselName=Bod\xF8\n");
+  EXPECT_EQ(ini.Read("S", "VesselName"), "Bodø");
+  // A text that Windows-1252 cannot hold is kept whole, as UTF-8.
+  ini.Write("S", "Lake", "Онежское");
+  EXPECT_EQ(ini.Read("S", "Lake"), "Онежское");
+  EXPECT_EQ(ini.Read("S", "VesselName"), "Bodø");
+}
+
+TEST(IniFile, FailuresAreReportedWithTheReason) {
+  hx::testing::TempPrefix p;
+  const std::string ro = p.path() + "/ro.ini";
+  Spit(ro, "[S]\nK=1\n");
+  fs::permissions(ro, fs::perms::owner_read | fs::perms::group_read);
+  IniFile a(ro);
+  EXPECT_EQ(a.Read("S", "K"), "1");
+  EXPECT_THROW(a.Write("S", "K", "2"), EIniError);
+  EXPECT_EQ(a.Read("S", "K"), "1");
+
+  fs::create_directories(p.path() + "/dir.ini");
+  IniFile b(p.path() + "/dir.ini");
+  EXPECT_THROW(b.Write("S", "K", "1"), EIniError);
+
+  Spit(p.path() + "/plain", "x");
+  IniFile c(p.path() + "/plain/under.ini");
+  EXPECT_THROW(c.Write("S", "K", "1"), EIniError);
+  try {
+    c.Write("S", "K", "1");
+  } catch (const EIniError& e) {
+    EXPECT_NE(std::string(e.what()).find("plain"), std::string::npos);
+  }
+}
+
+TEST(IniFile, TwoProcessesWritingAtOnceLoseNothing) {
+  hx::testing::TempPrefix p;
+  const std::string path = p.path() + "/shared.ini";
+  constexpr int kWriters = 4, kKeys = 40;
+  std::vector<pid_t> kids;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      try {
+        IniFile ini(path);
+        for (int k = 0; k < kKeys; ++k) ini.Write("ALLUSERS", "W" + std::to_string(w) + "K" + std::to_string(k), "v");
+      } catch (...) {
+        _exit(1);
+      }
+      _exit(0);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t k : kids) {
+    int st = 0;
+    waitpid(k, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+  EXPECT_EQ(IniFile(path).Keys("ALLUSERS").size(), static_cast<size_t>(kWriters * kKeys));
+}
+
+TEST(Registry, TypedValuesUnderTheMachinePrefix) {
+  hx::testing::TempPrefix p;
+  Registry reg;
+  EXPECT_EQ(Registry::FilePath(), p.path() + "/registry.ini");
+  EXPECT_FALSE(reg.KeyExists("\\SOFTWARE\\Halvorix3D"));
+  reg.CreateKey("\\SOFTWARE\\Halvorix3D");
+  EXPECT_TRUE(reg.KeyExists("software\\halvorix3d\\"));
+  reg.WriteString("\\SOFTWARE\\Halvorix3D", "InstallPath", "/opt/x");
+  reg.WriteInteger("SOFTWARE\\Halvorix3D", "Build", 42);
+  reg.WriteBool("HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorix3D", "Flag", true);
+  EXPECT_EQ(reg.ReadString("\\SOFTWARE\\HALVORIX3D", "installpath"), "/opt/x");
+  EXPECT_EQ(reg.ReadInteger("\\SOFTWARE\\Halvorix3D", "Build"), 42);
+  EXPECT_EQ(reg.ReadBool("\\SOFTWARE\\Halvorix3D", "Flag"), true);
+  // The other type reads as missing, as the Windows calls refused it.
+  EXPECT_FALSE(reg.ReadInteger("\\SOFTWARE\\Halvorix3D", "InstallPath"));
+  EXPECT_FALSE(reg.ReadString("\\SOFTWARE\\Halvorix3D", "Build"));
+  EXPECT_EQ(Slurp(Registry::FilePath()),
+            "[SOFTWARE\\Halvorix3D]\nInstallPath=sz:/opt/x\nBuild=dword:42\nFlag=dword:1\n");
+  reg.DeleteValue("\\SOFTWARE\\Halvorix3D", "Build");
+  EXPECT_FALSE(reg.ValueExists("\\SOFTWARE\\Halvorix3D", "Build"));
+  reg.DeleteKey("\\SOFTWARE\\Halvorix3D");
+  EXPECT_FALSE(reg.KeyExists("\\SOFTWARE\\Halvorix3D"));
+}
