@@ -80,6 +80,11 @@ inline std::uint64_t Key(double x, double y, std::int32_t bits) {
   return g_keyOf ? g_keyOf(x, y, bits) : KeyOfPortable(x, y, bits);
 }
 
+// Half a cell of `freeBits` unfixed bits, in scaled units (half a unit at 0).
+inline double HalfCell(int freeBits) {
+  return freeBits > 0 ? static_cast<double>(std::uint64_t{1} << (freeBits - 1)) : 0.5;
+}
+
 inline void ToPosition(std::uint32_t X, std::uint32_t Y, double* x, double* y) {
   const Range& r = g_range;
   if (x) *x = r.xmin + X / kScale * r.xspan;
@@ -121,8 +126,8 @@ std::int32_t pn2polar_centre(std::uint64_t key, double* x, double* y, std::int32
   // x sits on the odd positions, so an odd key length fixes one more x bit.
   const int freeX = 32 - (bits + 1) / 2;
   const int freeY = 32 - bits / 2;
-  const double X = Compact(key >> 1) + std::ldexp(1.0, freeX - 1);
-  const double Y = Compact(key) + std::ldexp(1.0, freeY - 1);
+  const double X = Compact(key >> 1) + HalfCell(freeX);
+  const double Y = Compact(key) + HalfCell(freeY);
   const Range& r = g_range;
   if (x) *x = r.xmin + X / kScale * r.xspan;
   if (y) *y = r.ymin + Y / kScale * r.yspan;
