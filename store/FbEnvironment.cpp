@@ -1,0 +1,105 @@
+#include "store/FbEnvironment.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/Prefix.h"
+
+namespace fs = std::filesystem;
+
+namespace hx::fb {
+namespace {
+
+const char* const kConf =
+    "# Firebird root of the suite: the embedded engine in Classic mode lets\n"
+    "# several processes work on one database file at once.\n"
+    "ServerMode = Classic\n"
+    "UdfAccess = None\n";
+
+bool WriteIfDifferent(const fs::path& file, const std::string& text, std::string* error) {
+  std::ifstream in(file, std::ios::binary);
+  if (in) {
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (ss.str() == text) return true;
+  }
+  fs::path tmp = file;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) {
+      if (error) *error = "cannot write " + tmp.string();
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, file, ec);
+  if (ec) {
+    if (error) *error = "cannot write " + file.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+bool Link(const fs::path& target, const fs::path& link, std::string* error) {
+  std::error_code ec;
+  if (fs::is_symlink(link, ec)) {
+    if (fs::read_symlink(link, ec) == target) return true;
+    fs::remove(link, ec);
+  } else if (fs::exists(link, ec)) {
+    return true;  // a real file or folder put there on purpose stays
+  }
+  fs::create_symlink(target, link, ec);
+  if (ec) {
+    if (error) *error = "cannot link " + link.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string FirebirdRootPath() { return JoinPath(PrefixPath(), "firebird"); }
+
+std::string SystemFirebirdDir() {
+  const char* candidates[] = {"/usr/lib/x86_64-linux-gnu/firebird/3.0", "/usr/lib/aarch64-linux-gnu/firebird/3.0",
+                              "/usr/lib/firebird/3.0"};
+  for (const char* c : candidates) {
+    std::error_code ec;
+    if (fs::exists(fs::path(c) / "firebird.msg", ec)) return c;
+  }
+  return candidates[0];
+}
+
+bool MakeFirebirdRoot(const std::string& root, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  if (ec) {
+    if (error) *error = "cannot create " + root + ": " + ec.message();
+    return false;
+  }
+  fs::path r(root);
+  if (!WriteIfDifferent(r / "firebird.conf", kConf, error)) return false;
+  fs::path sys(SystemFirebirdDir());
+  for (const char* name : {"firebird.msg", "plugins", "intl", "plugins.conf", "UDF"}) {
+    if (!fs::exists(sys / name, ec)) continue;
+    if (!Link(sys / name, r / name, error)) return false;
+  }
+  return true;
+}
+
+bool PrepareFirebird(std::string* error) {
+  std::string root = FirebirdRootPath();
+  std::error_code ec;
+  if (!fs::exists(fs::path(root) / "firebird.conf", ec) || !fs::exists(fs::path(root) / "plugins.conf", ec)) {
+    if (!MakeFirebirdRoot(root, error)) return false;
+  }
+  setenv("FIREBIRD", root.c_str(), 1);
+  return true;
+}
+
+}  // namespace hx::fb

@@ -1,0 +1,25 @@
+#pragma once
+// The suite's own Firebird root under the prefix. Its firebird.conf runs the
+// embedded engine in Classic mode, so several programs (chart, logging
+// service) can open one database file at once; everything else links to
+// Debian's Firebird files.
+#include <string>
+
+namespace hx::fb {
+
+// <prefix>/firebird
+std::string FirebirdRootPath();
+
+// Debian's Firebird 3 folder (firebird.msg, plugins, intl, plugins.conf).
+std::string SystemFirebirdDir();
+
+// Makes (or mends) a Firebird root in root: firebird.conf and the links.
+// False with a reason in error when it cannot.
+bool MakeFirebirdRoot(const std::string& root, std::string* error = nullptr);
+
+// Every program calls this before its first database call: makes the root
+// under the current prefix when missing and points FIREBIRD at it. Must run
+// before the client library is first used in the process.
+bool PrepareFirebird(std::string* error = nullptr);
+
+}  // namespace hx::fb
