@@ -1,0 +1,220 @@
+#pragma once
+// The bathymetry database module: the connection, one statement and one
+// transaction per kind of work, table lookup, ad-hoc execution with bound
+// parameters, the write mode, and the schema version check that creates the
+// current tables and upgrades older databases to version 14.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/FbClient.h"
+
+namespace hx {
+
+// What the module shows the user; the chart program's windows implement it.
+// Without one, messages go to standard error.
+class IDbModuleUi {
+ public:
+  virtual ~IDbModuleUi() = default;
+  virtual void ShowMessage(const std::string& text) = 0;
+  virtual void Beep() {}
+  // Lets the windows handle pending events during long steps.
+  virtual void ProcessMessages() {}
+};
+
+// The progress window: it receives message kProgressMessage with wParam and
+// lParam (-12 "checking", -1000 hide, -100/-9 upgrading, -101 maximum, -102
+// position).
+class IProgressWindow {
+ public:
+  virtual ~IProgressWindow() = default;
+  virtual void Post(int message, int wParam, int lParam) = 0;
+};
+constexpr int kProgressMessage = 1147;
+
+// The cell geometry the conversion of old per-cell marks needs: the centre of
+// a cell of an old mark table and the map conversions of the coordinate
+// helpers.
+struct OldMarkGeometry {
+  // level 15 or 9, table number, cell code -> equal-area metres
+  std::function<bool(int level, int64_t table, int32_t pcode, double& x, double& y)> CellCentreIn;
+  std::function<void(double x, double y, double& lat, double& lon)> EqualAreaToLatLong;
+  std::function<void(double x, double y, double& mercX, double& mercY)> EqualAreaToMerc;
+  std::function<void(double mercX, double mercY, double& lat, double& lon)> MercToLatLong;
+  bool Complete() const { return CellCentreIn && EqualAreaToLatLong && EqualAreaToMerc && MercToLatLong; }
+};
+
+// One MARKLINE row as the writers hand it over (positions in degrees).
+struct MarkValues {
+  int32_t Key = 0;
+  int32_t MarkType = 0;
+  double MarkDate = 0;  // days since 1899-12-30
+  int32_t GroupId = 1;
+  double Lat = 0;
+  double Lon = 0;
+  int32_t Height = 0;
+  int32_t Colour = 0;
+  int32_t Locked = 0;
+  std::string Text;
+};
+
+// One LINENODES row.
+struct LineNodeValues {
+  int32_t Owner = 0;
+  int32_t NodeType = 0;
+  int32_t LatMicro = 0;
+  int32_t LngMicro = 0;
+  int32_t Tmp = 0;
+  int32_t Depth = 0;
+};
+
+struct DatabaseCounts {
+  int BathiCount = 0;
+  int BathyCount = 0;
+  int RoughCount = 0;
+  int Version = 0;
+  int ExpectedVersion = 14;
+};
+
+// Micro-degrees, rounded to nearest (halves to even); with wrap a negative
+// value gets 360 added first.
+int32_t DegreesToMicro(bool wrap, double degrees);
+
+// The first n characters (not bytes) of a UTF-8 text.
+std::string Utf8Left(const std::string& text, size_t n);
+
+class TQ7TDataModule {
+ public:
+  static constexpr int kSchemaVersion = 14;
+
+  explicit TQ7TDataModule(IDbModuleUi* ui = nullptr);
+  ~TQ7TDataModule();
+  TQ7TDataModule(const TQ7TDataModule&) = delete;
+  TQ7TDataModule& operator=(const TQ7TDataModule&) = delete;
+
+  void DataModuleCreate();   // update mode 0, table letter "Y"
+  void DataModuleDestroy();  // commit everything, disconnect
+
+  void SetUi(IDbModuleUi* ui) { ui_ = ui; }
+  void SetProgressWindow(IProgressWindow* w) { progress_ = w; }
+  void SetOldMarkGeometry(OldMarkGeometry g) { geometry_ = std::move(g); }
+
+  // The database name: a path (embedded engine) or "host:path" (server).
+  void SetDatabaseName(const std::string& name);
+  const std::string& DatabaseName() const { return databaseName_; }
+  // Connects with the installation's database password (kept in memory only
+  // for reconnecting; the embedded engine ignores it).
+  bool Connect(const std::string& password);
+  // Connects with the password given before.
+  bool Connect();
+  void Disconnect();
+  bool Connected() const { return Bathydatabase.Connected(); }
+
+  void SetModeLetter(const std::string& letter) { ModeLetter = letter; }
+  void SetTableLetter(const std::string& letter) { TableLetter = letter; }
+  void SetUpdateMode(int mode) { UpdateMode = mode; }
+
+  bool TableExists(const std::string& name);
+  void CommitAll();
+  bool ExecuteSQL(const std::string& text, const fb::Params& params = {});
+  bool ExecuteExistSQL(const std::string& text, const fb::Params& params = {});
+  void SetForcedWrites(bool on);
+  // 1 when the database writes synchronously, 0 when not, -1 when unknown.
+  int ForcedWrites();
+  DatabaseCounts GetDatabaseCounts();
+  void ShowOpenQueries();
+  void CheckVersion();
+
+  bool CreateGroupTable();
+  bool CreateMarkTables();
+  void AddMarkConstraints();
+  bool DropMarkTables();
+  bool ConvertOldMarkTables();
+  void AddDepthProcedures();
+  bool CreateDepthTable(const std::string& table, bool inshore, bool createTable);
+  bool CreateRHTable(const std::string& table);
+
+  // Stores a mark or line; its key comes back from the insert itself. -1 on
+  // failure (LastError set, message shown).
+  int32_t InsertMark(const MarkValues& mark);
+  void InsertLineNode(const LineNodeValues& node);
+
+  // Fields other modules read and set.
+  std::string TableLetter = "Y";
+  std::string ModeLetter = "K";
+  std::string LastError;
+  int UpdateMode = 0;
+  std::string LastDepthTable;
+  std::string LastRHTable;
+
+  // The connection and the transactions of the kinds of work.
+  fb::Attachment Bathydatabase;
+  fb::Transaction DBTrans{Bathydatabase};
+  fb::Transaction BathyTransaction{Bathydatabase};
+  fb::Transaction SPUpdateTrans{Bathydatabase};
+  fb::Transaction UpdateTransaction{Bathydatabase};
+  fb::Transaction UpdateDBTrans{Bathydatabase};
+  fb::Transaction UpdateDb2Trans{Bathydatabase};
+  fb::Transaction MarkTransaction{Bathydatabase};
+  fb::Transaction LineNodeTrans2{Bathydatabase};
+  fb::Transaction LineNodeTrans{Bathydatabase};
+  fb::Transaction AdhocTrans{Bathydatabase};
+  fb::Transaction Adhoc2Trans{Bathydatabase};
+  fb::Transaction HDBathyTrans{Bathydatabase};
+  fb::Transaction RHQueryTrans{Bathydatabase};
+  fb::Transaction MLHDTrans{Bathydatabase};
+
+  // The statements, each bound to its transaction.
+  fb::Statement BathyQuery{BathyTransaction};
+  fb::Statement SPUpdate{SPUpdateTrans};
+  fb::Statement UpdateQuery{UpdateTransaction};
+  fb::Statement UpdateDB{UpdateDBTrans};
+  fb::Statement UpdateDb2{UpdateDb2Trans};
+  fb::Statement MarkQuery{MarkTransaction};
+  fb::Statement LineNodeQuery2{LineNodeTrans2};
+  fb::Statement LineNodeQuery{LineNodeTrans};
+  fb::Statement AdhocQuery{AdhocTrans};
+  fb::Statement Adhoc2{Adhoc2Trans};
+  fb::Statement HDBathyQuery{HDBathyTrans};
+  fb::Statement RHQuery{RHQueryTrans};
+  fb::Statement MLHeightdata{MLHDTrans};
+
+  // Fixed texts of the line-node readers.
+  static constexpr const char* kLineNodeQuery2Text = "Select * from linenodes where lnfkey = ?P0";
+  static constexpr const char* kLineNodeQueryText = "select * from line_nodes where pcode = ?P0";
+
+ private:
+  struct StepError {
+    std::string text;
+  };
+
+  void Show(const std::string& text);
+  void Progress(int wParam, int lParam);
+  // Runs one statement on a statement object in its transaction (started
+  // when not active); throws StepError on failure when throwing is set.
+  fb::Result Run(fb::Statement& stmt, const std::string& sql, const fb::Params& params = {},
+                 fb::RowSet* out = nullptr);
+  std::vector<std::string> UserTablesOrThrow();
+
+  void CreateSystemTable();
+  int ReadVersion();
+  void PurgeOldMarkTables();
+  void AlterOldUpdateProcedures();
+  void AddSystemPwdColumn();
+  bool GroupsAndMarkTables();
+  void UpgradeAddProcedures();
+  void RecolourMarks();
+  void AlterDepthProcedures();
+  void AlterRHProcedures();
+  void CreateLakesTable();
+  int64_t CountRows(const std::string& table, const std::string& condition = {});
+
+  IDbModuleUi* ui_ = nullptr;
+  IProgressWindow* progress_ = nullptr;
+  OldMarkGeometry geometry_;
+  std::string databaseName_;
+  std::string password_;
+};
+
+}  // namespace hx
