@@ -76,8 +76,16 @@ double ToLinear(TDateTime v) {
 }
 
 TDateTime FromLinear(double lin) {
-    const double day = std::floor(lin);
-    return day >= 0 ? lin : day - (lin - day);
+    if (lin >= 0 || !std::isfinite(lin)) return lin;
+    double day = std::floor(lin);
+    double time = lin - day;
+    // A hair below the next midnight is that midnight: otherwise a sum that
+    // should land on 0 would land near -2, a day off in the negative range.
+    if (time * static_cast<double>(kMsPerDay) >= static_cast<double>(kMsPerDay) - 0.5) {
+        day += 1;
+        time = 0;
+    }
+    return day >= 0 ? day : day - time;
 }
 
 TDateTime FromParts(const std::tm& t, int ms) {
@@ -350,7 +358,9 @@ TDateTime LocalToUTC(TDateTime local) {
 TDateTime UTCToLocal(TDateTime utc) {
     const double u = DateTimeToUnix(utc);
     if (!std::isfinite(u) || std::fabs(u) > 4e11) return utc;
-    const time_t t = static_cast<time_t>(std::floor(u));
+    // The offset of the second the millisecond-rounded instant falls in, so
+    // 01:00:00 computed as 00:59:59.99999 still picks the new offset.
+    const time_t t = static_cast<time_t>(std::floor(std::round(u * 1000.0) / 1000.0));
     std::tm lt{};
     if (!localtime_r(&t, &lt)) return utc;
     return UnixToDateTime(u + static_cast<double>(lt.tm_gmtoff));
