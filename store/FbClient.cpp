@@ -493,6 +493,15 @@ void Attachment::Disconnect() {
   }
 }
 
+Result Attachment::Drop() {
+  if (!att_) return Result::Fail("not connected");
+  for (Transaction* t : std::vector<Transaction*>(transactions_)) t->Abandon();
+  return Guard([&](ThrowStatusWrapper& st) {
+    att_->dropDatabase(&st);
+    att_ = nullptr;
+  });
+}
+
 void Attachment::Register(Transaction* t) { transactions_.push_back(t); }
 
 void Attachment::Unregister(Transaction* t) {

@@ -130,6 +130,8 @@ class Attachment {
   Result Create(int pageSize = 8192);
   // Rolls back transactions still open, then detaches.
   void Disconnect();
+  // Deletes the attached database (its file) and detaches.
+  Result Drop();
   bool Connected() const { return att_ != nullptr; }
 
   // Names of the user tables (no system tables, no views), sorted.

@@ -234,8 +234,13 @@ void TQ7TDataModule::SetForcedWrites(bool on) {
 
 int TQ7TDataModule::ForcedWrites() {
   if (!Connect()) return -1;
+  // A fresh attachment: in Classic mode an attachment keeps the write mode it
+  // found when it attached, so a switch made since would not show.
+  fb::Attachment probe;
+  probe.SetPath(databaseName_);
+  probe.SetOptions(Bathydatabase.Options());
   int flag = 0;
-  fb::Result r = Bathydatabase.ForcedWrites(flag);
+  fb::Result r = probe.ForcedWrites(flag);
   if (!r) {
     LastError = r.error;
     return -1;
