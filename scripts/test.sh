@@ -15,6 +15,7 @@ export HALVORIX_PREFIX="$(mktemp -d /tmp/hx-test-prefix.XXXXXX)"
 trap 'rm -rf "$HALVORIX_PREFIX"' EXIT
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
+bash "$root/scripts/firebird-server.sh" || echo "Firebird server not started: its test will be skipped"
 cd "$build"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --output-on-failure -j "$jobs" "$@"
