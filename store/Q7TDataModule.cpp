@@ -8,6 +8,7 @@
 #include <iostream>
 #include <thread>
 
+#include "foundation/Settings.h"
 #include "store/CellProcedures.h"
 
 namespace hx {
@@ -96,6 +97,12 @@ std::string Utf8Left(const std::string& text, size_t n) {
   return text;
 }
 
+std::string DatabasePassword() {
+  SettingValue v;
+  ReadConfigSetting("DBPassword", "s", std::string(), false, v);
+  return AsString(v);
+}
+
 TQ7TDataModule::TQ7TDataModule(IDbModuleUi* ui) : ui_(ui) { DataModuleCreate(); }
 
 TQ7TDataModule::~TQ7TDataModule() { DataModuleDestroy(); }
@@ -123,6 +130,9 @@ bool TQ7TDataModule::Connect(const std::string& password) {
 
 bool TQ7TDataModule::Connect() {
   if (Connected()) return true;
+  std::string host, path;
+  fb::SplitDatabasePath(databaseName_, host, path);
+  if (password_.empty() && !host.empty()) password_ = DatabasePassword();
   fb::ConnectOptions o;
   o.user = "SYSDBA";
   o.password = password_;
@@ -225,10 +235,14 @@ bool TQ7TDataModule::ExecuteExistSQL(const std::string& text, const fb::Params& 
 
 void TQ7TDataModule::SetForcedWrites(bool on) {
   // Errors are swallowed; the service is attached only for this call.
-  fb::Result r = fb::SetForcedWrites(databaseName_, Bathydatabase.Options().password.empty()
-                                                        ? fb::ConnectOptions{"SYSDBA", password_, "UTF8", 10}
-                                                        : Bathydatabase.Options(),
-                                     on);
+  fb::ConnectOptions o = Bathydatabase.Options();
+  if (o.password.empty()) {
+    std::string host, path;
+    fb::SplitDatabasePath(databaseName_, host, path);
+    if (password_.empty() && !host.empty()) password_ = DatabasePassword();
+    o.password = password_;
+  }
+  fb::Result r = fb::SetForcedWrites(databaseName_, o, on);
   if (!r) LastError = r.error;
 }
 

@@ -81,6 +81,10 @@ struct DatabaseCounts {
 // value gets 360 added first.
 int32_t DegreesToMicro(bool wrap, double degrees);
 
+// The installation's SYSDBA password for a database server: the setting
+// "DBPassword" of the configuration file. The embedded engine needs none.
+std::string DatabasePassword();
+
 // The first n characters (not bytes) of a UTF-8 text.
 std::string Utf8Left(const std::string& text, size_t n);
 
@@ -106,7 +110,8 @@ class TQ7TDataModule {
   // Connects with the installation's database password (kept in memory only
   // for reconnecting; the embedded engine ignores it).
   bool Connect(const std::string& password);
-  // Connects with the password given before.
+  // Connects with the password given before; a server connection without
+  // one takes the installation's setting (DatabasePassword).
   bool Connect();
   void Disconnect();
   bool Connected() const { return Bathydatabase.Connected(); }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "foundation/Records.h"
+#include "foundation/Settings.h"
 #include "store/CellProcedures.h"
 #include "store/DatabaseTemplate.h"
 #include "store/Q7TDataModule.h"
@@ -491,6 +493,15 @@ TEST_F(ModuleTest, TemplateDatabaseHasTheCurrentSchema) {
   att.Disconnect();
   EXPECT_FALSE(store::CreateEmptyDatabase(path, "", &error));  // never overwrites
   EXPECT_NE(error.find("exists"), std::string::npos);
+}
+
+TEST_F(DbTest, DatabasePasswordIsTheInstallationsSetting) {
+  const std::string saved = ConfigRecord.ConfigFile;
+  ConfigRecord.ConfigFile = prefix.path() + "/Halvorix.cfg";
+  EXPECT_EQ(DatabasePassword(), "");
+  WriteConfigSetting("DBPassword", "s", std::string("s3cret-for-test"));
+  EXPECT_EQ(DatabasePassword(), "s3cret-for-test");
+  ConfigRecord.ConfigFile = saved;
 }
 
 TEST(DegreesToMicro, RoundsAndWraps) {
