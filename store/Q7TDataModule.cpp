@@ -8,8 +8,10 @@
 #include <iostream>
 #include <thread>
 
+#include "cellkey/Tessdex.h"
 #include "foundation/Settings.h"
 #include "store/CellProcedures.h"
+#include "store/SuiteGeometry.h"
 
 namespace hx {
 
@@ -104,6 +106,12 @@ std::string DatabasePassword() {
 }
 
 TQ7TDataModule::TQ7TDataModule(IDbModuleUi* ui) : ui_(ui) { DataModuleCreate(); }
+
+bool TQ7TDataModule::ConvertOldMarkTables() {
+  if (!geometry_.Complete()) geometry_ = store::SuiteOldMarkGeometry();
+  else SetSuiteCellRange();
+  return ConvertOldMarkTablesWith();
+}
 
 TQ7TDataModule::~TQ7TDataModule() { DataModuleDestroy(); }
 
@@ -570,7 +578,7 @@ bool TQ7TDataModule::DropMarkTables() {
   return true;
 }
 
-bool TQ7TDataModule::ConvertOldMarkTables() {
+bool TQ7TDataModule::ConvertOldMarkTablesWith() {
   std::vector<std::string> names = UserTablesOrThrow();
   if (!AdhocTrans.Commit()) AdhocTrans.Rollback();
   AdhocTrans.Start();

@@ -102,6 +102,7 @@ class TQ7TDataModule {
 
   void SetUi(IDbModuleUi* ui) { ui_ = ui; }
   void SetProgressWindow(IProgressWindow* w) { progress_ = w; }
+  // The suite's cell geometry serves unless another is set.
   void SetOldMarkGeometry(OldMarkGeometry g) { geometry_ = std::move(g); }
 
   // The database name: a path (embedded engine) or "host:path" (server).
@@ -202,6 +203,7 @@ class TQ7TDataModule {
                  fb::RowSet* out = nullptr);
   std::vector<std::string> UserTablesOrThrow();
 
+  bool ConvertOldMarkTablesWith();
   void CreateSystemTable();
   int ReadVersion();
   void PurgeOldMarkTables();

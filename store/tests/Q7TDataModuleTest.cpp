@@ -3,6 +3,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "cellkey/Tessdex.h"
+#include "foundation/Mercator.h"
 #include "foundation/Records.h"
 #include "foundation/Settings.h"
 #include "store/CellProcedures.h"
@@ -379,6 +381,59 @@ INSTANTIATE_TEST_SUITE_P(Versions, UpgradeTest,
                                            UpgradeCase{5, true, true}, UpgradeCase{8, true, true},
                                            UpgradeCase{10, false, true}, UpgradeCase{12, false, false}),
                          [](const auto& info) { return "V" + std::to_string(info.param.version); });
+
+TEST_F(ModuleTest, OldMarksLandAtTheCentreOfTheirCell) {
+  // Real cell keys of two positions: a Deepsea mark and an Inshore line.
+  struct Pos {
+    int level;
+    double lat, lon;
+    int64_t table;
+    int32_t pcode;
+  } pos[] = {{9, 69.65, 18.96, 0, 0}, {15, -41.2, -5.5, 0, 0}};
+  SetSuiteCellRange();
+  for (auto& p : pos) {
+    double x, y;
+    LatLongToEqualArea(x, y, p.lat, p.lon);
+    uint64_t key = 0;
+    polar2pn(x, y, CellKeyBits(p.level), &key);
+    p.table = int64_t(key >> (64 - p.level));
+    p.pcode = int32_t(uint32_t(key >> (32 - p.level)));
+  }
+  fb::Attachment att;
+  CreateDb(att, dbPath);
+  const std::string deep = "MARY" + std::to_string(pos[0].table);
+  const std::string inshore = "MARI" + std::to_string(pos[1].table);
+  std::vector<std::string> sql = {
+      "CREATE TABLE SYSTEM (VERSION INTEGER NOT NULL PRIMARY KEY, USERINT INTEGER, USERCHAR VARCHAR(200), Pwd VARCHAR(20))",
+      "insert into SYSTEM (VERSION, USERINT, USERCHAR) values (8, 0, '')",
+      "create table LINE_NODES (PCODE INTEGER, X INTEGER, Y INTEGER, Z INTEGER)",
+      "insert into LINE_NODES values (" + std::to_string(pos[1].pcode) + ", 0, 12, 0)"};
+  for (const auto& t : {deep, inshore})
+    sql.push_back("create table " + t + " (PCODE INTEGER, MTYPE SMALLINT, HEIGHT INTEGER, DESCR VARCHAR(80), "
+                  "MDATE TIMESTAMP, COLOUR INTEGER)");
+  sql.push_back("insert into " + deep + " values (" + std::to_string(pos[0].pcode) + ", 1, 40, 'deep', null, 1)");
+  sql.push_back("insert into " + inshore + " values (" + std::to_string(pos[1].pcode) + ", 100, 0, 'shore', null, 1)");
+  Exec(att, sql);
+
+  OpenModule();  // no geometry set: the suite's own serves
+  dm.CheckVersion();
+  for (const auto& m : ui.messages) ADD_FAILURE() << "message: " << m;
+  EXPECT_EQ(Version(att), 14);
+  auto a = Select(att, "select LAT, LNG, MLKEY from MARKLINE where MLDESC = 'deep'");
+  auto b = Select(att, "select LAT, LNG, MLKEY from MARKLINE where MLDESC = 'shore'");
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  // Level 9 cells are some 30 m wide, level 15 cells some 4 m.
+  EXPECT_NEAR(a[0][0].AsInt(), DegreesToMicro(false, 69.65), 300);
+  EXPECT_NEAR(a[0][1].AsInt(), DegreesToMicro(true, 18.96), 1000);
+  EXPECT_NEAR(b[0][0].AsInt(), DegreesToMicro(false, -41.2), 50);
+  EXPECT_NEAR(b[0][1].AsInt(), DegreesToMicro(true, -5.5), 100);
+  auto nodes = Select(att, "select LNLAT, LNLNG, DEPTH from LINENODES where LNFKEY = ?P0", {b[0][2].AsInt()});
+  ASSERT_EQ(nodes.size(), 1u);  // a node at the centre of the cell
+  EXPECT_NEAR(nodes[0][0].AsInt(), b[0][0].AsInt(), 20);
+  EXPECT_NEAR(nodes[0][1].AsInt(), b[0][1].AsInt(), 20);
+  EXPECT_EQ(nodes[0][2].AsInt(), 12);
+}
 
 TEST_F(ModuleTest, Version8WithEmptyMarkTablesRecreatesThem) {
   fb::Attachment att;
