@@ -1,5 +1,7 @@
 #include "store/FbClient.h"
 
+#include <cstdlib>
+
 #include <firebird/Interface.h>
 #include <ibase.h>
 
@@ -9,13 +11,20 @@
 #include <stdexcept>
 #include <thread>
 
+#include "store/FbEnvironment.h"
+
 using namespace Firebird;
 
 namespace hx::fb {
 namespace {
 
 IMaster* Master() {
-  static IMaster* m = fb_get_master_interface();
+  static IMaster* m = [] {
+    // A program that forgot PrepareFirebird still gets the suite's root, so
+    // embedded attachments never fall back to exclusive (SuperServer) mode.
+    if (!std::getenv("FIREBIRD")) PrepareFirebird();
+    return fb_get_master_interface();
+  }();
   return m;
 }
 
