@@ -28,8 +28,10 @@ struct FileVersionNumbers {
   uint16_t Major = 0, Minor = 0, Release = 0, Build = 0;
 };
 
-// Reads the record from an ELF file (32 or 64 bit, little-endian). False when
-// the file cannot be read, is not ELF, or has no valid record.
+// Reads the record from an ELF file (32 or 64 bit, little-endian), or the
+// fixed file information of a Windows program's version resource (programs of
+// other makers kept in the drive C folder). False when the file cannot be
+// read, or has neither.
 bool ReadFileVersionRecord(const std::string& fileName, FileVersionNumbers& out);
 
 // The record compiled into the running program.

@@ -12,6 +12,7 @@
 
 #include "platform/FileVersion.h"
 #include "platform/Processes.h"
+#include "platform/testsupport/PeFile.h"
 #include "platform/testsupport/TempPrefix.h"
 #include "platform/testsupport/TestPrograms.h"
 
@@ -198,6 +199,26 @@ TEST(FileVersion, EveryProgramLinkingThePlatformCarriesTheProjectVersion) {
   FileVersionNumbers self = ProgramFileVersion();
   EXPECT_EQ(self.Major, HX_PROJECT_VERSION_MAJOR);
   EXPECT_EQ(self.Build, HX_PROJECT_VERSION_BUILD);
+}
+
+TEST(FileVersion, ReadsTheVersionResourceOfAWindowsProgram) {
+  hx::testing::TempPrefix p;
+  const std::string exe = p.path() + "/Ondrix95.exe";
+  std::ofstream(exe, std::ios::binary) << hx::testing::MakePeWithVersion(1, 0, 5, 7);
+  FileVersionNumbers v;
+  ASSERT_TRUE(ReadFileVersionRecord(exe, v));
+  EXPECT_EQ(v.Major, 1);
+  EXPECT_EQ(v.Minor, 0);
+  EXPECT_EQ(v.Release, 5);
+  EXPECT_EQ(v.Build, 7);
+
+  // Without the signature, or cut short, there is no version.
+  std::string bad = hx::testing::MakePeWithVersion(1, 0, 5, 7);
+  bad[0x258 + 40] = 0;
+  std::ofstream(exe, std::ios::binary | std::ios::trunc) << bad;
+  EXPECT_FALSE(ReadFileVersionRecord(exe, v));
+  std::ofstream(exe, std::ios::binary | std::ios::trunc) << hx::testing::MakePeWithVersion(1, 0, 5, 7).substr(0, 0x250);
+  EXPECT_FALSE(ReadFileVersionRecord(exe, v));
 }
 
 TEST(FileVersion, FilesWithoutARecordGiveFalse) {

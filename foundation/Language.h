@@ -1,0 +1,27 @@
+#pragma once
+// The user-interface text table: "language.txt" in a folder, one name=value
+// line per text; a caption is replaced by the value stored for its name.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hx {
+
+class TLanguage {
+ public:
+  // Loads Folder/language.txt once; writes an empty one when it is missing.
+  explicit TLanguage(const std::string& Folder);
+
+  // The text stored for Name (names without regard to case, the first line
+  // of a name counts); Name itself when there is none or it is empty.
+  void Translate(const std::string& Name, std::string& Text) const;
+  std::string Translate(const std::string& Name) const;
+
+  const std::string& FileName() const { return FileName_; }
+
+ private:
+  std::string FileName_;
+  std::vector<std::pair<std::string, std::string>> Items_;
+};
+
+}  // namespace hx
