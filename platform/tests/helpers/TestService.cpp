@@ -6,14 +6,18 @@
 //   --refuse-pause         the pause handler fails
 //   --no-pause             the service does not accept pause
 // A worker thread runs while the service runs and is held while it is paused;
-// the stop handler lets a held worker go before ending it.
+// the stop handler lets a held worker go before ending it. The program ends by
+// itself once its test's prefix folder is gone, so a failed test leaves no
+// service behind.
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -88,6 +92,15 @@ bool Flag(int argc, char** argv, const char* key) {
 
 int main(int argc, char** argv) {
   g_mainThread = std::this_thread::get_id();
+  if (const char* prefix = std::getenv("HALVORIX_PREFIX"); prefix && *prefix) {
+    std::thread([folder = std::string(prefix)] {
+      for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::error_code ec;
+        if (!std::filesystem::exists(folder, ec)) ::_exit(0);
+      }
+    }).detach();
+  }
   g_record = Option(argc, argv, "--record");
   std::string name = Option(argc, argv, "--name");
   int startDelay = std::atoi(Option(argc, argv, "--start-delay-ms").c_str());
