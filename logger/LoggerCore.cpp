@@ -8,7 +8,6 @@
 
 namespace hx {
 
-
 static inline double Num(std::string_view t) { return logtext::NumberOrZero(t); }
 using logtext::Trim;
 
@@ -159,7 +158,11 @@ void LoggerCore::ProcessSentence(int port, std::string_view sentence, bool recor
   times_.sentence = clock_.Now();
   handled_ = false;
   if (!settings_.chkCheckSum || ChecksumOK(sentence)) {
-    Route(port, sentence);
+    try {
+      Route(port, sentence);
+    } catch (...) {
+      // A decoder's failure shows in the status words; nothing escapes.
+    }
   }
   if (record) RecordNmeaLine(sentence);
 }

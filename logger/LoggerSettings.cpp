@@ -510,4 +510,9 @@ bool ApplySecondaryNone(LoggerSettings& s, bool talkerChanged) {
   return true;
 }
 
+int32_t ReadStationRange() { return static_cast<int32_t>(ReadAllUsersInt("StationRange", 40000, true)); }
+void WriteStationRange(int32_t metres) { WriteAllUsersSetting("StationRange", "i", SettingValue(int64_t{metres})); }
+int32_t ReadUseTide() { return static_cast<int32_t>(ReadAllUsersInt("UseTide", 1, true)); }
+void WriteUseTide(int32_t value) { WriteAllUsersSetting("UseTide", "i", SettingValue(int64_t{value})); }
+
 }  // namespace hx

@@ -260,4 +260,11 @@ void ApplySndTalker(LoggerSettings& s);
 // returns true when the primary source must be selected.
 bool ApplySecondaryNone(LoggerSettings& s, bool talkerChanged);
 
+// All-users settings of the tide: "StationRange" (metres, default 40000)
+// and "UseTide" (default 1); a missing key is written back with its default.
+int32_t ReadStationRange();
+void WriteStationRange(int32_t metres);
+int32_t ReadUseTide();
+void WriteUseTide(int32_t value);
+
 }  // namespace hx

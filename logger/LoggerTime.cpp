@@ -13,6 +13,7 @@ TDateTime SystemClock::Now() const { return hx::Now(); }
 
 TimeZoneInfo SystemClock::Zone() const {
   TimeZoneInfo z;
+  tzset();
   time_t t = time(nullptr);
   struct tm lt {};
   if (!localtime_r(&t, &lt)) return z;

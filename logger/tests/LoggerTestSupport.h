@@ -83,6 +83,7 @@ class CoreTest : public ::testing::Test {
     ship_.reset();
     owner_.reset();
     if (rec_) UnmapSharedView(rec_);
+    rec_ = nullptr;
     block_.Close();
     UnlinkSharedBlock("KVXWAKREL_DATA");
     UnlinkSharedMutex("KVXWAKREL_DATA");
