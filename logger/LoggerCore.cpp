@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "foundation/Format.h"
+#include "foundation/Settings.h"
 #include "logger/LoggerText.h"
 
 namespace hx {
@@ -705,6 +706,61 @@ void LoggerCore::RoughnessBrandChanged() {
   }
   if (loading_) return;
   ApplyRoughnessBrand(settings_);
+  MarkSettingsChanged();
+}
+
+void LoggerCore::edtDepthUnderExit() {
+  if (settings_.edtDepthUnder < settings_.edtDepthOver + 500) {
+    view_.ShowMessage("Validation error: This value must at least 500m more than the minimum depth");
+    settings_.edtDepthUnder = settings_.edtDepthOver + 500;
+  }
+  settings_.DepthAcceptHigh = settings_.edtDepthUnder;
+}
+
+void LoggerCore::txtSwitchDepthChange() {
+  int64_t v;
+  if (logtext::ParseInt(settings_.txtSwitchDepth, v) && v >= INT32_MIN && v <= INT32_MAX) {
+    MarkSettingsChanged();
+    return;
+  }
+  view_.ShowMessage("The number entered was not valid. Please try again.");
+  settings_.txtSwitchDepth = "3200";
+}
+
+void LoggerCore::cbxSndTalkerClick() {
+  ApplySndTalker(settings_);
+  MarkSettingsChanged();
+}
+
+void LoggerCore::cbxSndTalker2Click() {
+  if (ApplySecondaryNone(settings_, true)) SelectDepthSource(true);
+  MarkSettingsChanged();
+}
+
+void LoggerCore::cbxDepth2Click() {
+  if (ApplySecondaryNone(settings_, false)) SelectDepthSource(true);
+  MarkSettingsChanged();
+}
+
+void LoggerCore::cbxCleanClick() {
+  WriteAllUsersSetting("CleaningLevel", "i", SettingValue(int64_t{settings_.cbxClean}));
+}
+
+void LoggerCore::NetTypeClick(int type) {
+  settings_.NetType = (type >= 0 && type <= 8) ? type : 0;
+  file_.WriteNow(settings_, "NetType");
+  if (loading_) return;
+  ApplyNetPreset(settings_, settings_.NetType);
+  MarkSettingsChanged();
+}
+
+void LoggerCore::btnCN22Click() {
+  settings_.cbxNetDepth = ItemIndex(items::NetDepth, "DBS");
+  MarkSettingsChanged();
+}
+
+void LoggerCore::btnCNBXClick() {
+  settings_.cbxNetHeight = ItemIndex(items::NetHeight, "HFB");
   MarkSettingsChanged();
 }
 

@@ -99,6 +99,19 @@ class LoggerCore {
   bool RestoreFactoryDefaults();
   // cbxRoughnessBrandClick: presets, channel 108, status word 2 bit 2.
   void RoughnessBrandChanged();
+  // Handlers of the panel's controls that the decoders depend on; the panel
+  // calls them after it changed the bound setting.
+  void edtDepthUnderExit();
+  void txtSwitchDepthChange();
+  void chkSwitchDepthClick() { MarkSettingsChanged(); }
+  void cbxSndTalkerClick();
+  void cbxSndTalker2Click();
+  void cbxDepth2Click();
+  void cbxCleanClick();
+  // A "Net Monitor Type" button: NetType is written at once, then the preset.
+  void NetTypeClick(int type);
+  void btnCN22Click();
+  void btnCNBXClick();
   int32_t ScaleRoughness(double value) const { return hx::ScaleRoughness(settings_, value); }
   int32_t ScaleHardness(double value) const { return hx::ScaleHardness(settings_, value); }
 

@@ -274,3 +274,47 @@ TEST(Presets, NetAndSounderPresets) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace hx;
+
+class PanelHandlers : public hx::testing::CoreTest {};
+
+TEST_F(PanelHandlers, ValidationAndSourceHandlers) {
+  core_->SetSettingsFile(ConfigRecord.DataPath + "/KVXWakrel.ini");
+  settings_.edtDepthOver = 100;
+  settings_.edtDepthUnder = 300;
+  core_->edtDepthUnderExit();
+  EXPECT_EQ(view_.lastMessage, "Validation error: This value must at least 500m more than the minimum depth");
+  EXPECT_EQ(settings_.edtDepthUnder, 600);
+  EXPECT_EQ(settings_.DepthAcceptHigh, 600);
+
+  settings_.txtSwitchDepth = "12x";
+  core_->txtSwitchDepthChange();
+  EXPECT_EQ(view_.lastMessage, "The number entered was not valid. Please try again.");
+  EXPECT_EQ(settings_.txtSwitchDepth, "3200");
+  EXPECT_FALSE(core_->SettingsChanged());
+  settings_.txtSwitchDepth = "150";
+  core_->txtSwitchDepthChange();
+  EXPECT_TRUE(core_->SettingsChanged());
+
+  settings_.cbxSndTalker2 = ItemIndex(items::SndTalker2, "GP");
+  core_->SelectDepthSource(false);
+  settings_.cbxDepth2 = ItemIndex(items::Depth2, "None");
+  core_->cbxDepth2Click();
+  EXPECT_EQ(ItemText(items::SndTalker2, settings_.cbxSndTalker2), "None");
+  EXPECT_TRUE(core_->PrimaryDepthActive());
+
+  core_->NetTypeClick(8);
+  EXPECT_EQ(IniFile(ConfigRecord.DataPath + "/KVXWakrel.ini").Read("NET", "NetType"), "8");
+  EXPECT_EQ(ItemText(items::NetSpread, settings_.cbxNetSpread), "DST");
+  core_->btnCN22Click();
+  EXPECT_EQ(ItemText(items::NetDepth, settings_.cbxNetDepth), "DBS");
+
+  settings_.cbxClean = 2;
+  core_->cbxCleanClick();
+  EXPECT_EQ(ReadAllUsersInt("CleaningLevel", 0, false), 2);
+}
+
+}  // namespace
