@@ -315,7 +315,7 @@ ReadResult LoggerSettingsFile::ReadInto(LoggerSettings& s, const SettingDef& d, 
 void LoggerSettingsFile::Load(LoggerSettings& s) {
   IniDocument doc;
   try {
-    doc = IniFile(path_).Load();
+    doc = IniFile(Path()).Load();
   } catch (const std::exception&) {
     // An unreadable file loads as the defaults.
   }
@@ -332,7 +332,7 @@ void LoggerSettingsFile::Load(LoggerSettings& s) {
         bool totalTide = t && logtext::ParseInt(*t, total) && total != 0;
         const std::string value = totalTide ? "1" : "0";
         try {
-          IniFile(path_).Update([&](IniDocument& d2) {
+          IniFile(Path()).Update([&](IniDocument& d2) {
             d2.Set("Tide", "TideEngine", value);
             d2.DeleteKey("Tide", "TotalTide");
             return true;
@@ -376,7 +376,7 @@ void LoggerSettingsFile::Load(LoggerSettings& s) {
 bool LoggerSettingsFile::Save(LoggerSettings& s) {
   ApplyDepthAcceptance(s);
   try {
-    IniFile(path_).Update([&](IniDocument& doc) {
+    IniFile(Path()).Update([&](IniDocument& doc) {
       for (const char* key : kSaveOrder) {
         const SettingDef* d = FindSettingByKey(key);
         if (d) doc.Set(d->section, d->key, ValueText(s, *d));
@@ -395,7 +395,7 @@ bool LoggerSettingsFile::WriteNow(const LoggerSettings& s, const std::string& co
     if (d.control == controlOrKey || SameText(d.key, controlOrKey)) defs.push_back(&d);
   if (defs.empty()) return false;
   try {
-    IniFile(path_).Update([&](IniDocument& doc) {
+    IniFile(Path()).Update([&](IniDocument& doc) {
       for (const SettingDef* d : defs) doc.Set(d->section, d->key, ValueText(s, *d));
       return true;
     });
@@ -406,8 +406,9 @@ bool LoggerSettingsFile::WriteNow(const LoggerSettings& s, const std::string& co
 }
 
 bool LoggerSettingsFile::DeleteFile() {
-  DeleteFileCI(path_);
-  return !FileExistsCI(path_);
+  const std::string p = Path();
+  DeleteFileCI(p);
+  return !FileExistsCI(p);
 }
 
 void ApplyDepthAcceptance(LoggerSettings& s) {

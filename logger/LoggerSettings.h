@@ -215,8 +215,9 @@ class LoggerSettingsFile {
  public:
   // "KVXWakrel.ini" in ConfigRecord.DataPath (resolved without regard to case).
   static std::string DefaultPath();
-  explicit LoggerSettingsFile(std::string path = DefaultPath());
-  const std::string& Path() const { return path_; }
+  // An empty path follows the data folder at each use.
+  explicit LoggerSettingsFile(std::string path = {});
+  std::string Path() const { return path_.empty() ? DefaultPath() : path_; }
 
   // Loads every key into s in the load order, migrates the old tide engine
   // key, reads the all-users values and computes the derived ones. A missing
