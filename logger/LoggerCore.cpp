@@ -112,6 +112,8 @@ LoggerCore::LoggerCore(LoggerSettings& settings, TShipData& ship, LoggerView& vi
   const TDateTime now = clock_.Now();
   times_.sentence = now - 1;
   times_.position = times_.depth = times_.heading = times_.sog = times_.cog = times_.netTemp = now;
+  times_.netPosition = times_.netDepth = times_.netHeight = times_.netSpread = times_.netHeading = now;
+  times_.roughHard = now;
   times_.dateTime = 0;
 }
 

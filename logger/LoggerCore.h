@@ -5,9 +5,11 @@
 // window owns one LoggerCore, implements LoggerView and binds its controls
 // to the LoggerSettings the core reads at every sentence.
 //
-// Decoders of the net sensors, radar targets, seabed classification, source
-// auto-detection, the recorder and the tide correction log are virtual
-// members here with empty bodies until their modules fill them in.
+// The net sensor decoders live in NetDecoders.cpp, the radar target and
+// seabed classification decoders in TargetRHDecoders.cpp and source
+// auto-detection in AutoDetect.cpp. The recorder, the missed-line log and the
+// tide correction log are virtual members with empty bodies until their
+// modules fill them in.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -17,6 +19,7 @@
 
 #include "foundation/DateTime.h"
 #include "foundation/ShipData.h"
+#include "logger/AutoDetect.h"
 #include "logger/LoggerSettings.h"
 #include "logger/LoggerTime.h"
 #include "logger/LoggerView.h"
@@ -41,6 +44,24 @@ void SplitFields(std::string_view sentence, NmeaFields& fields);
 bool ChecksumOK(std::string_view sentence);
 // Metres from feet ("f") or fathoms ("F").
 float ToMetres(std::string_view unit, double value);
+// The number in a text, in metres by its unit ("F" fathoms, "f" feet,
+// anything else metres); 0 when the text is not a number.
+float TextToMetres(std::string_view value, std::string_view unit);
+// A group of octal digits; false for an empty group or any other character.
+bool OctalToInt(std::string_view text, int64_t& value);
+
+// A validation window over the last accepted values (slots 1..30). Once the
+// ring holds `last` values a value must lie strictly within `within` of
+// their mean; `recover` rejections in a row (or more, when the setting was
+// lowered) restart the ring. A length of 0 or less disables the ring.
+struct ValidationRing {
+  std::array<float, 31> slots{};
+  int writePos = 1;
+  int rejects = 0;
+  // Applies the window to a value that passed the caller's bounds and
+  // stores it when accepted.
+  bool Check(float value, int last, double within, int recover);
+};
 
 class LoggerCore {
  public:
@@ -118,7 +139,13 @@ class LoggerCore {
   // --- state read by the watchdog, the tide cycle and the recorder
   struct ReceiveTimes {
     TDateTime sentence = 0, position = 0, dateTime = 0, heading = 0, sog = 0, cog = 0, netTemp = 0, depth = 0;
+    TDateTime netPosition = 0, netDepth = 0, netHeight = 0, netSpread = 0, netHeading = 0, roughHard = 0;
   };
+  // Net values received since the watchdog last cleared them.
+  struct NetReceived {
+    bool position = false, depth = false, height = false, spread = false, heading = false;
+  };
+  NetReceived& NetFlags() { return netFlags_; }
   ReceiveTimes& Times() { return times_; }
   bool& PCTimeFlag() { return pcTimeFlag_; }
   bool& HeadingCurrent() { return headingCurrent_; }
@@ -145,6 +172,14 @@ class LoggerCore {
   int depthRejects = 0;
   std::array<float, 31> roughRing{};
   int roughWritePos = 0;
+  // Net depth and net height windows.
+  ValidationRing netDepthRing;
+  ValidationRing netHeightRing;
+  int NetPositionRepeats() const { return netPosRepeats_; }
+  // The last published seabed values: scaled roughness and hardness, depth.
+  double LastRoughScaled() const { return lastRoughScaled_; }
+  double LastHardScaled() const { return lastHardScaled_; }
+  double LastRHDepth() const { return lastRHDepth_; }
 
   // The logger's own log; empty writes nothing.
   std::function<void(const std::string&)> bootLog;
@@ -153,24 +188,43 @@ class LoggerCore {
   TShipData& Ship() { return ship_; }
   LoggerView& View() { return view_; }
 
-  // --- decoders of other modules
-  virtual void DecodeArpaTarget(const std::string& /*number*/, const std::string& /*range*/, const std::string& /*bearing*/,
-                                const std::string& /*course*/, const std::string& /*speed*/, const std::string& /*cpa*/,
-                                const std::string& /*timeToCpa*/) {}
-  virtual void DecodeSimradITI(const std::string& /*prefix*/) {}
-  virtual void DecodeNotus(const std::string& /*id*/) {}
-  virtual void FilterNetPosition(const std::string& /*lat*/, const std::string& /*ns*/, const std::string& /*lon*/,
-                                 const std::string& /*ew*/) {}
-  virtual void FilterNetDepth(const std::string& /*value*/, const std::string& /*unit*/) {}
-  virtual void FilterNetHeight(const std::string& /*value*/, const std::string& /*opening*/, bool /*withOpening*/) {}
-  virtual void DecodeNetOpening(const std::string& /*value*/) {}
-  virtual void SetNetSpread(const std::string& /*a*/, const std::string& /*b*/) {}
-  virtual void SetNetHeading(const std::string& /*value*/) {}
-  virtual void DecodeRoughHard(const std::string& /*status*/, const std::string& /*depth*/, const std::string& /*roughness*/,
-                               const std::string& /*hardness*/, const std::string& /*unit*/) {}
-  virtual void DecodeJRCHardness(const std::string& /*a*/, const std::string& /*b*/) {}
-  virtual void DecodeRoxAnn(const std::string& /*id*/) {}
-  virtual void CountAutoDetectSentence(const std::string& /*id*/) {}
+  // --- radar targets
+  virtual void DecodeArpaTarget(const std::string& number, const std::string& range, const std::string& bearing,
+                                const std::string& course, const std::string& speed, const std::string& cpa,
+                                const std::string& timeToCpa);
+  // --- net sensors
+  virtual void DecodeSimradITI(const std::string& prefix);
+  virtual void DecodeNotus(const std::string& id);
+  virtual void FilterNetPosition(const std::string& latitude, const std::string& northSouth,
+                                 const std::string& longitude, const std::string& eastWest);
+  virtual void FilterNetDepth(const std::string& value, const std::string& unit);
+  virtual void FilterNetHeight(const std::string& height, const std::string& opening, bool withOpening);
+  virtual void DecodeNetOpening(const std::string& value);
+  virtual void SetNetSpread(const std::string& value, const std::string& unit);
+  virtual void SetNetHeading(const std::string& value);
+  // --- seabed roughness and hardness
+  virtual void DecodeRoughHard(const std::string& status, const std::string& depth, const std::string& roughness,
+                               const std::string& hardness, const std::string& unit);
+  virtual void DecodeJRCHardness(const std::string& kind, const std::string& value);
+  virtual void DecodeRoxAnn(const std::string& line);
+  // The controlled simulator's feed.
+  void SetRHValues(double roughnessInput, double hardnessInput);
+
+  // --- NMEA source auto-detection
+  // Clears the counters and opens the 30-second window at the clock's now.
+  void StartAutoDetect();
+  virtual void CountAutoDetectSentence(const std::string& id);
+  // Ends the window when 30 s have passed on the clock; true when it ended.
+  bool AutoDetectPoll();
+  // The end of detection: the choices from what was counted.
+  void tmrautoTimer();
+  // One second of the count-down label; returns the seconds left (0: the
+  // label is hidden and its timer stopped).
+  int tmrCtdTimer();
+  const AutoDetectCounts& AutoCounts() const { return autoCounts_; }
+  static constexpr double kAutoDetectSeconds = 30;
+
+  // --- recorder and logs of other modules
   virtual void RecordNmeaLine(std::string_view /*line*/) {}
   virtual void LogMissedLine(std::string_view /*line*/) {}
   virtual void WriteTideCorrectionLine() {}
@@ -188,6 +242,7 @@ class LoggerCore {
   void RouteRoughHard();
   void RmcWarning(const std::string& status);
   void DepthCore(const std::string& value, const std::string& unit, const std::string& offset, bool altitude);
+  void PublishRH(float roughness, float hardness, float depth);
 
   LoggerSettings& settings_;
   TShipData& ship_;
@@ -220,6 +275,16 @@ class LoggerCore {
   int lastHeading_ = 0;
   bool headingCurrent_ = false;
   bool depthReceived_ = false;
+  // net
+  NetReceived netFlags_;
+  std::string lastNetLatText_, lastNetLonText_;
+  int netPosRepeats_ = 0;
+  // seabed
+  double lastRoughScaled_ = 0, lastHardScaled_ = 0, lastRHDepth_ = 0;
+  // auto-detection
+  AutoDetectCounts autoCounts_;
+  TDateTime autoDetectStart_ = 0;
+  int countDown_ = 0;
 };
 
 }  // namespace hx

@@ -33,6 +33,29 @@ enum class LoggerText : int {
   txtOffset,
   edtFlags,
   edtFlags2,
+  edtTide,
+  txtNetLat,         // "Data From Net"
+  txtNetLong,
+  txtNetSpread,
+  txtNetheading,
+  txtNetHeight,
+  txtNetOpening,
+  txtNetDepth,
+  edtPortDoor,       // Notus door, clump and spread values
+  edtStarbDoor,
+  edtClump,
+  edtInnerPort,
+  edtInnerStarb,
+  edtSpreadStarb,
+  edtSpreadPort,
+  edtRough,          // "Roughness Hardness"
+  edtHardness,
+  edtRoughDepth,
+  edtRoughScaled,
+  edtHardScaled,
+  lblTalkers,        // "Available NMEA Talkers"
+  lblArpaData,       // panel, radar page
+  lblCountDown,      // panel, auto-detection count-down
   Count
 };
 
@@ -45,6 +68,10 @@ class LoggerView {
   virtual void ShowMessage(const std::string& text) = 0;
   // The active depth source changed (radPrimaryDepth / radSecondaryDepth).
   virtual void DepthSourceChanged(bool primary) { (void)primary; }
+  // NMEA source auto-detection started or ended: btnAutoDetect is disabled
+  // while it runs and lblCountDown shown; at the end the settings model holds
+  // the detected choices, which the panel's controls must show.
+  virtual void AutoDetectChanged(bool running) { (void)running; }
 };
 
 class TextLoggerView : public LoggerView {
@@ -58,9 +85,11 @@ class TextLoggerView : public LoggerView {
   int Writes(LoggerText which) const { return writes_[static_cast<size_t>(which)]; }
   void ShowMessage(const std::string& text) override { lastMessage = text; }
   void DepthSourceChanged(bool primary) override { primarySource = primary; }
+  void AutoDetectChanged(bool running) override { autoDetectRunning = running; }
 
   std::string lastMessage;
   bool primarySource = true;
+  bool autoDetectRunning = false;
 
  private:
   std::array<std::string, static_cast<size_t>(LoggerText::Count)> texts_;
