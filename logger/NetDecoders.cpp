@@ -2,7 +2,6 @@
 // monitors, with the net depth and net height windows.
 #include <cmath>
 
-#include "foundation/Format.h"
 #include "logger/LoggerCore.h"
 #include "logger/LoggerText.h"
 
@@ -17,6 +16,16 @@ bool WholeNumber(const std::string& text, int32_t& v) {
   if (!logtext::ParseInt(text, w) || w < INT32_MIN || w > INT32_MAX) return false;
   v = static_cast<int32_t>(w);
   return true;
+}
+
+// The negated number as text, its digits kept as they came: a number text
+// rebuilt from the value would lose the decimal point of whole minutes,
+// which the degree conversion needs.
+std::string Negated(const std::string& text) {
+  const std::string_view t = logtext::Trim(text);
+  if (!t.empty() && t[0] == '-') return std::string(t.substr(1));
+  if (!t.empty() && t[0] == '+') return "-" + std::string(t.substr(1));
+  return "-" + std::string(t);
 }
 
 // The ring lengths of the edits: at most 30 slots, 0 or less for none.
@@ -145,8 +154,8 @@ void LoggerCore::FilterNetPosition(const std::string& latitude, const std::strin
       double lat, lon;
       // An unreadable position is a bad one: nothing is written.
       if (!Number(latitude, lat) || !Number(longitude, lon)) throw std::runtime_error("net position");
-      const std::string latText = northSouth == "S" ? FloatToStr(-lat) : std::string(logtext::Trim(latitude));
-      const std::string lonText = eastWest == "W" ? FloatToStr(-lon) : std::string(logtext::Trim(longitude));
+      const std::string latText = northSouth == "S" ? Negated(latitude) : std::string(logtext::Trim(latitude));
+      const std::string lonText = eastWest == "W" ? Negated(longitude) : std::string(logtext::Trim(longitude));
       if (latText == lastNetLatText_ && lonText == lastNetLonText_) {
         if (netPosRepeats_ < 1000) ++netPosRepeats_;
       } else {
