@@ -55,7 +55,7 @@ bool OctalToInt(std::string_view text, int64_t& value);
 // their mean; `recover` rejections in a row (or more, when the setting was
 // lowered) restart the ring. A length of 0 or less disables the ring.
 struct ValidationRing {
-  std::array<float, 31> slots{};
+  std::array<float, 31> values{};
   int writePos = 1;
   int rejects = 0;
   // Applies the window to a value that passed the caller's bounds and

@@ -37,22 +37,22 @@ bool ValidationRing::Check(float value, int last, double within, int recover) {
   if (last < 1) return true;  // no ring: nothing to compare with or store
   if (last > 30) last = 30;
   bool accepted = true;
-  if (slots[static_cast<size_t>(last)] != 0) {
+  if (values[static_cast<size_t>(last)] != 0) {
     double sum = 0;
-    for (int i = 1; i <= last; ++i) sum += slots[static_cast<size_t>(i)];
+    for (int i = 1; i <= last; ++i) sum += values[static_cast<size_t>(i)];
     const double mean = sum / last;
     accepted = mean - within < value && value < mean + within;
     if (accepted) {
       rejects = 0;
     } else if (++rejects >= recover) {
       writePos = 1;
-      slots[static_cast<size_t>(last)] = 0;
+      values[static_cast<size_t>(last)] = 0;
       rejects = 0;
     }
   }
   if (accepted) {
     if (writePos < 1 || writePos > last) writePos = 1;
-    slots[static_cast<size_t>(writePos)] = value;
+    values[static_cast<size_t>(writePos)] = value;
     if (++writePos > last) writePos = 1;
   }
   return accepted;

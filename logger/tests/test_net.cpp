@@ -319,7 +319,7 @@ TEST_F(Net, RingLengthZeroOrAboveThirty) {
     core->FilterNetDepth(d, "M");
     EXPECT_FLOAT_EQ(rec_->NetDepth, logtext::NumberOrZero(d)) << d;
   }
-  EXPECT_EQ(core->netDepthRing.slots, (std::array<float, 31>{}));
+  EXPECT_EQ(core->netDepthRing.values, (std::array<float, 31>{}));
 
   Restart([](LoggerSettings& s) {
     s.edtHeightLast = 45;
