@@ -14,7 +14,10 @@ std::string DepthTableSql(const std::string& table);
 std::string RHTableSql(const std::string& table);
 
 // The UPDATE2_<table> procedure; verb is "CREATE" or "ALTER". The depth
-// procedure's outlier threshold is 100 for Inshore tables, else 30.
+// procedure's outlier threshold is 100 for Inshore tables, else 30. Both lock
+// the cell's row while they read it, so two writers fold their samples one
+// after the other; counts saturate at 32766 (32767 is kept for cells fixed on
+// purpose), and a zero count leaves the mean as it is.
 std::string DepthProcedureSql(const std::string& verb, const std::string& table, bool inshore);
 std::string RHProcedureSql(const std::string& verb, const std::string& table);
 

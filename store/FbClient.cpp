@@ -36,6 +36,30 @@ std::string StatusText(IStatus* s) {
   return t.empty() ? "unknown database error" : t;
 }
 
+// Whether an error vector names a conflict with a concurrent transaction.
+bool IsConflict(IStatus* s) {
+  const intptr_t* v = s->getErrors();
+  while (v && *v != isc_arg_end) {
+    const intptr_t arg = *v++;
+    if (arg == isc_arg_cstring) ++v;  // length, then the text
+    const intptr_t value = *v++;
+    if (arg != isc_arg_gds) continue;
+    switch (value) {
+      case isc_deadlock:
+      case isc_update_conflict:
+      case isc_lock_conflict:
+      case isc_lock_timeout:
+      case isc_unique_key_violation:
+      case isc_no_dup:
+      case isc_concurrent_transaction:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 // Runs f with a throwing status wrapper and turns every failure into a Result.
 template <class F>
 Result Guard(F&& f) {
@@ -46,6 +70,7 @@ Result Guard(F&& f) {
     f(status);
   } catch (const FbException& e) {
     r = Result::Fail(StatusText(e.getStatus()));
+    r.conflict = IsConflict(e.getStatus());
   } catch (const std::exception& e) {
     r = Result::Fail(e.what());
   } catch (...) {
@@ -94,17 +119,37 @@ int32_t ReadLe(const unsigned char* p, int len) {
   return int32_t(v);
 }
 
-// Reads column i of a message buffer into a Value.
-Value ReadColumn(ThrowStatusWrapper& st, IMessageMetadata* meta, const unsigned char* buf, unsigned i) {
-  if (*reinterpret_cast<const short*>(buf + meta->getNullOffset(&st, i))) return Value();
-  const unsigned char* p = buf + meta->getOffset(&st, i);
-  unsigned type = meta->getType(&st, i) & ~1u;
-  int scale = meta->getScale(&st, i);
+// Where and what each column of an output message is; read once per
+// statement run, not per row.
+struct ColumnLayout {
+  unsigned offset = 0;
+  unsigned nullOffset = 0;
+  unsigned type = 0;
+  int scale = 0;
+  unsigned length = 0;
+};
+
+std::vector<ColumnLayout> Layout(ThrowStatusWrapper& st, IMessageMetadata* meta) {
+  std::vector<ColumnLayout> cols(meta->getCount(&st));
+  for (unsigned i = 0; i < cols.size(); ++i) {
+    cols[i].offset = meta->getOffset(&st, i);
+    cols[i].nullOffset = meta->getNullOffset(&st, i);
+    cols[i].type = meta->getType(&st, i) & ~1u;
+    cols[i].scale = meta->getScale(&st, i);
+    cols[i].length = meta->getLength(&st, i);
+  }
+  return cols;
+}
+
+// Reads one column of a message buffer into a Value.
+Value ReadColumn(const ColumnLayout& c, const unsigned char* buf) {
+  if (*reinterpret_cast<const short*>(buf + c.nullOffset)) return Value();
+  const unsigned char* p = buf + c.offset;
   auto scaled = [&](int64_t v) -> Value {
-    if (scale == 0) return Value(v);
-    return Value(double(v) * std::pow(10.0, scale));
+    if (c.scale == 0) return Value(v);
+    return Value(double(v) * std::pow(10.0, c.scale));
   };
-  switch (type) {
+  switch (c.type) {
     case SQL_SHORT: { int16_t v; std::memcpy(&v, p, 2); return scaled(v); }
     case SQL_LONG: { int32_t v; std::memcpy(&v, p, 4); return scaled(v); }
     case SQL_INT64: { int64_t v; std::memcpy(&v, p, 8); return scaled(v); }
@@ -113,7 +158,7 @@ Value ReadColumn(ThrowStatusWrapper& st, IMessageMetadata* meta, const unsigned 
     case SQL_D_FLOAT: { double v; std::memcpy(&v, p, 8); return Value(v); }
     case SQL_BOOLEAN: return Value(int64_t(*p ? 1 : 0));
     case SQL_TEXT: {
-      std::string s(reinterpret_cast<const char*>(p), meta->getLength(&st, i));
+      std::string s(reinterpret_cast<const char*>(p), c.length);
       while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
       return Value(std::move(s));
     }
@@ -141,12 +186,11 @@ std::shared_ptr<std::vector<std::string>> ColumnNames(ThrowStatusWrapper& st, IM
   return names;
 }
 
-Row ReadRow(ThrowStatusWrapper& st, IMessageMetadata* meta, const unsigned char* buf,
+Row ReadRow(const std::vector<ColumnLayout>& cols, const unsigned char* buf,
             const std::shared_ptr<std::vector<std::string>>& names) {
   std::vector<Value> v;
-  unsigned n = meta->getCount(&st);
-  v.reserve(n);
-  for (unsigned i = 0; i < n; ++i) v.push_back(ReadColumn(st, meta, buf, i));
+  v.reserve(cols.size());
+  for (const ColumnLayout& c : cols) v.push_back(ReadColumn(c, buf));
   return Row(names, std::move(v));
 }
 
@@ -260,6 +304,7 @@ void Run(ThrowStatusWrapper& st, IStatement* stmt, ITransaction* tra, const std:
   unsigned outCount = outMeta->getCount(&st);
   std::vector<unsigned char> outBuf(outMeta->getMessageLength(&st) + 8, 0);
   auto names = ColumnNames(st, outMeta.get());
+  const std::vector<ColumnLayout> cols = Layout(st, outMeta.get());
   if (out) {
     out->columns = *names;
     out->rows.clear();
@@ -268,8 +313,9 @@ void Run(ThrowStatusWrapper& st, IStatement* stmt, ITransaction* tra, const std:
     IResultSet* rs = stmt->openCursor(&st, tra, inMeta.get(), inBuf.empty() ? nullptr : inBuf.data(), outMeta.get(), 0);
     open = true;
     try {
+      Row row(names, std::vector<Value>(cols.size()));
       while (rs->fetchNext(&st, outBuf.data()) == IStatus::RESULT_OK) {
-        Row row = ReadRow(st, outMeta.get(), outBuf.data(), names);
+        for (size_t i = 0; i < cols.size(); ++i) row.Set(i, ReadColumn(cols[i], outBuf.data()));
         if (out) out->rows.push_back(row);
         if (onRow && !(*onRow)(row)) break;
       }
@@ -285,7 +331,7 @@ void Run(ThrowStatusWrapper& st, IStatement* stmt, ITransaction* tra, const std:
   stmt->execute(&st, tra, inMeta.get(), inBuf.empty() ? nullptr : inBuf.data(), outCount ? outMeta.get() : nullptr,
                 outCount ? outBuf.data() : nullptr);
   if (outCount) {
-    Row row = ReadRow(st, outMeta.get(), outBuf.data(), names);
+    Row row = ReadRow(cols, outBuf.data(), names);
     if (out) out->rows.push_back(row);
     if (onRow) (*onRow)(row);
   }

@@ -23,6 +23,10 @@ namespace hx::fb {
 struct Result {
   bool ok = true;
   std::string error;
+  // The failure was a lock or update conflict with another transaction
+  // (deadlock, update conflict, lock time-out, a key inserted meanwhile):
+  // the statement was undone and may be tried again.
+  bool conflict = false;
   explicit operator bool() const { return ok; }
   static Result Ok() { return {}; }
   static Result Fail(std::string text) { return {false, std::move(text)}; }
@@ -77,6 +81,8 @@ class Row {
   const Value& operator[](const std::string& name) const;
   int IndexOf(const std::string& name) const;
   const std::vector<Value>& values() const { return values_; }
+  // Replaces column i (the fetch loop reuses one row for every fetch).
+  void Set(size_t i, Value v) { values_[i] = std::move(v); }
 
  private:
   std::shared_ptr<const std::vector<std::string>> names_;

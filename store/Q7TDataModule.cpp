@@ -79,13 +79,8 @@ bool IsOldMarkTable(const std::string& name) { return Contains(name, "MAR") && n
 
 }  // namespace
 
-int32_t DegreesToMicro(bool wrap, double degrees) {
-  if (wrap && degrees < 0) degrees += 360.0;
-  int old = std::fegetround();
-  std::fesetround(FE_TONEAREST);
-  double r = std::nearbyint(degrees * 1000000.0);
-  std::fesetround(old);
-  return int32_t(r);
+bool ValidMarkPosition(double lat, double lon) {
+  return std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) <= 90.0 && std::fabs(lon) <= 360.0;
 }
 
 std::string Utf8Left(const std::string& text, size_t n) {
@@ -154,7 +149,8 @@ bool TQ7TDataModule::Connect() {
 
 void TQ7TDataModule::Disconnect() {
   for (fb::Statement* s : {&BathyQuery, &SPUpdate, &UpdateQuery, &UpdateDB, &UpdateDb2, &MarkQuery, &LineNodeQuery2,
-                           &LineNodeQuery, &AdhocQuery, &Adhoc2, &HDBathyQuery, &RHQuery, &MLHeightdata})
+                           &LineNodeQuery, &AdhocQuery, &Adhoc2, &HDBathyQuery, &RHQuery, &MLHeightdata,
+                           &RHUpdateQuery})
     s->Free();
   Bathydatabase.Disconnect();
 }
@@ -739,15 +735,7 @@ bool TQ7TDataModule::CreateRHTable(const std::string& table) {
     Show("err2=" + r.error);
   }
   if (!SPUpdateTrans.Commit()) SPUpdateTrans.Rollback();
-  r = SPUpdateTrans.Start();
-  if (r) r = Run(SPUpdate, store::RHProcedureSql("CREATE", table));
-  if (r) r = SPUpdateTrans.Commit();
-  if (!r) {
-    LastError = r.error;
-    SPUpdateTrans.Rollback();
-    Show("err=" + r.error);
-    ok = false;
-  }
+  if (!CreateRHProcedure(table)) ok = false;
   return ok;
 }
 
@@ -819,6 +807,11 @@ void TQ7TDataModule::CreateLakesTable() {
 // ---- marks needed by the conversion ------------------------------------------------
 
 int32_t TQ7TDataModule::InsertMark(const MarkValues& m) {
+  if (!ValidMarkPosition(m.Lat, m.Lon)) {
+    LastError = "invalid position";
+    Show("Error saving mark or line. " + LastError);
+    return -1;
+  }
   fb::RowSet rs;
   fb::Result r = MarkTransaction.Start();
   if (r)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/LLFunctions.h"
+#include "foundation/Records.h"
 #include "store/FbClient.h"
 
 namespace hx {
@@ -59,7 +61,7 @@ struct MarkValues {
   std::string Text;
 };
 
-// One LINENODES row.
+// One LINENODES row (TLineNodeRecord: all fields int32, in this order).
 struct LineNodeValues {
   int32_t Owner = 0;
   int32_t NodeType = 0;
@@ -69,6 +71,16 @@ struct LineNodeValues {
   int32_t Depth = 0;
 };
 
+using TLineNodeRecord = LineNodeValues;
+
+// One row of a list a window shows: the caption and the texts of the columns
+// after it.
+struct TListItem {
+  std::string Caption;
+  std::vector<std::string> SubItems;
+};
+using TListRows = std::vector<TListItem>;
+
 struct DatabaseCounts {
   int BathiCount = 0;
   int BathyCount = 0;
@@ -77,9 +89,9 @@ struct DatabaseCounts {
   int ExpectedVersion = 14;
 };
 
-// Micro-degrees, rounded to nearest (halves to even); with wrap a negative
-// value gets 360 added first.
-int32_t DegreesToMicro(bool wrap, double degrees);
+// A mark position the micro-degree columns can hold: finite, latitude within
+// +-90, longitude within +-360.
+bool ValidMarkPosition(double lat, double lon);
 
 // The installation's SYSDBA password for a database server: the setting
 // "DBPassword" of the configuration file. The embedded engine needs none.
@@ -141,10 +153,59 @@ class TQ7TDataModule {
   bool CreateDepthTable(const std::string& table, bool inshore, bool createTable);
   bool CreateRHTable(const std::string& table);
 
+  // ---- cell tables (the table names come from TPeanoDataBase) ----------
+  // Folds one depth sample into a cell through UPDATE2_<table> with the
+  // module's UpdateMode. A negative count replaces the cell's depth. Without
+  // commit the work stays in UpdateTransaction until a committing call or
+  // CommitAll. A lock conflict with another writer is waited out and tried
+  // again; false with LastError only when the sample could not be stored.
+  bool UpdateDepthCell(const std::string& table, int32_t pcode, int depth, int count, bool commit);
+  // The same for a roughness/hardness cell; uType 1 updates the roughness
+  // only, 2 the hardness only, any other both.
+  bool UpdateRHCell(const std::string& table, int32_t pcode, int rough, int hard, int count, int uMode, int uType,
+                    bool commit);
+  // The name the logging service uses.
+  bool UpdateRoughCell(const std::string& table, int32_t pcode, int rough, int hard, int count, int uMode, int uType,
+                       bool commit = true) {
+    return UpdateRHCell(table, pcode, rough, hard, count, uMode, uType, commit);
+  }
+  bool DeleteDepthCell(int32_t pcode, const std::string& table, bool commit);
+  // Mode 1 deletes the cell, 2 clears its roughness, 3 its hardness; a cell
+  // whose two values are then 0 is deleted.
+  bool ClearRHCell(int mode, int32_t pcode, const std::string& table, bool commit);
+  // True when the table and its procedure exist; makes what is missing.
+  bool EnsureDepthTable(const std::string& table);
+  bool EnsureRHTable(const std::string& table);
+  // Empty every depth (BATH...) or roughness/hardness (ROUGH...) table; the
+  // tables and their procedures stay.
+  void DeleteAllDepthData();
+  void DeleteAllRHData();
+
+  // Attempts of a cell update that meets a lock conflict (each waits at most
+  // the connection's lock timeout), and the first back-off between them.
+  int CellUpdateAttempts = 8;
+  int CellUpdateBackoffMs = 2;
+
+  // ---- marks, lines, groups and lakes ------------------------------------
   // Stores a mark or line; its key comes back from the insert itself. -1 on
   // failure (LastError set, message shown).
   int32_t InsertMark(const MarkValues& mark);
+  int32_t InsertMark(const TMarkRecord& mark);
+  // The record's key, or -1 with LastError (no message).
+  int32_t UpdateMark(const TMarkRecord& mark);
   void InsertLineNode(const LineNodeValues& node);
+  // A mark, or a line (types 100..103) with its nodes. False with LastError
+  // "Error in DataModule.DeleteMark. Error=..." on failure.
+  bool DeleteMark(int32_t key, int32_t markType);
+  bool DeleteLake(int32_t lakeId);
+  // Refills MarkGroupList (the program's plot list: key text -> name) from
+  // MLGROUP in the server's order. False with LastError on failure.
+  bool LoadGroupList();
+  // Marks (marks true) or lines of a kind (0 all, 3 or 4 spheres and
+  // frustums, else that type), ordered by group and latitude. Stops at the
+  // first error (false, LastError) and keeps the rows added so far.
+  bool FillMarkLineList(TListRows& list, bool marks, int32_t kind);
+  bool FillLakeList(TListRows& list);
 
   // Fields other modules read and set.
   std::string TableLetter = "Y";
@@ -185,6 +246,9 @@ class TQ7TDataModule {
   fb::Statement HDBathyQuery{HDBathyTrans};
   fb::Statement RHQuery{RHQueryTrans};
   fb::Statement MLHeightdata{MLHDTrans};
+  // Roughness/hardness cell updates, in UpdateTransaction beside UpdateQuery,
+  // so that alternating depth and RH samples keep both prepared.
+  fb::Statement RHUpdateQuery{UpdateTransaction};
 
   // Fixed texts of the line-node readers.
   static constexpr const char* kLineNodeQuery2Text = "Select * from linenodes where lnfkey = ?P0";
@@ -216,6 +280,15 @@ class TQ7TDataModule {
   void AlterRHProcedures();
   void CreateLakesTable();
   int64_t CountRows(const std::string& table, const std::string& condition = {});
+
+  bool ProcedureExists(const std::string& name);
+  bool CreateRHProcedure(const std::string& table);
+  // Runs one cell procedure call on stmt in UpdateTransaction, waiting out
+  // and retrying lock conflicts; keeps the transaction's earlier work.
+  bool RunCellUpdate(fb::Statement& stmt, const std::string& sql, const fb::Params& params, bool commit);
+  // Runs one statement of the cell deletes on UpdateQuery.
+  bool RunCellStatement(const std::string& sql, const fb::Params& params, bool commit);
+  void DeleteAllCellData(const char* family, const char* errorText);
 
   IDbModuleUi* ui_ = nullptr;
   IProgressWindow* progress_ = nullptr;
