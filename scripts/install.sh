@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the suite (Release) and installs it into the machine prefix
+# ($HALVORIX_PREFIX, default ~/.halvorix3d): the programs into the install
+# folder, the data folder with the database template and a first database,
+# the registry values, the suite's Firebird root and the service entries.
+# Safe to run again: what exists is kept (the database above all).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/install-deps.sh"
+
+build="${HX_BUILD_DIR:-$root/build}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+prefix="${HALVORIX_PREFIX:-$HOME/.halvorix3d}"
+mkdir -p "$prefix"
+prefix="$(cd "$prefix" && pwd)"
+export HALVORIX_PREFIX="$prefix"
+
+inst="$prefix/drive_c/Halvorix3D"
+data="$inst/data"
+mkdir -p "$inst" "$data" "$data/profiles"
+cmake --install "$build" --prefix "$inst" >/dev/null
+
+hxini="$inst/hxini"
+key='SOFTWARE\Halvorix3D'
+config="$data/.halvorix.config"
+"$hxini" reg-set "$key" InstallPath sz "$inst"
+"$hxini" reg-set "$key" DataPath sz "$data"
+"$hxini" reg-set "$key" ConfigFile sz "$config"
+"$hxini" set "$config" ALLUSERS InstallPath "$inst"
+"$hxini" set "$config" ALLUSERS DataPath "$data"
+chmod 600 "$config"
+
+# The empty database template, and the first database made from it.
+[ -f "$data/DONT_DELETE.FDB" ] || "$inst/hxmkdb" "$data/DONT_DELETE.FDB"
+[ -f "$data/bathymetry.fdb" ] || cp "$data/DONT_DELETE.FDB" "$data/bathymetry.fdb"
+"$hxini" set "$config" ALLUSERS DefaultDB "$data/bathymetry.fdb"
+
+# Services: the embedded database engine, and the logging service.
+"$inst/hxsvc" register-firebird embedded >/dev/null
+"$inst/vardelog3d" /INSTALL /SILENT
+
+echo "Installed into $inst (prefix $prefix)"
