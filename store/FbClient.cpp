@@ -640,7 +640,7 @@ Result Transaction::Start() {
     tpb->insertTag(&st, isc_tpb_read_committed);
     tpb->insertTag(&st, isc_tpb_rec_version);
     tpb->insertTag(&st, isc_tpb_wait);
-    tpb->insertInt(&st, isc_tpb_lock_timeout, att_.LockTimeout());
+    tpb->insertInt(&st, isc_tpb_lock_timeout, lockTimeout_ > 0 ? lockTimeout_ : att_.LockTimeout());
     tra_ = att_.Handle()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
   });
 }

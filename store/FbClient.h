@@ -176,6 +176,9 @@ class Transaction {
   void Rollback();  // quiet; nothing when not active
   bool Active() const { return tra_ != nullptr; }
   Attachment& attachment() { return att_; }
+  // Lock wait of the transactions started from now on; 0 takes the
+  // attachment's.
+  void SetLockTimeout(int seconds) { lockTimeout_ = seconds; }
 
   // Any statement; a select fills out with every row, EXECUTE PROCEDURE and
   // INSERT ... RETURNING fill out with their one output row.
@@ -193,6 +196,7 @@ class Transaction {
   void Abandon();  // the attachment goes away
   Attachment& att_;
   Firebird::ITransaction* tra_ = nullptr;
+  int lockTimeout_ = 0;
 };
 
 // A prepared statement for repeated use in one transaction.

@@ -100,7 +100,10 @@ std::string DatabasePassword() {
   return AsString(v);
 }
 
-TQ7TDataModule::TQ7TDataModule(IDbModuleUi* ui) : ui_(ui) { DataModuleCreate(); }
+TQ7TDataModule::TQ7TDataModule(IDbModuleUi* ui) : ui_(ui) {
+  UpdateTransaction.SetLockTimeout(CellLockTimeoutSeconds);
+  DataModuleCreate();
+}
 
 bool TQ7TDataModule::ConvertOldMarkTables() {
   if (!geometry_.Complete()) geometry_ = store::SuiteOldMarkGeometry();

@@ -181,10 +181,14 @@ class TQ7TDataModule {
   void DeleteAllDepthData();
   void DeleteAllRHData();
 
-  // Attempts of a cell update that meets a lock conflict (each waits at most
-  // the connection's lock timeout), and the first back-off between them.
-  int CellUpdateAttempts = 8;
+  // A cell update that meets a lock conflict waits at most
+  // CellLockTimeoutSeconds for the other writer (two writers holding cells
+  // the other wants wait for each other until then), and is made again up to
+  // CellUpdateAttempts times after a growing back-off from
+  // CellUpdateBackoffMs. The wait applies to UpdateTransaction.
+  int CellUpdateAttempts = 10;
   int CellUpdateBackoffMs = 2;
+  static constexpr int CellLockTimeoutSeconds = 1;
 
   // ---- marks, lines, groups and lakes ------------------------------------
   // Stores a mark or line; its key comes back from the insert itself. -1 on
