@@ -1,6 +1,7 @@
 // Cell updates through the UPDATE2_ procedures and range reads of a cell
 // table, on the embedded engine in a temporary prefix.
 #include <benchmark/benchmark.h>
+#include <firebird/Interface.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -176,5 +177,40 @@ void BM_RangeReads(benchmark::State& state) {
   state.SetItemsProcessed(cells);
 }
 BENCHMARK(BM_RangeReads)->Arg(0)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same whole-table read as a bare fetch loop of the client API, without
+// this project's layer: the engine's own limit on one connection.
+void BM_RangeReadsBareApi(benchmark::State& state) {
+  Db& db = TheDb();
+  hx::TPeanoDataBase p(kLevel);
+  const std::string sql = p.BuildSelects(uint64_t(kReadTable) << (64 - kLevel), (uint64_t(1) << (64 - kLevel)) - 1);
+  Firebird::IMaster* master = Firebird::fb_get_master_interface();
+  Firebird::ThrowStatusWrapper st(master->getStatus());
+  int64_t cells = 0;
+  try {
+    for (auto _ : state) {
+      if (!db.dm->HDBathyTrans.Start()) {
+        state.SkipWithError("no transaction");
+        return;
+      }
+      Firebird::ITransaction* tra = db.dm->HDBathyTrans.Handle();
+      Firebird::IStatement* stmt = db.dm->Bathydatabase.Handle()->prepare(&st, tra, 0, sql.c_str(), 3, 0);
+      Firebird::IMessageMetadata* meta = stmt->getOutputMetadata(&st);
+      std::vector<unsigned char> buf(meta->getMessageLength(&st));
+      Firebird::IResultSet* rs = stmt->openCursor(&st, tra, nullptr, nullptr, meta, 0);
+      while (rs->fetchNext(&st, buf.data()) == Firebird::IStatus::RESULT_OK) ++cells;
+      rs->close(&st);
+      meta->release();
+      stmt->free(&st);
+      db.dm->HDBathyTrans.Commit();
+    }
+  } catch (const Firebird::FbException&) {
+    state.SkipWithError("fetch failed");
+    return;
+  }
+  st.dispose();
+  state.SetItemsProcessed(cells);
+}
+BENCHMARK(BM_RangeReadsBareApi)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
