@@ -50,23 +50,6 @@ bool TQ7TDataModule::ProcedureExists(const std::string& name) {
   return r && !rs.rows.empty();
 }
 
-bool TQ7TDataModule::EnsureDepthTable(const std::string& table) {
-  std::string t;
-  if (!CellTableName(table, t)) {
-    LastError = "invalid cell table name: " + table;
-    return false;
-  }
-  const std::string proc = "UPDATE2_" + t;
-  const bool tableThere = TableExists(t);
-  if (tableThere && ProcedureExists(proc)) return true;
-  // Makes what is missing: the table with its procedure, or the procedure a
-  // broken-off creation left out.
-  const bool made = CreateDepthTable(t, TableLetter == "I", !tableThere);
-  if (made) return true;
-  // Another writer may have made them in the meantime.
-  return TableExists(t) && ProcedureExists(proc);
-}
-
 bool TQ7TDataModule::CreateRHProcedure(const std::string& table) {
   fb::Result r = SPUpdateTrans.Start();
   if (r) r = Run(SPUpdate, store::RHProcedureSql("CREATE", table));
@@ -80,25 +63,39 @@ bool TQ7TDataModule::CreateRHProcedure(const std::string& table) {
   return true;
 }
 
-bool TQ7TDataModule::EnsureRHTable(const std::string& table) {
+bool TQ7TDataModule::EnsureCellTable(const std::string& table, bool rh) {
   std::string t;
   if (!CellTableName(table, t)) {
     LastError = "invalid cell table name: " + table;
     return false;
   }
   const std::string proc = "UPDATE2_" + t;
-  const bool tableThere = TableExists(t);
-  if (tableThere && ProcedureExists(proc)) return true;
-  bool made = false;
-  if (tableThere) {
-    CommitAll();
-    made = CreateRHProcedure(t);
-  } else {
-    made = CreateRHTable(t);
+  // Another writer (the logging service, the chart program) may be making
+  // the same table at the same moment; its work counts as ours, and a
+  // creation that met it is tried again.
+  for (int attempt = 1;; ++attempt) {
+    const bool tableThere = TableExists(t);
+    if (tableThere && ProcedureExists(proc)) return true;
+    bool made = false;
+    if (!rh) {
+      // Makes what is missing: the table with its procedure, or the
+      // procedure a broken-off creation left out.
+      made = CreateDepthTable(t, TableLetter == "I", !tableThere);
+    } else if (tableThere) {
+      CommitAll();
+      made = CreateRHProcedure(t);
+    } else {
+      made = CreateRHTable(t);
+    }
+    if (made || (TableExists(t) && ProcedureExists(proc))) return true;
+    if (attempt >= 3) return false;
+    BackOff(attempt, 20);
   }
-  if (made) return true;
-  return TableExists(t) && ProcedureExists(proc);
 }
+
+bool TQ7TDataModule::EnsureDepthTable(const std::string& table) { return EnsureCellTable(table, false); }
+
+bool TQ7TDataModule::EnsureRHTable(const std::string& table) { return EnsureCellTable(table, true); }
 
 bool TQ7TDataModule::RunCellUpdate(fb::Statement& stmt, const std::string& sql, const fb::Params& params,
                                    bool commit) {

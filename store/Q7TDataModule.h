@@ -287,6 +287,7 @@ class TQ7TDataModule {
 
   bool ProcedureExists(const std::string& name);
   bool CreateRHProcedure(const std::string& table);
+  bool EnsureCellTable(const std::string& table, bool rh);
   // Runs one cell procedure call on stmt in UpdateTransaction, waiting out
   // and retrying lock conflicts; keeps the transaction's earlier work.
   bool RunCellUpdate(fb::Statement& stmt, const std::string& sql, const fb::Params& params, bool commit);

@@ -5,8 +5,11 @@
 #include <optional>
 #include <thread>
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "store/CellProcedures.h"
 #include "store/Q7TDataModule.h"
@@ -330,39 +333,59 @@ TEST_F(CellTest, TwoWritersLoseNoSample) {
   EXPECT_EQ(RHOf("ROUGHD12", -1)->count, 2 * kSamples);
 }
 
-// The same with two processes, as the logging service and the chart program.
+// The same with two processes, as the logging service and the chart program;
+// the first sample of each makes the table, so they also race to make it.
+// The writers are fresh processes of this test program (a forked copy of a
+// process that has used the embedded engine would share its lock state).
 TEST_F(CellTest, TwoProcessesLoseNoSample) {
   constexpr int kSamples = 300;
-  ASSERT_TRUE(dm.EnsureDepthTable("BATHY13"));
   dm.Disconnect();
   std::vector<pid_t> children;
-  for (int depth : {200, 210}) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      TQ7TDataModule w;
-      w.SetDatabaseName(dbPath);
-      int bad = w.Connect("") ? 0 : 1;
-      for (int i = 0; i < kSamples && !bad; ++i) {
-        if (!w.UpdateDepthCell("BATHY13", 42, depth, 1, false)) bad = 1;
-        if ((i + 1) % 10 == 0) w.CommitAll();
-      }
-      w.CommitAll();
-      w.Disconnect();
-      _exit(bad);
-    }
+  for (const char* depth : {"200", "210"}) {
+    const std::string filter = "--gtest_filter=CellWriterProcess.*";
+    const std::string env1 = "HX_CELL_WRITER_DB=" + dbPath;
+    const std::string env2 = std::string("HX_CELL_WRITER_DEPTH=") + depth;
+    const std::string env3 = "HX_CELL_WRITER_SAMPLES=" + std::to_string(kSamples);
+    std::vector<std::string> envs = {env1, env2, env3};
+    for (char** e = environ; *e; ++e) envs.push_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : envs) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    char* argv[] = {self.data(), const_cast<char*>(filter.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
     children.push_back(pid);
   }
   for (pid_t pid : children) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
   auto cell = DepthOf("BATHY13", 42);
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->count, 2 * kSamples);
   EXPECT_GE(cell->depth, 200);
   EXPECT_LE(cell->depth, 210);
+  EXPECT_EQ(Procedures(reader), (std::set<std::string>{"UPDATE2_BATHY13"}));
+}
+
+// One writer of the test above; runs only when started by it.
+TEST(CellWriterProcess, Writes) {
+  const char* db = std::getenv("HX_CELL_WRITER_DB");
+  if (!db) GTEST_SKIP() << "started by CellTest.TwoProcessesLoseNoSample only";
+  const int depth = std::atoi(std::getenv("HX_CELL_WRITER_DEPTH"));
+  const int samples = std::atoi(std::getenv("HX_CELL_WRITER_SAMPLES"));
+  std::string error;
+  ASSERT_TRUE(fb::PrepareFirebird(&error)) << error;
+  TQ7TDataModule w;
+  w.SetDatabaseName(db);
+  ASSERT_TRUE(w.Connect("")) << w.LastError;
+  for (int i = 0; i < samples; ++i) {
+    ASSERT_TRUE(w.UpdateDepthCell("BATHY13", 42, depth, 1, false)) << w.LastError;
+    if ((i + 1) % 10 == 0) w.CommitAll();
+  }
+  w.CommitAll();
 }
 
 }  // namespace
