@@ -99,8 +99,6 @@ bool TQ7TDataModule::EnsureRHTable(const std::string& table) { return EnsureCell
 
 bool TQ7TDataModule::RunCellUpdate(fb::Statement& stmt, const std::string& sql, const fb::Params& params,
                                    bool commit) {
-  // Keeps what the open transaction already holds: a failed call was undone
-  // by the server on its own, the samples before it are good.
   auto keepEarlierWork = [&] {
     if (!UpdateTransaction.Commit()) UpdateTransaction.Rollback();
   };
@@ -117,9 +115,9 @@ bool TQ7TDataModule::RunCellUpdate(fb::Statement& stmt, const std::string& sql, 
     if (r) r = stmt.Execute(params);
     if (r) break;
     LastError = r.error;
-    // A conflict with another writer: our earlier samples are committed,
-    // which frees the cells we hold for the other writer, and the call is
-    // made again on the cell as that writer left it.
+    // The server undid the failed call alone. The samples before it are
+    // committed, which also frees the cells we hold for another writer; after
+    // a conflict the call is made again on the cell as that writer left it.
     keepEarlierWork();
     if (!r.conflict || attempt >= std::max(CellUpdateAttempts, 1)) return false;
     BackOff(attempt, CellUpdateBackoffMs);

@@ -158,7 +158,8 @@ class TQ7TDataModule {
   // module's UpdateMode. A negative count replaces the cell's depth. Without
   // commit the work stays in UpdateTransaction until a committing call or
   // CommitAll. A lock conflict with another writer is waited out and tried
-  // again; false with LastError only when the sample could not be stored.
+  // again; false with LastError only when the sample could not be stored,
+  // and then the samples before it in the open transaction are committed.
   bool UpdateDepthCell(const std::string& table, int32_t pcode, int depth, int count, bool commit);
   // The same for a roughness/hardness cell; uType 1 updates the roughness
   // only, 2 the hardness only, any other both.
@@ -166,7 +167,7 @@ class TQ7TDataModule {
                     bool commit);
   // The name the logging service uses.
   bool UpdateRoughCell(const std::string& table, int32_t pcode, int rough, int hard, int count, int uMode, int uType,
-                       bool commit = true) {
+                       bool commit) {
     return UpdateRHCell(table, pcode, rough, hard, count, uMode, uType, commit);
   }
   bool DeleteDepthCell(int32_t pcode, const std::string& table, bool commit);
