@@ -11,33 +11,17 @@
 #include "foundation/UserMessage.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
-#include "platform/testsupport/TempPrefix.h"
+#include "foundation/tests/FoundationFixture.h"
+#include "platform/testsupport/TestFiles.h"
 
 namespace fs = std::filesystem;
 using namespace hx;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-class FoundationTest : public ::testing::Test {
+class FoundationTest : public hx::testing::FoundationFixture {
  protected:
-  void SetUp() override {
-    ResetRecords();
-    AppClass = HalvorixAppClass();
-    old = SetUserMessageHandler([this](const std::string& t) { messages.push_back(t); });
-  }
-  void TearDown() override { SetUserMessageHandler(old); }
   std::string c(const std::string& rest) const { return prefix.driveC() + rest; }
-
-  hx::testing::TempPrefix prefix;
-  std::vector<std::string> messages;
-  UserMessageHandler old;
 };
 
 }  // namespace
@@ -147,11 +131,11 @@ TEST_F(FoundationTest, BootLogLinesAndFileRules) {
   const std::string log = ConfigRecord.DataPath + "/BootLog.txt";
   WriteBootLog("first", true);  // no file yet: created with one line
   WriteBootLog("second", true);
-  std::string text = Slurp(log);
+  std::string text = hx::testing::ReadFileText(log);
   EXPECT_NE(text.find("  first\r\n"), std::string::npos);
   EXPECT_NE(text.find("  second\r\n"), std::string::npos);
   WriteBootLog("Application started", false);  // starts afresh
-  text = Slurp(log);
+  text = hx::testing::ReadFileText(log);
   EXPECT_EQ(text.size(), std::string("05-Mar-09 07:08:09  Application started\r\n").size());
 
   // The main program's override, in another case than an existing file.
@@ -159,7 +143,7 @@ TEST_F(FoundationTest, BootLogLinesAndFileRules) {
   WriteBootLog("x", true);
   EXPECT_FALSE(fs::exists(ConfigRecord.DataPath + "/bootlog.txt") &&
                !fs::equivalent(ConfigRecord.DataPath + "/bootlog.txt", log));
-  EXPECT_NE(Slurp(log).find("  x\r\n"), std::string::npos);
+  EXPECT_NE(hx::testing::ReadFileText(log).find("  x\r\n"), std::string::npos);
 
   // A missing folder is swallowed.
   BootLogPathOverride = prefix.path() + "/nowhere/bootlog.txt";
@@ -219,7 +203,7 @@ TEST_F(FoundationTest, SmallUtilities) {
   fs::create_directories(ConfigRecord.DataPath);
 
   RequestServiceRestart();
-  EXPECT_EQ(Slurp(ConfigRecord.DataPath + "/RestartVardeLog.txt"), "Restart VardeLog\r\n");
+  EXPECT_EQ(hx::testing::ReadFileText(ConfigRecord.DataPath + "/RestartVardeLog.txt"), "Restart VardeLog\r\n");
 
   SetLakeMode(true, false, 120, "Mjøsa");
   EXPECT_EQ(LakeRecord.LakeMode, 1);

@@ -20,6 +20,7 @@
 #include "platform/ServiceManager.h"
 #include "platform/testsupport/PeFile.h"
 #include "platform/testsupport/TempPrefix.h"
+#include "platform/testsupport/TestFiles.h"
 #include "platform/testsupport/TestPrograms.h"
 
 using namespace hx;
@@ -32,12 +33,6 @@ long long MsSince(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 void Spit(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
@@ -211,7 +206,7 @@ TEST(TLanguage, MissingTableIsCreatedEmptyAndTranslatesToTheName) {
   hx::testing::TempPrefix p;
   TLanguage lang(p.path());
   EXPECT_TRUE(fs::exists(p.path() + "/language.txt"));
-  EXPECT_EQ(Slurp(p.path() + "/language.txt"), "");
+  EXPECT_EQ(hx::testing::ReadFileText(p.path() + "/language.txt"), "");
   std::string text = "old";
   lang.Translate("Marks", text);
   EXPECT_EQ(text, "Marks");
@@ -259,7 +254,7 @@ TEST(KVXSystem, FindWindowByNameNeedsAClassOrCaption) {
   DetachedLaunch peer = LaunchDetached(hx::testing::TestProgram("hxtestpeer"),
                                        {"receive", "TfrmTideMain", "KVXWakrel Control Panel", log});
   ASSERT_GT(peer.Pid, 0);
-  for (int i = 0; i < 500 && Slurp(log).find("ready") == std::string::npos; ++i)
+  for (int i = 0; i < 500 && hx::testing::ReadFileText(log).find("ready") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   WindowHandle h = FindWindowByName("TfrmTideMain", "KVXWakrel Control Panel");
   EXPECT_TRUE(h);
@@ -285,7 +280,7 @@ TEST(KVXSystem, OnScreenKeyboardStartsWhenInstalledAndIsQuietOtherwise) {
   setenv("PATH", oldPath.c_str(), 1);
   for (int i = 0; i < 300 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(Slurp(marker), "onboard\n");
+  EXPECT_EQ(hx::testing::ReadFileText(marker), "onboard\n");
 }
 
 namespace {

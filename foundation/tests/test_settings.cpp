@@ -12,40 +12,27 @@
 #include "foundation/UserMessage.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
-#include "platform/testsupport/TempPrefix.h"
+#include "foundation/tests/FoundationFixture.h"
+#include "platform/testsupport/TestFiles.h"
 
 namespace fs = std::filesystem;
 using namespace hx;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public hx::testing::FoundationFixture {
  protected:
   void SetUp() override {
-    ResetRecords();
-    AppClass = HalvorixAppClass();
+    FoundationFixture::SetUp();
     ConfigRecord.DataPath = prefix.path() + "/data";
     ConfigRecord.ProgramPath = prefix.path() + "/prog";
     HalvorixRecord.InshoreMode = 1;
     HalvorixRecord.ProfileName = "Skipper";
-    oldHandler = SetUserMessageHandler([this](const std::string& t) { messages.push_back(t); });
   }
-  void TearDown() override { SetUserMessageHandler(oldHandler); }
 
   std::string userFile() const { return prefix.path() + "/data/profiles/Skipper.profile"; }
   std::string allUsersFile() const { return prefix.path() + "/data/AllUsers.profile"; }
   std::string configFile() const { return prefix.path() + "/prog/data/.halvorix.config"; }
-
-  hx::testing::TempPrefix prefix;
-  std::vector<std::string> messages;
-  UserMessageHandler oldHandler;
 };
 
 enum Store { User, AllUsers, Config };
@@ -144,7 +131,7 @@ TEST_F(SettingsTest, KeysAndSectionsInOtherCaseAndUnparsableValues) {
   // A bad value is not overwritten by the write-back.
   EXPECT_EQ(IniFile(allUsersFile()).Read("ALLUSERS", "DualMode"), "abc");
   WriteAllUsersSetting("SEALEVEL", "b", false);
-  EXPECT_EQ(Slurp(allUsersFile()), "[allusers]\nsealevel=0\nDualMode=abc\nLastBackup=2009-02-30\nflag=yes\n");
+  EXPECT_EQ(hx::testing::ReadFileText(allUsersFile()), "[allusers]\nsealevel=0\nDualMode=abc\nLastBackup=2009-02-30\nflag=yes\n");
 }
 
 TEST_F(SettingsTest, UnwritableStoresFallBackToTheDefault) {

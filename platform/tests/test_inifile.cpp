@@ -9,24 +9,18 @@
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/testsupport/TempPrefix.h"
+#include "platform/testsupport/TestFiles.h"
 
 namespace fs = std::filesystem;
 using namespace hx;
 
 namespace {
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-void Spit(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 }  // namespace
 
 TEST(IniFile, KeepsOrderCommentsLineEndsAndRawValues) {
   hx::testing::TempPrefix p;
   const std::string path = p.path() + "/a.ini";
-  Spit(path, "; header\r\n[ALLUSERS]\r\nDualMode=1\r\nPath=C:\\Halvorix3D\\data\\\r\n\r\n[Other]\r\nX = 5 \r\n");
+  hx::testing::WriteFileText(path, "; header\r\n[ALLUSERS]\r\nDualMode=1\r\nPath=C:\\Halvorix3D\\data\\\r\n\r\n[Other]\r\nX = 5 \r\n");
   IniFile ini(path);
   EXPECT_EQ(ini.Read("allusers", "DUALMODE"), "1");
   EXPECT_EQ(ini.Read("ALLUSERS", "path"), "C:\\Halvorix3D\\data\\");
@@ -37,7 +31,7 @@ TEST(IniFile, KeepsOrderCommentsLineEndsAndRawValues) {
   ini.Write("AllUsers", "dualmode", "0");      // existing key keeps its spelling and place
   ini.Write("ALLUSERS", "StationRange", "40000");  // new key goes to the end of its section
   ini.Write("New", "K", "v=w");
-  EXPECT_EQ(Slurp(path),
+  EXPECT_EQ(hx::testing::ReadFileText(path),
             "; header\r\n[ALLUSERS]\r\nDualMode=0\r\nPath=C:\\Halvorix3D\\data\\\r\nStationRange=40000\r\n\r\n"
             "[Other]\r\nX = 5 \r\n\r\n[New]\r\nK=v=w\r\n");
   EXPECT_EQ(ini.Read("new", "k"), "v=w");
@@ -54,18 +48,18 @@ TEST(IniFile, CreatesFileAndFolderOnFirstWriteOnly) {
   EXPECT_FALSE(ini.Read("S", "K"));
   EXPECT_FALSE(fs::exists(p.path() + "/x"));
   ini.Write("S", "K", "V");
-  EXPECT_EQ(Slurp(p.path() + "/x/y/new.ini"), "[S]\nK=V\n");
+  EXPECT_EQ(hx::testing::ReadFileText(p.path() + "/x/y/new.ini"), "[S]\nK=V\n");
   EXPECT_FALSE(fs::exists(p.path() + "/x/y/new.ini.lock"));
 }
 
 TEST(IniFile, UsesTheExistingFileWhateverItsCase) {
   hx::testing::TempPrefix p;
   fs::create_directories(p.path() + "/Data");
-  Spit(p.path() + "/Data/AllUsers.profile", "[ALLUSERS]\nA=1\n");
+  hx::testing::WriteFileText(p.path() + "/Data/AllUsers.profile", "[ALLUSERS]\nA=1\n");
   IniFile ini(p.path() + "/data/allusers.PROFILE");
   EXPECT_EQ(ini.Read("ALLUSERS", "A"), "1");
   ini.Write("ALLUSERS", "B", "2");
-  EXPECT_EQ(Slurp(p.path() + "/Data/AllUsers.profile"), "[ALLUSERS]\nA=1\nB=2\n");
+  EXPECT_EQ(hx::testing::ReadFileText(p.path() + "/Data/AllUsers.profile"), "[ALLUSERS]\nA=1\nB=2\n");
   EXPECT_FALSE(fs::exists(p.path() + "/data"));
 }
 
@@ -74,7 +68,7 @@ TEST(IniFile, TextIsWindows1252OnDiskWhenItFits) {
   const std::string path = p.path() + "/t.ini";
   IniFile ini(path);
   ini.Write("S", "VesselName", "Bodø");
-  EXPECT_EQ(Slurp(path), "[S]\nVesselName=Bod\xF8\n");
+  EXPECT_EQ(hx::testing::ReadFileText(path), "[S]\nVesselName=Bod\xF8\n");
   EXPECT_EQ(ini.Read("S", "VesselName"), "Bodø");
   // A text that Windows-1252 cannot hold is kept whole, as UTF-8.
   ini.Write("S", "Lake", "Онежское");
@@ -85,7 +79,7 @@ TEST(IniFile, TextIsWindows1252OnDiskWhenItFits) {
 TEST(IniFile, FailuresAreReportedWithTheReason) {
   hx::testing::TempPrefix p;
   const std::string ro = p.path() + "/ro.ini";
-  Spit(ro, "[S]\nK=1\n");
+  hx::testing::WriteFileText(ro, "[S]\nK=1\n");
   fs::permissions(ro, fs::perms::owner_read | fs::perms::group_read);
   IniFile a(ro);
   EXPECT_EQ(a.Read("S", "K"), "1");
@@ -96,7 +90,7 @@ TEST(IniFile, FailuresAreReportedWithTheReason) {
   IniFile b(p.path() + "/dir.ini");
   EXPECT_THROW(b.Write("S", "K", "1"), EIniError);
 
-  Spit(p.path() + "/plain", "x");
+  hx::testing::WriteFileText(p.path() + "/plain", "x");
   IniFile c(p.path() + "/plain/under.ini");
   EXPECT_THROW(c.Write("S", "K", "1"), EIniError);
   try {
@@ -149,7 +143,7 @@ TEST(Registry, TypedValuesUnderTheMachinePrefix) {
   // The other type reads as missing, as the Windows calls refused it.
   EXPECT_FALSE(reg.ReadInteger("\\SOFTWARE\\Halvorix3D", "InstallPath"));
   EXPECT_FALSE(reg.ReadString("\\SOFTWARE\\Halvorix3D", "Build"));
-  EXPECT_EQ(Slurp(Registry::FilePath()),
+  EXPECT_EQ(hx::testing::ReadFileText(Registry::FilePath()),
             "[SOFTWARE\\Halvorix3D]\nInstallPath=sz:/opt/x\nBuild=dword:42\nFlag=dword:1\n");
   reg.DeleteValue("\\SOFTWARE\\Halvorix3D", "Build");
   EXPECT_FALSE(reg.ValueExists("\\SOFTWARE\\Halvorix3D", "Build"));

@@ -14,6 +14,7 @@
 #include "platform/Processes.h"
 #include "platform/SingleInstance.h"
 #include "platform/testsupport/TempPrefix.h"
+#include "platform/testsupport/TestFiles.h"
 #include "platform/testsupport/TestPrograms.h"
 
 using namespace hx;
@@ -21,17 +22,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 bool LogHas(const std::string& log, const std::string& line, int timeoutMs = 5000) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    std::istringstream in(Slurp(log));
+    std::istringstream in(hx::testing::ReadFileText(log));
     std::string l;
     while (std::getline(in, l))
       if (l == line) return true;

@@ -14,6 +14,7 @@
 #include "platform/Processes.h"
 #include "platform/testsupport/PeFile.h"
 #include "platform/testsupport/TempPrefix.h"
+#include "platform/testsupport/TestFiles.h"
 #include "platform/testsupport/TestPrograms.h"
 
 using namespace hx;
@@ -21,12 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 template <typename Pred>
 bool WaitUntil(Pred pred, int timeoutMs) {
@@ -94,7 +89,7 @@ TEST(RunProcessAndWait, PassesArgumentsVerbatimWithoutAShell) {
   const std::string out = p.path() + "/out.txt";
   const std::string tricky = "a b 'c' \"d\" $HOME; rm -rf /nothing `x`";
   ASSERT_EQ(RunProcessAndWait({"/bin/sh", "-c", "printf '%s' \"$1\" > \"$2\"", "sh", tricky, out}, 5000), kWaitEnded);
-  EXPECT_EQ(Slurp(out), tricky);
+  EXPECT_EQ(hx::testing::ReadFileText(out), tricky);
 }
 
 TEST(RunProcessAndWait, ChildGetsThePrefixAndNoInheritedDescriptors) {
@@ -109,7 +104,7 @@ TEST(RunProcessAndWait, ChildGetsThePrefixAndNoInheritedDescriptors) {
             kWaitEnded);
   ::close(fd);
   ::close(high);
-  std::istringstream lines(Slurp(out));
+  std::istringstream lines(hx::testing::ReadFileText(out));
   std::string prefix;
   std::getline(lines, prefix);
   EXPECT_EQ(prefix, p.path());
@@ -233,7 +228,7 @@ TEST(FileVersion, FilesWithoutARecordGiveFalse) {
   EXPECT_EQ(v.Major, 9);                               // untouched on failure
 
   // Damaged copies of a versioned program: cut short, and a wild header.
-  std::string bytes = Slurp(hx::testing::TestProgram("hxtestversioned"));
+  std::string bytes = hx::testing::ReadFileText(hx::testing::TestProgram("hxtestversioned"));
   ASSERT_GT(bytes.size(), 200u);
   std::ofstream(p.path() + "/cut", std::ios::binary) << bytes.substr(0, 200);
   EXPECT_FALSE(ReadFileVersionRecord(p.path() + "/cut", v));

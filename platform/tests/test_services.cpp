@@ -12,6 +12,7 @@
 #include "platform/Processes.h"
 #include "platform/ServiceManager.h"
 #include "platform/testsupport/TempPrefix.h"
+#include "platform/testsupport/TestFiles.h"
 #include "platform/testsupport/TestPrograms.h"
 
 using namespace hx;
@@ -19,12 +20,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 // A temporary prefix with the test service installed; every service process
 // still alive at the end is killed.
@@ -133,7 +128,7 @@ TEST_F(ServiceTest, StartPauseContinueStopThroughTheManager) {
     return !ProcessIsAlive(pid);
   }());
   // Each handler ran once, on the control thread, in order.
-  EXPECT_EQ(Slurp(Record()), "start control\npause control\ncontinue control\nstop control\nexit main\n");
+  EXPECT_EQ(hx::testing::ReadFileText(Record()), "start control\npause control\ncontinue control\nstop control\nexit main\n");
   EXPECT_EQ(ControlService("HxSvcA", ServiceControl::Stop), ServiceControlResult::Refused);
 
   // A second start after a stop runs a fresh process.
@@ -150,7 +145,7 @@ TEST_F(ServiceTest, StopWhilePausedEndsTheService) {
   ASSERT_EQ(WaitForServiceState("HxSvcB", kServicePaused, 5000), kServicePaused);
   ASSERT_EQ(ControlService("HxSvcB", ServiceControl::Stop), ServiceControlResult::Accepted);
   EXPECT_EQ(WaitForServiceState("HxSvcB", kServiceStopped, 5000), kServiceStopped);
-  EXPECT_NE(Slurp(Record()).find("stop control\n"), std::string::npos);
+  EXPECT_NE(hx::testing::ReadFileText(Record()).find("stop control\n"), std::string::npos);
 }
 
 TEST_F(ServiceTest, ReportsStartPendingUntilTheStartHandlerReturns) {
@@ -183,7 +178,7 @@ TEST_F(ServiceTest, ShutdownSignalRunsTheShutdownHandler) {
   ::kill(ServicePid("HxSvcD"), SIGTERM);
   EXPECT_EQ(WaitForServiceState("HxSvcD", kServiceStopped, 5000), kServiceStopped);
   EXPECT_EQ(ReadServiceStatus("HxSvcD")->State, kServiceStopped);  // reported, not just dead
-  EXPECT_NE(Slurp(Record()).find("shutdown control\n"), std::string::npos);
+  EXPECT_NE(hx::testing::ReadFileText(Record()).find("shutdown control\n"), std::string::npos);
 }
 
 TEST_F(ServiceTest, PauseThatFailsOrIsNotAcceptedLeavesTheServiceRunning) {
@@ -194,7 +189,7 @@ TEST_F(ServiceTest, PauseThatFailsOrIsNotAcceptedLeavesTheServiceRunning) {
   ASSERT_EQ(WaitForServiceState("HxSvcE", kServiceRunning, 5000), kServiceRunning);
   ASSERT_EQ(WaitForServiceState("HxSvcF", kServiceRunning, 5000), kServiceRunning);
   ASSERT_EQ(ControlService("HxSvcE", ServiceControl::Pause), ServiceControlResult::Accepted);
-  for (int i = 0; i < 200 && Slurp(Record()).find("pause-refused") == std::string::npos; ++i)
+  for (int i = 0; i < 200 && hx::testing::ReadFileText(Record()).find("pause-refused") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(WaitForServiceState("HxSvcE", kServiceRunning, 2000), kServiceRunning);
   EXPECT_EQ(ControlService("HxSvcF", ServiceControl::Pause), ServiceControlResult::Refused);

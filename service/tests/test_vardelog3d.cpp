@@ -19,6 +19,7 @@
 #include "platform/Processes.h"
 #include "platform/ServiceManager.h"
 #include "platform/testsupport/TempPrefix.h"
+#include "platform/testsupport/TestFiles.h"
 #include "service/DBThread.h"
 #include "store/DatabaseTemplate.h"
 #include "store/FbClient.h"
@@ -31,12 +32,6 @@ namespace {
 
 constexpr const char* kService = "VardeSvc3D";
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -80,7 +75,7 @@ class VardeLog3DTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (HasFailure()) std::printf("Boot trace:\n%s\n", Slurp(prefix.driveC() + "/VardeLog3D_BootLog.txt").c_str());
+    if (HasFailure()) std::printf("Boot trace:\n%s\n", hx::testing::ReadFileText(prefix.driveC() + "/VardeLog3D_BootLog.txt").c_str());
     if (QueryServiceState(kService) == kServiceRunning || QueryServiceState(kService) == kServicePaused) Stop();
   }
 
@@ -214,7 +209,7 @@ TEST_F(VardeLog3DTest, InshoreFixesWithTideBecomeAveragedCells) {
   EXPECT_EQ(rh[roughA][a.pcode], std::make_pair(11 * 1000 + 22, 2));
   EXPECT_EQ(rh[roughA].size(), 1u);
 
-  const std::string trace = Slurp(prefix.driveC() + "/VardeLog3D_BootLog.txt");
+  const std::string trace = hx::testing::ReadFileText(prefix.driveC() + "/VardeLog3D_BootLog.txt");
   EXPECT_NE(trace.find(" VardeLog start\r\n"), std::string::npos);
   EXPECT_NE(trace.find(" Halvorix startup detected\r\n"), std::string::npos);
   EXPECT_NE(trace.find(" Inshore mode\r\n"), std::string::npos);
@@ -244,21 +239,21 @@ TEST_F(VardeLog3DTest, DeepseaWithoutTideAndPauseContinue) {
   ASSERT_EQ(cells.size(), 1u);
   // (12.34 + 12.56 + 12.0) / 3 = 12.3 m, stored rounded.
   EXPECT_EQ(cells[c.table][c.pcode], std::make_pair(12, 3));
-  EXPECT_NE(Slurp(prefix.driveC() + "/VardeLog3D_BootLog.txt").find(" Deepsea mode\r\n"), std::string::npos);
+  EXPECT_NE(hx::testing::ReadFileText(prefix.driveC() + "/VardeLog3D_BootLog.txt").find(" Deepsea mode\r\n"), std::string::npos);
 }
 
 TEST_F(VardeLog3DTest, MissingDatabaseAsksForARestartAndKeepsRunning) {
   SetAllUsers("DualMode", "1");
   InstallAndStart();
   EXPECT_EQ(QueryServiceState(kService), kServiceRunning);
-  const std::string request = Slurp(data + "/RestartVardeLog.txt");
+  const std::string request = hx::testing::ReadFileText(data + "/RestartVardeLog.txt");
   EXPECT_NE(request.find("\r\nVardeLog unable to record data. Cannot locate database file\r\n"), std::string::npos);
   Stop();
   // Starting again rewrites the trace and leaves one worker.
   ASSERT_EQ(StartService(kService), ServiceControlResult::Accepted);
   ASSERT_EQ(WaitForServiceState(kService, kServiceRunning, 20000), kServiceRunning);
   Pause(500);
-  const std::string trace = Slurp(prefix.driveC() + "/VardeLog3D_BootLog.txt");
+  const std::string trace = hx::testing::ReadFileText(prefix.driveC() + "/VardeLog3D_BootLog.txt");
   EXPECT_EQ(trace.find(" VardeLog start"), trace.rfind(" VardeLog start"));
   Stop();
 }
@@ -267,12 +262,12 @@ TEST(RestartRequest, TwoLinesWithTheTimeAndTheMessage) {
   hx::testing::TempPrefix prefix;
   ConfigRecord.DataPath = prefix.path();
   TDBThread::WriteRestartRequest("Vardelog (thread) has failed. Bodø");
-  const std::string text = Slurp(prefix.path() + "/RestartVardeLog.txt");
+  const std::string text = hx::testing::ReadFileText(prefix.path() + "/RestartVardeLog.txt");
   // dd/mm/yyyy hh:nn:ss, then the message in Windows-1252.
   ASSERT_GE(text.size(), 21u);
   EXPECT_EQ(text[2], '/');
   EXPECT_EQ(text.substr(19, 2), "\r\n");
   EXPECT_EQ(text.substr(21), "Vardelog (thread) has failed. Bod\xF8\r\n");
   TDBThread::WriteRestartRequest("again");
-  EXPECT_EQ(Slurp(prefix.path() + "/RestartVardeLog.txt").substr(19), "\r\nagain\r\n");
+  EXPECT_EQ(hx::testing::ReadFileText(prefix.path() + "/RestartVardeLog.txt").substr(19), "\r\nagain\r\n");
 }
