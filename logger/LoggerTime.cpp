@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "foundation/Format.h"
+#include "foundation/LLFunctions.h"
 #include "logger/LoggerText.h"
 
 namespace hx {
@@ -117,46 +118,9 @@ double DistanceBetween(double lat1, double lon1, double lat2, double lon2) {
 }
 
 void DestinationPoint(int bearing, double startLat, double startLon, double distance, double& lat, double& lon) {
-  // Vincenty's direct formula.
-  const double alpha1 = bearing * kRad;
-  const double sinAlpha1 = std::sin(alpha1), cosAlpha1 = std::cos(alpha1);
-  const double tanU1 = (1 - kF) * std::tan(startLat * kRad);
-  const double cosU1 = 1 / std::sqrt(1 + tanU1 * tanU1), sinU1 = tanU1 * cosU1;
-  const double sigma1 = std::atan2(tanU1, cosAlpha1);
-  const double sinAlpha = cosU1 * sinAlpha1;
-  const double cosSqAlpha = 1 - sinAlpha * sinAlpha;
-  const double uSq = cosSqAlpha * (kA * kA - kB * kB) / (kB * kB);
-  const double A = 1 + uSq / 16384 * (4096 + uSq * (-768 + uSq * (320 - 175 * uSq)));
-  const double B = uSq / 1024 * (256 + uSq * (-128 + uSq * (74 - 47 * uSq)));
-  double sigma = distance / (kB * A), sigmaP;
-  double cos2SigmaM = 0, sinSigma = 0, cosSigma = 0;
-  int iter = 200;
-  do {
-    cos2SigmaM = std::cos(2 * sigma1 + sigma);
-    sinSigma = std::sin(sigma);
-    cosSigma = std::cos(sigma);
-    const double deltaSigma =
-        B * sinSigma *
-        (cos2SigmaM + B / 4 *
-                          (cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM) -
-                           B / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) * (-3 + 4 * cos2SigmaM * cos2SigmaM)));
-    sigmaP = sigma;
-    sigma = distance / (kB * A) + deltaSigma;
-  } while (std::fabs(sigma - sigmaP) > 1e-12 && --iter > 0);
-  if (iter == 0) return;  // no convergence: leave the outputs
-  const double tmp = sinU1 * sinSigma - cosU1 * cosSigma * cosAlpha1;
-  const double lat2 = std::atan2(sinU1 * cosSigma + cosU1 * sinSigma * cosAlpha1,
-                                 (1 - kF) * std::sqrt(sinAlpha * sinAlpha + tmp * tmp));
-  const double lambda = std::atan2(sinSigma * sinAlpha1, cosU1 * cosSigma - sinU1 * sinSigma * cosAlpha1);
-  const double C = kF / 16 * cosSqAlpha * (4 + kF * (4 - 3 * cosSqAlpha));
-  const double L = lambda - (1 - C) * kF * sinAlpha *
-                                (sigma + C * sinSigma * (cos2SigmaM + C * cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)));
-  double lon2 = startLon * kRad + L;
-  lon2 = std::fmod(lon2 + 3 * kPi, 2 * kPi) - kPi;
-  const double la = lat2 / kRad, lo = lon2 / kRad;
-  if (!std::isfinite(la) || !std::isfinite(lo)) return;
-  lat = std::round(la * 1e6) / 1e6;
-  lon = std::round(lo * 1e6) / 1e6;
+  // The suite's geodesy (Vincenty's direct formula) already rounds to 6
+  // decimals and leaves the outputs alone when it fails.
+  hx::DestinationPoint(bearing, lat, lon, startLat, startLon, distance);
 }
 
 std::string LatLongToText(bool isLatitude, double degrees) {
