@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 
 #include "cellkey/Tessdex.h"
@@ -192,6 +193,7 @@ void TDBThread::StartUp() {
   rhEnabled_ = ship_->GetChannelValue(kChannelRHEnabled, rh) && rh == 1;
 
   ForceDirectoriesCI(JoinPath(ConfigRecord.DataPath, "logs"));
+  LoadPendingCells();
 
   cache_ = std::make_unique<TCellCache>([this](TCellCache& c, bool all) { FlushCellCache(c, all); });
   SetSuiteCellRange();
@@ -285,13 +287,56 @@ void TDBThread::EndOfRun() {
     FlushCellCache(*cache_, true);
     cache_.reset();
   }
-  if (!unwritten_.empty())
-    WriteBootTrace(false, "Cells not written at the end of the run: " + std::to_string(unwritten_.size()));
+  SavePendingCells();
   if (module_.UpdateQuery.Prepared()) module_.UpdateQuery.Free();
   module_.Disconnect();
 }
 
 // ------------------------------------------------------------------ flushing
+
+std::string TDBThread::PendingCellsFileName() {
+  return JoinPath(ConfigRecord.DataPath, "logs/VardeLogPendingCells.txt");
+}
+
+// Cells the store could not take by the end of a run wait in a file for the
+// next run, one "key depth count roughness hardness" line each.
+void TDBThread::SavePendingCells() {
+  if (unwritten_.empty()) return;
+  const std::string path = ResolveCase(PendingCellsFileName());
+  bool saved = false;
+  if (std::FILE* f = std::fopen(path.c_str(), "ab")) {
+    for (const TCellCacheEntry& c : unwritten_)
+      std::fprintf(f, "%llu %.9g %d %d %d\n", static_cast<unsigned long long>(c.Key), static_cast<double>(c.Depth),
+                   c.Count, c.Roughness, c.Hardness);
+    saved = !std::ferror(f);
+    saved = std::fclose(f) == 0 && saved;
+  }
+  WriteBootTrace(false, std::string(saved ? "Cells kept for the next run: " : "Cells lost: ") +
+                            std::to_string(unwritten_.size()));
+  unwritten_.clear();
+}
+
+void TDBThread::LoadPendingCells() {
+  const std::string path = ResolveCase(PendingCellsFileName());
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return;
+  unsigned long long key;
+  double depth;
+  int count, rough, hard;
+  while (std::fscanf(f, "%llu %lf %d %d %d", &key, &depth, &count, &rough, &hard) == 5) {
+    TCellCacheEntry c;
+    c.Key = key;
+    c.Depth = static_cast<float>(depth);
+    c.Count = std::clamp(count, 1, kMaxCellCount);
+    c.Roughness = static_cast<int16_t>(std::clamp(rough, -32768, 32767));
+    c.Hardness = static_cast<int16_t>(std::clamp(hard, -32768, 32767));
+    if (unwritten_.size() < kMaxUnwritten) unwritten_.push_back(c);
+  }
+  std::fclose(f);
+  // They are in memory now; a failure later saves them again.
+  std::remove(path.c_str());
+  WriteBootTrace(false, "Cells from the last run to write: " + std::to_string(unwritten_.size()));
+}
 
 void TDBThread::FlushCellCache(TCellCache& cache, bool all) {
   auto& entries = cache.Entries();

@@ -55,6 +55,9 @@ class TDBThread {
   void ReadTideState();
   void ReadTripLogging();
   void FlushCellCache(TCellCache& cache, bool all);
+  static std::string PendingCellsFileName();
+  void SavePendingCells();
+  void LoadPendingCells();
   void StartCell(uint64_t key, double depth, int32_t roughness, int32_t hardness);
   // Sleeps unless told to terminate; then waits here while paused.
   void Sleep(int ms);

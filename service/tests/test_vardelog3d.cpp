@@ -271,3 +271,24 @@ TEST(RestartRequest, TwoLinesWithTheTimeAndTheMessage) {
   TDBThread::WriteRestartRequest("again");
   EXPECT_EQ(hx::testing::ReadFileText(prefix.path() + "/RestartVardeLog.txt").substr(19), "\r\nagain\r\n");
 }
+
+TEST_F(VardeLog3DTest, CellsTheDatabaseRefusedAreWrittenInTheNextRun) {
+  SetAllUsers("DualMode", "1");
+  InstallAndStart();  // no database yet
+  const double lat = 58.97, lon = 5.73;
+  Write({3, 1, lat, lon, 10.0});
+  Write({3, 2, lat, lon, 11.0});
+  Stop();
+  const std::string pending = data + "/logs/VardeLogPendingCells.txt";
+  ASSERT_TRUE(fs::exists(pending));
+
+  MakeDatabase();
+  ASSERT_EQ(StartService(kService), ServiceControlResult::Accepted);
+  ASSERT_EQ(WaitForServiceState(kService, kServiceRunning, 20000), kServiceRunning);
+  Pause(1500);
+  Stop();
+  EXPECT_FALSE(fs::exists(pending));
+  const ExpectedCell c = CellOf(lat, lon, 15);
+  auto cells = Cells();
+  EXPECT_EQ(cells[c.table][c.pcode], std::make_pair(105, 2));
+}
