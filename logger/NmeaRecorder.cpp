@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "foundation/Records.h"
 #include "logger/LoggerCore.h"
@@ -36,6 +37,19 @@ std::string TwoDigits(int v) {
 }
 
 }  // namespace
+
+std::string WakrelLogPath() { return JoinPath(ConfigRecord.DataPath, "WakrelLog.txt"); }
+
+void WriteWakrelLog(const std::string& text, bool append) {
+  const std::string path = ResolveCase(WakrelLogPath());
+  if (append) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size >= static_cast<std::uintmax_t>(kWakrelLogLimit)) return;
+  }
+  BootLogPathOverride = path;
+  WriteBootLog(text, append);
+}
 
 NmeaRecorder::NmeaRecorder(LoggerCore& core) : core_(core) {}
 

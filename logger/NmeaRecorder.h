@@ -19,6 +19,14 @@ namespace hx {
 
 class LoggerCore;
 
+// The logger's boot log "WakrelLog.txt" in the data folder: the suite's
+// boot-log line form; append off starts the file afresh. The position trace
+// writes a line per fix, so the file stops growing at kWakrelLogLimit bytes
+// until the next start. Errors are swallowed.
+constexpr long long kWakrelLogLimit = 1 << 20;
+std::string WakrelLogPath();
+void WriteWakrelLog(const std::string& text, bool append);
+
 class NmeaRecorder {
  public:
   // Lines gathered before they go to the file as one group.
