@@ -169,8 +169,12 @@ bool CommPorts::WriteToOutputs(const std::string& line, int selector, std::strin
     if (!(selector == 0 || selector == i + 1)) continue;
     QSerialPort* s = ports_[static_cast<size_t>(i)].serial;
     if (!s->isOpen()) continue;
-    if (s->write(data) != data.size()) {
+    // Out at once, as the line is handed over, not at the next turn of the loop.
+    const bool written = s->write(data) == data.size();
+    if (written) s->flush();
+    if (!written || s->error() != QSerialPort::NoError) {
       if (error) *error = s->errorString().toStdString();
+      s->clearError();
       return false;
     }
   }

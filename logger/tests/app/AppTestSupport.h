@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -60,6 +61,17 @@ class Pty {
   int master_ = -1;
   std::string slave_;
 };
+
+// One application object for every test of the process: widgets need a
+// QApplication, on the offscreen platform unless the caller chose one.
+inline void EnsureApp() {
+  static int argc = 1;
+  static char name[] = "loggerapp_tests";
+  static char* argv[] = {name, nullptr};
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Kept to the end of the process: destroying it after Qt's statics crashes.
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
+}
 
 // Runs the event loop until pred holds or ms pass; returns pred().
 inline bool WaitFor(const std::function<bool()>& pred, int ms = 5000) {

@@ -28,15 +28,9 @@ namespace {
 
 using namespace hx;
 using hx::testing::Nmea;
+using hx::testing::EnsureApp;
 using hx::testing::WaitFor;
 namespace fs = std::filesystem;
-
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "loggerapp_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
