@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Installs the suite into the machine prefix ($HALVORIX_PREFIX, default
+# ~/.halvorix3d), starts the logging service "VardeSvc3D" and the logger
+# kvxwakrel3d, which listens for NMEA on UDP: NMEA sent to it becomes depth
+# cells in the database of the data folder.
+#
+#   bash scripts/run.sh          install, start both, return
+#   bash scripts/run.sh stop     stop the logger and the logging service
+#
+# HX_UDP_PORT sets the UDP port at the first run (default 2000); after that
+# the logger's settings file (data folder, "KVXWakrel.ini") keeps it.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+prefix="${HALVORIX_PREFIX:-$HOME/.halvorix3d}"
+mkdir -p "$prefix"
+prefix="$(cd "$prefix" && pwd)"
+export HALVORIX_PREFIX="$prefix"
+inst="$prefix/drive_c/Halvorix3D"
+data="$inst/data"
+logger="$inst/KVXWakrel/kvxwakrel3d"
+lock="$prefix/locks/kvxwakrel3d.lock"
+
+# The running logger's pid, from its single-instance lock; empty when none.
+logger_pid() {
+  local pid
+  [ -f "$lock" ] || return 0
+  pid="$(head -n 1 "$lock" 2>/dev/null || true)"
+  if [[ "$pid" =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null &&
+     grep -q kvxwakrel3d "/proc/$pid/cmdline" 2>/dev/null; then
+    echo "$pid"
+  fi
+}
+
+stop_all() {
+  local pid
+  pid="$(logger_pid)"
+  if [ -n "$pid" ]; then
+    # The logger takes a termination signal as its silent shutdown.
+    kill -TERM "$pid"
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    echo "Logger stopped."
+  else
+    echo "No logger running in $prefix."
+  fi
+  if [ -x "$inst/hxsvc" ]; then
+    "$inst/hxsvc" stop VardeSvc3D >/dev/null 2>&1 || true
+    echo "Logging service stopped."
+  fi
+}
+
+if [ "${1:-}" = "stop" ]; then
+  stop_all
+  exit 0
+fi
+
+bash "$root/scripts/install.sh"
+
+# First run: listen for NMEA on UDP, position from GGA, and no first-run
+# question (nobody may be there to answer it). Existing choices are kept.
+hxini="$inst/hxini"
+set_once() {  # FILE SECTION KEY VALUE
+  "$hxini" get "$1" "$2" "$3" >/dev/null 2>&1 || "$hxini" set "$1" "$2" "$3" "$4"
+}
+settings="$data/KVXWakrel.ini"
+set_once "$settings" COMM UDPEnabled 1
+set_once "$settings" COMM UDPPort "${HX_UDP_PORT:-2000}"
+set_once "$settings" NMEA PosSource 1
+set_once "$data/AllUsers.profile" ALLUSERS KVXWakrelSet 1
+port="$("$hxini" get "$settings" COMM UDPPort)"
+
+"$inst/hxsvc" start VardeSvc3D
+
+if [ -n "$(logger_pid)" ]; then
+  echo "The logger already runs (pid $(logger_pid))."
+else
+  out="$data/kvxwakrel3d.out"
+  if [ -n "${DISPLAY:-}" ]; then
+    setsid "$logger" >"$out" 2>&1 </dev/null &
+  else
+    # No display: a virtual one, and no tray to put the icon in.
+    setsid xvfb-run -a env QT_QPA_PLATFORM=offscreen "$logger" >"$out" 2>&1 </dev/null &
+  fi
+  for _ in $(seq 1 200); do
+    grep -q "UDP NMEA on port" "$data/WakrelLog.txt" 2>/dev/null && break
+    sleep 0.1
+  done
+  if ! grep -q "Listening for UDP NMEA on port" "$data/WakrelLog.txt" 2>/dev/null; then
+    echo "The logger did not start listening; see $data/WakrelLog.txt and $out" >&2
+    exit 1
+  fi
+fi
+
+cat <<EOF
+
+The logging service and the logger run (prefix $prefix).
+The logger listens for NMEA on UDP port $port; position comes from GGA, time
+from ZDA and depth from SDDBT. For example:
+
+  printf '\$GPGGA,101500,4130.0000,S,17430.0000,E,1,8,1.0,0,M,,M,,*64\r\n\$GPZDA,101500.00,05,03,2024,00,00*61\r\n\$SDDBT,,f,42.5,M,,F*35\r\n' > /dev/udp/127.0.0.1/$port
+
+Soundings go into the database $data/bathymetry.fdb.
+Logger log: $data/WakrelLog.txt
+
+To stop both:  HALVORIX_PREFIX="$prefix" bash $root/scripts/run.sh stop
+EOF
