@@ -70,6 +70,11 @@ set_once "$data/AllUsers.profile" ALLUSERS KVXWakrelSet 1
 port="$("$hxini" get "$settings" COMM UDPPort)"
 
 "$inst/hxsvc" start VardeSvc3D
+# The service makes the ship record; the logger publishes into it.
+for _ in $(seq 1 150); do
+  grep -q -E "Shared memory (already created|created OK)" "$prefix/drive_c/VardeLog3D_BootLog.txt" 2>/dev/null && break
+  sleep 0.1
+done
 
 if [ -n "$(logger_pid)" ]; then
   echo "The logger already runs (pid $(logger_pid))."

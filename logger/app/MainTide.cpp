@@ -760,6 +760,9 @@ void TfrmTideMain::OnUdpLine(const std::string& line) {
 void TfrmTideMain::tmrUpdateTimer() {
   tmrUpdate_->stop();
   watchdog_->Tick();
+  // Again every tick: a ship record made (or reset) by the logging service
+  // after our start would otherwise show no logger running.
+  ship_.SetIntChannel(chLoggerRunning, 1);
   if (!destroyed_) tmrUpdate_->start();
 }
 

@@ -325,6 +325,11 @@ TEST_F(Panel, WatchdogTickOnTheInjectedClock) {
   EXPECT_TRUE(rec_->Status1 & 4);
   EXPECT_EQ(form_->LabelText("lblLastFlag").rfind("F1:", 0), 0u);
 
+  // A ship record made afresh by the service learns again that a logger runs.
+  rec_->LoggerRunning = 0;
+  form_->tmrUpdateTimer();
+  EXPECT_EQ(rec_->LoggerRunning, 1);
+
   // The ship record's logging word drives the box; the box drives the word.
   EXPECT_EQ(form_->LabelText("lblLastDBLogging"), "Active");
   rec_->LoggingDisabled = 1;
