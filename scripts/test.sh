@@ -7,7 +7,7 @@ bash "$root/scripts/install-deps.sh"
 
 build="${HX_BUILD_DIR:-$root/build}"
 jobs="$(nproc)"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHX_SUBSYSTEMS=
 cmake --build "$build" -j "$jobs"
 
 # Tests never touch the user's own prefix: each makes its own under this one.
