@@ -18,6 +18,7 @@
 #include "platform/IniFile.h"
 #include "platform/Processes.h"
 #include "platform/ServiceManager.h"
+#include "platform/SharedMemory.h"
 #include "platform/testsupport/TempPrefix.h"
 #include "platform/testsupport/TestFiles.h"
 #include "service/DBThread.h"
@@ -77,6 +78,9 @@ class VardeLog3DTest : public ::testing::Test {
   void TearDown() override {
     if (HasFailure()) std::printf("Boot trace:\n%s\n", hx::testing::ReadFileText(prefix.driveC() + "/VardeLog3D_BootLog.txt").c_str());
     if (QueryServiceState(kService) == kServiceRunning || QueryServiceState(kService) == kServicePaused) Stop();
+    // The ship record outlives its processes: remove this prefix's.
+    UnlinkSharedBlock("KVXWAKREL_DATA");
+    UnlinkSharedMutex("KVXWAKREL_DATA");
   }
 
   void MakeDatabase() {
