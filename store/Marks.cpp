@@ -147,16 +147,12 @@ bool TQ7TDataModule::DeleteLake(int32_t lakeId) {
   return true;
 }
 
-bool TQ7TDataModule::LoadGroupList() {
-  MarkGroupList.clear();
-  if (!Connect()) return false;
+bool TQ7TDataModule::ReadRows(const std::string& sql, const fb::Params& params,
+                              const std::function<bool(const fb::Row&)>& onRow) {
   if (!AdhocTrans.Commit()) AdhocTrans.Rollback();
   fb::Result r = AdhocTrans.Start();
-  if (r) r = AdhocQuery.Prepare("Select * from mlgroup");
-  if (r) r = AdhocQuery.Query({}, [&](const fb::Row& row) {
-    MarkGroupList.emplace_back(Int(row["GRPKEY"]), row["GRPDESC"].AsString());
-    return true;
-  });
+  if (r) r = AdhocQuery.Prepare(sql);
+  if (r) r = AdhocQuery.Query(params, onRow);
   if (r) r = AdhocTrans.Commit();
   if (!r) {
     AdhocTrans.Rollback();
@@ -164,6 +160,15 @@ bool TQ7TDataModule::LoadGroupList() {
     return false;
   }
   return true;
+}
+
+bool TQ7TDataModule::LoadGroupList() {
+  MarkGroupList.clear();
+  if (!Connect()) return false;
+  return ReadRows("Select * from mlgroup", {}, [&](const fb::Row& row) {
+    MarkGroupList.emplace_back(Int(row["GRPKEY"]), row["GRPDESC"].AsString());
+    return true;
+  });
 }
 
 bool TQ7TDataModule::FillMarkLineList(TListRows& list, bool marks, int32_t kind) {
@@ -181,11 +186,8 @@ bool TQ7TDataModule::FillMarkLineList(TListRows& list, bool marks, int32_t kind)
 
   const bool utm = HalvorixRecord.UseUTM != 0;
   const int zone = HalvorixRecord.AlwaysUTMZone;
-  if (!AdhocTrans.Commit()) AdhocTrans.Rollback();
-  fb::Result r = AdhocTrans.Start();
-  if (r) r = AdhocQuery.Prepare(sql);
-  if (r) r = AdhocQuery.Query(sql.find("?P0") != std::string::npos ? fb::Params{fb::Value::Int32(kind)} : fb::Params{},
-                              [&](const fb::Row& row) {
+  return ReadRows(sql, sql.find("?P0") != std::string::npos ? fb::Params{fb::Value::Int32(kind)} : fb::Params{},
+                  [&](const fb::Row& row) {
     const int32_t type = row["MLTYPE"].AsInt();
     if (type <= 0) return true;
     const int32_t latMicro = row["LAT"].AsInt();
@@ -220,22 +222,12 @@ bool TQ7TDataModule::FillMarkLineList(TListRows& list, bool marks, int32_t kind)
     list.push_back(std::move(item));
     return true;
   });
-  if (r) r = AdhocTrans.Commit();
-  if (!r) {
-    AdhocTrans.Rollback();
-    LastError = r.error;
-    return false;
-  }
-  return true;
 }
 
 bool TQ7TDataModule::FillLakeList(TListRows& list) {
   list.clear();
   if (!Connect()) return false;
-  if (!AdhocTrans.Commit()) AdhocTrans.Rollback();
-  fb::Result r = AdhocTrans.Start();
-  if (r) r = AdhocQuery.Prepare("Select * from Lakes");
-  if (r) r = AdhocQuery.Query({}, [&](const fb::Row& row) {
+  return ReadRows("Select * from Lakes", {}, [&](const fb::Row& row) {
     const double lat = row["LAT"].AsDouble();
     const double lon = row["LNG"].AsDouble();
     TListItem item;
@@ -248,13 +240,6 @@ bool TQ7TDataModule::FillLakeList(TListRows& list) {
     list.push_back(std::move(item));
     return true;
   });
-  if (r) r = AdhocTrans.Commit();
-  if (!r) {
-    AdhocTrans.Rollback();
-    LastError = r.error;
-    return false;
-  }
-  return true;
 }
 
 }  // namespace hx

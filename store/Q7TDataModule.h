@@ -260,6 +260,11 @@ class TQ7TDataModule {
   static constexpr const char* kLineNodeQueryText = "select * from line_nodes where pcode = ?P0";
 
  private:
+  // Runs one query on AdhocQuery in a transaction of its own, a row at a time;
+  // false (with LastError) when it fails.
+  bool ReadRows(const std::string& sql, const fb::Params& params,
+                const std::function<bool(const fb::Row&)>& onRow);
+
   struct StepError {
     std::string text;
   };
