@@ -12,18 +12,13 @@
 #include "foundation/Records.h"
 #include "logger/PanelPassword.h"
 #include "platform/testsupport/TempPrefix.h"
+#include "platform/testsupport/TestFiles.h"
 
 namespace {
 
 using namespace hx;
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 class Password : public ::testing::Test {
  protected:
@@ -42,7 +37,7 @@ TEST_F(Password, StoredAsSaltedHashAndCaseInsensitive) {
   ASSERT_TRUE(pw_.Store("Sk1pper-ÅSE"));
   ASSERT_TRUE(pw_.Exists());
   EXPECT_EQ(pw_.Path(), ConfigRecord.DataPath + "/wakrel.sys");
-  const std::string text = ReadAll(pw_.Path());
+  const std::string text = hx::testing::ReadFileText(pw_.Path());
   EXPECT_EQ(text.find("sk1pper"), std::string::npos) << text;
   EXPECT_EQ(text.find("Sk1pper"), std::string::npos) << text;
   EXPECT_EQ(text.rfind("pbkdf2-sha256$", 0), 0u) << text;
@@ -54,16 +49,16 @@ TEST_F(Password, StoredAsSaltedHashAndCaseInsensitive) {
   // The same password twice gives two different lines (a fresh salt).
   PanelPassword other(ConfigRecord.DataPath + "/other.sys");
   ASSERT_TRUE(other.Store("sk1pper-åse"));
-  EXPECT_NE(ReadAll(other.Path()), text);
+  EXPECT_NE(hx::testing::ReadFileText(other.Path()), text);
 }
 
 TEST_F(Password, EmptyPasswordChangesNothingAndDeleteUnlocks) {
   EXPECT_FALSE(pw_.Store(""));
   EXPECT_FALSE(pw_.Exists());
   ASSERT_TRUE(pw_.Store("abc"));
-  const std::string before = ReadAll(pw_.Path());
+  const std::string before = hx::testing::ReadFileText(pw_.Path());
   EXPECT_FALSE(pw_.Store(""));
-  EXPECT_EQ(ReadAll(pw_.Path()), before);
+  EXPECT_EQ(hx::testing::ReadFileText(pw_.Path()), before);
   EXPECT_TRUE(pw_.Delete());
   EXPECT_FALSE(pw_.Exists());
   EXPECT_FALSE(pw_.Delete());
@@ -95,9 +90,9 @@ TEST_F(Password, FileWithoutLinesIsTheEmptyPassword) {
 TEST_F(Password, ClearTextFileOfAnOlderInstallationIsReplacedByItsHash) {
   std::ofstream(pw_.Path(), std::ios::binary) << "harbour\r\n";
   EXPECT_FALSE(pw_.Matches("quay"));
-  EXPECT_EQ(ReadAll(pw_.Path()), "harbour\r\n");
+  EXPECT_EQ(hx::testing::ReadFileText(pw_.Path()), "harbour\r\n");
   EXPECT_TRUE(pw_.Matches("HARBOUR"));
-  const std::string text = ReadAll(pw_.Path());
+  const std::string text = hx::testing::ReadFileText(pw_.Path());
   EXPECT_EQ(text.find("harbour"), std::string::npos);
   EXPECT_TRUE(pw_.Matches("harbour"));
 }

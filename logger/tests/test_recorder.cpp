@@ -10,6 +10,7 @@
 
 #include "logger/WakrelCore.h"
 #include "logger/tests/LoggerTestSupport.h"
+#include "platform/testsupport/TestFiles.h"
 
 namespace {
 
@@ -17,12 +18,6 @@ using namespace hx;
 using hx::testing::Nmea;
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 class Recorder : public ::testing::Test {
  protected:
@@ -75,14 +70,14 @@ TEST_F(Recorder, EveryLineWritesGroupsOfElevenIntoTheFileOfTheOpeningDay) {
   for (int i = 1; i <= 10; ++i) Feed(Dbt(i));
   ASSERT_TRUE(core_->Recorder().IsOpen());
   EXPECT_EQ(core_->Recorder().OpenPath(), FileOfToday());
-  EXPECT_EQ(ReadAll(FileOfToday()), "");  // ten lines: nothing written yet
+  EXPECT_EQ(hx::testing::ReadFileText(FileOfToday()), "");  // ten lines: nothing written yet
   Feed(Dbt(11));
-  EXPECT_EQ(ReadAll(FileOfToday()), Lines(1, 11));
+  EXPECT_EQ(hx::testing::ReadFileText(FileOfToday()), Lines(1, 11));
 
   // The file keeps its name across midnight and is appended to.
   clock_.AdvanceSeconds(86400);
   for (int i = 12; i <= 22; ++i) Feed(Dbt(i));
-  EXPECT_EQ(ReadAll(FileOfToday()), Lines(1, 22));
+  EXPECT_EQ(hx::testing::ReadFileText(FileOfToday()), Lines(1, 22));
   EXPECT_FALSE(fs::exists(ConfigRecord.DataPath + "/NMEAlogs/02062025.txt"));
 
   // A new opening on the next day makes that day's file.
@@ -97,7 +92,7 @@ TEST_F(Recorder, LineEndsAreRemovedAndEmptyLinesAddNothing) {
   core_->Recorder().RecordNmeaLine("$A\r\nB\r");
   EXPECT_EQ(core_->Recorder().Buffered(), 1u);
   core_->Recorder().Close();
-  EXPECT_EQ(ReadAll(FileOfToday()), "$AB\r\n");
+  EXPECT_EQ(hx::testing::ReadFileText(FileOfToday()), "$AB\r\n");
 }
 
 TEST_F(Recorder, NothingWithoutTheBoxOrWhenTheStopDateIsReached) {
@@ -113,7 +108,7 @@ TEST_F(Recorder, NothingWithoutTheBoxOrWhenTheStopDateIsReached) {
   settings_.dtpStopDate = EncodeDate(2025, 6, 1) + EncodeTime(18, 0, 0, 0);
   Feed(Dbt(2));
   EXPECT_FALSE(core_->Recorder().IsOpen());
-  EXPECT_EQ(ReadAll(FileOfToday()), Lines(1, 1));
+  EXPECT_EQ(hx::testing::ReadFileText(FileOfToday()), Lines(1, 1));
   // A stop date tomorrow records on.
   settings_.dtpStopDate = EncodeDate(2025, 6, 2);
   Feed(Dbt(3));
@@ -129,7 +124,7 @@ TEST_F(Recorder, TimeIntervalRecordsWindowsWithGaps) {
   core_->Recorder().Close();
   // Window from each opening line: five seconds recorded, then three left
   // out, and the first line after them opens the next window unrecorded.
-  EXPECT_EQ(ReadAll(FileOfToday()), Lines(1, 5) + Lines(10, 14) + Lines(19, 23));
+  EXPECT_EQ(hx::testing::ReadFileText(FileOfToday()), Lines(1, 5) + Lines(10, 14) + Lines(19, 23));
 }
 
 TEST_F(Recorder, DistanceIntervalRecordsTheSecondsAfterAMove) {
@@ -153,7 +148,7 @@ TEST_F(Recorder, DistanceIntervalRecordsTheSecondsAfterAMove) {
   Feed(gga("4130.0100"));
   Feed(Dbt(7));
   core_->Recorder().Close();
-  const std::string text = ReadAll(FileOfToday());
+  const std::string text = hx::testing::ReadFileText(FileOfToday());
   EXPECT_EQ(text, Nmea("GPGGA,120000,4130.0000,S,17430.0000,E,1,8,1.0,0,M,,M,,") + "\r\n" + Lines(1, 2) +
                       Nmea("GPGGA,120000,4130.0100,S,17430.0000,E,1,8,1.0,0,M,,M,,") + "\r\n" + Lines(7, 7));
 }
@@ -183,7 +178,7 @@ TEST_F(Recorder, FullDiskIsToldOnceAndRecordingResumesAfterwards) {
   // Space again: the next group is written, and a later failure is told again.
   fs::remove(FileOfToday());
   for (int i = 56; i <= 66; ++i) Feed(Dbt(i));
-  EXPECT_EQ(ReadAll(FileOfToday()), Lines(56, 66));
+  EXPECT_EQ(hx::testing::ReadFileText(FileOfToday()), Lines(56, 66));
   core_->Recorder().Close();
   fs::remove(FileOfToday());
   fs::create_symlink("/dev/full", FileOfToday());
@@ -197,11 +192,11 @@ TEST_F(Recorder, MissedDataLogAppendsUnusedLinesOnly) {
   Feed(Nmea("XXABC,1,2"));
   Feed(Dbt(5));  // used by the depth decoder
   Feed(Nmea("YYDEF,3"));
-  EXPECT_EQ(ReadAll(ConfigRecord.DataPath + "/Wakrel/MissedDataLog.txt"),
+  EXPECT_EQ(hx::testing::ReadFileText(ConfigRecord.DataPath + "/Wakrel/MissedDataLog.txt"),
             Nmea("XXABC,1,2") + "\r\n" + Nmea("YYDEF,3") + "\r\n");
   settings_.chkMissedData = false;
   Feed(Nmea("ZZGHI,4"));
-  EXPECT_EQ(ReadAll(ConfigRecord.DataPath + "/Wakrel/MissedDataLog.txt"),
+  EXPECT_EQ(hx::testing::ReadFileText(ConfigRecord.DataPath + "/Wakrel/MissedDataLog.txt"),
             Nmea("XXABC,1,2") + "\r\n" + Nmea("YYDEF,3") + "\r\n");
 }
 

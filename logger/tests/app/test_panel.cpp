@@ -31,6 +31,7 @@
 #include "platform/Messages.h"
 #include "platform/SharedMemory.h"
 #include "platform/testsupport/TempPrefix.h"
+#include "platform/testsupport/TestFiles.h"
 
 namespace {
 
@@ -42,12 +43,6 @@ using hx::testing::Spin;
 using hx::testing::WaitFor;
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 class Panel : public ::testing::Test {
  protected:
@@ -117,7 +112,7 @@ TEST_F(Panel, PasswordIsAskedKeptAsHashAndCanBeDeleted) {
   form_->btnPWClick();
   EXPECT_EQ(dialogs_.LastMessage(), "Pasword required next time you access control panel");
   EXPECT_EQ(dialogs_.prompts.back(), "Password|Please enter password");
-  const std::string stored = ReadAll(data_ + "/wakrel.sys");
+  const std::string stored = hx::testing::ReadFileText(data_ + "/wakrel.sys");
   EXPECT_EQ(stored.find("sk1pper"), std::string::npos);
 
   // A wrong entry and a cancelled one: refused, the panel stays hidden.
@@ -153,7 +148,7 @@ TEST_F(Panel, PasswordIsAskedKeptAsHashAndCanBeDeleted) {
   dialogs_.entries = {""};
   form_->btnPWClick();
   form_->btnPWClick();
-  EXPECT_EQ(ReadAll(data_ + "/wakrel.sys"), stored);
+  EXPECT_EQ(hx::testing::ReadFileText(data_ + "/wakrel.sys"), stored);
 
   // Deleted: the next opening asks nothing.
   form_->btnDeletePWClick();
@@ -300,12 +295,12 @@ TEST_F(Panel, OwnBroadcastsAreNotTakenAsInput) {
   ASSERT_TRUE(in.Write(unknown + "\r\n"));
   ASSERT_TRUE(WaitFor([this] { return form_->Ports().Broadcasting(); }));
   Spin(300);
-  EXPECT_EQ(ReadAll(data_ + "/Wakrel/MissedDataLog.txt"), unknown + "\r\n");
+  EXPECT_EQ(hx::testing::ReadFileText(data_ + "/Wakrel/MissedDataLog.txt"), unknown + "\r\n");
   // Another sender's datagram on the same port is taken.
   QUdpSocket other;
   other.writeDatagram(QByteArray::fromStdString(unknown), QHostAddress::LocalHost, static_cast<quint16>(port));
   ASSERT_TRUE(WaitFor([this, unknown] {
-    return ReadAll(data_ + "/Wakrel/MissedDataLog.txt") == unknown + "\r\n" + unknown + "\r\n";
+    return hx::testing::ReadFileText(data_ + "/Wakrel/MissedDataLog.txt") == unknown + "\r\n" + unknown + "\r\n";
   }));
 }
 
@@ -419,7 +414,7 @@ TEST_F(Panel, RecordingBoxHelpAndEditions) {
   form_->chkSimLogClick();
   EXPECT_EQ(dialogs_.messages.size(), shown);  // a file was open: closed without a message
   EXPECT_FALSE(form_->Core().Recorder().IsOpen());
-  EXPECT_EQ(ReadAll(file).size(), 3 * (Nmea("SDDBT,,f,10.0,M,,F").size() + 2));
+  EXPECT_EQ(hx::testing::ReadFileText(file).size(), 3 * (Nmea("SDDBT,,f,10.0,M,,F").size() + 2));
 
   form_->mnuHelpClick();
   EXPECT_NE(dialogs_.LastMessage().find("HalvorixHelp.chm is missing"), std::string::npos) << dialogs_.LastMessage();

@@ -23,6 +23,7 @@
 #include "platform/Registry.h"
 #include "platform/SharedMemory.h"
 #include "platform/testsupport/TempPrefix.h"
+#include "platform/testsupport/TestFiles.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ using hx::testing::EnsureApp;
 using hx::testing::WaitFor;
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 class Program : public ::testing::Test {
  protected:
@@ -103,7 +98,7 @@ class Program : public ::testing::Test {
   void StartReady() {
     Start(proc_);
     ASSERT_TRUE(WaitFor([] { return !FindMessageWindow(kPanelClass, kPanelCaption).IsNull(); }, 15000));
-    ASSERT_TRUE(WaitFor([this] { return ReadAll(data_ + "/WakrelLog.txt").find("Listening for UDP") != std::string::npos; },
+    ASSERT_TRUE(WaitFor([this] { return hx::testing::ReadFileText(data_ + "/WakrelLog.txt").find("Listening for UDP") != std::string::npos; },
                         5000));
     ASSERT_TRUE(WaitFor([this] { return rec_->LoggerRunning == 1; }, 5000));
   }
@@ -178,11 +173,11 @@ TEST_F(Program, SerialAndUdpSentencesReachTheShipRecord) {
   DecodeDate(today, y, m, d);
   char name[32];
   std::snprintf(name, sizeof name, "%02d%02d%04d.txt", d, m, y);
-  const std::string recording = ReadAll(data_ + "/NMEAlogs/" + name);
+  const std::string recording = hx::testing::ReadFileText(data_ + "/NMEAlogs/" + name);
   EXPECT_EQ(recording, gga + "\r\n" + zda + "\r\n" + dbt + "\r\n" + vtg + "\r\n" + Nmea("SDDBT,,f,50.0,M,,F") +
                            "\r\n" + Nmea("SDDBT,,f,51.0,M,,F") + "\r\n");
   // The boot log of this run starts afresh with the start line.
-  EXPECT_EQ(ReadAll(data_ + "/WakrelLog.txt").find("  Starting KVXWakrel\r\n"), 18u);
+  EXPECT_EQ(hx::testing::ReadFileText(data_ + "/WakrelLog.txt").find("  Starting KVXWakrel\r\n"), 18u);
 }
 
 TEST_F(Program, OneInstanceOnlyAndTerminationSignalShutsDownCleanly) {
