@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <firebird/Interface.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "cellkey/Tessdex.h"
 #include "platform/testsupport/TempPrefix.h"
+#include "store/CellRangeReader.h"
 #include "store/FbClient.h"
 #include "store/FbEnvironment.h"
 #include "store/PeanoDataBase.h"
@@ -177,6 +179,37 @@ void BM_RangeReads(benchmark::State& state) {
   state.SetItemsProcessed(cells);
 }
 BENCHMARK(BM_RangeReads)->Arg(0)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The whole code range of the same table through the parallel range reader,
+// arg readers, each on its own attachment (made before the timing starts).
+void BM_RangeReadsParallel(benchmark::State& state) {
+  Db& db = TheDb();
+  hx::TPeanoDataBase p(kLevel);
+  hx::TCellRangeReader reader(db.path, {}, int(state.range(0)));
+  const std::string table = p.DepthTableName(kReadTable);
+  int64_t cells = 0;
+  double sink = 0;
+  const auto onCell = [&](int32_t pcode, int16_t depth, int16_t) {
+    double x = 0, y = 0;
+    p.CellCentre(pcode, x, y);
+    sink += x + y + double(depth);
+    ++cells;
+  };
+  if (!reader.ReadDepthCells(table, 0, 1023, [](int32_t, int16_t, int16_t) {})) {  // connects every reader
+    state.SkipWithError(reader.LastError.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    if (!reader.ReadDepthCells(table, INT32_MIN, INT32_MAX, onCell)) {
+      state.SkipWithError(reader.LastError.c_str());
+      return;
+    }
+  }
+  benchmark::DoNotOptimize(sink);
+  if (cells != int64_t(state.iterations()) * kReadCells) state.SkipWithError("not every cell was read");
+  state.SetItemsProcessed(cells);
+}
+BENCHMARK(BM_RangeReadsParallel)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same whole-table read as a bare fetch loop of the client API, without
 // this project's layer: the engine's own limit on one connection.
