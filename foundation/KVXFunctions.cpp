@@ -121,12 +121,14 @@ void SetLakeMode(bool On, bool SkipAltitude, int32_t Altitude, const std::string
 
 void GetVesselName(std::string& Name) { Name = ReadAllUsersString("VesselName", "Unknown", true); }
 
-void GetBoatModelPath(bool AltBoatFlag, std::string& Path) {
+void GetBoatModelPath(bool Classic, bool AltBoatFlag, std::string& Path) {
+  // Each read stores its default when the key is missing, so the first
+  // default stored wins.
   if (AltBoatFlag) {
     ReadAllUsersString("BoatModelPath", JoinPath(AppClass.DefaultInstallPath, "boats/terrik3d/terrik3dboat.3ds"), true);
   }
-  Path = ReadAllUsersString("BoatModelPath", JoinPath(AppClass.DefaultInstallPath, "boats/fishingboats/trawler.obj"),
-                            true);
+  const char* fallback = Classic ? kClassicBoatModel : "boats/fishingboats/trawler.obj";
+  Path = ReadAllUsersString("BoatModelPath", JoinPath(AppClass.DefaultInstallPath, fallback), true);
 }
 
 void GetPlotterProgramPath(std::string& Path) {

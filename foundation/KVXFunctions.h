@@ -30,7 +30,11 @@ std::string RestartRequestFileName();
 
 void SetLakeMode(bool On, bool SkipAltitude, int32_t Altitude, const std::string& Name);
 void GetVesselName(std::string& Name);
-void GetBoatModelPath(bool AltBoatFlag, std::string& Path);
+// The current boat model ("BoatModelPath"), with the defaults under the
+// edition's install folder: the trawler, in classic mode the textured
+// recreational boat, with AltBoatFlag first the second edition's boat.
+inline constexpr char kClassicBoatModel[] = "boats/recreationalboats/dayboat_tex.obj";
+void GetBoatModelPath(bool Classic, bool AltBoatFlag, std::string& Path);
 void GetPlotterProgramPath(std::string& Path);
 
 void GetRangeText(int ZoomIndex, bool Inshore, std::string& Text);

@@ -30,20 +30,6 @@ std::string MarkTypeName(int32_t markType) {
   }
 }
 
-std::string ColourName(int32_t colour) {
-  static const std::pair<uint32_t, const char*> kNames[] = {
-      {0x000000, "clBlack"},      {0x000080, "clMaroon"}, {0x008000, "clGreen"},    {0x008080, "clOlive"},
-      {0x800000, "clNavy"},       {0x800080, "clPurple"}, {0x808000, "clTeal"},     {0x808080, "clGray"},
-      {0xC0C0C0, "clSilver"},     {0x0000FF, "clRed"},    {0x00FF00, "clLime"},     {0x00FFFF, "clYellow"},
-      {0xFF0000, "clBlue"},       {0xFF00FF, "clFuchsia"}, {0xFFFF00, "clAqua"},    {0xFFFFFF, "clWhite"},
-      {0xC0DCC0, "clMoneyGreen"}, {0xF0CAA6, "clSkyBlue"}, {0xF0FBFF, "clCream"},   {0xA4A0A0, "clMedGray"},
-      {0x1FFFFFFF, "clNone"},     {0x20000000, "clDefault"}};
-  const uint32_t v = uint32_t(colour);
-  for (const auto& [value, name] : kNames)
-    if (value == v) return name;
-  return Format("$%.8x", {unsigned(v)});
-}
-
 namespace {
 
 // Shortest text of a single-precision column value ("-41.82484"), whatever

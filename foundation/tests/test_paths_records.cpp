@@ -223,7 +223,7 @@ TEST_F(FoundationTest, SmallUtilities) {
   EXPECT_EQ(s, "Unknown");
   EXPECT_EQ(ReadAllUsersString("VesselName", "", false), "Unknown");
 
-  GetBoatModelPath(true, s);  // the first default ends up stored
+  GetBoatModelPath(false, true, s);  // the first default ends up stored
   EXPECT_EQ(s, c("/Halvorix3D/boats/terrik3d/terrik3dboat.3ds"));
 
   MarkGroupList = {{"1", "Cod"}, {"2", "Wrecks"}, {"3", "Cod"}};

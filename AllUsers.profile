@@ -1,0 +1,2 @@
+[ALLUSERS]
+BoatModelPath=/boats/mine.obj
