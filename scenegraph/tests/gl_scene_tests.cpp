@@ -1,0 +1,369 @@
+// Scene tree, cameras, picking, models, cadencer and JPEG.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cmath>
+
+#include "scenegraph/Cadencer.h"
+#include "scenegraph/FreeForm.h"
+#include "scenegraph/Jpeg.h"
+#include "scenegraph/Scene.h"
+#include "scenegraph/Shapes.h"
+#include "scenegraph/Text.h"
+#include "scenegraph/tests/GLTestApp.h"
+
+using namespace hx::sg;
+using hx::sg::testing::glApp;
+
+namespace {
+
+void expectNear(const QVector3D& a, const QVector3D& b, float tol = 1e-4f) {
+    EXPECT_NEAR(a.x(), b.x(), tol);
+    EXPECT_NEAR(a.y(), b.y(), tol);
+    EXPECT_NEAR(a.z(), b.z(), tol);
+}
+
+} // namespace
+
+TEST(SceneTree, AbsoluteTransformsComposeParentFrames) {
+    Scene scene;
+    auto* parent = scene.root().addNew<Dummy>("parent");
+    parent->setPosition(10, 0, 0);
+    parent->setDirection({1, 0, 0}); // turned 90 degrees: local +Z points to +X
+    parent->setScale(2);
+    auto* child = parent->addNew<Cube>("child");
+    child->setPosition(0, 1, 3);
+
+    // local (0,1,3) scaled by 2: up 2, forward 6 along +X; the right axis
+    // up x direction = (0,0,-1)
+    expectNear(child->absolutePosition(), {16, 2, 0});
+    expectNear(child->absoluteDirection(), {1, 0, 0});
+    expectNear(child->localToAbsolute({1, 0, 0}), {16, 2, -2});
+    expectNear(child->absoluteToLocal({16, 2, -2}), {1, 0, 0});
+
+    child->setAbsolutePosition({10, 0, 0});
+    expectNear(child->position(), {0, 0, 0});
+
+    // a child keeps its local frame when moved under another parent
+    auto* other = scene.root().addNew<Dummy>("other");
+    child->setPosition(1, 2, 3);
+    child->moveToParent(other);
+    EXPECT_EQ(child->parent(), other);
+    expectNear(child->absolutePosition(), {1, 2, 3});
+}
+
+TEST(SceneTree, DirectionAndUpStayOrthonormal) {
+    Cube c;
+    c.setDirection({0, 0, 5});
+    c.turn(90);
+    expectNear(c.direction(), {1, 0, 0});
+    c.pitch(90);
+    EXPECT_NEAR(QVector3D::dotProduct(c.direction(), c.up()), 0, 1e-5);
+    EXPECT_NEAR(c.direction().length(), 1, 1e-5);
+    c.setUp({0, 1, 0});
+    expectNear(c.up(), {0, 1, 0});
+    EXPECT_NEAR(QVector3D::dotProduct(c.direction(), c.up()), 0, 1e-5);
+    // up parallel to the direction does not break the frame
+    c.setDirection({0, 1, 0});
+    EXPECT_NEAR(QVector3D::dotProduct(c.direction(), c.up()), 0, 1e-5);
+    EXPECT_FALSE(std::isnan(c.localMatrix()(0, 0)));
+}
+
+TEST(SceneTree, ChildrenMoveToIndexAndAreFoundByName) {
+    Dummy root("root");
+    std::vector<SceneObject*> made;
+    for (int i = 0; i < 5; ++i)
+        made.push_back(root.addNew<Dummy>(QStringLiteral("n%1").arg(i)));
+    struct Case {
+        int from, to, expectedIndex;
+    } cases[] = {{4, 1, 1}, {0, 3, 3}, {2, 28, 4}, {3, -5, 0}};
+    for (const auto& c : cases) {
+        SceneObject* o = root.child(c.from);
+        o->moveTo(c.to);
+        EXPECT_EQ(root.indexOfChild(o), c.expectedIndex) << c.from << "->" << c.to;
+        EXPECT_EQ(root.childCount(), 5);
+    }
+    made[2]->addNew<Sphere>("Deep");
+    ASSERT_NE(root.findChild("deep"), nullptr);
+    EXPECT_EQ(root.findChild("deep", false), nullptr);
+    auto taken = root.takeChild(made[1]);
+    EXPECT_EQ(root.childCount(), 4);
+    EXPECT_EQ(taken->parent(), nullptr);
+    root.insertChild(0, std::move(taken));
+    EXPECT_EQ(root.child(0), made[1]);
+}
+
+TEST(CameraProjection, PixelToRayAndBackAgree) {
+    Dummy target("t");
+    Camera cam("cam");
+    cam.setPosition(30, 40, -50);
+    cam.target = &target;
+    cam.depthOfView = 1000;
+    cam.focalLength = 50;
+    const QSize vp(800, 600);
+    const QPointF pixels[] = {{400, 300}, {0, 0}, {799, 599}, {123.5, 456.25}, {700, 20}};
+    for (const QPointF& px : pixels) {
+        const Ray r = cam.pixelToRay(px, vp);
+        for (float d : {1.0f, 25.0f, 400.0f}) {
+            QPointF back;
+            ASSERT_TRUE(cam.pointToPixel(r.origin + r.direction * d, vp, back));
+            EXPECT_NEAR(back.x(), px.x(), 0.05) << d;
+            EXPECT_NEAR(back.y(), px.y(), 0.05) << d;
+        }
+    }
+    // the target is in the middle of the picture
+    QPointF c;
+    ASSERT_TRUE(cam.pointToPixel({0, 0, 0}, vp, c));
+    EXPECT_NEAR(c.x(), 400, 1e-3);
+    EXPECT_NEAR(c.y(), 300, 1e-3);
+    // a point behind the camera has no pixel
+    EXPECT_FALSE(cam.pointToPixel(QVector3D(60, 80, -100), vp, c));
+    // a longer focal length narrows the view: the same off-axis point moves out
+    QPointF wide, narrow;
+    const QVector3D p(5, 0, 0);
+    cam.pointToPixel(p, vp, wide);
+    cam.focalLength = 100;
+    cam.pointToPixel(p, vp, narrow);
+    EXPECT_GT(std::abs(narrow.x() - 400), std::abs(wide.x() - 400) * 1.9);
+}
+
+TEST(CameraProjection, OrbitKeepsTheDistanceToTheTarget) {
+    Dummy target("t");
+    target.setPosition(5, 0, 5);
+    Camera cam;
+    cam.target = &target;
+    cam.setPosition(5, 10, 25);
+    const float d = cam.distanceToTarget();
+    cam.moveAroundTarget(10, 45);
+    EXPECT_NEAR(cam.distanceToTarget(), d, 1e-3);
+    cam.moveAroundTarget(200, 0); // over the top is refused, distance kept
+    EXPECT_NEAR(cam.distanceToTarget(), d, 1e-3);
+    cam.adjustDistanceToTarget(0.5f);
+    EXPECT_NEAR(cam.distanceToTarget(), d / 2, 1e-3);
+}
+
+namespace {
+
+// A camera at (0, 0, 20) looking down -Z at the origin, 400 x 400 pixels.
+struct PickScene {
+    Scene scene;
+    Camera* cam;
+    Dummy* target;
+    Sphere* sphere;
+    Cube* cube;
+    Lines* line;
+    HUDSprite* hud;
+    QSize vp{400, 400};
+    PickScene() {
+        target = scene.root().addNew<Dummy>("target");
+        cam = scene.root().addNew<Camera>("cam");
+        cam->setPosition(0, 0, 20);
+        cam->target = target;
+        cam->depthOfView = 100;
+        sphere = scene.root().addNew<Sphere>("sphere");
+        sphere->radius = 2;
+        sphere->setPosition(0, 0, -5); // behind the cube
+        cube = scene.root().addNew<Cube>("cube");
+        cube->width = cube->height = cube->depth = 2;
+        line = scene.root().addNew<Lines>("line");
+        line->addNode({6, -3, 0});
+        line->addNode({6, 3, 0});
+        hud = scene.root().addNew<HUDSprite>("hud");
+        hud->x = 200, hud->y = 200, hud->width = 50, hud->height = 50;
+    }
+    QPointF pixelOf(const QVector3D& p) const {
+        QPointF px;
+        cam->pointToPixel(p, vp, px);
+        return px;
+    }
+};
+
+} // namespace
+
+TEST(Picking, NearestObjectOnThePixelsRay) {
+    PickScene s;
+    const QPointF lineAt = s.pixelOf({6, 0, 0});
+    struct Case {
+        const char* what;
+        std::function<void(PickScene&)> setup;
+        QPointF pixel;
+        const char* expected; // object name or "" for nothing
+    } cases[] = {
+        {"cube in front of the sphere", [](PickScene&) {}, {200, 200}, "cube"},
+        {"hidden cube lets the sphere be found", [](PickScene& p) { p.cube->visible = false; }, {200, 200}, "sphere"},
+        {"hidden parent hides its children",
+         [](PickScene& p) {
+             auto* g = p.scene.root().addNew<Dummy>("group");
+             g->visible = false;
+             auto* c = g->addNew<Cube>("inner");
+             c->setPosition(0, 0, 5);
+         },
+         {200, 200}, "cube"},
+        {"line within 3 pixels", [](PickScene&) {}, lineAt + QPointF(2.5, 0), "line"},
+        {"line 5 pixels away is missed", [](PickScene&) {}, lineAt + QPointF(5, 0), ""},
+        {"empty sky", [](PickScene&) {}, {20, 20}, ""},
+        {"not pickable", [](PickScene& p) { p.cube->pickable = false; }, {200, 200}, "sphere"},
+    };
+    for (const auto& c : cases) {
+        PickScene p;
+        c.setup(p);
+        const Scene::Pick hit = p.scene.pick(*p.cam, p.vp, c.pixel);
+        const QString got = hit.object ? hit.object->name : QString();
+        EXPECT_EQ(got, QString::fromLatin1(c.expected)) << c.what;
+        if (got == "cube") {
+            EXPECT_NEAR(hit.point.z(), 1, 1e-3) << c.what; // front face of the cube
+        }
+        if (got == "sphere") {
+            EXPECT_NEAR(hit.point.z(), -3, 0.05) << c.what;
+        }
+    }
+}
+
+TEST(Picking, RayCastsOfShapesHitTheirSurface) {
+    const Ray down{{0.3f, 10, 0.2f}, {0, -1, 0}};
+    Sphere sph;
+    sph.radius = 1;
+    sph.setPosition(0, 2, 0);
+    RayHit h;
+    ASSERT_TRUE(sph.rayCastIntersect(down, h));
+    EXPECT_NEAR(h.point.y(), 2 + std::sqrt(1 - 0.09 - 0.04), 0.02);
+    EXPECT_GT(h.normal.y(), 0.8);
+    Cylinder cyl;
+    cyl.setScale(2);
+    ASSERT_TRUE(cyl.rayCastIntersect(down, h));
+    EXPECT_NEAR(h.point.y(), 1, 1e-4); // top cap at height 1 after scaling
+    EXPECT_NEAR(h.distance, 9, 1e-4);
+    Plane pl;
+    pl.setDirection({0, 1, 0});
+    pl.setPosition(0, -1, 0);
+    ASSERT_TRUE(pl.rayCastIntersect(down, h));
+    EXPECT_NEAR(h.point.y(), -1, 1e-5);
+    Pipe pipe;
+    pipe.radius = 0.5f;
+    pipe.addNode({-5, 0, 0});
+    pipe.addNode({5, 0, 0});
+    ASSERT_TRUE(pipe.rayCastIntersect(Ray{{0, 10, 0}, {0, -1, 0}}, h));
+    EXPECT_NEAR(h.point.y(), 0.5, 0.02);
+    EXPECT_FALSE(pipe.rayCastIntersect(Ray{{0, 10, 2}, {0, -1, 0}}, h));
+}
+
+TEST(FreeFormModels, ObjKeepsItsMaterialNames) {
+    QTemporaryDir dir;
+    {
+        QFile mtl(dir.filePath("boat.mtl"));
+        ASSERT_TRUE(mtl.open(QIODevice::WriteOnly));
+        QTextStream t(&mtl);
+        t << "newmtl mat1\nKd 1 0 0\n\nnewmtl Hull Blue\nKd 0 0 1\n";
+    }
+    {
+        QFile obj(dir.filePath("boat.obj"));
+        ASSERT_TRUE(obj.open(QIODevice::WriteOnly));
+        QTextStream t(&obj);
+        t << "mtllib boat.mtl\n"
+             "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\n"
+             "usemtl mat1\nf 1 2 3\nf 1 3 4\n"
+             "usemtl Hull Blue\nf 1 2 6\nf 1 6 5\n";
+    }
+    MaterialLibrary lib;
+    lib.add("mat1")->material.diffuse = Colour(0, 1, 0, 1); // a library material wins over the file
+    FreeForm ff("boat");
+    ff.materialLibrary = &lib;
+    ff.autoCentre = true;
+    QString err;
+    ASSERT_TRUE(ff.loadFromFile(dir.filePath("boat.obj"), &err)) << err.toStdString();
+    const QStringList names = ff.materialNames();
+    EXPECT_TRUE(names.contains("mat1"));
+    EXPECT_TRUE(names.contains("Hull Blue"));
+    ASSERT_NE(lib.find("hull blue"), nullptr);
+    EXPECT_FLOAT_EQ(lib.find("Hull Blue")->material.diffuse.z(), 1);
+    EXPECT_FLOAT_EQ(lib.find("mat1")->material.diffuse.y(), 1);
+    expectNear((ff.boxMin() + ff.boxMax()) / 2, {0, 0, 0});
+    // ray cast on the model in the scene
+    RayHit h;
+    EXPECT_TRUE(ff.rayCastIntersect(Ray{{0, 0, 10}, {0, 0, -1}}, h));
+
+    FreeForm missing;
+    EXPECT_FALSE(missing.loadFromFile(dir.filePath("nothing.3ds"), &err));
+    EXPECT_FALSE(err.isEmpty());
+    QFile junk(dir.filePath("junk.3ds"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a model at all");
+    junk.close();
+    EXPECT_FALSE(missing.loadFromFile(dir.filePath("junk.3ds"), &err));
+}
+
+TEST(CadencerRate, AtMostOneFrameInEachSixtiethOfASecond) {
+    Cadencer cad;
+    double now = 0;
+    cad.clock = [&] { return now; };
+    int calls = 0;
+    double lastDelta = -1;
+    cad.onProgress = [&](double dt, double) {
+        ++calls;
+        lastDelta = dt;
+    };
+    struct Step {
+        double time;
+        bool runs;
+    } steps[] = {{0.000, true}, {0.005, false}, {0.016, false}, {0.0167, true},
+                 {0.020, false}, {0.040, true}, {1.000, true}, {1.010, false}};
+    for (const auto& s : steps) {
+        now = s.time;
+        EXPECT_EQ(cad.tick(), s.runs) << s.time;
+    }
+    EXPECT_EQ(calls, 4);
+    EXPECT_NEAR(lastDelta, 0.96, 1e-9);
+
+    // not re-entered from inside its own frame
+    bool inner = true;
+    cad.onProgress = [&](double, double) { inner = cad.tick(); };
+    now = 2;
+    EXPECT_TRUE(cad.tick());
+    EXPECT_FALSE(inner);
+}
+
+TEST(CadencerRate, RunsOnTheEventLoopWithinTheRate) {
+    glApp();
+    Cadencer cad;
+    std::vector<double> times;
+    cad.onProgress = [&](double, double t) { times.push_back(t); };
+    cad.setEnabled(true);
+    QElapsedTimer wait;
+    wait.start();
+    while (times.size() < 6 && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    cad.setEnabled(false);
+    ASSERT_GE(times.size(), 6u);
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i] - times[i - 1], 1.0 / 60.0 - 1e-9);
+}
+
+TEST(JpegFiles, RoundTripAndErrors) {
+    QTemporaryDir dir;
+    QImage img(64, 32, QImage::Format_RGB32);
+    img.fill(QColor(200, 40, 30));
+    for (int x = 32; x < 64; ++x)
+        for (int y = 0; y < 32; ++y)
+            img.setPixel(x, y, qRgb(20, 180, 60));
+    const QString path = dir.filePath("pic.jpg");
+    QString err;
+    ASSERT_TRUE(writeJpeg(img, path, 95, &err)) << err.toStdString();
+    const QImage back = readJpeg(path, &err);
+    ASSERT_FALSE(back.isNull()) << err.toStdString();
+    EXPECT_EQ(back.size(), img.size());
+    const QRgb a = back.pixel(8, 16), b = back.pixel(56, 16);
+    EXPECT_NEAR(qRed(a), 200, 6);
+    EXPECT_NEAR(qGreen(b), 180, 6);
+
+    QFile junk(dir.filePath("junk.jpg"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("\xFF\xD8 not really");
+    junk.close();
+    EXPECT_TRUE(readJpeg(junk.fileName(), &err).isNull());
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_TRUE(readJpeg(dir.filePath("missing.jpg"), &err).isNull());
+    EXPECT_FALSE(writeJpeg(img, dir.filePath("no/such/folder/x.jpg"), 90, &err));
+    EXPECT_FALSE(writeJpeg(QImage(), dir.filePath("empty.jpg"), 90, &err));
+}
