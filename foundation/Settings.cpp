@@ -195,6 +195,8 @@ void WriteUserSetting(const std::string& Name, const std::string& TypeLetter, co
     std::string file;
     GetProfileFileName(file);
     WriteIni(file, "DATA", kUser, Name, TypeLetter, Value);
+  } catch (const EIniRefused& e) {
+    ShowUserMessage("Unable to write the setting " + Name + ". " + e.what());
   } catch (const std::exception&) {
   }
 }
@@ -218,6 +220,8 @@ void EraseUserSettings() {
 void WriteAllUsersSetting(const std::string& Name, const std::string& TypeLetter, const SettingValue& Value) {
   try {
     WriteIni(AllUsersFileName(), "ALLUSERS", kShared, Name, TypeLetter, Value);
+  } catch (const EIniRefused& e) {
+    ShowUserMessage("Unable to write the setting " + Name + ". " + e.what());
   } catch (const std::exception&) {
   }
 }

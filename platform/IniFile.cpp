@@ -33,7 +33,37 @@ bool HasNonAscii(const std::string& s) {
 constexpr int kLockWaitMs = 10000;
 constexpr int kStaleLockMs = 15000;
 
+// A line break would start new lines of its own (new sections and keys), a NUL
+// ends the text for many readers, "=" in a key and "]" in a section would be
+// read back as something else: such names and values are refused.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\0') out += "\\0";
+    else out += c;
+  }
+  return out;
+}
+
+void CheckText(const char* what, const std::string& text, const char* forbidden) {
+  for (char c : text) {
+    if (c == '\r' || c == '\n' || c == '\0')
+      throw EIniRefused(std::string("The ") + what + " \"" + Shown(text) +
+                      "\" holds a line break or NUL character and cannot be stored");
+    for (const char* f = forbidden; *f; ++f)
+      if (c == *f)
+        throw EIniRefused(std::string("The ") + what + " \"" + text + "\" holds \"" + std::string(1, c) +
+                        "\" and cannot be stored");
+  }
+}
+
 }  // namespace
+
+void IniDocument::CheckSection(const std::string& section) { CheckText("section name", section, "]"); }
+void IniDocument::CheckKey(const std::string& key) { CheckText("key name", key, "="); }
+void IniDocument::CheckValue(const std::string& value) { CheckText("value", value, ""); }
 
 // ---------------------------------------------------------------- IniDocument
 
@@ -100,6 +130,7 @@ std::optional<std::string> IniDocument::Get(const std::string& section, const st
 }
 
 void IniDocument::AddSection(const std::string& section) {
+  CheckSection(section);
   if (FindSection(section) >= 0) return;
   if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Line{});
   Line h;
@@ -110,6 +141,9 @@ void IniDocument::AddSection(const std::string& section) {
 }
 
 void IniDocument::Set(const std::string& section, const std::string& key, const std::string& value) {
+  CheckSection(section);
+  CheckKey(key);
+  CheckValue(value);
   AddSection(section);
   int h = FindSection(section);
   int end = SectionEnd(h);

@@ -21,6 +21,12 @@ class EIniError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A section, key or value that the file cannot hold (see IniDocument::Set).
+class EIniRefused : public EIniError {
+ public:
+  using EIniError::EIniError;
+};
+
 // The parsed contents of one file; used inside IniFile::Update for changes
 // that must happen together.
 class IniDocument {
@@ -29,6 +35,9 @@ class IniDocument {
   std::string Serialize() const;
 
   std::optional<std::string> Get(const std::string& section, const std::string& key) const;
+  // Set and AddSection throw EIniError, changing nothing, for a section,
+  // key or value holding a line break or NUL, a key holding "=" or a section
+  // holding "]".
   void Set(const std::string& section, const std::string& key, const std::string& value);
   bool DeleteKey(const std::string& section, const std::string& key);
   bool EraseSection(const std::string& section);
@@ -37,6 +46,10 @@ class IniDocument {
   std::vector<std::string> Sections() const;
   std::vector<std::string> Keys(const std::string& section) const;
   std::vector<std::pair<std::string, std::string>> Values(const std::string& section) const;
+
+  static void CheckSection(const std::string& section);
+  static void CheckKey(const std::string& key);
+  static void CheckValue(const std::string& value);
 
   bool crlf = false;  // line ends of the file as read; kept on write
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/LLFunctions.h"
+#include "foundation/ProgressWindow.h"
 #include "foundation/Records.h"
 #include "store/FbClient.h"
 
@@ -24,16 +25,6 @@ class IDbModuleUi {
   // Lets the windows handle pending events during long steps.
   virtual void ProcessMessages() {}
 };
-
-// The progress window: it receives message kProgressMessage with wParam and
-// lParam (-12 "checking", -1000 hide, -100/-9 upgrading, -101 maximum, -102
-// position).
-class IProgressWindow {
- public:
-  virtual ~IProgressWindow() = default;
-  virtual void Post(int message, int wParam, int lParam) = 0;
-};
-constexpr int kProgressMessage = 1147;
 
 // The cell geometry the conversion of old per-cell marks needs: the centre of
 // a cell of an old mark table and the map conversions of the coordinate

@@ -150,6 +150,23 @@ TEST_F(SettingsTest, UnwritableStoresFallBackToTheDefault) {
   EXPECT_EQ(messages[0].rfind("Unable to write to config file. ", 0), 0u) << messages[0];
 }
 
+// A string from outside with a line break (a file name, a vessel name) is
+// refused by every store and reported; the file keeps its settings.
+TEST_F(SettingsTest, TextsThatWouldAddLinesAreRefusedAndReported) {
+  for (const StoreApi& s : kStores) {
+    s.write("DualMode", "i", int64_t{1});
+    messages.clear();
+    s.write("LastFile", "s", std::string("/data/a\n[ALLUSERS]\nDualMode=0"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("line break"), std::string::npos) << messages[0];
+    SettingValue r;
+    s.read("DualMode", "i", int64_t{5}, false, r);
+    EXPECT_EQ(r, SettingValue(int64_t{1}));
+    s.read("LastFile", "s", std::string("none"), false, r);
+    EXPECT_EQ(r, SettingValue(std::string("none")));
+  }
+}
+
 TEST_F(SettingsTest, ProfileFileFollowsTheRunMode) {
   struct {
     bool inshore;

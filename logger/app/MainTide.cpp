@@ -31,13 +31,13 @@
 #include <cmath>
 #include <thread>
 
+#include "controls/Prompt.h"
 #include "foundation/FileVersion.h"
 #include "foundation/KVXFunctions.h"
 #include "foundation/KVXSystem.h"
 #include "foundation/Records.h"
 #include "foundation/Settings.h"
 #include "logger/app/CommPorts.h"
-#include "logger/app/PanelDialogs.h"
 #include "logger/ui/dDataInfo.h"
 #include "logger/ui/dStatus.h"
 #include "platform/CaseFs.h"
@@ -137,16 +137,44 @@ void Pause(int ms) {
 
 TfrmTideMain::TfrmTideMain(MainOptions options) : QWidget(nullptr), options_(options) {
   edition_ = options_.edition >= 0 ? options_.edition : AppClass.Edition;
-  if (options_.dialogs) {
-    dialogs_ = options_.dialogs;
-  } else {
-    ownDialogs_ = std::make_unique<MessageBoxDialogs>("KVXWakrel3D");
-    dialogs_ = ownDialogs_.get();
-  }
+  dialogs_ = options_.dialogs ? options_.dialogs : &Prompts();
   FormCreate();
 }
 
 TfrmTideMain::~TfrmTideMain() { FormDestroy(); }
+
+// Messages of the logger do not hold it up: it goes on decoding while they
+// wait to be read.
+void TfrmTideMain::Tell(PromptIcon icon, const std::string& text) {
+  PromptRequest r;
+  r.icon = icon;
+  r.title = "KVXWakrel3D";
+  r.text = text;
+  r.wait = false;
+  dialogs_->Show(r);
+}
+
+bool TfrmTideMain::Ask(PromptIcon icon, const std::string& text) {
+  PromptRequest r;
+  r.buttons = PromptButtons::YesNo;
+  r.icon = icon;
+  r.title = "KVXWakrel3D";
+  r.text = text;
+  return dialogs_->Show(r).answer == PromptAnswer::Yes;
+}
+
+bool TfrmTideMain::EnterPassword(const std::string& title, const std::string& prompt, std::string& value) {
+  PromptRequest r;
+  r.buttons = PromptButtons::OkCancel;
+  r.icon = PromptIcon::Question;
+  r.input = true;
+  r.masked = true;
+  r.title = title;
+  r.text = prompt;
+  const PromptResult res = dialogs_->Show(r);
+  value = res.answer == PromptAnswer::Ok ? res.value : std::string();
+  return res.answer == PromptAnswer::Ok;
+}
 
 void TfrmTideMain::FormCreate() {
   const LoggerClock& clock = options_.clock ? *options_.clock : DefaultClock();
@@ -176,7 +204,7 @@ void TfrmTideMain::FormCreate() {
   ports_->onDatagram = [this](const QByteArray& bytes) {
     if (btnUDP_ && btnUDP_->isChecked()) TerminalWrite(bytes);
   };
-  ports_->onMessage = [this](const std::string& text) { dialogs_->Message(PanelDialogs::Icon::Error, text); };
+  ports_->onMessage = [this](const std::string& text) { Tell(PromptIcon::Error, text); };
   ports_->onLog = [](const std::string& text) { WriteWakrelLog(text, true); };
 
   BuildPages();
@@ -383,24 +411,24 @@ void TfrmTideMain::mnuDisplayincomingdataClick() {
 void TfrmTideMain::mnuHelpClick() {
   const std::string folder = ConfigRecord.InstallPath;
   if (!QDir::setCurrent(QString::fromStdString(folder))) {
-    dialogs_->Message(PanelDialogs::Icon::Error, "Cannot change to the folder " + folder + ".");
+    Tell(PromptIcon::Error, "Cannot change to the folder " + folder + ".");
     return;
   }
   const std::string file = edition_ == 0 ? "HalvorixHelp.chm" : "Terrik3DHelp.chm";
   const std::string path = ResolveCase(JoinPath(folder, file));
   if (!FileExistsCI(path)) {
-    dialogs_->Message(PanelDialogs::Icon::Warning, "The help file " + path + " is missing.");
+    Tell(PromptIcon::Warning, "The help file " + path + " is missing.");
     return;
   }
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
-    dialogs_->Message(PanelDialogs::Icon::Warning, "No program to show the help file " + path + " was found.");
+    Tell(PromptIcon::Warning, "No program to show the help file " + path + " was found.");
 }
 
 void TfrmTideMain::mnuCloseClick() {
   QApplication::beep();
   dataWindow_->hide();
   hide();
-  if (!silent && !dialogs_->AskYesNo(PanelDialogs::Icon::Warning,
+  if (!silent && !Ask(PromptIcon::Warning,
                                      "Warning! Closing this program will stop depth data being logged and stop tide "
                                      "information. Are you sure you wish to continue?"))
     return;
@@ -435,10 +463,10 @@ void TfrmTideMain::FirstRunCheck() {
   chkProcessCommsClick();
   QCoreApplication::processEvents();
   WriteAllUsersSetting("KVXWakrelSet", "b", SettingValue(true));
-  if (dialogs_->AskYesNo(PanelDialogs::Icon::Information,
+  if (Ask(PromptIcon::Information,
                          "KVXWakrel running for the first time. Do you wish KVXWakrel to automatically detect best "
                          "NMEA settings? Requires Sounder and GPS to be On.")) {
-    dialogs_->Message(PanelDialogs::Icon::Information,
+    Tell(PromptIcon::Information,
                       "Please ensure your Sounder and GPS is turned on before proceeding.");
     StartAutoDetect();
   }
@@ -459,7 +487,7 @@ void TfrmTideMain::LoadSettings() {
   }
   RefreshControls();
   if (settings_.chkSimLog)
-    dialogs_->Message(PanelDialogs::Icon::Information,
+    Tell(PromptIcon::Information,
                       "NMEA log files are stored in " + NmeaRecorder::RecordingFolder() + "/");
   // The listener and the ports take the loaded state; loading is no change.
   loadingPanel_ = true;
@@ -472,7 +500,7 @@ void TfrmTideMain::LoadSettings() {
 void TfrmTideMain::SaveSettings() { core_->SaveSettings(); }
 
 void TfrmTideMain::btnRestoreClick() {
-  if (!dialogs_->AskYesNo(PanelDialogs::Icon::Warning,
+  if (!Ask(PromptIcon::Warning,
                           "Warning this function will reset all your settings to the factory defaults. Do you wish "
                           "to proceed?"))
     return;
@@ -484,7 +512,7 @@ void TfrmTideMain::btnRestoreClick() {
 void TfrmTideMain::btnAutoDetectClick() {
   if (core_->autoDetecting) return;
   if (LabelText("lblLastStatus") == "waiting...") {
-    dialogs_->Message(PanelDialogs::Icon::Information,
+    Tell(PromptIcon::Information,
                       "No incoming NMEA data detected! Please ensure your GPS and Sounder is turned on before "
                       "proceeding");
     return;
@@ -526,7 +554,7 @@ void TfrmTideMain::btnFlagHelpClick() {
   TdlgStatus dlg(this);
   dlg.SetValue1(core_->Status1());
   dlg.SetValue2(core_->Status2());
-  dlg.exec();
+  ExecModal(dlg);
 }
 
 void TfrmTideMain::btnVKBClick() { ShowOnScreenKeyboard(); }
@@ -561,30 +589,30 @@ void TfrmTideMain::chkSimLogClick() {
   core_->SettingsFile().WriteNow(settings_, "chkSimLog");
   NmeaRecorder& r = core_->Recorder();
   if (settings_.chkSimLog || !r.IsOpen())
-    dialogs_->Message(PanelDialogs::Icon::Information,
+    Tell(PromptIcon::Information,
                       "NMEA log files are stored in " + NmeaRecorder::RecordingFolder() + "/");
   if (!settings_.chkSimLog && r.IsOpen()) r.Close();
 }
 
 void TfrmTideMain::ReportRecorderError(const std::string& text) {
   WriteWakrelLog(text, true);
-  dialogs_->Message(PanelDialogs::Icon::Warning, text);
+  Tell(PromptIcon::Warning, text);
 }
 
-void TfrmTideMain::ShowMessage(const std::string& text) { dialogs_->Message(PanelDialogs::Icon::Information, text); }
+void TfrmTideMain::ShowMessage(const std::string& text) { Tell(PromptIcon::Information, text); }
 
 void TfrmTideMain::actHelpExecute() {
-  dialogs_->Message(PanelDialogs::Icon::Information,
+  Tell(PromptIcon::Information,
                     "Records your incoming NMEA data to a text file that can be played back through KVXWakrel at a "
                     "later date.");
 }
 
 void TfrmTideMain::actHelp2Execute() {
-  dialogs_->Message(PanelDialogs::Icon::Information, "Deepsea max depth 32700 metres. Inshore max depth 3270 metres");
+  Tell(PromptIcon::Information, "Deepsea max depth 32700 metres. Inshore max depth 3270 metres");
 }
 
 void TfrmTideMain::btnHelpRHClick() {
-  dialogs_->Message(PanelDialogs::Icon::Information,
+  Tell(PromptIcon::Information,
                     "Note! Halvorix stores all hardness and roughness values in the database as values between 0 and "
                     "10,000. The values you have defined as your input range will be used to scale raw input values "
                     "to a new 0-10000 scale before saving to your database.");
@@ -595,7 +623,7 @@ void TfrmTideMain::btnHelpRHClick() {
 bool TfrmTideMain::CheckPanelAccess() {
   if (!password_.Exists()) return true;
   std::string entry;
-  if (!dialogs_->InputPassword("Password Dialog", "Please enter access password", entry)) entry.clear();
+  if (!EnterPassword("Password Dialog", "Please enter access password", entry)) entry.clear();
   std::string code;
   GetSupportCode(code);
   switch (password_.Check(entry, code)) {
@@ -603,33 +631,33 @@ bool TfrmTideMain::CheckPanelAccess() {
       return true;
     case PanelAccess::GrantedBySupportCode:
       // The password is kept only as a hash: there is nothing to show.
-      dialogs_->Message(PanelDialogs::Icon::Information,
+      Tell(PromptIcon::Information,
                         "Support code accepted. The access password cannot be shown; use \"Delete access password\" "
                         "or \"Create access password\" to change it.");
       return true;
     case PanelAccess::Refused:
       break;
   }
-  dialogs_->Message(PanelDialogs::Icon::Warning, "Invalid password. Access denied");
+  Tell(PromptIcon::Warning, "Invalid password. Access denied");
   return false;
 }
 
 void TfrmTideMain::btnPWClick() {
-  if (!dialogs_->AskYesNo(PanelDialogs::Icon::Information,
+  if (!Ask(PromptIcon::Information,
                           "This function allows you to control access to the control panel by setting a pasword. Do "
                           "you wish to proceed?"))
     return;
   std::string entry;
-  if (!dialogs_->InputPassword("Password", "Please enter password", entry)) return;
+  if (!EnterPassword("Password", "Please enter password", entry)) return;
   if (PanelPassword::Lower(entry).empty()) return;
   if (!password_.Store(entry)) return;
-  dialogs_->Message(PanelDialogs::Icon::Information, "Pasword required next time you access control panel");
+  Tell(PromptIcon::Information, "Pasword required next time you access control panel");
   if (btnDeletePW_) btnDeletePW_->setEnabled(true);
 }
 
 void TfrmTideMain::btnDeletePWClick() {
   if (!password_.Delete()) return;
-  dialogs_->Message(PanelDialogs::Icon::Information, "Access password deleted");
+  Tell(PromptIcon::Information, "Access password deleted");
   if (btnDeletePW_) btnDeletePW_->setEnabled(false);
 }
 
@@ -696,7 +724,7 @@ void TfrmTideMain::chkListenBCClick() {
       if (!ports_->StartListening(settings_.edtudp, &error)) {
         const std::string text = "Unable to listen for UDP NMEA on port " + std::to_string(settings_.edtudp) + ". " + error;
         WriteWakrelLog(text, true);
-        dialogs_->Message(PanelDialogs::Icon::Error, text);
+        Tell(PromptIcon::Error, text);
         return;
       }
       WriteWakrelLog("Listening for UDP NMEA on port " + std::to_string(ports_->ListeningPort()), true);
@@ -737,7 +765,7 @@ bool TfrmTideMain::SendString(const std::string& line, int selector) {
   std::string error;
   if (ports_->SendString(line, selector, &error)) return true;
   if (settings_.chkDisplayExceptions)
-    dialogs_->Message(PanelDialogs::Icon::Error, "Error in SendString. Error=" + error);
+    Tell(PromptIcon::Error, "Error in SendString. Error=" + error);
   return false;
 }
 
@@ -752,7 +780,7 @@ void TfrmTideMain::OnUdpLine(const std::string& line) {
   if (!settings_.chkUDPOutComm) return;
   std::string error;
   if (!ports_->WriteToOutputs(line, 0, &error) && settings_.chkDisplayExceptions)
-    dialogs_->Message(PanelDialogs::Icon::Error, "Error in SendString. Error=" + error);
+    Tell(PromptIcon::Error, "Error in SendString. Error=" + error);
 }
 
 // ---------------------------------------------------------------- timers
@@ -783,7 +811,7 @@ void TfrmTideMain::CloseOldPrograms() {
         SendMessageTo(w, kMsgClose, 0, 0);
         Pause(3000);
         if (IsWindowLive(w))
-          dialogs_->Message(PanelDialogs::Icon::Warning,
+          Tell(PromptIcon::Warning,
                             "Please ensure old Wakrel program is not running before continuing");
       } else if (name == "halvorixtide.exe") {
         WindowHandle w = FindWindowByName("TfrmTideMain", "KVX Tide");
@@ -791,7 +819,7 @@ void TfrmTideMain::CloseOldPrograms() {
         SendMessageTo(w, kMsgClose, 1, 1);
         Pause(2000);
         if (IsWindowLive(w))
-          dialogs_->Message(PanelDialogs::Icon::Warning,
+          Tell(PromptIcon::Warning,
                             "Please ensure old Halvorix Tide program is not running before continuing");
       }
     }

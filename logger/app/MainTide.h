@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/Prompt.h"
 #include "foundation/ShipData.h"
 #include "logger/LoggerSettings.h"
 #include "logger/LoggerView.h"
@@ -43,7 +44,6 @@ namespace hx {
 class CommPorts;
 class DataInfoLoggerView;
 class MessageWindow;
-class PanelDialogs;
 class TdlgDataInfo;
 
 // Message numbers of the control panel.
@@ -55,7 +55,7 @@ constexpr char kPanelCaption[] = "KVXWakrel Control Panel";
 
 struct MainOptions {
   const LoggerClock* clock = nullptr;  // the system clock when null
-  PanelDialogs* dialogs = nullptr;     // message boxes when null
+  IPrompts* dialogs = nullptr;         // the installed prompts when null
   int edition = -1;                    // AppClass.Edition when negative
   bool tray = true;                    // a tray icon where the desktop has a tray
   bool messages = true;                // open the message window
@@ -128,7 +128,7 @@ class TfrmTideMain : public QWidget {
   TdlgDataInfo& DataWindow() { return *dataWindow_; }
   CommPorts& Ports() { return *ports_; }
   DataWatchdog& Watchdog() { return *watchdog_; }
-  PanelDialogs& Dialogs() { return *dialogs_; }
+  IPrompts& Dialogs() { return *dialogs_; }
   QTabWidget* Pages() const { return pgcMain_; }
   QTabWidget* NmeaPages() const { return pgcNmea_; }
   QMenu* TrayMenu() const { return PopupMenu1_; }
@@ -173,6 +173,9 @@ class TfrmTideMain : public QWidget {
   void ShowDBLogging(bool active);
   void SetSupportVisible(bool visible);
   void ShowMessage(const std::string& text);
+  void Tell(PromptIcon icon, const std::string& text);
+  bool Ask(PromptIcon icon, const std::string& text);
+  bool EnterPassword(const std::string& title, const std::string& prompt, std::string& value);
   void ReportRecorderError(const std::string& text);
   void OnSerialLine(int entry, const std::string& line);
   void OnUdpLine(const std::string& line);
@@ -194,8 +197,7 @@ class TfrmTideMain : public QWidget {
   // Declared first: the ship-data link is released last.
   TShipData ship_;
   LoggerSettings settings_;
-  std::unique_ptr<PanelDialogs> ownDialogs_;
-  PanelDialogs* dialogs_ = nullptr;
+  IPrompts* dialogs_ = nullptr;
   std::unique_ptr<TdlgDataInfo> dataWindow_;
   std::unique_ptr<PanelView> panelView_;
   std::unique_ptr<DataInfoLoggerView> dataView_;

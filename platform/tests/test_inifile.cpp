@@ -150,3 +150,64 @@ TEST(Registry, TypedValuesUnderTheMachinePrefix) {
   reg.DeleteKey("\\SOFTWARE\\Halvorix3D");
   EXPECT_FALSE(reg.KeyExists("\\SOFTWARE\\Halvorix3D"));
 }
+
+// A text from outside (a file name may hold a line break on Linux) must never
+// add sections or keys of its own: such a write is refused and changes nothing.
+TEST(IniFile, RefusesLineBreaksNulAndSeparatorsInNamesAndValues) {
+  hx::testing::TempPrefix p;
+  const std::string path = p.path() + "/r.ini";
+  const std::string before = "[ALLUSERS]\nDualMode=1\n";
+  hx::testing::WriteFileText(path, before);
+  IniFile ini(path);
+  const std::string nul("a\0b", 3);
+  struct Case {
+    const char* name;
+    std::string section, key, value;
+  };
+  const std::vector<Case> cases = {
+      {"value LF", "ALLUSERS", "K", "x\n[ALLUSERS]\nDualMode=0"},
+      {"value CR", "ALLUSERS", "K", "x\rDualMode=0"},
+      {"value CR LF", "ALLUSERS", "K", "x\r\n"},
+      {"value NUL", "ALLUSERS", "K", nul},
+      {"key LF", "ALLUSERS", "K\nDualMode", "0"},
+      {"key CR", "ALLUSERS", "K\r", "0"},
+      {"key NUL", "ALLUSERS", nul, "0"},
+      {"key =", "ALLUSERS", "DualMode=0;K", "1"},
+      {"section LF", "A\n[ALLUSERS]", "K", "0"},
+      {"section CR", "A\r", "K", "0"},
+      {"section NUL", nul, "K", "0"},
+      {"section ]", "A]B", "K", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW(ini.Write(c.section, c.key, c.value), EIniError);
+    EXPECT_EQ(hx::testing::ReadFileText(path), before);
+    EXPECT_THROW(ini.Update([&](IniDocument& d) {
+      d.Set(c.section, c.key, c.value);
+      return true;
+    }), EIniError);
+    EXPECT_EQ(hx::testing::ReadFileText(path), before);
+  }
+  // What stays allowed: "=" in a value, "]" in a key or value, "[" anywhere.
+  ini.Write("ALLUSERS", "Path]", "a=b]c[d");
+  EXPECT_EQ(ini.Read("ALLUSERS", "Path]"), "a=b]c[d");
+  try {
+    ini.Write("ALLUSERS", "K", "x\ny");
+    FAIL();
+  } catch (const EIniError& e) {
+    EXPECT_NE(std::string(e.what()).find("x\\ny"), std::string::npos) << e.what();
+  }
+}
+
+TEST(Registry, InheritsTheRefusals) {
+  hx::testing::TempPrefix p;
+  Registry reg;
+  reg.WriteString("SOFTWARE\\Halvorix3D", "DataPath", "/data");
+  const std::string before = hx::testing::ReadFileText(Registry::FilePath());
+  EXPECT_THROW(reg.WriteString("SOFTWARE\\Halvorix3D", "DataPath", "/x\n[SOFTWARE\\Other]"), EIniError);
+  EXPECT_THROW(reg.WriteString("SOFTWARE\\Halvorix3D]", "DataPath", "/x"), EIniError);
+  EXPECT_THROW(reg.WriteInteger("SOFTWARE\\Halvorix3D", "A=B", 1), EIniError);
+  EXPECT_THROW(reg.CreateKey("SOFTWARE\\A\nB"), EIniError);
+  EXPECT_EQ(hx::testing::ReadFileText(Registry::FilePath()), before);
+  EXPECT_EQ(reg.ReadString("SOFTWARE\\Halvorix3D", "DataPath"), "/data");
+}

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "logger/app/PanelDialogs.h"
+#include "controls/testsupport/ScriptedPrompts.h"
 
 namespace hx::testing {
 
@@ -100,31 +100,7 @@ inline int FreeUdpPort() {
   return 0;
 }
 
-// Answers in order; records what was shown.
-class ScriptedDialogs : public PanelDialogs {
- public:
-  std::vector<std::string> messages;
-  std::vector<std::string> questions;
-  std::vector<std::string> prompts;
-  std::deque<bool> answers;            // AskYesNo; No when none is left
-  std::deque<std::string> entries;     // InputPassword; cancelled when none is left
-
-  void Message(Icon, const std::string& text) override { messages.push_back(text); }
-  bool AskYesNo(Icon, const std::string& text) override {
-    questions.push_back(text);
-    if (answers.empty()) return false;
-    const bool a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  bool InputPassword(const std::string& title, const std::string& prompt, std::string& value) override {
-    prompts.push_back(title + "|" + prompt);
-    if (entries.empty()) return false;
-    value = entries.front();
-    entries.pop_front();
-    return true;
-  }
-  std::string LastMessage() const { return messages.empty() ? std::string() : messages.back(); }
-};
+// Answers the panel's questions in order; records what was shown.
+using ScriptedDialogs = ScriptedPrompts;
 
 }  // namespace hx::testing

@@ -194,4 +194,23 @@ TEST_F(Program, OneInstanceOnlyAndTerminationSignalShutsDownCleanly) {
   EXPECT_EQ(rec_->LoggerRunning, 0);
 }
 
+// The first-run question is open (nobody answers it on a headless machine):
+// a termination signal closes it as cancelled and the program ends as usual.
+TEST_F(Program, TerminationSignalEndsItWhileTheFirstRunQuestionIsOpen) {
+  IniFile(data_ + "/AllUsers.profile").DeleteKey("ALLUSERS", "KVXWakrelSet");
+  Start(proc_);
+  // The mark is written just before the question is asked.
+  ASSERT_TRUE(WaitFor([this] { return IniFile(data_ + "/AllUsers.profile").Read("ALLUSERS", "KVXWakrelSet").has_value(); },
+                      15000));
+  hx::testing::Spin(500);
+  ASSERT_EQ(proc_.state(), QProcess::Running);
+  proc_.terminate();
+  // A second is what it needs; the margin is for a loaded machine.
+  ASSERT_TRUE(Ended(3000));
+  EXPECT_EQ(proc_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(proc_.exitCode(), 0);
+  EXPECT_EQ(rec_->LoggerRunning, 0);
+  EXPECT_NE(hx::testing::ReadFileText(data_ + "/WakrelLog.txt").find("Starting KVXWakrel"), std::string::npos);
+}
+
 }  // namespace
