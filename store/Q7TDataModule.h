@@ -12,6 +12,7 @@
 #include "foundation/ProgressWindow.h"
 #include "foundation/Records.h"
 #include "store/FbClient.h"
+#include "store/KelpakCatalogue.h"
 
 namespace hx {
 
@@ -203,6 +204,26 @@ class TQ7TDataModule {
   bool FillMarkLineList(TListRows& list, bool marks, int32_t kind);
   bool FillLakeList(TListRows& list);
 
+  // ---- map-package catalogue ---------------------------------------------
+  // The catalogue of packages made here, saved as Folder + "/KelpakMaps.dat";
+  // the map-id counter is Folder + "/KelpakSystem.dat".
+  TKelpakCatalogue cdsKelpakFiles;
+  // Closes the catalogue and starts it empty with its fields.
+  void DefineKelpakFields();
+  // Loads the catalogue when the file exists (true also when it does not). A
+  // file that is not our table (a Windows installation's) is renamed aside
+  // with ".unread", never overwritten; the catalogue then starts empty and
+  // the user is told (false, LastError).
+  bool LoadKelpakCatalogue(const std::string& Folder);
+  // Makes the folder when missing and replaces the file atomically; false
+  // with LastError (and a message) when it cannot.
+  bool SaveKelpakMaps(const std::string& Folder);
+  // The first line of the counter file; a missing file is made with "1".
+  // Errors give 1.
+  int32_t ReadNextMapId(const std::string& Folder);
+  // Adds one to the counter when its file exists; errors are ignored.
+  void IncrementNextMapId(const std::string& Folder);
+
   // Fields other modules read and set.
   std::string TableLetter = "Y";
   std::string ModeLetter = "K";
@@ -293,6 +314,8 @@ class TQ7TDataModule {
   void DeleteAllCellData(const char* family, const char* errorText);
 
   IDbModuleUi* ui_ = nullptr;
+  // A catalogue file that could not be read nor moved aside: never saved over.
+  std::string kelpakCatalogueKeptAside_;
   IProgressWindow* progress_ = nullptr;
   OldMarkGeometry geometry_;
   std::string databaseName_;

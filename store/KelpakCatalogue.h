@@ -1,0 +1,74 @@
+#pragma once
+// The catalogue of the map packages made on this installation: a small table
+// with fixed fields, kept as "KelpakMaps.dat", a self-describing text table of
+// our own (see DESIGN-NOTES.md).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hx {
+
+enum class TKelpakFieldType { WideString, String, Integer, DateTime, Float };
+
+struct TKelpakFieldDef {
+  const char* Name;
+  TKelpakFieldType Type;
+  int Size;  // characters of a text field; 0 otherwise
+};
+
+// The twenty fields in their order.
+const std::vector<TKelpakFieldDef>& KelpakFieldDefs();
+
+// One package. Date-times are days since 1899-12-30; empty when not set.
+struct TKelpakRow {
+  std::string Title;
+  int32_t MapId = 0;
+  std::string Latitude;
+  std::string Longitude;
+  std::string Northing;
+  std::string Easting;
+  std::string Zone;
+  std::string Area;
+  std::string SeabedRH;  // "Yes" / "No"
+  int32_t Resolution = 0;
+  std::string Precision;  // "Deepsea" / "Inshore"
+  std::optional<double> Created;
+  std::optional<double> LastExport;
+  std::string LastCustomer;
+  std::string Comment;
+  std::string Palette;
+  int32_t MaxDepth = 0;
+  int32_t MinDepth = 0;
+  int32_t VScale = 0;
+  double Contour = 0;
+
+  bool operator==(const TKelpakRow&) const = default;
+};
+
+// The dataset: defined (active) or closed, its rows in order.
+class TKelpakCatalogue {
+ public:
+  bool Active() const { return active_; }
+  void Close();
+  // Defines the fields and starts empty.
+  void CreateDataSet();
+  int RecordCount() const { return static_cast<int>(rows_.size()); }
+  const std::vector<TKelpakRow>& Rows() const { return rows_; }
+  const TKelpakRow& Row(int i) const { return rows_.at(static_cast<size_t>(i)); }
+  // Appends a row with its texts cut to their field sizes; false when the
+  // dataset is not active.
+  bool Append(const TKelpakRow& row);
+  void Clear() { rows_.clear(); }
+
+  // The file form, and reading it back (false with an error text for a text
+  // that is not such a table).
+  std::string Serialize() const;
+  bool Parse(const std::string& text, std::string& error);
+
+ private:
+  bool active_ = false;
+  std::vector<TKelpakRow> rows_;
+};
+
+}  // namespace hx
