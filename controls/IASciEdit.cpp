@@ -236,9 +236,10 @@ void TIASciEdit::Validate() {
   if (OnOutOfBounds) OnOutOfBounds(this);
 }
 
+// Validated first, so that whoever hears editingFinished reads the new value.
 void TIASciEdit::focusOutEvent(QFocusEvent* e) {
-  QLineEdit::focusOutEvent(e);
   Validate();
+  QLineEdit::focusOutEvent(e);
 }
 
 void TIASciEdit::keyPressEvent(QKeyEvent* e) {

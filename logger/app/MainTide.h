@@ -42,6 +42,7 @@ class QTimer;
 namespace hx {
 
 class CommPorts;
+class TIASciEdit;
 class DataInfoLoggerView;
 class MessageWindow;
 class TdlgDataInfo;
@@ -187,8 +188,8 @@ class TfrmTideMain : public QWidget {
                        std::function<void()> after = {});
   QComboBox* BindCombo(const char* name, const std::vector<std::string>& list, int LoggerSettings::*m,
                        std::function<void()> after = {});
-  QSpinBox* BindInt(const char* name, int lo, int hi, int LoggerSettings::*m, std::function<void()> after = {});
-  QLineEdit* BindFloat(const char* name, int decimals, double LoggerSettings::*m, std::function<void()> after = {});
+  TIASciEdit* BindInt(const char* name, int lo, int hi, int LoggerSettings::*m, std::function<void()> after = {});
+  TIASciEdit* BindFloat(const char* name, int decimals, double LoggerSettings::*m, std::function<void()> after = {});
   QLineEdit* BindText(const char* name, std::string LoggerSettings::*m, std::function<void()> after = {});
   QLabel* ValueLabel(const char* name, const char* text);
 

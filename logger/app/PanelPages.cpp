@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controls/IASciEdit.h"
 #include "foundation/FileVersion.h"
 #include "foundation/Records.h"
 #include "logger/LoggerText.h"
@@ -99,41 +100,57 @@ QComboBox* TfrmTideMain::BindCombo(const char* name, const std::vector<std::stri
   return c;
 }
 
-QSpinBox* TfrmTideMain::BindInt(const char* name, int lo, int hi, int LoggerSettings::*m,
-                                std::function<void()> after) {
-  auto* e = new QSpinBox;
+// Numeric settings are validated edits bound to the settings table: its
+// bounds with the nearest bound for a number outside them, the logger's
+// default for text that is no number. Showing the settings marks no change.
+TIASciEdit* TfrmTideMain::BindInt(const char* name, int lo, int hi, int LoggerSettings::*m,
+                                  std::function<void()> after) {
+  auto* e = new TIASciEdit;
   e->setObjectName(name);
-  e->setRange(lo, hi);
+  e->SetSciType(TIASciType::iastInteger);
+  if (const SettingDef* d = FindSettingByControl(name); d && d->bounded) {
+    lo = static_cast<int>(d->lo);
+    hi = static_cast<int>(d->hi);
+  }
+  e->SetSciIntMin(lo);
+  e->SetSciIntMax(hi);
+  e->SetSciIntDefault(LoggerSettings{}.*m);
+  e->SetSciReactOutBounds(TIASciReactionOnValueOutOfMinMax::iasrovoommSetNearestBound);
   const std::string control = name;
-  connect(e, &QSpinBox::valueChanged, this, [this, m, control, after](int v) {
+  e->OnNumberChange = [this, m, control, after](TIASciEdit* sender) {
     if (refreshing_) return;
-    settings_.*m = v;
+    settings_.*m = sender->StoredInteger();
     Changed(control);
     if (after) after();
-  });
-  refreshers_.push_back([this, e, m] { e->setValue(settings_.*m); });
+  };
+  refreshers_.push_back([e, this, m] { e->SetSciIntegerValue(settings_.*m); });
   return e;
 }
 
-QLineEdit* TfrmTideMain::BindFloat(const char* name, int decimals, double LoggerSettings::*m,
-                                   std::function<void()> after) {
-  auto* e = new QLineEdit;
+TIASciEdit* TfrmTideMain::BindFloat(const char* name, int decimals, double LoggerSettings::*m,
+                                    std::function<void()> after) {
+  auto* e = new TIASciEdit;
   e->setObjectName(name);
-  auto* v = new QDoubleValidator(e);
-  v->setDecimals(decimals);
-  v->setLocale(QLocale::c());
-  v->setNotation(QDoubleValidator::StandardNotation);
-  if (const SettingDef* d = FindSettingByControl(name); d && d->bounded) v->setRange(d->lo, d->hi, decimals);
-  e->setValidator(v);
+  e->SetSciType(TIASciType::iastFloat);
+  if (const SettingDef* d = FindSettingByControl(name); d && d->bounded) {
+    e->SetSciFloatMin(d->lo);
+    e->SetSciFloatMax(d->hi);
+  }
+  // Fixed notation with the setting's decimals over the whole range, no padding.
+  e->SetSciFloatFixedMin(e->SciFloatMin());
+  e->SetSciFloatFixedMax(e->SciFloatMax());
+  e->SetSciNFixedAllDigits(1);
+  e->SetSciNFixedPrecitionDigits(static_cast<uint8_t>(decimals));
+  e->SetSciFloatDefault(LoggerSettings{}.*m);
+  e->SetSciReactOutBounds(TIASciReactionOnValueOutOfMinMax::iasrovoommSetNearestBound);
   const std::string control = name;
-  connect(e, &QLineEdit::textEdited, this, [this, e, m, control, after](const QString& text) {
-    double value = 0;
-    if (!e->hasAcceptableInput() || !logtext::ParseNumber(text.toStdString(), value)) return;
-    settings_.*m = value;
+  e->OnNumberChange = [this, m, control, after](TIASciEdit* sender) {
+    if (refreshing_) return;
+    settings_.*m = sender->StoredFloat();
     Changed(control);
     if (after) after();
-  });
-  refreshers_.push_back([this, e, m] { e->setText(Q(logtext::ShortestFloat(settings_.*m))); });
+  };
+  refreshers_.push_back([e, this, m] { e->SetSciFloatValue(settings_.*m); });
   return e;
 }
 
@@ -609,8 +626,9 @@ QWidget* TfrmTideMain::BuildFilteringPage() {
   depth->addWidget(new QLabel("Accept depths greater than"), 0, 0);
   depth->addWidget(BindInt("edtDepthOver", -32700, 1000, &LoggerSettings::edtDepthOver), 0, 1);
   depth->addWidget(new QLabel("Accept depths less than"), 1, 0);
-  QSpinBox* under = BindInt("edtDepthUnder", 0, 32700, &LoggerSettings::edtDepthUnder);
-  connect(under, &QSpinBox::editingFinished, this, [this] {
+  TIASciEdit* under = BindInt("edtDepthUnder", 0, 32700, &LoggerSettings::edtDepthUnder);
+  connect(under, &QLineEdit::editingFinished, this, [this, under] {
+    under->Validate();
     core_->edtDepthUnderExit();
     RefreshControls();
   });
@@ -627,9 +645,9 @@ QWidget* TfrmTideMain::BuildFilteringPage() {
                    3, 1);
 
   auto* window = new QGridLayout;
-  QSpinBox* within = BindInt("edtDepthWithin", 0, 2000, &LoggerSettings::edtDepthWithin);
-  QSpinBox* last = BindInt("edtDepthLast", 0, 30, &LoggerSettings::edtDepthLast);
-  QSpinBox* recover = BindInt("edtDepthRecover", 0, 100, &LoggerSettings::edtDepthRecover);
+  TIASciEdit* within = BindInt("edtDepthWithin", 0, 2000, &LoggerSettings::edtDepthWithin);
+  TIASciEdit* last = BindInt("edtDepthLast", 0, 30, &LoggerSettings::edtDepthLast);
+  TIASciEdit* recover = BindInt("edtDepthRecover", 0, 100, &LoggerSettings::edtDepthRecover);
   window->addWidget(BindCheck("chkDepthWindow", "Enable depth validation", &LoggerSettings::chkDepthWindow,
                               [this] { RefreshControls(); }),
                     0, 0, 1, 2);
@@ -660,9 +678,9 @@ QWidget* TfrmTideMain::BuildNetFilteringPage() {
                             const char* lastName, int LoggerSettings::*lastM, const char* recoverName,
                             int LoggerSettings::*recoverM) {
     auto* g = new QGridLayout;
-    QSpinBox* within = BindInt(withinName, 0, withinMax, withinM);
-    QSpinBox* last = BindInt(lastName, 0, 30, lastM);
-    QSpinBox* recover = BindInt(recoverName, 0, 100, recoverM);
+    TIASciEdit* within = BindInt(withinName, 0, withinMax, withinM);
+    TIASciEdit* last = BindInt(lastName, 0, 30, lastM);
+    TIASciEdit* recover = BindInt(recoverName, 0, 100, recoverM);
     g->addWidget(BindCheck(check, caption, flag, [this] { RefreshControls(); }), 0, 0, 1, 2);
     g->addWidget(new QLabel(withinCaption), 1, 0);
     g->addWidget(within, 1, 1);

@@ -11,7 +11,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QShortcut>
+#include <QFocusEvent>
 #include <QSpinBox>
+
+#include "controls/IASciEdit.h"
 #include <QTabWidget>
 #include <QUdpSocket>
 #include <cmath>
@@ -337,7 +340,7 @@ TEST_F(Panel, WatchdogTickOnTheInjectedClock) {
   EXPECT_EQ(form_->LabelText("lblLastDBLogging"), "Active");
 
   // A change on the panel reaches the settings file with the next tick.
-  form_->findChild<QSpinBox*>("edtDepthWithin")->setValue(77);
+  form_->findChild<TIASciEdit*>("edtDepthWithin")->SetSciIntegerValue(77);
   EXPECT_FALSE(Settings().Read("Filtering", "DepthWithIn").has_value());
   form_->tmrUpdateTimer();
   EXPECT_EQ(Settings().Read("Filtering", "DepthWithIn").value_or(""), "77");
@@ -439,7 +442,50 @@ TEST_F(Panel, RestoreFactoryDefaults) {
   dialogs_.answers = {true};
   form_->btnRestoreClick();
   EXPECT_EQ(form_->Settings().edtudp, 2000);
-  EXPECT_EQ(form_->findChild<QSpinBox*>("edtudp")->value(), 2000);
+  EXPECT_EQ(form_->findChild<TIASciEdit*>("edtudp")->text().toStdString(), "2000");
+}
+
+// The numeric boxes are validated edits bound to the settings table: 20000 in
+// the UDP port box (0 to 10000) shows and saves the bound; showing settings
+// marks no change; a stored value outside the bounds stays refused.
+TEST_F(Panel, NumericBoxesTakeTheNearestBoundAndRefreshingChangesNothing) {
+  Settings().Write("COMM", "UDPPort", "4321");
+  Make();
+  auto* udp = form_->findChild<TIASciEdit*>("edtudp");
+  ASSERT_NE(udp, nullptr);
+  EXPECT_EQ(udp->text().toStdString(), "4321");
+  EXPECT_EQ(udp->SciIntMin(), 0);
+  EXPECT_EQ(udp->SciIntMax(), 10000);
+
+  // Showing the settings again is no change: nothing is written at the tick.
+  form_->RefreshControls();
+  form_->tmrUpdateTimer();
+  EXPECT_EQ(Settings().Read("COMM", "UDPPort").value_or(""), "4321");
+  const std::string before = hx::testing::ReadFileText(Settings().Path());
+  form_->RefreshControls();
+  form_->tmrUpdateTimer();
+  EXPECT_EQ(hx::testing::ReadFileText(Settings().Path()), before);
+
+  udp->setText("20000");
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(udp, &out);
+  EXPECT_EQ(udp->text().toStdString(), "10000");
+  EXPECT_EQ(form_->Settings().edtudp, 10000);
+  form_->tmrUpdateTimer();
+  EXPECT_EQ(Settings().Read("COMM", "UDPPort").value_or(""), "10000");
+
+  // A float box keeps the setting's decimals and bounds.
+  auto* gps = form_->findChild<TIASciEdit*>("edtGPSoffset");
+  ASSERT_NE(gps, nullptr);
+  gps->setText("250");
+  EXPECT_DOUBLE_EQ(gps->GetSciFloatValue(), 100);
+  EXPECT_EQ(gps->text().toStdString(), "100.0");
+  EXPECT_DOUBLE_EQ(form_->Settings().edtGPSoffset, 100);
+
+  // A value outside the bounds set on the model is refused by the box.
+  form_->Settings().edtudp = 65000;
+  form_->RefreshControls();
+  EXPECT_EQ(udp->text().toStdString(), "10000");
 }
 
 }  // namespace
