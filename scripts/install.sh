@@ -20,6 +20,10 @@ export HALVORIX_PREFIX="$prefix"
 inst="$prefix/drive_c/Halvorix3D"
 data="$inst/data"
 mkdir -p "$inst" "$data" "$data/profiles"
+# The suite's depth palettes (ours, replaced at each install), the folders for
+# the user's palettes, raw elevation grids and map packages.
+mkdir -p "$data/HalvorixPalettes" "$data/UserPalettes" "$data/pedata" "$data/Kelpak"
+cp "$root"/data/palettes/pal[0-7].cpt "$data/HalvorixPalettes/"
 cmake --install "$build" --prefix "$inst" >/dev/null
 
 hxini="$inst/hxini"
