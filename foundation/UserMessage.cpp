@@ -7,6 +7,8 @@ namespace hx {
 namespace {
 std::mutex gMutex;
 UserMessageHandler gHandler;
+std::mutex gLastErrorMutex;
+std::string gLastError;
 }  // namespace
 
 void ShowUserMessage(const std::string& text) {
@@ -27,6 +29,16 @@ UserMessageHandler SetUserMessageHandler(UserMessageHandler handler) {
   UserMessageHandler old = std::move(gHandler);
   gHandler = std::move(handler);
   return old;
+}
+
+void SetLastErrorText(const std::string& text) {
+  std::lock_guard<std::mutex> lock(gLastErrorMutex);
+  gLastError = text;
+}
+
+std::string LastErrorText() {
+  std::lock_guard<std::mutex> lock(gLastErrorMutex);
+  return gLastError;
 }
 
 }  // namespace hx

@@ -13,4 +13,9 @@ void ShowUserMessage(const std::string& text);
 // Returns the handler it replaces.
 UserMessageHandler SetUserMessageHandler(UserMessageHandler handler);
 
+// The program's last error text (the system information window shows it).
+// Any thread may set or read it.
+void SetLastErrorText(const std::string& text);
+std::string LastErrorText();
+
 }  // namespace hx

@@ -1,0 +1,74 @@
+#include "platform/gui/GuardedWait.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+namespace hx {
+
+namespace {
+
+thread_local int tWaits = 0;
+thread_local int tNoWaitZones = 0;
+
+bool OnAppThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+// Counts the running wait of this thread for as long as it lives.
+struct Running {
+  Running() { ++tWaits; }
+  ~Running() { --tWaits; }
+};
+
+struct BusyCursor {
+  explicit BusyCursor(bool on) : on_(on && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    if (on_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  }
+  ~BusyCursor() {
+    if (on_) QGuiApplication::restoreOverrideCursor();
+  }
+  bool on_;
+};
+
+}  // namespace
+
+bool WaitRunning() { return tWaits > 0; }
+
+bool WaitRefused() { return tWaits > 0 || tNoWaitZones > 0; }
+
+NoWaitZone::NoWaitZone() { ++tNoWaitZones; }
+NoWaitZone::~NoWaitZone() { --tNoWaitZones; }
+
+bool WaitUntil(const std::function<bool()>& done, const WaitOptions& options) {
+  if (done()) return true;
+  if (WaitRefused()) return false;
+  Running running;
+  const int pollMs = options.pollMs > 0 ? options.pollMs : 1;
+  if (!OnAppThread()) {
+    while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+    return true;
+  }
+  BusyCursor cursor(options.busyCursor);
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(pollMs);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  poll.start();
+  // A posted event may have finished the work before the loop runs.
+  QTimer::singleShot(0, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  return true;
+}
+
+}  // namespace hx
