@@ -4,7 +4,10 @@
 
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QMenu>
 #include <QPainter>
+#include <QShortcut>
+#include <QTimer>
 
 #include "controls/ButtonComps.h"
 #include "controls/ColorButton.h"
@@ -164,6 +167,44 @@ TEST(TKVXTransparentButton, ListChangesRebuildAndGivenImagesWin) {
   active.Replace(0, blue);  // the change link rebuilds
   EXPECT_EQ(At(b.InternalImages()[0], 12, 12), QColor(0, 0, 200));
   EXPECT_EQ(At(b.InternalImages()[2], 12, 12), QColor(0, 0, 200));  // down: the active one
+}
+
+// With a popup menu the press shows the menu under the button; when it
+// closes the press ends as a release. The caption's accelerator is a
+// shortcut of the window.
+TEST(TKVXTransparentButton, PopupMenuAndAccelerator) {
+  hx::testing::EnsureWidgetsApp();
+  QWidget parent;
+  parent.resize(100, 100);
+  parent.show();
+  TKVXTransparentButton b(&parent);
+  QMenu menu;
+  menu.addAction("Sky");
+  b.SetPopUpMenu(&menu);
+  int clicks = 0;
+  bool shown = false;
+  b.OnClick = [&clicks](TKVXTransparentButton*) { ++clicks; };
+  QTimer::singleShot(50, &menu, [&menu, &shown, &b] {
+    shown = menu.isVisible();
+    EXPECT_TRUE(b.Pressed());
+    menu.close();
+  });
+  Mouse(b, QEvent::MouseButtonPress, {20, 20});
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(b.Pressed());
+  EXPECT_EQ(clicks, 1);
+  Mouse(b, QEvent::MouseButtonRelease, {20, 20});  // the late release changes nothing
+  EXPECT_EQ(clicks, 1);
+
+  b.SetCaption("&Marks");
+  auto shortcuts = b.findChildren<QShortcut*>();
+  ASSERT_EQ(shortcuts.size(), 1);
+  EXPECT_EQ(shortcuts[0]->key(), QKeySequence(Qt::ALT | Qt::Key_M));
+  emit shortcuts[0]->activated();
+  EXPECT_EQ(clicks, 2);
+  b.setEnabled(false);
+  emit shortcuts[0]->activated();
+  EXPECT_EQ(clicks, 2);
 }
 
 TEST(TXQVButton, ActionHideCaptionAndPaint) {

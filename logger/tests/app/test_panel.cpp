@@ -15,6 +15,7 @@
 #include <QSpinBox>
 
 #include "controls/IASciEdit.h"
+#include "controls/tests/ControlsTestSupport.h"
 #include <QTabWidget>
 #include <QUdpSocket>
 #include <cmath>
@@ -486,6 +487,23 @@ TEST_F(Panel, NumericBoxesTakeTheNearestBoundAndRefreshingChangesNothing) {
   form_->Settings().edtudp = 65000;
   form_->RefreshControls();
   EXPECT_EQ(udp->text().toStdString(), "10000");
+
+  // The pages with numeric boxes, kept as pictures to look at.
+  form_->show();
+  form_->Pages()->setCurrentWidget(form_->NmeaPages());
+  QTabWidget* tabs = form_->NmeaPages();
+  int grabbed = 0;
+  for (int i = 0; i < tabs->count(); ++i) {
+    if (!tabs->isTabVisible(i) || tabs->widget(i)->findChildren<TIASciEdit*>().isEmpty()) continue;
+    tabs->setCurrentIndex(i);
+    const QString name = tabs->tabText(i).replace(' ', '_').toLower();
+    QImage img = form_->grab().toImage();
+    EXPECT_FALSE(img.isNull());
+    img.save(QString::fromStdString(hx::testing::GrabDir()) + "/logger_" + name + ".png");
+    ++grabbed;
+  }
+  EXPECT_GE(grabbed, 3);
+  form_->hide();
 }
 
 }  // namespace
