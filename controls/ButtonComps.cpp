@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "controls/Guarded.h"
+
 namespace hx {
 
 TXQVButton::TXQVButton(QWidget* parent) : QWidget(parent) {
@@ -155,7 +157,7 @@ void TXQVButton::mouseReleaseEvent(QMouseEvent* e) {
     if (OnMouseUp) OnMouseUp(this);
     pressedLook_ = false;
     if (inside) repaint();
-    if (inside && OnClick) OnClick(this);
+    if (inside && OnClick) Guarded("Click", [this] { OnClick(this); });
   }
   pressedLook_ = false;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "controls/Guarded.h"
 #include "foundation/Format.h"
 #include "foundation/UserMessage.h"
 
@@ -238,13 +239,13 @@ void TIASciEdit::Validate() {
 
 // Validated first, so that whoever hears editingFinished reads the new value.
 void TIASciEdit::focusOutEvent(QFocusEvent* e) {
-  Validate();
+  Guarded("Validate", [this] { Validate(); });
   QLineEdit::focusOutEvent(e);
 }
 
 void TIASciEdit::keyPressEvent(QKeyEvent* e) {
   QLineEdit::keyPressEvent(e);
-  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) Validate();
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) Guarded("Validate", [this] { Validate(); });
 }
 
 // ---------------------------------------------------------------- setters

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <cmath>
 
+#include "controls/Guarded.h"
+
 namespace hx {
 
 namespace {
@@ -52,7 +54,7 @@ const QImage& TkvxCustomLED::MaskImage() {
 TkvxCustomLED::TkvxCustomLED(QWidget* owner) : QWidget(owner) {
   timer_ = new QTimer(this);
   timer_->setInterval(1000);
-  connect(timer_, &QTimer::timeout, this, [this] { TimerTick(); });
+  connect(timer_, &QTimer::timeout, this, [this] { Guarded("TimerTick", [this] { TimerTick(); }); });
   color_ = clLime;
   resize(kSize, kSize);
   colorOn_ = clLime;

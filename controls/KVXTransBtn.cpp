@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QShortcut>
 
+#include "controls/Guarded.h"
 #include "controls/ImageList.h"
 
 namespace hx {
@@ -175,7 +176,7 @@ void TKVXTransparentButton::SetHiFont(const QFont& f) {
 }
 
 void TKVXTransparentButton::Click() {
-  if (OnClick) OnClick(this);
+  if (OnClick) Guarded("Click", [this] { OnClick(this); });
 }
 
 // -------------------------------------------------------------- painting

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "controls/Colors.h"
+#include "controls/Guarded.h"
 #include "controls/KVXPanel.h"
 #include "foundation/Format.h"
 #include "foundation/Records.h"
@@ -95,7 +96,8 @@ void TProgressFrm::Post(int message, int wParam, int lParam) {
     Perform(message, wParam, lParam);
     return;
   }
-  QMetaObject::invokeMethod(this, [this, message, wParam, lParam] { Perform(message, wParam, lParam); },
+  QMetaObject::invokeMethod(
+      this, [this, message, wParam, lParam] { Guarded("Progress", [&] { Perform(message, wParam, lParam); }); },
                             Qt::QueuedConnection);
 }
 

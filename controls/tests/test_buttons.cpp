@@ -14,6 +14,7 @@
 #include "controls/ImageList.h"
 #include "controls/KVXTransBtn.h"
 #include "controls/tests/ControlsTestSupport.h"
+#include "foundation/UserMessage.h"
 
 namespace {
 
@@ -205,6 +206,24 @@ TEST(TKVXTransparentButton, PopupMenuAndAccelerator) {
   b.setEnabled(false);
   emit shortcuts[0]->activated();
   EXPECT_EQ(clicks, 2);
+}
+
+// A handler that fails never takes the program down: the user is told.
+TEST(Controls, AFailingHandlerIsToldNotThrown) {
+  hx::testing::EnsureWidgetsApp();
+  std::vector<std::string> told;
+  auto old = SetUserMessageHandler([&told](const std::string& t) { told.push_back(t); });
+  TKVXTransparentButton b;
+  b.OnClick = [](TKVXTransparentButton*) { throw std::runtime_error("disk full"); };
+  Mouse(b, QEvent::MouseButtonPress, {20, 20});
+  Mouse(b, QEvent::MouseButtonRelease, {20, 20});
+  TXQVButton x;
+  x.SetAction(1);
+  x.OnClick = [](TXQVButton*) { throw std::runtime_error("no mark"); };
+  Mouse(x, QEvent::MouseButtonPress, {10, 10});
+  Mouse(x, QEvent::MouseButtonRelease, {10, 10});
+  SetUserMessageHandler(old);
+  EXPECT_EQ(told, (std::vector<std::string>{"Error in Click. Error = disk full", "Error in Click. Error = no mark"}));
 }
 
 TEST(TXQVButton, ActionHideCaptionAndPaint) {

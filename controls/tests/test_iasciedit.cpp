@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <clocale>
 #include <cmath>
+#include <QLocale>
 #include <limits>
 #include <vector>
 
@@ -197,6 +199,32 @@ TEST(TIASciEdit, AssignCopiesPropertiesButNotEvents) {
   EXPECT_FALSE(b.OnNumberChange);
   b.setText("20000");
   EXPECT_EQ(b.GetSciIntegerValue(), 10000);
+}
+
+// "." is the decimal mark whatever the locale says (a decimal-comma locale
+// for the process and for Qt).
+TEST(TIASciEdit, PointInEveryLocale) {
+  hx::testing::EnsureWidgetsApp();
+  const char* names[] = {"nb_NO.UTF-8", "nb_NO.utf8", "de_DE.UTF-8", "de_DE.utf8"};
+  const char* set = nullptr;
+  for (const char* n : names)
+    if (std::setlocale(LC_ALL, n)) {
+      set = n;
+      break;
+    }
+  const QLocale oldQt;
+  QLocale::setDefault(QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
+  TIASciEdit e;
+  e.SetSciFloatValue(1.25);
+  EXPECT_EQ(e.text().toStdString(), "     1.25000");
+  e.setText("2.5");
+  EXPECT_DOUBLE_EQ(e.GetSciFloatValue(), 2.5);
+  e.setText("3,75");
+  EXPECT_DOUBLE_EQ(e.GetSciFloatValue(), 3.75);
+  EXPECT_EQ(e.text().toStdString(), "     3.75000");
+  QLocale::setDefault(oldQt);
+  std::setlocale(LC_ALL, "C");
+  if (!set) GTEST_SKIP() << "no decimal-comma locale installed; Qt's default locale was still Norwegian";
 }
 
 TEST(TIASciEdit, GrabsOfNormalAndErrorColours) {
