@@ -311,7 +311,7 @@ void TRawBinFile::ReadArea(const std::string& FileName, std::vector<TRawBinPoint
   const int64_t colEnd = std::min<int64_t>(h.Columns, std::llround(h.Width * c));
 
   int64_t r0 = 0;
-  if (North < h.North) r0 = std::llround((h.North - North) * c);
+  if (North < h.North) r0 = static_cast<int64_t>(std::nearbyint((h.North - North) * c));
   if (r0 >= rowEnd) return;
 
   // Columns: the parts of the area on either side of 0/360 that meet the file.
@@ -322,7 +322,7 @@ void TRawBinFile::ReadArea(const std::string& FileName, std::vector<TRawBinPoint
   for (double k : {0.0, -360.0, 360.0}) {
     const double aw = a.west + k, ae = a.east + k;
     if (!(f.west < ae && f.east > aw)) continue;
-    int64_t c0 = aw > f.west ? std::llround((aw - f.west) * c) : 0;
+    int64_t c0 = aw > f.west ? static_cast<int64_t>(std::nearbyint((aw - f.west) * c)) : 0;
     Segment s{c0, -1, xs.size()};
     for (int64_t col = c0; col < colEnd; col += step) {
       const double lon = f.west + col / c;

@@ -149,8 +149,8 @@ std::vector<TRawBinPoint> ExpectedPoints(const TRawBinHeader& h, const Area& a, 
                                          const std::function<int64_t(int, int)>& value, int32_t& count) {
   std::vector<TRawBinPoint> out;
   const double c = 3600.0 / h.CellSize;
-  const int r0 = a.north >= h.North ? 0 : int(std::llround((h.North - a.north) * c));
-  const int c0 = a.west > h.West ? int(std::llround((a.west - h.West) * c)) : 0;
+  const int r0 = a.north >= h.North ? 0 : int(std::nearbyint((h.North - a.north) * c));
+  const int c0 = a.west > h.West ? int(std::nearbyint((a.west - h.West) * c)) : 0;
   for (int r = r0; r < h.Rows - 1; r += step) {
     const double lat = h.North - r / c;
     if (lat <= a.south) break;
@@ -468,6 +468,45 @@ TEST_F(RawBinRead, FindFilesListsOrdinaryFilesByMaskAndSkipsStrayNames) {
   EXPECT_TRUE(f.SelectedFiles.empty());
   // GetHeaderInfo on its own still raises.
   EXPECT_THROW(TRawBinFile::GetHeaderInfo(File("N04.pe12")), ERawBinError);
+}
+
+TEST_F(RawBinRead, OffsetsBeyondFourGigabytesAndAHalfCellEdge) {
+  // A global 15-second grid of two-byte samples: 86400 x 43200, 7.5 GB, kept
+  // sparse; samples are written only where the area reads.
+  const std::string path = File("N090E000015000000LBMI.pe32");
+  const TRawBinHeader h = TRawBinFile::GetHeaderInfo(path);
+  ASSERT_EQ(h.Columns, 86400);
+  ASSERT_EQ(h.Rows, 43200);
+  {
+    std::fstream f(path, std::ios::out | std::ios::binary);
+    ASSERT_TRUE(f.good());
+  }
+  fs::resize_file(path, uintmax_t(h.Columns) * h.Rows * 2);
+  // 80 S, 10 E: row 40800, column 2400, byte offset 7,050,244,800.
+  const int64_t row = 40800, col = 2400;
+  {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    for (int r = 0; r < 2; ++r) {
+      for (int c = 0; c < 2; ++c) {
+        const int16_t v = static_cast<int16_t>(1000 + 10 * r + c);
+        f.seekp((row + r) * h.Columns * 2 + (col + c) * 2);
+        f.write(reinterpret_cast<const char*>(&v), 2);
+      }
+    }
+  }
+  TRawBinFile reader;
+  reader.SetDecimetres(false);
+  std::vector<TRawBinPoint> pts;
+  int32_t count = 0;
+  // West edge half a cell east of column 2400 (1/480 degree): halves go to
+  // the even column, 2400.
+  reader.ReadArea(path, pts, 10.0 + 0.5 / 240, 10.0 + 1.5 / 240, -80.0 - 1.5 / 240, -80.0, 2, count);
+  ASSERT_EQ(pts.size(), 4u);
+  EXPECT_EQ(pts[0].z, 1000);
+  EXPECT_EQ(pts[1].z, 1001);
+  EXPECT_EQ(pts[2].z, 1010);
+  EXPECT_EQ(pts[3].z, 1011);
+  fs::remove(path);
 }
 
 TEST(RawBinFileInstance, DestructionClearsTheGlobal) {
