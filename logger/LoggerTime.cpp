@@ -142,9 +142,11 @@ std::string LatLongToNmeaText(bool isLatitude, double value) {
     h = value < 0 ? "W" : "E";
     if (!(value > -180 && value < 180)) return {};
   }
-  const float a = static_cast<float>(std::fabs(value));
-  const int d = static_cast<int>(a);
-  return std::to_string(d) + FormatFloat("00.0000", (static_cast<double>(a) - d) * 60.0) + "," + h;
+  // Whole degrees as a single would hold them; the minutes from the double,
+  // so -41.31 gives 4118.6000 rather than the single's 4118.6001.
+  const double a = std::fabs(value);
+  const int d = static_cast<int>(static_cast<float>(a));
+  return std::to_string(d) + FormatFloat("00.0000", (a - d) * 60.0) + "," + h;
 }
 
 double DegMinToDegrees(double degrees, double minutes) {

@@ -177,6 +177,9 @@ TEST(LoggerPosition, NmeaTextAndDistances) {
   EXPECT_EQ(LatLongToNmeaText(true, 90), "");
   EXPECT_EQ(LatLongToNmeaText(false, -180), "");
   EXPECT_EQ(LatLongToNmeaText(false, 350), "1000.0000,W");
+  // The virtual simulator's start point: minutes from the double value.
+  EXPECT_EQ(LatLongToNmeaText(true, -41.31), "4118.6000,S");
+  EXPECT_EQ(LatLongToNmeaText(false, 174.31), "17418.6000,E");
   EXPECT_EQ(hx::logger::LatLongToText(true, -41.5), "S 41 30.0000");
   EXPECT_EQ(hx::logger::LatLongToText(true, 91), "N/A");
 
