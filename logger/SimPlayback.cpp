@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "foundation/Format.h"
 #include "logger/LoggerCore.h"
@@ -82,6 +83,59 @@ int CountLines(const std::string& path) {
   }
   if (last != '\n') ++lines;
   return lines;
+}
+
+bool ParseSimulateSwitch(std::string_view value, SimulateRequest& r, std::string& error) {
+  r = SimulateRequest{};
+  const std::string usage = "--simulate takes virtual[:LAT,LON[,MS]], preset:1..3 or file:PATH";
+  const size_t colon = value.find(':');
+  const std::string_view kind = value.substr(0, colon);
+  const std::string_view rest = colon == std::string_view::npos ? std::string_view() : value.substr(colon + 1);
+  if (kind == "virtual") {
+    r.kind = SimulateRequest::Kind::Virtual;
+    if (colon == std::string_view::npos) return true;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+      const size_t comma = rest.find(',', start);
+      parts.emplace_back(rest.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+      if (comma == std::string_view::npos) break;
+      start = comma + 1;
+    }
+    if (parts.size() < 2 || parts.size() > 3 || !TryStrToFloat(parts[0], r.latitude) ||
+        !TryStrToFloat(parts[1], r.longitude) || r.latitude <= -90 || r.latitude >= 90 || r.longitude <= -180 ||
+        r.longitude >= 180) {
+      error = "bad position in \"" + std::string(value) + "\"; " + usage;
+      return false;
+    }
+    r.hasPosition = true;
+    if (parts.size() == 3) {
+      int64_t ms = 0;
+      if (!TryStrToInt(parts[2], ms) || ms < 1 || ms > 3600000) {
+        error = "bad interval in \"" + std::string(value) + "\"; " + usage;
+        return false;
+      }
+      r.hasInterval = true;
+      r.intervalMs = static_cast<int>(ms);
+    }
+    return true;
+  }
+  if (kind == "preset") {
+    if (rest != "1" && rest != "2" && rest != "3") {
+      error = "bad preset in \"" + std::string(value) + "\"; " + usage;
+      return false;
+    }
+    r.kind = SimulateRequest::Kind::Preset;
+    r.preset = rest[0] - '0';
+    return true;
+  }
+  if (kind == "file" && !rest.empty()) {
+    r.kind = SimulateRequest::Kind::File;
+    r.path = std::string(rest);
+    return true;
+  }
+  error = usage;
+  return false;
 }
 
 // -------------------------------------------------------------- playback

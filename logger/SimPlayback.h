@@ -68,6 +68,21 @@ int SimOutputSelector(int routing, std::string_view line, std::string_view rough
 // The line count of a text file as the playback counts it.
 int CountLines(const std::string& path);
 
+// The program's switch "--simulate virtual[:LAT,LON[,MS]] | preset:N |
+// file:PATH": which Start to press once the logger runs.
+struct SimulateRequest {
+  enum class Kind { None, Virtual, Preset, File };
+  Kind kind = Kind::None;
+  bool hasPosition = false;
+  double latitude = 0, longitude = 0;
+  bool hasInterval = false;
+  int intervalMs = 0;
+  int preset = 0;  // 1..3
+  std::string path;
+};
+// False with a message for an argument that is none of the forms.
+bool ParseSimulateSwitch(std::string_view value, SimulateRequest& request, std::string& error);
+
 class SimPlayback {
  public:
   enum class Button { Start, Pause, Stop };  // the file page's three buttons

@@ -186,6 +186,10 @@ bool CommPorts::SendString(const std::string& line, int selector, std::string* e
   if (trimmed.empty()) return true;
   if (!WriteToOutputs(trimmed, selector, error)) return false;
   if (!settings_.chkBroadcastComm) return true;
+  return Broadcast(trimmed + "\r\n", error);
+}
+
+bool CommPorts::Broadcast(const std::string& datagram, std::string* error) {
   if (!broadcasting_) {
     // Bound once, so that the listener can tell our own datagrams by their port.
     if (sender_->state() != QAbstractSocket::BoundState && !sender_->bind(QHostAddress::AnyIPv4, 0)) {
@@ -201,7 +205,7 @@ bool CommPorts::SendString(const std::string& line, int selector, std::string* e
     broadcastPort_ = static_cast<quint16>(settings_.edtudp);
     broadcasting_ = true;
   }
-  const QByteArray data = QByteArray::fromStdString(trimmed + "\r\n");
+  const QByteArray data = QByteArray::fromStdString(datagram);
   if (sender_->writeDatagram(data, broadcastTo_, broadcastPort_) != data.size()) {
     if (error) *error = sender_->errorString().toStdString();
     return false;

@@ -61,6 +61,9 @@ class CommPorts {
   bool SendString(const std::string& line, int selector, std::string* error = nullptr);
   // The same to the serial outputs only (UDP lines are never broadcast again).
   bool WriteToOutputs(const std::string& line, int selector, std::string* error = nullptr);
+  // One datagram as it stands to the broadcast address and the UDP port,
+  // switching broadcasting on (the simulations' lines).
+  bool Broadcast(const std::string& datagram, std::string* error = nullptr);
   // Broadcasting stays on once switched on; the playback switches it off.
   bool Broadcasting() const { return broadcasting_; }
   void StopBroadcasting() { broadcasting_ = false; }

@@ -2,13 +2,17 @@
 // hidden window that other programs reach through its messages), decodes the
 // ports' and UDP's NMEA into the ship record and records what it receives.
 #include <QApplication>
+#include <QTimer>
 #include <clocale>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "controls/Prompt.h"
 #include "controls/Termination.h"
 #include "foundation/KVXFunctions.h"
 #include "foundation/Records.h"
+#include "logger/SimPlayback.h"
 #include "logger/app/MainTide.h"
 #include "platform/Processes.h"
 #include "platform/SingleInstance.h"
@@ -19,6 +23,21 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("KVXWakrel3D");
   QApplication::setQuitOnLastWindowClosed(false);
+
+  // --simulate KIND presses the matching Start once the logger runs.
+  SimulateRequest simulate;
+  for (int i = 1; i < argc; ++i) {
+    std::string value;
+    if (std::strcmp(argv[i], "--simulate") == 0 && i + 1 < argc) value = argv[++i];
+    else if (std::strncmp(argv[i], "--simulate=", 11) == 0) value = argv[i] + 11;
+    else if (std::strcmp(argv[i], "--simulate") == 0) value.clear();
+    else continue;
+    std::string error;
+    if (!ParseSimulateSwitch(value, simulate, error)) {
+      std::fprintf(stderr, "kvxwakrel3d: %s\n", error.c_str());
+      return 2;
+    }
+  }
 
   TfrmTideMain* form = nullptr;
   SingleInstance instance("kvxwakrel3d");
@@ -52,6 +71,8 @@ int main(int argc, char** argv) {
     form = nullptr;
     return 0;
   }
+  if (simulate.kind != SimulateRequest::Kind::None)
+    QTimer::singleShot(0, &main, [&main, simulate] { main.Simulate(simulate); });
   const int rc = QApplication::exec();
   form = nullptr;
   return rc;

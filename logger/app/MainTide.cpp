@@ -38,6 +38,7 @@
 #include "foundation/Records.h"
 #include "foundation/Settings.h"
 #include "logger/app/CommPorts.h"
+#include "logger/app/SimPanel.h"
 #include "logger/ui/dDataInfo.h"
 #include "logger/ui/dStatus.h"
 #include "platform/CaseFs.h"
@@ -207,6 +208,7 @@ void TfrmTideMain::FormCreate() {
   ports_->onMessage = [this](const std::string& text) { Tell(PromptIcon::Error, text); };
   ports_->onLog = [](const std::string& text) { WriteWakrelLog(text, true); };
 
+  sim_ = std::make_unique<SimPanel>(*this);
   BuildPages();
 
   // 2.
@@ -273,6 +275,8 @@ void TfrmTideMain::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
   messages_.reset();
+  // A playback ends between two lines and gives up its file.
+  if (sim_) sim_->Shutdown();
   if (tmrUpdate_) tmrUpdate_->stop();
   if (tmrCtd_) tmrCtd_->stop();
   // 1.
@@ -300,6 +304,7 @@ void TfrmTideMain::FormDestroy() {
   }
   // 7. The ship-data link goes last, with the object itself.
   if (tray_) tray_->hide();
+  sim_.reset();
   ports_.reset();
   watchdog_.reset();
   watchdogPanel_.reset();
@@ -433,6 +438,7 @@ void TfrmTideMain::mnuCloseClick() {
                                      "information. Are you sure you wish to continue?"))
     return;
   playbackStop = true;
+  sim_->Shutdown();
   QCoreApplication::processEvents();
   if (tray_) tray_->hide();
   QCoreApplication::processEvents();
@@ -444,6 +450,8 @@ void TfrmTideMain::SilentShutdown() {
   silent = true;
   mnuCloseClick();
 }
+
+void TfrmTideMain::Simulate(const SimulateRequest& request) { sim_->Simulate(request); }
 
 // ------------------------------------------------------------- settings
 
@@ -476,6 +484,7 @@ void TfrmTideMain::LoadSettings() {
   const LoggerClock& clock = core_->Clock();
   core_->LoadSettings();
   if (settings_.dtpStopDate == 0) settings_.dtpStopDate = clock.Now() + 1;
+  sim_->Refresh();
   // A stored choice stays visible even when the probe found no port.
   for (int n = 1; n <= CommPorts::kEntries; ++n)
     if (settings_.clbRead[static_cast<size_t>(n - 1)] || settings_.clbWrite[static_cast<size_t>(n - 1)])

@@ -45,7 +45,9 @@ class CommPorts;
 class TIASciEdit;
 class DataInfoLoggerView;
 class MessageWindow;
+class SimPanel;
 class TdlgDataInfo;
+struct SimulateRequest;
 
 // Message numbers of the control panel.
 constexpr uint32_t kMsgTrayCallback = 1118;
@@ -130,6 +132,9 @@ class TfrmTideMain : public QWidget {
   CommPorts& Ports() { return *ports_; }
   DataWatchdog& Watchdog() { return *watchdog_; }
   IPrompts& Dialogs() { return *dialogs_; }
+  SimPanel& Sim() { return *sim_; }
+  // The program's --simulate switch: presses the matching Start.
+  void Simulate(const SimulateRequest& request);
   QTabWidget* Pages() const { return pgcMain_; }
   QTabWidget* NmeaPages() const { return pgcNmea_; }
   QMenu* TrayMenu() const { return PopupMenu1_; }
@@ -148,6 +153,7 @@ class TfrmTideMain : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  friend class SimPanel;
   class PanelView;
   class PanelWatchdog;
 
@@ -207,6 +213,7 @@ class TfrmTideMain : public QWidget {
   std::unique_ptr<DataWatchdog> watchdog_;
   std::unique_ptr<CommPorts> ports_;
   std::unique_ptr<MessageWindow> messages_;
+  std::unique_ptr<SimPanel> sim_;
   PanelPassword password_;
 
   std::vector<std::function<void()>> refreshers_;

@@ -30,6 +30,7 @@
 #include "logger/LoggerText.h"
 #include "logger/app/CommPorts.h"
 #include "logger/app/MainTide.h"
+#include "logger/app/SimPanel.h"
 #include "logger/ui/dDataInfo.h"
 #include "platform/Processes.h"
 
@@ -219,6 +220,8 @@ void TfrmTideMain::BuildPages() {
   pgcNmea_->addTab(BuildFilteringPage(), "Filtering");
   pgcNmea_->addTab(tabNetFiltering_, "Net Filtering");
   pgcNmea_->addTab(BuildTerminalPage(), "Terminal");
+  pgcNmea_->addTab(sim_->BuildPresetPage(), "Preset SIMs");
+  pgcNmea_->addTab(sim_->BuildSimulationPage(), "Simulation");
   pgcNmea_->addTab(tabSupport_, "Support");
   connect(pgcNmea_, &QTabWidget::currentChanged, this, [this](int index) {
     if (pgcNmea_->widget(index) == tabComms_) tabCommsShow();
@@ -749,6 +752,7 @@ QWidget* TfrmTideMain::BuildSupportPage() {
   page->addLayout(force);
   page->addWidget(BindCheck("chkCarMode", "Car mode GPGGA", &LoggerSettings::chkCarMode));
   page->addWidget(BindCheck("chkForceNeg", "Force Negative height", &LoggerSettings::chkForceNeg));
+  page->addWidget(sim_->BuildSupportGroups());
   page->addStretch();
   return Page(page);
 }

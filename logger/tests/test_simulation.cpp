@@ -414,3 +414,36 @@ TEST_F(VirtualSimTest, AFieldWithoutANumberIsToldOnceUntilItChanges) {
 
 }  // namespace
 }  // namespace hx::testing
+
+namespace hx::testing {
+namespace {
+
+TEST(SimulateSwitch, FormsAndErrors) {
+  SimulateRequest r;
+  std::string error;
+  ASSERT_TRUE(ParseSimulateSwitch("virtual", r, error));
+  EXPECT_EQ(r.kind, SimulateRequest::Kind::Virtual);
+  EXPECT_FALSE(r.hasPosition);
+  ASSERT_TRUE(ParseSimulateSwitch("virtual:37.81,-122.44,250", r, error));
+  EXPECT_TRUE(r.hasPosition);
+  EXPECT_DOUBLE_EQ(r.latitude, 37.81);
+  EXPECT_DOUBLE_EQ(r.longitude, -122.44);
+  EXPECT_EQ(r.intervalMs, 250);
+  ASSERT_TRUE(ParseSimulateSwitch("virtual:-41.31,174.31", r, error));
+  EXPECT_FALSE(r.hasInterval);
+  ASSERT_TRUE(ParseSimulateSwitch("preset:2", r, error));
+  EXPECT_EQ(r.kind, SimulateRequest::Kind::Preset);
+  EXPECT_EQ(r.preset, 2);
+  ASSERT_TRUE(ParseSimulateSwitch("file:/tmp/a b:c.txt", r, error));
+  EXPECT_EQ(r.kind, SimulateRequest::Kind::File);
+  EXPECT_EQ(r.path, "/tmp/a b:c.txt");
+  for (const char* bad : {"", "virtual:", "virtual:91,0", "virtual:1,2,0", "virtual:x,2", "virtual:1,2,3,4",
+                          "preset:4", "preset:", "file:", "replay"}) {
+    error.clear();
+    EXPECT_FALSE(ParseSimulateSwitch(bad, r, error)) << bad;
+    EXPECT_NE(error.find("--simulate"), std::string::npos) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace hx::testing
