@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Builds the suite (Release) and installs it into the machine prefix
 # ($HALVORIX_PREFIX, default ~/.halvorix3d): the programs into the install
-# folder, the data folder with the database template and a first database,
+# folder (with the logger's preset recordings and the survey recording that
+# scripts/run.sh plays), the data folder with the database template and a first database,
 # the registry values, the suite's Firebird root and the service entries.
 # Safe to run again: what exists is kept (the database above all).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/install-deps.sh"
-
 build="${HX_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHX_SUBSYSTEMS= >/dev/null
-cmake --build "$build" -j "$(nproc)"
+# HX_SKIP_BUILD=1 installs what $HX_BUILD_DIR already holds (the tests do).
+if [ "${HX_SKIP_BUILD:-0}" != 1 ]; then
+  bash "$root/scripts/install-deps.sh"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHX_SUBSYSTEMS= >/dev/null
+  cmake --build "$build" -j "$(nproc)"
+fi
 
 prefix="${HALVORIX_PREFIX:-$HOME/.halvorix3d}"
 mkdir -p "$prefix"

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs the suite into the machine prefix ($HALVORIX_PREFIX, default
 # ~/.halvorix3d), starts the logging service "VardeSvc3D" and the logger
-# kvxwakrel3d, which listens for NMEA on UDP: NMEA sent to it becomes depth
-# cells in the database of the data folder.
+# kvxwakrel3d. With no instruments attached the logger plays, over and over,
+# our survey recording of San Francisco Bay (1 Hz, over a seabed with a
+# channel, slopes and a shoal): its soundings become depth cells in the
+# database of the data folder like any others.
 #
-#   bash scripts/run.sh          install, start both, return
+#   bash scripts/run.sh          install, start both on the survey playback, return
+#   bash scripts/run.sh udp      install, start both with the logger listening for NMEA on UDP
 #   bash scripts/run.sh stop     stop the logger and the logging service
 #
 # HX_UDP_PORT sets the UDP port at the first run (default 2000); after that
@@ -49,25 +52,36 @@ stop_all() {
   fi
 }
 
-if [ "${1:-}" = "stop" ]; then
-  stop_all
-  exit 0
-fi
+mode="${1:-simulate}"
+case "$mode" in
+  stop) stop_all; exit 0 ;;
+  simulate|udp) ;;
+  *) echo "usage: run.sh [udp|stop]" >&2; exit 2 ;;
+esac
 
 bash "$root/scripts/install.sh"
 
-# First run: listen for NMEA on UDP, position from GGA, and no first-run
-# question (nobody may be there to answer it). Existing choices are kept.
+# First run: no first-run question (nobody may be there to answer it); for
+# UDP, listen on the port with position from GGA; the survey plays a line
+# every 250 ms, about as fast as it was recorded. Existing choices are kept.
 hxini="$inst/hxini"
 set_once() {  # FILE SECTION KEY VALUE
   "$hxini" get "$1" "$2" "$3" >/dev/null 2>&1 || "$hxini" set "$1" "$2" "$3" "$4"
 }
 settings="$data/KVXWakrel.ini"
-set_once "$settings" COMM UDPEnabled 1
-set_once "$settings" COMM UDPPort "${HX_UDP_PORT:-2000}"
-set_once "$settings" NMEA PosSource 1
 set_once "$data/AllUsers.profile" ALLUSERS KVXWakrelSet 1
-port="$("$hxini" get "$settings" COMM UDPPort)"
+survey="$inst/KVXWakrel/SFBaySurvey.txt"
+args=()
+port=""
+if [ "$mode" = udp ]; then
+  set_once "$settings" COMM UDPEnabled 1
+  set_once "$settings" COMM UDPPort "${HX_UDP_PORT:-2000}"
+  set_once "$settings" NMEA PosSource 1
+  port="$("$hxini" get "$settings" COMM UDPPort)"
+else
+  set_once "$settings" Simulation SIMDelay 250
+  args=(--simulate "file:$survey")
+fi
 
 "$inst/hxsvc" start VardeSvc3D
 # The service makes the ship record; the logger publishes into it.
@@ -77,32 +91,54 @@ for _ in $(seq 1 150); do
 done
 
 if [ -n "$(logger_pid)" ]; then
-  echo "The logger already runs (pid $(logger_pid))."
+  echo "The logger already runs (pid $(logger_pid)); stop it first to change what it plays."
 else
   out="$data/kvxwakrel3d.out"
   if [ -n "${DISPLAY:-}" ]; then
-    setsid "$logger" >"$out" 2>&1 </dev/null &
+    setsid "$logger" "${args[@]}" >"$out" 2>&1 </dev/null &
   else
     # No display: a virtual one, and no tray to put the icon in.
-    setsid xvfb-run -a env QT_QPA_PLATFORM=offscreen "$logger" >"$out" 2>&1 </dev/null &
+    setsid xvfb-run -a env QT_QPA_PLATFORM=offscreen "$logger" "${args[@]}" >"$out" 2>&1 </dev/null &
   fi
-  for _ in $(seq 1 200); do
-    grep -q "UDP NMEA on port" "$data/WakrelLog.txt" 2>/dev/null && break
-    sleep 0.1
-  done
-  if ! grep -q "Listening for UDP NMEA on port" "$data/WakrelLog.txt" 2>/dev/null; then
-    echo "The logger did not start listening; see $data/WakrelLog.txt and $out" >&2
-    exit 1
+  if [ "$mode" = udp ]; then
+    for _ in $(seq 1 200); do
+      grep -q "UDP NMEA on port" "$data/WakrelLog.txt" 2>/dev/null && break
+      sleep 0.1
+    done
+    if ! grep -q "Listening for UDP NMEA on port" "$data/WakrelLog.txt" 2>/dev/null; then
+      echo "The logger did not start listening; see $data/WakrelLog.txt and $out" >&2
+      exit 1
+    fi
+  else
+    for _ in $(seq 1 200); do
+      [ -n "$(logger_pid)" ] && break
+      sleep 0.1
+    done
+    if [ -z "$(logger_pid)" ]; then
+      echo "The logger did not start; see $data/WakrelLog.txt and $out" >&2
+      exit 1
+    fi
   fi
 fi
 
-cat <<EOF
-
-The logging service and the logger run (prefix $prefix).
+echo
+echo "The logging service and the logger run (prefix $prefix)."
+if [ "$mode" = udp ]; then
+  cat <<EOF
 The logger listens for NMEA on UDP port $port; position comes from GGA, time
 from ZDA and depth from SDDBT. For example:
 
   printf '\$GPGGA,101500,4130.0000,S,17430.0000,E,1,8,1.0,0,M,,M,,*64\r\n\$GPZDA,101500.00,05,03,2024,00,00*61\r\n\$SDDBT,,f,42.5,M,,F*35\r\n' > /dev/udp/127.0.0.1/$port
+EOF
+else
+  cat <<EOF
+No instruments: the logger plays the survey recording
+$survey over and over
+(San Francisco Bay, around 37.815 N 122.443 W). Its soundings are stored
+like any others.
+EOF
+fi
+cat <<EOF
 
 Soundings go into the database $data/bathymetry.fdb.
 Logger log: $data/WakrelLog.txt
