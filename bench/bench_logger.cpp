@@ -3,6 +3,9 @@
 // under its mutex.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <fstream>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include "foundation/Records.h"
 #include "foundation/ShipData.h"
 #include "logger/LoggerCore.h"
+#include "logger/SimPlayback.h"
 #include "platform/SharedMemory.h"
 
 namespace {
@@ -87,5 +91,62 @@ void BM_ProcessSentenceMix(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ProcessSentenceMix)->MinTime(2.0);
+
+// The same mix played from a file at line delay 0, repeated for ever: the
+// playback's own cost (reading, counting, progress, the timer) on top of
+// the dispatcher.
+void BM_PlaybackDelay0(benchmark::State& state) {
+  static int argc = 1;
+  static char name[] = "bench_logger";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  char tmpl[] = "/tmp/hx-bench-playback-XXXXXX";
+  const char* dir = mkdtemp(tmpl);
+  if (!dir) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  setenv("HALVORIX_PREFIX", dir, 1);
+  hx::ConfigRecord.DataPath = std::string(dir) + "/data";
+  const std::string file = std::string(dir) + "/track.txt";
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (const std::string& l : Track(3600)) out << l;
+  }
+  {
+    hx::TShipData service;
+    service.CreateDataBlock();
+    service.InitDataBlock();
+    hx::TShipData ship;
+    hx::LoggerSettings settings;
+    settings.cbxPosSource = hx::ItemIndex(hx::items::PosSource, "GGA");
+    settings.cbxHeading = hx::ItemIndex(hx::items::Heading, "GPHDT");
+    settings.cbxSOG = hx::ItemIndex(hx::items::SOG, "VTG");
+    hx::ApplyDepthAcceptance(settings);
+    hx::TextLoggerView view;
+    hx::LoggerCore core(settings, ship, view);
+    struct CountingHost : hx::CoreSimHost {
+      using CoreSimHost::CoreSimHost;
+      int64_t lines = 0;
+      void ProcessLine(const std::string& line, bool record) override {
+        ++lines;
+        CoreSimHost::ProcessLine(line, record);
+      }
+    } host(core);
+    hx::SimPlayback sim(host);
+    sim.file.path = file;
+    sim.file.delay = "0";
+    sim.file.times = hx::SimPlayback::Times::Forever;
+    sim.StartFile();
+    // One burst of lines at a time, as the timer runs them.
+    for (auto _ : state) sim.Pump();
+    state.SetItemsProcessed(host.lines);
+    sim.Shutdown();
+  }
+  hx::UnlinkSharedBlock("KVXWAKREL_DATA");
+  hx::UnlinkSharedMutex("KVXWAKREL_DATA");
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_PlaybackDelay0)->MinTime(2.0);
 
 }  // namespace

@@ -68,6 +68,10 @@ int SimOutputSelector(int routing, std::string_view line, std::string_view rough
   return table[routing][kind];
 }
 
+std::string SimProgressText(int pass, int line, int total) {
+  return "Loop: " + std::to_string(pass) + " Rec#: " + std::to_string(line) + " of " + std::to_string(total);
+}
+
 int CountLines(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return 0;
@@ -150,10 +154,14 @@ SimPlayback::~SimPlayback() {
   CloseFile();
 }
 
-int SimPlayback::DelayMs(const std::string& text) const {
+int SimPlayback::DelayMs(const std::string& text) {
+  // Parsed again only when the text changed.
+  if (text == delayText_) return delayMs_;
+  delayText_ = text;
   int64_t v = 0;
-  if (text.empty() || !TryStrToInt(logtext::Trim(text), v) || v <= 0) return 0;
-  return static_cast<int>(std::min<int64_t>(v, 86400000));
+  if (text.empty() || !TryStrToInt(logtext::Trim(text), v) || v <= 0) delayMs_ = 0;
+  else delayMs_ = static_cast<int>(std::min<int64_t>(v, 86400000));
+  return delayMs_;
 }
 
 void SimPlayback::Schedule(int ms) { timer_->start(ms); }
@@ -189,12 +197,7 @@ bool SimPlayback::ReadLine(std::string& line) {
   return true;
 }
 
-void SimPlayback::Progress(bool preset) {
-  host_.ShowProgress(preset,
-                     "Loop: " + std::to_string(passes_ + 1) + " Rec#: " + std::to_string(current_) + " of " +
-                         std::to_string(total_),
-                     current_, total_);
-}
+void SimPlayback::Progress(bool preset) { host_.ShowProgress(preset, passes_ + 1, current_, total_); }
 
 void SimPlayback::Fail(const std::string& where, const std::string& what) {
   timer_->stop();
@@ -271,7 +274,7 @@ void SimPlayback::StartFile() {
     paused_ = false;
     passLines_ = 0;
     record_ = !host_.IsRecordingFile(openPath_);
-    host_.ShowProgress(false, "", current_, total_);
+    host_.ShowProgress(false, 0, current_, total_);
     running_ = Mode::File;
     host_.StateChanged();
     Schedule(0);
@@ -380,7 +383,7 @@ void SimPlayback::StartPreset(const std::string& path) {
     passes_ = 0;
     stop_ = false;
     paused_ = false;
-    host_.ShowProgress(true, "", 0, total_);
+    host_.ShowProgress(true, 0, 0, total_);
     running_ = Mode::Preset;
     host_.StateChanged();
     Schedule(0);
@@ -431,6 +434,7 @@ bool SimPlayback::Pump(int maxLines) {
   QElapsedTimer burst;
   burst.start();
   const Mode mode = running_;
+  unsigned burstLines = 0;
   try {
     while (running_ == mode && mode != Mode::None) {
       if (AtEnd()) {
@@ -462,7 +466,8 @@ bool SimPlayback::Pump(int maxLines) {
         Schedule(delay);
         return true;
       }
-      if (maxLines <= 0 || burst.elapsed() >= kBurstMs) {
+      // The clock is read every 32 lines: it costs as much as a short line.
+      if (maxLines <= 0 || ((++burstLines & 31) == 0 && burst.elapsed() >= kBurstMs)) {
         Schedule(0);
         return true;
       }

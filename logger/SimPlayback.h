@@ -31,9 +31,10 @@ class SimPlaybackHost {
   virtual void StopBroadcasting() {}
   // "Display SIM data": the line into the terminal.
   virtual void ShowLine(const std::string& line) { (void)line; }
-  // "Loop: 1 Rec#: 10 of 200" and the progress bar of the page playing.
-  virtual void ShowProgress(bool preset, const std::string& text, int position, int maximum) {
-    (void)preset, (void)text, (void)position, (void)maximum;
+  // Progress of the page playing: pass (from 1; 0 at a start, before any
+  // line) and line of total, shown as SimProgressText and a progress bar.
+  virtual void ShowProgress(bool preset, int pass, int line, int total) {
+    (void)preset, (void)pass, (void)line, (void)total;
   }
   // The status bar's second panel.
   virtual void SetStatusBar(const std::string& text) { (void)text; }
@@ -64,6 +65,9 @@ class CoreSimHost : public SimPlaybackHost {
 // "cbxOutputGP"; -1 when the line is not sent. roughTalker is the
 // roughness talker's text ("PSAP").
 int SimOutputSelector(int routing, std::string_view line, std::string_view roughTalker);
+
+// "Loop: 1 Rec#: 10 of 200".
+std::string SimProgressText(int pass, int line, int total);
 
 // The line count of a text file as the playback counts it.
 int CountLines(const std::string& path);
@@ -165,7 +169,7 @@ class SimPlayback {
   void FinishPreset();
   void Fail(const std::string& where, const std::string& what);
   void Schedule(int ms);
-  int DelayMs(const std::string& text) const;
+  int DelayMs(const std::string& text);
   void Progress(bool preset);
 
   SimPlaybackHost& host_;
@@ -183,6 +187,8 @@ class SimPlayback {
   bool record_ = true;
   int insert_ = 0;
   std::string line_;
+  std::string delayText_;
+  int delayMs_ = 0;
 };
 
 }  // namespace hx

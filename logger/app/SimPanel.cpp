@@ -97,9 +97,7 @@ class SimPanel::Host : public CoreSimHost {
     if (form_.btnSIMData_ && form_.btnSIMData_->isChecked() && form_.btnPause_->text() == "Pause")
       form_.TerminalWrite(QByteArray::fromStdString(line));
   }
-  void ShowProgress(bool preset, const std::string& text, int position, int maximum) override {
-    panel_.Progress(preset, text, position, maximum);
-  }
+  void ShowProgress(bool preset, int pass, int line, int total) override { panel_.Progress(preset, pass, line, total); }
   void SetStatusBar(const std::string& text) override {
     if (QLabel* l = form_.labels_["StatusBarPanel1"]) l->setText(Q(text));
   }
@@ -395,19 +393,18 @@ void SimPanel::StateChanged() {
   if (btnStop_) btnStop_->setEnabled(playback_->Running() == SimPlayback::Mode::Preset);
 }
 
-void SimPanel::Progress(bool preset, const std::string& text, int position, int maximum) {
+void SimPanel::Progress(bool preset, int pass, int line, int total) {
   QLabel* label = preset ? lblSIMStatus2_ : lblSimStatus_;
   QProgressBar* bar = preset ? prgSIM2_ : prgSim_;
   if (!label) return;
-  if (!text.empty()) {
-    std::string& last = lastProgress_[preset ? 1 : 0];
-    if (text != last) {
-      last = text;
-      label->setText(Q(text));
-    }
-  }
-  bar->setMaximum(std::max(1, maximum));
-  bar->setValue(std::min(position, std::max(1, maximum)));
+  int* last = lastProgress_[preset ? 1 : 0];
+  if (last[0] == pass && last[1] == line && last[2] == total) return;
+  last[0] = pass;
+  last[1] = line;
+  last[2] = total;
+  if (pass > 0) label->setText(Q(SimProgressText(pass, line, total)));
+  bar->setMaximum(std::max(1, total));
+  bar->setValue(std::min(line, std::max(1, total)));
 }
 
 // ------------------------------------------------------- file playback

@@ -70,14 +70,14 @@ class SimPanel {
   class Host;
   void SyncOptions();
   void StateChanged();
-  void Progress(bool preset, const std::string& text, int position, int maximum);
+  void Progress(bool preset, int pass, int line, int total);
   bool ReadStart(double& latitude, double& longitude);
 
   TfrmTideMain& form_;
   std::unique_ptr<Host> host_;
   std::unique_ptr<SimPlayback> playback_;
   std::unique_ptr<VirtualSim> virtual_;
-  std::string lastProgress_[2];
+  int lastProgress_[2][3] = {{-1, -1, -1}, {-1, -1, -1}};
 
   // Simulation
   QLineEdit* edtSimFile_ = nullptr;

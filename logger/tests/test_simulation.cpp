@@ -48,8 +48,8 @@ class RecordingHost : public SimPlaybackHost {
   void SendToOutputs(const std::string& line, int selector) override { sent.push_back({line, selector}); }
   void Broadcast(const std::string& line) override { broadcast.push_back(line); }
   void StopBroadcasting() override { ++broadcastOff; }
-  void ShowProgress(bool, const std::string& text, int, int) override {
-    if (!text.empty()) progress = text;
+  void ShowProgress(bool, int pass, int line, int total) override {
+    if (pass > 0) progress = SimProgressText(pass, line, total);
   }
   void SetStatusBar(const std::string& text) override { status.push_back(text); }
   void ResetShipRecord() override { ++resets; }
