@@ -6,6 +6,7 @@
 
 #include "foundation/Records.h"
 #include "foundation/Settings.h"
+#include "foundation/UserMessage.h"
 #include "logger/LoggerText.h"
 #include "platform/CaseFs.h"
 #include "platform/IniFile.h"
@@ -375,18 +376,28 @@ void LoggerSettingsFile::Load(LoggerSettings& s) {
 
 bool LoggerSettingsFile::Save(LoggerSettings& s) {
   ApplyDepthAcceptance(s);
+  // A text the file cannot hold (a line break) is left out and told; the
+  // other settings are saved.
+  std::string refused;
   try {
     IniFile(Path()).Update([&](IniDocument& doc) {
+      refused.clear();
       for (const char* key : kSaveOrder) {
         const SettingDef* d = FindSettingByKey(key);
-        if (d) doc.Set(d->section, d->key, ValueText(s, *d));
+        if (!d) continue;
+        try {
+          doc.Set(d->section, d->key, ValueText(s, *d));
+        } catch (const EIniRefused& e) {
+          refused = e.what();
+        }
       }
       return true;
     });
-    return true;
   } catch (const std::exception&) {
     return false;
   }
+  if (!refused.empty()) ShowUserMessage("Unable to save a setting. " + refused);
+  return refused.empty();
 }
 
 bool LoggerSettingsFile::WriteNow(const LoggerSettings& s, const std::string& controlOrKey) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "foundation/Settings.h"
+#include "foundation/UserMessage.h"
 #include "logger/tests/LoggerTestSupport.h"
 #include "platform/IniFile.h"
 
@@ -184,6 +185,27 @@ TEST_F(SettingsFile, SaveWritesTheOnSaveKeysAndReloads) {
   std::string first;
   std::getline(in, first);
   EXPECT_EQ(first, "; kept");
+}
+
+// A text with a line break (pasted, or a file name on Linux) cannot go into
+// the file: it is told and left out, the other settings are saved.
+TEST_F(SettingsFile, ATextWithALineBreakIsToldAndLeftOut) {
+  std::vector<std::string> told;
+  auto old = SetUserMessageHandler([&told](const std::string& t) { told.push_back(t); });
+  LoggerSettings s;
+  s.edtArpa = "$RATTM\n[COMM]\nUDPPort=1";
+  s.edtGPSoffset = 3;
+  EXPECT_FALSE(LoggerSettingsFile(Path()).Save(s));
+  SetUserMessageHandler(old);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("line break"), std::string::npos) << told[0];
+  EXPECT_EQ(Key("NMEA", "GPSOffset"), "3");
+  EXPECT_EQ(Key("COMM", "UDPPort"), "2000");
+  const std::string text = [this] {
+    std::ifstream in(Path());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  EXPECT_EQ(text.find("UDPPort=1\n"), std::string::npos);
 }
 
 TEST_F(SettingsFile, CoreLoadSaveAndRestore) {

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QProcess>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -210,4 +211,21 @@ TEST(Registry, InheritsTheRefusals) {
   EXPECT_THROW(reg.CreateKey("SOFTWARE\\A\nB"), EIniError);
   EXPECT_EQ(hx::testing::ReadFileText(Registry::FilePath()), before);
   EXPECT_EQ(reg.ReadString("SOFTWARE\\Halvorix3D", "DataPath"), "/data");
+}
+
+// The command-line tool refuses the same texts, says why and changes nothing.
+TEST(IniFile, ToolRefusesLineBreaks) {
+  hx::testing::TempPrefix p;
+  const std::string path = p.path() + "/t.ini";
+  hx::testing::WriteFileText(path, "[S]\nK=1\n");
+  QProcess tool;
+  tool.start(HX_HXINI_PATH, {"set", QString::fromStdString(path), "S", "K", "x\n[S]\nK=2"});
+  ASSERT_TRUE(tool.waitForFinished(10000));
+  EXPECT_EQ(tool.exitCode(), 1);
+  EXPECT_NE(tool.readAllStandardError().toStdString().find("line break"), std::string::npos);
+  EXPECT_EQ(hx::testing::ReadFileText(path), "[S]\nK=1\n");
+  tool.start(HX_HXINI_PATH, {"set", QString::fromStdString(path), "S", "K", "2"});
+  ASSERT_TRUE(tool.waitForFinished(10000));
+  EXPECT_EQ(tool.exitCode(), 0);
+  EXPECT_EQ(hx::testing::ReadFileText(path), "[S]\nK=2\n");
 }
