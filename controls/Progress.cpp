@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 #include <algorithm>
 #include <cstdlib>
@@ -123,7 +125,13 @@ void TProgressFrm::SetBar(int maximum, int position) {
 }
 
 void TProgressFrm::ShowWindow() {
-  if (!isVisible()) show();
+  if (isVisible()) return;
+  // Centred on the screen the first time; where it was left afterwards.
+  if (!placed_) {
+    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+    placed_ = true;
+  }
+  show();
 }
 
 void TProgressFrm::WMProgress(int w, int l) {

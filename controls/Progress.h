@@ -50,6 +50,7 @@ class TProgressFrm : public QWidget, public IProgressWindow {
   int edition_ = 0;
   bool dark_ = false;
   int count_ = 0;
+  bool placed_ = false;
   TKVXPanel* panel_ = nullptr;
   QProgressBar* bar_ = nullptr;
   std::map<std::string, QLabel*> labels_;

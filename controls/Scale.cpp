@@ -24,6 +24,10 @@ TScale::TScale(QWidget* owner) : QObject(owner), owner_(owner) {}
 void TScale::ScaleOwner() {
   if (!owner_ || !owner_->isWindow() || percent_ == 100 || percent_ < 1) return;
   const int p = percent_;
+  // A variable-pitch font scales evenly.
+  QFont of = owner_->font();
+  of.setFixedPitch(false);
+  owner_->setFont(of);
   // Children first (their places are relative to their parents), each once.
   for (QWidget* c : owner_->findChildren<QWidget*>()) {
     if (c->isWindow()) continue;

@@ -170,6 +170,36 @@ TEST(TKVXTransparentButton, ListChangesRebuildAndGivenImagesWin) {
   EXPECT_EQ(At(b.InternalImages()[2], 12, 12), QColor(0, 0, 200));  // down: the active one
 }
 
+// The image goes opposite its caption: a table of caption places against
+// where the image lands in a 56 x 56 button (image 24 x 24, spacing 2).
+TEST(TKVXTransparentButton, CaptionPlacesMoveTheImage) {
+  hx::testing::EnsureWidgetsApp();
+  TImageList list(24, 24);
+  list.Add(Picture());
+  TKVXTransparentButton b;
+  b.resize(56, 56);
+  b.SetActiveImage(&list);
+  b.SetActiveIndex(0);
+  b.SetAutoGray(false);
+  b.SetCaption("Go");
+  using A = TJvTextAlign;
+  struct Row {
+    A align;
+    int left, top;
+  };
+  const Row rows[] = {{A::ttaTopLeft, 16, 30},    {A::ttaTop, 16, 30},    {A::ttaTopRight, 16, 30},
+                      {A::ttaRight, 2, 16},       {A::ttaBottomRight, 16, 2}, {A::ttaBottom, 16, 2},
+                      {A::ttaBottomLeft, 16, 2},  {A::ttaLeft, 30, 16},   {A::ttaCenter, 16, 16}};
+  for (const Row& r : rows) {
+    b.SetTextAlign(r.align);
+    const QImage img = b.grab().toImage();
+    SCOPED_TRACE(static_cast<int>(r.align));
+    EXPECT_EQ(At(img, r.left + 12, r.top + 12), QColor(200, 0, 0));  // the square's middle
+    EXPECT_EQ(At(img, r.left + 1, r.top + 1), QColor(255, 255, 255)); // the picture's white ground
+  }
+  hx::testing::GrabKept(b, "transbtn_caption_center");
+}
+
 // With a popup menu the press shows the menu under the button; when it
 // closes the press ends as a release. The caption's accelerator is a
 // shortcut of the window.
