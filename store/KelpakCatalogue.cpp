@@ -222,6 +222,12 @@ bool TKelpakCatalogue::Append(const TKelpakRow& row) {
   return true;
 }
 
+bool TKelpakCatalogue::Delete(int i) {
+  if (i < 0 || i >= RecordCount()) return false;
+  rows_.erase(rows_.begin() + i);
+  return true;
+}
+
 std::string TKelpakCatalogue::Serialize() const {
   const auto& defs = KelpakFieldDefs();
   std::string out = std::string(kMagic) + "\n";

@@ -50,6 +50,8 @@ struct TKelpakRow {
 class TKelpakCatalogue {
  public:
   bool Active() const { return active_; }
+  // Opens a closed catalogue (empty); an open one stays as it is.
+  void Open() { active_ = true; }
   void Close();
   // Defines the fields and starts empty.
   void CreateDataSet();
@@ -59,6 +61,8 @@ class TKelpakCatalogue {
   // Appends a row with its texts cut to their field sizes; false when the
   // dataset is not active.
   bool Append(const TKelpakRow& row);
+  // Removes row i; false when there is no such row.
+  bool Delete(int i);
   void Clear() { rows_.clear(); }
 
   // The file form, and reading it back (false with an error text for a text

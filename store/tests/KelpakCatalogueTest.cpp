@@ -96,9 +96,26 @@ TEST_F(KelpakCatalogue, TextsAreCutToTheirFieldSizes) {
   EXPECT_EQ(dm_.cdsKelpakFiles.Row(0).Title, std::string(60, 'T'));
   EXPECT_EQ(dm_.cdsKelpakFiles.Row(0).Zone, "32 V");
   EXPECT_EQ(dm_.cdsKelpakFiles.Row(0).SeabedRH, "Yes, wit");
-  // A closed catalogue takes no rows.
+  // A closed catalogue takes no rows until it is opened.
   dm_.cdsKelpakFiles.Close();
   EXPECT_FALSE(dm_.cdsKelpakFiles.Append(r));
+  dm_.cdsKelpakFiles.Open();
+  EXPECT_TRUE(dm_.cdsKelpakFiles.Append(r));
+  EXPECT_EQ(dm_.cdsKelpakFiles.RecordCount(), 1);
+}
+
+TEST_F(KelpakCatalogue, DeletingARowAndSaving) {
+  dm_.DefineKelpakFields();
+  for (int i = 1; i <= 3; ++i) dm_.cdsKelpakFiles.Append(SampleRow("map " + std::to_string(i), i));
+  EXPECT_FALSE(dm_.cdsKelpakFiles.Delete(3));
+  EXPECT_FALSE(dm_.cdsKelpakFiles.Delete(-1));
+  ASSERT_TRUE(dm_.cdsKelpakFiles.Delete(1));
+  ASSERT_TRUE(dm_.SaveKelpakMaps(data_));
+  TQ7TDataModule other;
+  ASSERT_TRUE(other.LoadKelpakCatalogue(data_));
+  ASSERT_EQ(other.cdsKelpakFiles.RecordCount(), 2);
+  EXPECT_EQ(other.cdsKelpakFiles.Row(0).MapId, 1);
+  EXPECT_EQ(other.cdsKelpakFiles.Row(1).MapId, 3);
 }
 
 TEST_F(KelpakCatalogue, AFileOfAnotherFormIsKeptAsideNeverOverwritten) {
