@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gui/GuardedWait.h"
 #include "scenegraph/Scene.h"
 
 namespace hx::sg {
@@ -44,6 +45,7 @@ bool Cadencer::tick() {
     started_ = true;
     lastTime_ = now;
     inProgress_ = true;
+    const hx::NoWaitZone noWait; // the frame loop never waits
     ++count_;
     if (scene)
         scene->progress(delta, now);

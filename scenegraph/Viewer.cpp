@@ -6,6 +6,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QSurfaceFormat>
 
+#include "platform/gui/GuardedWait.h"
 #include "scenegraph/GLInc.h"
 
 namespace hx::sg {
@@ -45,6 +46,8 @@ void SceneViewer::initializeGL() {
 QSize SceneViewer::viewportSize() const { return size() * devicePixelRatio(); }
 
 void SceneViewer::paintGL() {
+    // drawing never waits for anything (a wait here would paint inside a paint)
+    const hx::NoWaitZone noWait;
     if (beforeRender)
         beforeRender(*this);
     if (scene && camera) {
@@ -131,6 +134,7 @@ void MemoryViewer::withContext(const std::function<void()>& work) {
 QImage MemoryViewer::render(Scene& scene, Camera& camera, RenderStats* stats) {
     if (!valid_ || !makeCurrent())
         return {};
+    const hx::NoWaitZone noWait;
     fbo_->bind();
     if (samples_ > 1)
         glEnable(GL_MULTISAMPLE);

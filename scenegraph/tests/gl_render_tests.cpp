@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 
+#include "platform/gui/GuardedWait.h"
 #include "scenegraph/Shapes.h"
 #include "scenegraph/Text.h"
 #include "scenegraph/tests/GLTestApp.h"
@@ -140,7 +141,11 @@ TEST(WidgetViewer, ShowsTheSceneAndGivesTheFrameAsImage) {
     v.camera = d.cam;
     v.background = QVector4D(1, 1, 1, 1);
     int after = 0;
-    v.afterRender = [&](SceneViewer&) { ++after; };
+    bool waitRefused = false;
+    v.afterRender = [&](SceneViewer&) {
+        ++after;
+        waitRefused = hx::WaitRefused(); // no waiting inside a paint
+    };
     v.resize(400, 400);
     v.show();
     QElapsedTimer t;
@@ -151,6 +156,7 @@ TEST(WidgetViewer, ShowsTheSceneAndGivesTheFrameAsImage) {
     img.save(shotPath("scenegraph_widget"));
     ASSERT_FALSE(img.isNull());
     EXPECT_GE(after, 1);
+    EXPECT_TRUE(waitRefused);
     EXPECT_GT(qRed(img.pixel(img.width() / 2, img.height() / 2)), 200);
     EXPECT_TRUE(isWhite(img.pixel(5, img.height() - 5)));
     EXPECT_GE(v.textureUnits(), 2);

@@ -6,6 +6,7 @@
 #include <QTextStream>
 #include <cmath>
 
+#include "platform/gui/GuardedWait.h"
 #include "scenegraph/Cadencer.h"
 #include "scenegraph/FreeForm.h"
 #include "scenegraph/Jpeg.h"
@@ -316,12 +317,17 @@ TEST(CadencerRate, AtMostOneFrameInEachSixtiethOfASecond) {
     EXPECT_EQ(calls, 4);
     EXPECT_NEAR(lastDelta, 0.96, 1e-9);
 
-    // not re-entered from inside its own frame
-    bool inner = true;
-    cad.onProgress = [&](double, double) { inner = cad.tick(); };
+    // not re-entered from inside its own frame, and no wait starts in one
+    bool inner = true, waitRefused = false;
+    cad.onProgress = [&](double, double) {
+        inner = cad.tick();
+        waitRefused = hx::WaitRefused();
+    };
     now = 2;
     EXPECT_TRUE(cad.tick());
     EXPECT_FALSE(inner);
+    EXPECT_TRUE(waitRefused);
+    EXPECT_FALSE(hx::WaitRefused());
 }
 
 TEST(CadencerRate, RunsOnTheEventLoopWithinTheRate) {
