@@ -1,0 +1,367 @@
+#include "store/BitmapHDS.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "cellkey/Tessdex.h"
+#include "foundation/LLFunctions.h"
+#include "foundation/Mercator.h"
+#include "foundation/Records.h"
+#include "foundation/UserMessage.h"
+#include "store/CellRangeReader.h"
+#include "store/PeanoDataBase.h"
+#include "store/Q7TDataModule.h"
+
+namespace hx {
+
+namespace {
+constexpr double kDeg = std::numbers::pi / 180.0;
+}  // namespace
+
+// ---- lock ----------------------------------------------------------------
+
+void TMultiReadExclusiveWriteSynchronizer::BeginRead() {
+  std::unique_lock<std::mutex> l(m_);
+  if (writeDepth_ > 0 && writer_ == std::this_thread::get_id()) {
+    ++writeDepth_;  // a read inside one's own write
+    return;
+  }
+  cv_.wait(l, [&] { return writeDepth_ == 0; });
+  ++readers_;
+}
+
+void TMultiReadExclusiveWriteSynchronizer::EndRead() {
+  std::unique_lock<std::mutex> l(m_);
+  if (writeDepth_ > 0 && writer_ == std::this_thread::get_id()) {
+    if (--writeDepth_ == 0) writer_ = {};
+  } else if (readers_ > 0) {
+    --readers_;
+  }
+  cv_.notify_all();
+}
+
+void TMultiReadExclusiveWriteSynchronizer::BeginWrite() {
+  std::unique_lock<std::mutex> l(m_);
+  if (writeDepth_ > 0 && writer_ == std::this_thread::get_id()) {
+    ++writeDepth_;
+    return;
+  }
+  cv_.wait(l, [&] { return writeDepth_ == 0 && readers_ == 0; });
+  writer_ = std::this_thread::get_id();
+  writeDepth_ = 1;
+}
+
+void TMultiReadExclusiveWriteSynchronizer::EndWrite() {
+  std::unique_lock<std::mutex> l(m_);
+  if (writeDepth_ > 0 && --writeDepth_ == 0) writer_ = {};
+  cv_.notify_all();
+}
+
+// ---- creation --------------------------------------------------------------
+
+bool THeightTileRegion::Wanted(double coverWest, double coverEast, double coverSouth, double coverNorth) const {
+  const double north = 90.0 - NorthTerm, south = 90.0 - SouthTerm;
+  return coverSouth < north && coverNorth > south && coverWest < East && coverEast > West;
+}
+
+TKVTBitmapHDS::TKVTBitmapHDS(int gridSize) : n_(gridSize > 0 ? gridSize : ConfigRecord.GridSize) {
+  if (n_ < 4) n_ = 512;
+  Heights.Allocate(n_);
+  RHClasses.Allocate(n_);
+  Roughness.Allocate(n_);
+  Hardness.Allocate(n_);
+  ShadedRelief = QImage(n_, n_, QImage::Format_ARGB32);
+  ShadedRelief.fill(QColor(255, 255, 255));
+  SetSuiteCellRange();
+  if (!PeanoDataBase) PeanoDataBase = std::make_unique<TPeanoDataBase>(9);
+  HeightTileRegions = {
+      {"PEHTF/californiaSea.htf", 236, 239, 90 - 40, 90 - 37, 1080, 1080, 360},
+      {"PEHTF/sandiego.htf", 239, 243, 90 - 35, 90 - 31, 2880, 2880, 720},
+  };
+}
+
+TKVTBitmapHDS::~TKVTBitmapHDS() = default;
+
+void TKVTBitmapHDS::InsertDepthPoint(const TDepthPoint& p) {
+  auto l = DepthPoints.Lock();
+  l->push_front(p);
+  ++DatabaseCells;
+  l.Changed();
+}
+
+void TKVTBitmapHDS::InsertRHPoint(const TRHPoint& p) {
+  auto l = RHPoints.Lock();
+  l->push_front(p);
+  ++RHPointCount;
+  l.Changed();
+}
+
+void TKVTBitmapHDS::ClearDepthPoints() { DepthPoints.Clear(); }
+void TKVTBitmapHDS::ClearRHPoints() { RHPoints.Clear(); }
+void TKVTBitmapHDS::ClearLandPoints() { TDepthPoints().swap(LandPoints); }
+
+// ---- coordinates -------------------------------------------------------------
+
+namespace {
+
+double MercY(double latitude) { return R * std::log(std::tan((45.0 + latitude / 2.0) * kDeg)); }
+
+}  // namespace
+
+void TKVTBitmapHDS::SetRasterOrigin(double latitude, double longitude) {
+  Lon0To360 = longitude > 90 || longitude < -120;
+  if (Lon0To360 && longitude < 0) longitude += 360;
+  SetLongitudes0To360(Lon0To360);
+  OriginX = int32_t(std::nearbyint(R * longitude * kDeg / CellSize));
+  OriginY = int32_t(std::nearbyint(MercY(latitude) / CellSize));
+}
+
+void TKVTBitmapHDS::LatLongToCell(double latitude, double longitude, float& x, float& y) const {
+  if (Lon0To360 && longitude < 0) longitude += 360;
+  x = float(R * longitude * kDeg / CellSize - OriginX);
+  y = float(MercY(latitude) / CellSize - OriginY);
+}
+
+void TKVTBitmapHDS::LatLongToCellIndex(double latitude, double longitude, int32_t& x, int32_t& y) const {
+  if (Lon0To360 && longitude < 0) longitude += 360;
+  x = int32_t(std::nearbyint(R * longitude * kDeg / CellSize)) - OriginX;
+  y = int32_t(std::nearbyint(MercY(latitude) / CellSize)) - OriginY;
+}
+
+void TKVTBitmapHDS::MercToCell(double mx, double my, float& x, float& y) const {
+  // West of the prime meridian lies past 180 degrees in 0..360 mode.
+  if (Lon0To360 && mx < 0) mx += 2 * std::numbers::pi * R;
+  x = float(mx / CellSize - OriginX);
+  y = float(my / CellSize - OriginY);
+}
+
+void TKVTBitmapHDS::MercToCellIndex(double mx, double my, int32_t& x, int32_t& y) const {
+  if (Lon0To360 && mx < 0) mx += 2 * std::numbers::pi * R;
+  x = int32_t(std::nearbyint(mx / CellSize)) - OriginX;
+  y = int32_t(std::nearbyint(my / CellSize)) - OriginY;
+}
+
+void TKVTBitmapHDS::CellToMerc(float x, float y, double& mx, double& my) const {
+  mx = (OriginX + double(x)) * CellSize;
+  my = (OriginY + double(y)) * CellSize;
+}
+
+void TKVTBitmapHDS::CellIndexToMerc(int32_t x, int32_t y, double& mx, double& my) const {
+  mx = (double(OriginX) + x) * CellSize;
+  my = (double(OriginY) + y) * CellSize;
+}
+
+void TKVTBitmapHDS::CellToLatLong(float x, float y, double& latitude, double& longitude) const {
+  double mx, my;
+  CellToMerc(x, y, mx, my);
+  latitude = 90.0 - 2.0 * std::atan(std::exp(-my / R)) / kDeg;
+  longitude = mx / R / kDeg;
+  if (longitude > 180) longitude -= 360;
+}
+
+void TKVTBitmapHDS::CellIndexToLatLong(int32_t x, int32_t y, double& latitude, double& longitude) const {
+  double mx, my;
+  CellIndexToMerc(x, y, mx, my);
+  latitude = 90.0 - 2.0 * std::atan(std::exp(-my / R)) / kDeg;
+  longitude = mx / R / kDeg;
+  if (longitude > 180) longitude -= 360;
+}
+
+// ---- sampling ------------------------------------------------------------------
+
+float TKVTBitmapHDS::Interpolated(const TOpenIntArray& r, float x, float y) const {
+  if (!r.Allocated()) return 0.0f;
+  const float top = float(n_ - 2);
+  const float rx = std::clamp(x - float(WindowLeft), 0.0f, top);
+  const float ry = std::clamp(y - float(WindowBottom), 0.0f, top);
+  const int ix = int(rx), iy = int(ry);
+  const float fx = rx - ix, fy = ry - iy;
+  if (fx + fy <= 1.0f) {
+    const float h = r(ix, iy);
+    return h + (r(ix + 1, iy) - h) * fx + (r(ix, iy + 1) - h) * fy;
+  }
+  const float h = r(ix + 1, iy + 1);
+  return h + (r(ix, iy + 1) - h) * (1 - fx) + (r(ix + 1, iy) - h) * (1 - fy);
+}
+
+float TKVTBitmapHDS::InterpolatedHeight(float x, float y) { return Interpolated(Heights, x, y); }
+float TKVTBitmapHDS::InterpolatedRough(float x, float y) { return Interpolated(Roughness, x, y); }
+float TKVTBitmapHDS::InterpolatedHard(float x, float y) { return Interpolated(Hardness, x, y); }
+
+uint8_t TKVTBitmapHDS::RHClassAt(float x, float y) {
+  if (!RHClasses.Allocated()) return 0;
+  const float top = float(n_ - 2);
+  const int ix = int(std::clamp(x - float(WindowLeft), 0.0f, top));
+  int iy = int(std::clamp(y - float(WindowBottom), 0.0f, top));
+  if (iy == 0) iy = 1;
+  return RHClasses(n_ - iy, ix);
+}
+
+void TKVTBitmapHDS::RangeOver(const TOpenIntArray& r, int x0, int x1, int y0, int y1, float& min, float& max) {
+  TReadGuard g(Lock);
+  const bool lake = LakeRecord.LakeMode != 0;
+  const double sea = double(LakeRecord.SeaHeight) * HalvorixRecord.HeightScale;
+  bool any = false;
+  float lo = 0, hi = 0;
+  for (int x = std::max(x0, 0); x <= std::min(x1, n_ - 1); ++x)
+    for (int y = std::max(y0, 0); y <= std::min(y1, n_ - 1); ++y) {
+      const float v = r(x, y);
+      if (!lake && !(v < sea)) continue;
+      if (!any) lo = hi = v, any = true;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  if (any) {
+    min = lo;
+    max = hi;
+  } else {
+    min = -10;
+    max = 0;
+  }
+}
+
+void TKVTBitmapHDS::GetHeightRange(float& min, float& max) { RangeOver(Heights, 0, n_ - 1, 0, n_ - 1, min, max); }
+
+void TKVTBitmapHDS::GetViewHeightRange(float& min, float& max) {
+  const int x0 = std::max(0, BoatX - n_ / 4 - WindowLeft), y0 = std::max(0, BoatY - n_ / 4 - WindowBottom);
+  RangeOver(Heights, x0, std::min(x0 + n_ / 2, n_ - 1), y0, std::min(y0 + n_ / 2, n_ - 1), min, max);
+}
+
+void TKVTBitmapHDS::GetNearHeightRange(float& min, float& max) {
+  const int x0 = std::max(0, BoatX - n_ / 8 - WindowLeft), y0 = std::max(0, BoatY - n_ / 8 - WindowBottom);
+  RangeOver(Heights, x0, std::min(x0 + n_ / 4, n_ - 1), y0, std::min(y0 + n_ / 4, n_ - 1), min, max);
+}
+
+void TKVTBitmapHDS::GetViewRect(int& left, int& top, int& right, int& bottom) {
+  TReadGuard g(Lock);
+  const int a = BoatX + n_ / 2, b = BoatY + n_ / 2;
+  left = n_ - a;
+  top = b;
+  right = -a;
+  bottom = b - n_;
+}
+
+// ---- shaded relief -----------------------------------------------------------------
+
+void TKVTBitmapHDS::MakeNormal() {
+  try {
+    QImage img(n_, n_, QImage::Format_ARGB32);
+    if (MaxHeight == MinHeight) {
+      img.fill(QColor(255, 255, 255));
+      ShadedRelief = img;
+      return;
+    }
+    const double range = (MaxHeight > 0 && MinHeight < 0) ? -double(MinHeight) : double(MaxHeight) - MinHeight;
+    const double s = Shading / range;
+    auto round = [](double v) { return int(std::nearbyint(v)); };
+    for (int i = 0; i < n_; ++i) {
+      auto* line = reinterpret_cast<QRgb*>(img.scanLine(i));
+      const int i1 = i + 1 < n_ ? i + 1 : 0;
+      for (int j = 0; j < n_; ++j) {
+        const int j1 = j + 1 < n_ ? j + 1 : 0;
+        const double u = Heights(j, i), v = Heights(j, i1), a = Heights(j1, i);
+        const double dx = (a - u) * s, dy = (u - v) * s;
+        const double q = 1.0 / std::sqrt(dx * dx + dy * dy + 1.0);
+        line[j] = qRgba(round(std::clamp(dx * q, -1.0, 1.0) * 127 + 128), round(std::clamp(dy * q, -1.0, 1.0) * 127 + 128),
+                        round(q * 127 + 128), 255);
+      }
+    }
+    ShadedRelief = img;
+  } catch (const std::exception& e) {
+    ShowUserMessage(std::string("Error in MakeNormal: ") + e.what());
+  }
+}
+
+// ---- tiles -----------------------------------------------------------------------
+
+void TKVTBitmapHDS::WaitForLoader() {
+  while (LoaderState != 2) {
+    if (ProcessMessages) ProcessMessages();
+    else std::this_thread::yield();
+  }
+}
+
+void TKVTBitmapHDS::StartPreparingData(sg::THeightData* tile) {
+  if (!Heights.Allocated() && LoaderState == 2) LoadRasterAt(float(tile->XLeft()), float(tile->YTop()));
+  WaitForLoader();
+  {
+    TReadGuard g(Lock);
+    const int xl = tile->XLeft(), yt = tile->YTop(), size = tile->Size();
+    if (xl < WindowLeft || xl + size - 1 > WindowRight || yt < WindowBottom || yt + size - 1 > WindowTop) {
+      tile->SetDataState(sg::THeightDataState::None);
+      return;
+    }
+    tile->Allocate(sg::THeightDataType::SmallInt);
+    for (int i = 0; i < size; ++i) {
+      int16_t* row = tile->SmallIntRow(i);
+      for (int j = 0; j < size; ++j) row[j] = Heights(xl + j - WindowLeft, yt + i - WindowBottom);
+    }
+  }
+  if (tile->RequestedType() != sg::THeightDataType::SmallInt) tile->ConvertTo(tile->RequestedType());
+  sg::THeightDataSource::StartPreparingData(tile);
+}
+
+void TKVTBitmapHDS::LoadRasterAt(float x, float y) {
+  LoaderState = 0;
+  BoatX = int32_t(x);
+  BoatY = int32_t(y);
+  ContoursDone = false;
+  BuildAround(int32_t(std::nearbyint(std::trunc(x))), int32_t(std::nearbyint(std::trunc(y))));
+  if (OnHeightChanged) OnHeightChanged(this);
+  LoaderState = 2;
+  Contours.Build(Heights.Data(), n_, false, HalvorixRecord.HeightScale, CellSize, MaxHeight, MinHeight);
+  ContoursDone = true;
+  if (OnContoursReady) OnContoursReady(this);
+}
+
+// ---- drivers -------------------------------------------------------------------------
+
+TGridContext TKVTBitmapHDS::Context() {
+  TGridContext ctx;
+  ctx.cellSize = CellSize;
+  ctx.manyFileSamples = ManyFileSamples;
+  ctx.databaseCells = DatabaseCells;
+  ctx.smoothLevel = HalvorixRecord.SmoothLevel;
+  ctx.thinSize = &ThinSize;
+  ctx.totalCount = &ExtraSamples;
+  ctx.secondCount = &FileSamples;
+  ctx.errors = &LastError;
+  ctx.progress = [this](int w, int l) { Post(kProgressPercent, w, l); };
+  return ctx;
+}
+
+std::unique_ptr<TGrid> TKVTBitmapHDS::GridDepth(TDepthPoints& points, int fixedCount, int startSize,
+                                                const TCellRect& rect, double c) {
+  TGridContext ctx = Context();
+  return hx::GridDepth(points, fixedCount, startSize, rect, c, {MercWest, MercEast, MercSouth, MercNorth}, ctx);
+}
+
+std::unique_ptr<TGrid> TKVTBitmapHDS::GridRH(int selector, const TRHPoints& points, int limit, const TCellRect& rect,
+                                             double c) {
+  TGridContext ctx = Context();
+  return hx::GridRH(selector, points, limit, rect, c, {MercWest, MercEast, MercSouth, MercNorth}, ctx);
+}
+
+std::unique_ptr<TGrid> TKVTBitmapHDS::GridLand(TDepthPoints& points, const TCellRect& rect, double c) {
+  TGridContext ctx = Context();
+  return hx::GridLand(points, rect, c, {MercWest, MercEast, MercSouth, MercNorth}, ctx);
+}
+
+std::unique_ptr<TGrid> TKVTBitmapHDS::RegridDepthWindow(TDepthPoints& points, int fixedCount, const TCellRect& rect,
+                                                        double c, const TGridBounds& b) {
+  TGridContext ctx = Context();
+  return hx::RegridDepthWindow(points, fixedCount, rect, c, b, ctx);
+}
+
+std::unique_ptr<TGrid> TKVTBitmapHDS::RegridRHWindow(int selector, const TRHPoints& points, int limit,
+                                                     const TCellRect& rect, double c, const TGridBounds& b) {
+  TGridContext ctx = Context();
+  return hx::RegridRHWindow(selector, points, limit, rect, c, b, ctx);
+}
+
+void TKVTBitmapHDS::Post(int message, int w, int l) {
+  if (ProgressWindow) ProgressWindow->Post(message, w, l);
+}
+
+}  // namespace hx

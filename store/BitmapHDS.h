@@ -1,0 +1,278 @@
+#pragma once
+// The terrain height source of the 3D chart: one square raster of heights
+// around the boat (plus roughness, hardness and roughness/hardness class
+// rasters of the same size), the point lists they were gridded from and a
+// shaded-relief image. The terrain renderer pulls tiles from it; the chart
+// window, the cross-section, the net matcher, the 2D map and the point
+// editor read heights and convert positions through it.
+//
+// Raster cell (x, y): x the column (east), y the row counted from the south,
+// both from 0; the raster covers cells WindowLeft..WindowRight and
+// WindowBottom..WindowTop of a Mercator frame anchored at (OriginX, OriginY).
+// Heights are metres times the depth factor above the water, negative below.
+//
+// Threads: BuildAround/BuildRaster run on whatever thread calls them (the
+// loader thread in the program) and never wait for the UI: progress goes to
+// ProgressWindow (which must post), errors into LastError. Readers of the
+// rasters take Lock's read side; the build's final assembly takes the write
+// side. The point lists have their own locks.
+#include <QImage>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scenegraph/HeightData.h"
+#include "store/ContourLines.h"
+#include "store/Grid.h"
+
+namespace hx {
+
+class IProgressWindow;
+class TQ7TDataModule;
+class TCellRangeReader;
+class TPeanoDataBase;
+
+constexpr int kProgressPercent = 1124;  // the progress window's bar message
+
+// A multi-reader/single-writer lock whose writer may take it again (and may
+// read under its own write).
+class TMultiReadExclusiveWriteSynchronizer {
+ public:
+  void BeginRead();
+  void EndRead();
+  void BeginWrite();
+  void EndWrite();
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  int readers_ = 0;
+  int writeDepth_ = 0;
+  std::thread::id writer_;
+};
+
+class TReadGuard {
+ public:
+  explicit TReadGuard(TMultiReadExclusiveWriteSynchronizer& l) : l_(l) { l_.BeginRead(); }
+  ~TReadGuard() { l_.EndRead(); }
+
+ private:
+  TMultiReadExclusiveWriteSynchronizer& l_;
+};
+
+class TWriteGuard {
+ public:
+  explicit TWriteGuard(TMultiReadExclusiveWriteSynchronizer& l) : l_(l) { l_.BeginWrite(); }
+  ~TWriteGuard() { l_.EndWrite(); }
+
+ private:
+  TMultiReadExclusiveWriteSynchronizer& l_;
+};
+
+// An N x N raster indexed [x][y] (x the column); rows of RHClasses are
+// counted from the top instead.
+template <typename T>
+class TRaster {
+ public:
+  void Allocate(int n) {
+    n_ = n;
+    v_.assign(size_t(n) * size_t(n), T(0));
+  }
+  bool Allocated() const { return n_ > 0; }
+  int Size() const { return n_; }
+  T& operator()(int x, int y) { return v_[size_t(x) * size_t(n_) + size_t(y)]; }
+  T operator()(int x, int y) const { return v_[size_t(x) * size_t(n_) + size_t(y)]; }
+  void Fill(T value) { std::fill(v_.begin(), v_.end(), value); }
+  T* Data() { return v_.data(); }
+
+ private:
+  int n_ = 0;
+  std::vector<T> v_;
+};
+using TOpenIntArray = TRaster<int16_t>;
+using TOpenShortIntArray = TRaster<uint8_t>;
+
+// One regional height-tile file and the area it holds.
+struct THeightTileRegion {
+  std::string File;         // under the data folder, "/"-separated
+  double West = 0, East = 0;  // longitudes 0..360
+  double NorthTerm = 0, SouthTerm = 0;  // 90 - latitude of the north and south edges
+  int Width = 0, Height = 0;  // samples
+  double PerDegree = 1;
+  // Read when the database cover area meets it.
+  bool Wanted(double coverWest, double coverEast, double coverSouth, double coverNorth) const;
+};
+
+class TKVTBitmapHDS : public sg::THeightDataSource {
+ public:
+  // gridSize 0 takes ConfigRecord.GridSize (512 or 1024).
+  explicit TKVTBitmapHDS(int gridSize = 0);
+  ~TKVTBitmapHDS() override;
+
+  int GridSize() const { return n_; }
+
+  // ---- fields --------------------------------------------------------
+  int32_t RegridsPerShading = 1;
+  bool DatabaseReloaded = true;
+  int32_t OriginX = 0, OriginY = 0;
+  double CoverWest = 0, CoverEast = 0, CoverSouth = 0, CoverNorth = 0;
+  double LoadWest = 0, LoadEast = 0, LoadSouth = 0, LoadNorth = 0;
+  int32_t Shading = 64;
+  TDepthPoints LandPoints;  // only the build touches it
+  bool KeepSeaPoints = false;
+  int32_t TopHeight = 0;
+  std::atomic<bool> RasterChanged{false};
+  int32_t CentreX = 0, CentreY = 0;
+  int32_t BoatX = 0, BoatY = 0;
+  bool ForceReload = true;
+  TQ7TDataModule* DataModule = nullptr;  // not owned
+  bool Lon0To360 = false;
+  bool ManyFileSamples = false;
+  std::string Etopo2Path, Etopo1Path;
+  // The data folder of the raw elevation files and regional tiles; empty
+  // takes ConfigRecord.DataPath.
+  std::string DataFolder;
+
+  TOpenIntArray Heights;
+  TOpenShortIntArray RHClasses;  // [row from the top][column]
+  TOpenIntArray Roughness, Hardness;
+  int32_t CellSize = 40;
+
+  // New soundings go to the head of these lists and count as database
+  // cells (InsertDepthPoint, InsertRHPoint).
+  TPointList<TDepthPoint> DepthPoints;
+  TPointList<TRHPoint> RHPoints;
+
+  QImage ShadedRelief;
+  double BuildWest = 0, BuildEast = 0, BuildSouth = 0, BuildNorth = 0;
+  double MercWest = 0, MercEast = 0, MercSouth = 0, MercNorth = 0;
+  int32_t WindowLeft = 0, WindowTop = 0, WindowRight = 0, WindowBottom = 0;
+  TMultiReadExclusiveWriteSynchronizer Lock;
+
+  // Counted entries at the head of DepthPoints (database cells plus
+  // soundings inserted since); changed under DepthPoints' lock.
+  int32_t DatabaseCells = 0;
+  int32_t LastDatabaseCells = 0;
+  int32_t LandSamples = 0;
+  int32_t RoughCount = 0, HardCount = 0;
+  // Counted entries at the head of RHPoints (rows read plus inserted).
+  int32_t RHPointCount = 0;
+  int32_t ExtraSamples = 0;
+  int32_t FileSamples = 0;
+  int32_t RegridCount = 0;
+  int16_t MaxHeight = 0, MinHeight = 0;
+  // 0 building, 1 writing the raster, 2 ready.
+  std::atomic<uint8_t> LoaderState{2};
+
+  std::function<void(void* sender)> OnBeforeChange, OnHeightChanged, OnContoursReady;
+  TContourLines Contours;
+  std::atomic<bool> ContoursDone{false};
+  IProgressWindow* ProgressWindow = nullptr;  // must be safe to post from any thread
+  std::string LastError;
+  int32_t TopMicroLat = 0, LeftMicroLon = 0, BottomMicroLat = 0, RightMicroLon = 0;
+  int32_t ThinSize = 0;
+  double CentreLat = 0, CentreLon = 0;
+
+  // The regional tiles; the two of the installation by default.
+  std::vector<THeightTileRegion> HeightTileRegions;
+
+  // Part 0.4's names for the counters at the heads of the lists.
+  int32_t DepthPointCount() const { return DatabaseCells; }
+
+  // ---- point lists -----------------------------------------------------
+  void InsertDepthPoint(const TDepthPoint& p);
+  void InsertRHPoint(const TRHPoint& p);
+  void ClearDepthPoints();
+  void ClearRHPoints();
+  void ClearLandPoints();
+
+  // ---- coordinates -----------------------------------------------------
+  void SetRasterOrigin(double latitude, double longitude);
+  void LatLongToCell(double latitude, double longitude, float& x, float& y) const;
+  void LatLongToCellIndex(double latitude, double longitude, int32_t& x, int32_t& y) const;
+  void MercToCell(double mx, double my, float& x, float& y) const;
+  void MercToCellIndex(double mx, double my, int32_t& x, int32_t& y) const;
+  void CellToMerc(float x, float y, double& mx, double& my) const;
+  void CellIndexToMerc(int32_t x, int32_t y, double& mx, double& my) const;
+  void CellToLatLong(float x, float y, double& latitude, double& longitude) const;
+  void CellIndexToLatLong(int32_t x, int32_t y, double& latitude, double& longitude) const;
+
+  // ---- sampling and ranges ---------------------------------------------
+  float InterpolatedHeight(float x, float y) override;
+  float InterpolatedRough(float x, float y);
+  float InterpolatedHard(float x, float y);
+  uint8_t RHClassAt(float x, float y);
+  void GetHeightRange(float& min, float& max);
+  void GetViewHeightRange(float& min, float& max);
+  void GetNearHeightRange(float& min, float& max);
+  void GetViewRect(int& left, int& top, int& right, int& bottom);
+
+  // ---- shaded relief -----------------------------------------------------
+  void SetShading(int32_t value) { Shading = value; }
+  void RefreshShading() { MakeNormal(); }
+  void MakeNormal();
+  bool SetRasterChanged(bool flag) { return RasterChanged = flag; }
+
+  // ---- building ----------------------------------------------------------
+  // Builds the rasters centred at cell (x, y), synchronously on the calling
+  // thread. LoaderState is left at 1 (the caller sets 2).
+  void BuildAround(int32_t x, int32_t y);
+  // rect is (0, 0, N-1, N-1) and startSize 2 in every call.
+  void BuildRaster(const TCellRect& rect, int startSize, double west, double east, double south, double north);
+  // Builds around (x, y) and finishes like the loader thread: state 2,
+  // contours, events. The program's loader thread takes its place.
+  virtual void LoadRasterAt(float x, float y);
+  // Fills the global mark table for the raster's area after a build; the
+  // loader's owner sets it.
+  std::function<void()> ExtractML;
+  // Lets the calling (UI) thread serve events while it waits for the loader.
+  std::function<void()> ProcessMessages;
+
+  // The drivers with this source's counters and settings.
+  std::unique_ptr<TGrid> GridDepth(TDepthPoints& points, int fixedCount, int startSize, const TCellRect& rect, double c);
+  std::unique_ptr<TGrid> GridRH(int selector, const TRHPoints& points, int limit, const TCellRect& rect, double c);
+  std::unique_ptr<TGrid> GridLand(TDepthPoints& points, const TCellRect& rect, double c);
+  std::unique_ptr<TGrid> RegridDepthWindow(TDepthPoints& points, int fixedCount, const TCellRect& rect, double c,
+                                           const TGridBounds& b);
+  std::unique_ptr<TGrid> RegridRHWindow(int selector, const TRHPoints& points, int limit, const TCellRect& rect,
+                                        double c, const TGridBounds& b);
+
+  // Source readers (see BuildRaster); each adds points to a list and counts.
+  void LoadLandFiles(double west, double east, double south, double north);
+  void LoadElevationFiles(double west, double east, double south, double north);
+  void LoadHeightTiles(TDepthPoints& list);
+  void FetchBathyData(const std::string& file, const THeightTileRegion& region, int32_t& counter, TDepthPoints& list);
+  void ReadEtopo1(TDepthPoints& list, int32_t& counter, bool scale, bool takeAll, double west, double east,
+                  double south, double north);
+  void ReadEtopo2(TDepthPoints& list, int32_t& counter, bool scale, double west, double east, double south,
+                  double north);
+
+  // How many rows the last database read took from the tables (tests,
+  // statistics).
+  int64_t DatabaseRowsRead = 0;
+
+ protected:
+  void StartPreparingData(sg::THeightData* tile) override;
+
+ private:
+  void Post(int message, int w, int l);
+  void WaitForLoader();
+  std::string DataFolderPath() const;
+  void ReadDatabase(double west, double east, double south, double north);
+  TGridContext Context();
+  void RangeOver(const TOpenIntArray& r, int x0, int x1, int y0, int y1, float& min, float& max);
+  float Interpolated(const TOpenIntArray& r, float x, float y) const;
+
+  int n_;
+  std::unique_ptr<TCellRangeReader> reader_;
+  std::unique_ptr<TPeanoDataBase> peano_;
+};
+
+}  // namespace hx

@@ -1,0 +1,561 @@
+// Building the rasters of the height source: the database cells, the raw
+// elevation files, the regional height tiles and the global grids become
+// point lists, are gridded and written into the rasters.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <numbers>
+#include <set>
+
+#include "cellkey/Tessdex.h"
+#include "foundation/LLFunctions.h"
+#include "foundation/Mercator.h"
+#include "foundation/Records.h"
+#include "platform/CaseFs.h"
+#include "scenegraph/HtfFile.h"
+#include "store/BitmapHDS.h"
+#include "store/CellRangeReader.h"
+#include "store/PeanoDataBase.h"
+#include "store/Q7TDataModule.h"
+
+namespace hx {
+
+namespace {
+
+constexpr int kRowCapTotal = 10000000;
+constexpr int kSeaCopyLimit = 1000000;
+
+int16_t Clamp16(double v) {
+  if (!(v == v)) return 0;
+  return int16_t(std::clamp(std::nearbyint(v), -32768.0, 32767.0));
+}
+
+// The Mercator position in the suite's current longitude mode.
+void MercOf(double lat, double lon, float& x, float& y) {
+  double mx, my;
+  LatLongToMerc(mx, my, lat, lon);
+  x = float(mx);
+  y = float(my);
+}
+
+bool Inshore() { return HalvorixRecord.HeightScale != 1; }
+
+int DepthFactor() { return HalvorixRecord.HeightScale > 0 ? HalvorixRecord.HeightScale : 1; }
+
+}  // namespace
+
+std::string TKVTBitmapHDS::DataFolderPath() const {
+  return DataFolder.empty() ? ConfigRecord.DataPath : DataFolder;
+}
+
+void TKVTBitmapHDS::BuildAround(int32_t x, int32_t y) {
+  CellIndexToLatLong(x, y, CentreLat, CentreLon);
+  const int top = n_ / 2 + y, left = x - n_ / 2;
+  const int bottom = top - n_ + 1, right = left + n_ - 1;
+  double north, west, south, east;
+  CellIndexToLatLong(left, top, north, west);
+  CellIndexToLatLong(right, bottom, south, east);
+  TopMicroLat = DegreesToMicro(false, north);
+  BottomMicroLat = DegreesToMicro(false, south);
+  LeftMicroLon = DegreesToMicro(false, west < 0 ? west + 360 : west);
+  RightMicroLon = DegreesToMicro(false, east < 0 ? east + 360 : east);
+  if (!Heights.Allocated()) Heights.Allocate(n_);
+  if (!Roughness.Allocated()) Roughness.Allocate(n_);
+  if (!Hardness.Allocated()) Hardness.Allocate(n_);
+  if (!RHClasses.Allocated()) RHClasses.Allocate(n_);
+
+  BuildRaster(TCellRect{0, 0, n_ - 1, n_ - 1}, 2, west, east, south, north);
+  if (ExtractML) ExtractML();
+
+  TWriteGuard g(Lock);
+  WindowLeft = left;
+  WindowTop = top;
+  WindowRight = right;
+  WindowBottom = bottom;
+  CentreX = x;
+  CentreY = y;
+  RegridCount = 0;
+}
+
+// ---- database --------------------------------------------------------------
+
+void TKVTBitmapHDS::ReadDatabase(double west, double east, double south, double north) {
+  LoadWest = west;
+  LoadEast = east;
+  LoadSouth = south;
+  LoadNorth = north;
+  DatabaseReloaded = true;
+  ForceReload = false;
+  DepthPoints.Clear();
+  RHPoints.Clear();
+  DatabaseCells = 0;
+  LandSamples = 0;
+  RoughCount = 0;
+  HardCount = 0;
+  RHPointCount = 0;
+  DatabaseRowsRead = 0;
+
+  double x1, y1, x2, y2;
+  LatLongToEqualArea(x1, y1, south, west);
+  LatLongToEqualArea(x2, y2, north, east);
+  const bool seam = x2 < x1;
+  TCellCover cover = Coverage(x1, y1, x2, y2);
+  cover.lly = std::clamp(cover.lly, -R, R);
+  cover.ury = std::clamp(cover.ury, -R, R);
+  EqualAreaToLatLong(CoverSouth, CoverWest, cover.llx, cover.lly);
+  EqualAreaToLatLong(CoverNorth, CoverEast, cover.urx, cover.ury);
+  if (CoverWest > 0 && CoverEast < 0) CoverEast += 360;
+  if (CoverWest > CoverEast) CoverWest -= 360;
+
+  // The distinct cover cells, in the order k11, k12, k21, k22.
+  std::vector<uint64_t> keys;
+  for (uint64_t k : {cover.k11, cover.k12, cover.k21, cover.k22})
+    if (std::find(keys.begin(), keys.end(), k & cover.mask) == keys.end()) keys.push_back(k & cover.mask);
+  if (cover.count >= 1 && int(keys.size()) > cover.count) keys.resize(size_t(cover.count));
+
+  Post(kProgressPercent, 0, -1);
+  const int rowCap = kRowCapTotal / std::max<int>(1, int(keys.size()));
+  int64_t pointNo = 1;
+  Post(kProgressMessage, 1, 0);
+
+  if (!peano_) peano_ = std::make_unique<TPeanoDataBase>(PeanoDataBase ? PeanoDataBase->Bits : 9);
+  if (PeanoDataBase) {
+    peano_->Bits = PeanoDataBase->Bits;
+    peano_->Letter = PeanoDataBase->Letter;
+  }
+  if (!reader_ && DataModule && !DataModule->DatabaseName().empty())
+    reader_ = std::make_unique<TCellRangeReader>(DataModule->DatabaseName(), DataModule->Bathydatabase.Options());
+
+  // The tables there are, read once per build on this thread's own attachment.
+  std::set<std::string> tables;
+  bool haveTables = false;
+  auto tableExists = [&](const std::string& name) {
+    if (!haveTables && DataModule) {
+      fb::Attachment att;
+      att.SetPath(DataModule->DatabaseName());
+      att.SetOptions(DataModule->Bathydatabase.Options());
+      std::vector<std::string> names;
+      fb::Result r = att.Connect();
+      if (r) r = att.UserTables(names);
+      if (!r) throw std::runtime_error(r.error);
+      for (auto& n : names) {
+        std::string u = n;
+        for (char& c : u) c = char(std::toupper((unsigned char)c));
+        tables.insert(u);
+      }
+      haveTables = true;
+    }
+    std::string u = name;
+    for (char& c : u) c = char(std::toupper((unsigned char)c));
+    return tables.count(u) > 0;
+  };
+
+  const bool lake = LakeRecord.LakeMode != 0;
+  const double lakeLift = lake ? double(LakeRecord.LakeAltitude) * DepthFactor() : 0.0;
+
+  for (size_t ci = 0; ci < keys.size(); ++ci) {
+    const int i = int(ci) + 1;
+    const uint64_t key = keys[ci], fill = ~cover.mask;
+    const int32_t lo = peano_->SplitKey(key);
+    const int32_t hi = int32_t(uint32_t((key | fill) >> (32 - peano_->Bits)));
+    const int64_t table = peano_->CurrentTable;
+    const std::string depthTable = peano_->DepthTable, roughTable = peano_->RoughTable;
+    // Key order: a range over the sign bit reads the positive codes first.
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    if (lo <= hi) ranges = {{lo, hi}};
+    else ranges = {{lo, INT32_MAX}, {INT32_MIN, hi}};
+
+    try {
+      if (reader_ && tableExists(depthTable)) {
+        HalvorixRecord.PointsReloaded = 1;
+        Post(kProgressMessage, -2, 0);
+        TDepthPoints got, sea;
+        int64_t rowsThisRange = 0;
+        bool stop = false;
+        std::string rowError;
+        for (auto [a, b] : ranges) {
+          if (stop) break;
+          const bool ok = reader_->ReadDepthCells(depthTable, a, b, [&](int32_t pcode, int16_t depth, int16_t) {
+            if (stop) return;
+            if (rowsThisRange >= rowCap && pointNo >= int64_t(rowCap) * i) {
+              stop = true;
+              return;
+            }
+            ++rowsThisRange;
+            try {
+              double x, y;
+              peano_->CellCentreIn(pcode, table, x, y);
+              const bool inside = y1 < y && y < y2 &&
+                                  (seam ? (x > 20000000 ? x > x1 : x < x2) : (x1 < x && x < x2));
+              if (!inside) return;
+              double mx, my;
+              EqualAreaToMerc(mx, my, x, y);
+              const float value = float(-double(depth) + lakeLift);
+              got.push_back({float(mx), float(my), value});
+              if (KeepSeaPoints && rowsThisRange < kSeaCopyLimit && !(value > 0)) sea.push_back(got.back());
+              if (pointNo % 20000 == 0) Post(kProgressMessage, 1, int(pointNo));
+              ++pointNo;
+            } catch (const std::exception& e) {
+              if (rowError.empty()) rowError = e.what();
+            }
+          });
+          if (!ok) throw std::runtime_error(reader_->LastError);
+        }
+        Post(kProgressMessage, -3, 0);
+        DatabaseRowsRead += rowsThisRange;
+        if (!rowError.empty()) LastError += " 1 Untrapped Exception accessing FDB, " + rowError + "\r";
+        {
+          auto l = DepthPoints.Lock();
+          l->insert(l->end(), got.begin(), got.end());
+          l.Changed();
+        }
+        LandPoints.insert(LandPoints.end(), sea.begin(), sea.end());
+      }
+    } catch (const std::exception& e) {
+      LastError += std::string(" 2 Untrapped Exception accessing FDB, ") + e.what() + "\r";
+    }
+
+    if (HalvorixRecord.EnableRH) {
+      try {
+        if (reader_ && tableExists(roughTable)) {
+          Post(kProgressMessage, -13, 0);
+          TRHPoints got;
+          int64_t rhNo = 1, rowsThisRange = 0;
+          bool stop = false;
+          for (auto [a, b] : ranges) {
+            if (stop) break;
+            const bool ok = reader_->ReadRHCells(roughTable, a, b, [&](int32_t pcode, int16_t rough, int16_t hard, int16_t) {
+              if (stop) return;
+              if (rowsThisRange >= rowCap && rhNo >= int64_t(rowCap) * i) {
+                stop = true;
+                return;
+              }
+              ++rowsThisRange;
+              ++rhNo;
+              if (rough != 0) ++RoughCount;
+              if (hard != 0) ++HardCount;
+              if (rough == 0 && hard == 0) return;
+              double x, y, mx, my;
+              peano_->CellCentreIn(pcode, table, x, y);
+              EqualAreaToMerc(mx, my, x, y);
+              got.push_back({float(mx), float(my), rough, hard});
+            });
+            if (!ok) throw std::runtime_error(reader_->LastError);
+          }
+          Post(kProgressMessage, -14, 0);
+          auto l = RHPoints.Lock();
+          l->insert(l->end(), got.begin(), got.end());
+          RHPointCount += int32_t(got.size());
+          l.Changed();
+        }
+      } catch (const std::exception& e) {
+        LastError += std::string(" Exception in rough db reading, ") + e.what() + "\r";
+      }
+    }
+    if (!HalvorixRecord.EnableRH) RoughCount = HardCount = 0;
+    Post(kProgressMessage, -15, HardCount);
+    Post(kProgressMessage, -18, RoughCount);
+    Post(kProgressPercent, 1, 10 * i + 10);
+    DatabaseCells = int32_t(DepthPoints.Count());
+  }
+  Post(kProgressMessage, 1, DatabaseCells);
+}
+
+// ---- the build ------------------------------------------------------------------
+
+void TKVTBitmapHDS::BuildRaster(const TCellRect& rect, int startSize, double west, double east, double south,
+                                double north) {
+  if (east < 0) east += 360;
+  if (west < 0) west += 360;
+  if (west > east) west -= 360;
+
+  KeepSeaPoints = CellSize < 60;
+  if (!HalvorixRecord.EnableRH) Post(kProgressMessage, -16, 0);
+  LastError.clear();
+
+  const bool reread = ForceReload || west < LoadWest || south < LoadSouth || east > LoadEast || north > LoadNorth;
+  ClearLandPoints();
+  if (reread) {
+    try {
+      ReadDatabase(west, east, south, north);
+    } catch (const std::exception& e) {
+      LastError += std::string(" 3 Untrapped exception, extracting data") + e.what() + "\r";
+    }
+  } else {
+    Post(kProgressMessage, 1, DatabaseCells);
+    DatabaseReloaded = false;
+    if (KeepSeaPoints) {
+      auto l = DepthPoints.Lock();
+      const size_t n = std::min<size_t>(l->size(), kSeaCopyLimit);
+      for (size_t k = 0; k < n; ++k)
+        if (!((*l)[k].value > 0)) LandPoints.push_back((*l)[k]);
+    }
+  }
+
+  Post(kProgressMessage, -1, 0);
+  LandSamples = 0;
+  try {
+    if (HalvorixRecord.RenderLand) LoadLandFiles(west, east, south, north);
+    if (reread) {
+      FileSamples = 0;
+      ExtraSamples = 0;
+      if (HalvorixRecord.UseEtopoData || DatabaseCells == 0) {
+        LoadElevationFiles(west, east, south, north);
+        TDepthPoints grid;
+        if (!Etopo1Path.empty() && FileExistsCI(Etopo1Path))
+          ReadEtopo1(grid, ExtraSamples, false, LandSamples == 0, west, east, south, north);
+        else
+          ReadEtopo2(grid, ExtraSamples, false, west, east, south, north);
+        auto l = DepthPoints.Lock();
+        l->insert(l->end(), grid.begin(), grid.end());
+        l.Changed();
+      }
+    }
+  } catch (const std::exception& e) {
+    LastError += std::string(" Error fetching Etopo points: ") + e.what() + "\r";
+  }
+  Post(kProgressMessage, -6, ExtraSamples);
+  Post(kProgressMessage, -8, LandSamples);
+  Post(kProgressPercent, 0, n_);
+
+  // Start size: doubles while twice it stays below the smaller span in minutes.
+  const double sLon = (east - west) / 0.01666, sLat = (north - south) / 0.01666;
+  while (2.0 * startSize < std::min(sLon, sLat)) startSize *= 2;
+
+  LatLongToMerc(MercWest, MercSouth, south, west);
+  LatLongToMerc(MercEast, MercNorth, north, east);
+  ManyFileSamples = FileSamples > 100;
+  Post(kProgressMessage, -15, HardCount);
+  Post(kProgressMessage, -18, RoughCount);
+
+  std::unique_ptr<TGrid> hardGrid, roughGrid, depthGrid, landGrid;
+  {
+    auto l = RHPoints.Lock();
+    if (HardCount > 0) hardGrid = GridRH(1, *l, RHPointCount, rect, 2000.0);
+    if (RoughCount > 0) roughGrid = GridRH(2, *l, RHPointCount, rect, 2000.0);
+  }
+  try {
+    auto l = DepthPoints.Lock();
+    const int before = int(l->size());
+    depthGrid = GridDepth(*l, DatabaseCells, startSize, rect, 2000.0);
+    if (int(l->size()) != before) l.Changed();
+  } catch (const std::exception& e) {
+    LastError += std::string(" Error while gridding") + e.what() + "\r";
+  }
+  try {
+    if (LandSamples >= 1) {
+      landGrid = GridLand(LandPoints, rect, 2000.0);
+      if (landGrid && depthGrid) {
+        double threshold;
+        if (LakeRecord.LakeMode) threshold = LakeRecord.LakeAltitude * 10.0;
+        else if (LakeRecord.SeaHeight > 0) threshold = LakeRecord.SeaHeight * 10.0;
+        else threshold = Inshore() ? 5 : 1;
+        const int nx = std::min(landGrid->Cols(), depthGrid->Cols());
+        const int ny = std::min(landGrid->Rows(), depthGrid->Rows());
+        for (int i = 1; i <= nx; ++i)
+          for (int j = 1; j <= ny; ++j) {
+            const double land = landGrid->Cell(i, j);
+            if (std::nearbyint(land) > threshold) depthGrid->Cell(i, j) = Inshore() ? land : land / 10.0;
+          }
+      }
+    }
+  } catch (const std::exception& e) {
+    LastError += std::string(" Error while gridding land. ") + e.what() + "\r";
+  }
+  ClearLandPoints();
+  landGrid.reset();
+  Post(kProgressMessage, -4, 0);
+
+  try {
+    TWriteGuard g(Lock);
+    LoaderState = 1;
+    int16_t maxH = -10000, minH = 10000;
+    RHClasses.Fill(0);
+    auto node = [](const TGrid* grid, int i, int j) {
+      if (!grid) return 0.0;
+      return grid->Cell(std::min(i, grid->Cols()), std::min(j, grid->Rows()));
+    };
+    for (int x = 1; x <= n_; ++x)
+      for (int y = 1; y <= n_; ++y) {
+        Hardness(x - 1, y - 1) = HardCount < 1 ? 0 : Clamp16(node(hardGrid.get(), x, y));
+        Roughness(x - 1, y - 1) = RoughCount < 1 ? 0 : Clamp16(node(roughGrid.get(), x, y));
+        const double mean = (node(depthGrid.get(), x, y) + node(depthGrid.get(), x + 1, y) +
+                             node(depthGrid.get(), x, y + 1) + node(depthGrid.get(), x + 1, y + 1)) /
+                            4.0;
+        const int16_t h = Clamp16(mean);
+        Heights(x - 1, y - 1) = h;
+        maxH = std::max(maxH, h);
+        minH = std::min(minH, h);
+      }
+    MaxHeight = maxH;
+    MinHeight = minH;
+    if (LakeRecord.LakeMode && DatabaseCells == 0) {
+      const int16_t surface = Clamp16(double(LakeRecord.LakeAltitude) * DepthFactor());
+      for (int x = 0; x < n_; ++x)
+        for (int y = 0; y < n_; ++y)
+          if (Heights(x, y) == 0) Heights(x, y) = surface;
+    }
+    TopHeight = std::max<int32_t>(0, MaxHeight);
+    MakeNormal();
+    MarkDirty();
+    BuildWest = west;
+    BuildEast = east;
+    BuildSouth = south;
+    BuildNorth = north;
+    LastDatabaseCells = DatabaseCells;
+  } catch (const std::exception& e) {
+    LastError += std::string(" Exception building raster, ") + e.what() + "\r";
+  }
+  Post(kProgressPercent, -1, 100);
+}
+
+// ---- source readers ---------------------------------------------------------------------
+
+void TKVTBitmapHDS::LoadLandFiles(double west, double east, double south, double north) {
+  LandSamples = 0;
+  TDepthPoints grid;
+  if (!Etopo1Path.empty() && FileExistsCI(Etopo1Path))
+    ReadEtopo1(grid, LandSamples, true, false, west, east, south, north);
+  else
+    ReadEtopo2(grid, LandSamples, true, west, east, south, north);
+  LandPoints.insert(LandPoints.end(), grid.begin(), grid.end());
+}
+
+void TKVTBitmapHDS::LoadElevationFiles(double, double, double, double) {
+  FileSamples = 0;
+  TDepthPoints tiles;
+  LoadHeightTiles(tiles);
+  auto l = DepthPoints.Lock();
+  l->insert(l->end(), tiles.begin(), tiles.end());
+  l.Changed();
+  ExtraSamples += FileSamples;
+}
+
+void TKVTBitmapHDS::LoadHeightTiles(TDepthPoints& list) {
+  for (const THeightTileRegion& r : HeightTileRegions)
+    if (r.Wanted(CoverWest, CoverEast, CoverSouth, CoverNorth))
+      FetchBathyData(DataFolderPath() + "/" + r.File, r, ExtraSamples, list);
+}
+
+void TKVTBitmapHDS::FetchBathyData(const std::string& file, const THeightTileRegion& region, int32_t& counter,
+                                   TDepthPoints& list) {
+  if (!region.Wanted(CoverWest, CoverEast, CoverSouth, CoverNorth)) return;
+  const std::string path = ResolveCase(file);
+  if (!FileExistsCI(path)) return;
+  try {
+    sg::THeightTileFile htf(path);
+    auto lon360 = [](double lon) { return lon < 0 ? lon + 360 : lon; };
+    const double spanX = region.East - region.West, spanY = region.SouthTerm - region.NorthTerm;
+    const int c0 = int(std::nearbyint((lon360(CoverWest) - region.West) / spanX * region.Width));
+    const int c1 = int(std::nearbyint((lon360(CoverEast) - region.West) / spanX * region.Width));
+    const int r0 = int(std::nearbyint((90 - CoverNorth - region.NorthTerm) / spanY * region.Height));
+    const int r1 = int(std::nearbyint((90 - CoverSouth - region.NorthTerm) / spanY * region.Height));
+    const double regionNorth = 90 - region.NorthTerm;
+    for (const sg::THeightTileInfo* t : htf.TilesInRect(std::min(c0, c1), r0, std::max(c0, c1), r1)) {
+      const std::vector<int16_t> data = htf.GetTileData(*t);
+      for (int r = 0; r < t->Height; ++r)
+        for (int c = 0; c < t->Width; ++c) {
+          int v = data[size_t(r) * t->Width + c];
+          if (v < -31999) continue;
+          if (Inshore()) v = std::clamp(v, -3276, 3276) * DepthFactor();
+          double lon = region.West + double(t->Left + c) / region.PerDegree;
+          const double lat = regionNorth - double(t->Top + r) / region.PerDegree;
+          TDepthPoint p;
+          MercOf(lat, lon, p.x, p.y);
+          p.value = float(v);
+          list.push_back(p);
+          if (v != 0) ++counter;
+        }
+    }
+  } catch (const std::exception& e) {
+    LastError += std::string("Error in FetchBathyData. ") + e.what() + "\r";
+  }
+}
+
+namespace {
+
+// One global grid: int16 samples, rows from 90 N, columns from 180 W.
+struct GlobalGrid {
+  int perRow;
+  int perDegree;
+  bool bigEndian;
+};
+
+// Reads the samples of the box (longitudes -180..180; east < west crosses
+// the date line) and hands each to take(lat, lon, value).
+template <typename Take>
+void ReadGlobalGrid(const std::string& path, const GlobalGrid& g, double west, double east, double south, double north,
+                    Take take) {
+  std::ifstream in(ResolveCase(path), std::ios::binary);
+  if (!in) return;  // a missing grid is skipped
+  auto norm = [](double lon) {
+    while (lon > 180) lon -= 360;
+    while (lon < -180) lon += 360;
+    return lon;
+  };
+  west = norm(west);
+  east = norm(east);
+  std::vector<std::pair<double, double>> passes;
+  if (east < west) passes = {{west, 179.97}, {-180, east}};
+  else passes = {{west, east}};
+  const double pd = g.perDegree;
+  std::vector<unsigned char> buf;
+  for (auto [w, e] : passes) {
+    const int firstRow = int(std::nearbyint((90 - north) * pd));
+    const int firstCol = std::max(0, int(std::nearbyint((w + 180) * pd)));
+    int lastCol = firstCol;
+    while (double(lastCol) / pd - 180 < e && lastCol < g.perRow) ++lastCol;
+    const int cols = lastCol - firstCol;
+    if (cols <= 0) continue;
+    buf.resize(size_t(cols) * 2);
+    for (int row = std::max(0, firstRow); 90 - double(row) / pd > south && row < 180 * g.perDegree; ++row) {
+      in.clear();
+      in.seekg(std::streamoff((int64_t(row) * g.perRow + firstCol) * 2));
+      if (!in.read(reinterpret_cast<char*>(buf.data()), std::streamsize(buf.size()))) break;
+      const double lat = 90 - double(row) / pd;
+      for (int c = 0; c < cols; ++c) {
+        const unsigned char* b = &buf[size_t(c) * 2];
+        const int16_t v = g.bigEndian ? int16_t((b[0] << 8) | b[1]) : int16_t(b[0] | (b[1] << 8));
+        take(lat, double(firstCol + c) / pd - 180, int(v));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void TKVTBitmapHDS::ReadEtopo1(TDepthPoints& list, int32_t& counter, bool scale, bool takeAll, double west,
+                               double east, double south, double north) {
+  const bool lon360 = west > 0;
+  ReadGlobalGrid(Etopo1Path, {21600, 60, true}, west, east, south, north, [&](double lat, double lon, int v) {
+    if (Inshore()) v = std::clamp(v, -3270, 3270) * DepthFactor();
+    else if (scale) v = std::clamp(v, -3270, 3270) * 10;
+    if (!(takeAll || v < 0)) return;
+    TDepthPoint p;
+    MercOf(lat, lon360 && lon < 0 ? lon + 360 : lon, p.x, p.y);
+    p.value = float(v);
+    list.push_back(p);
+    ++counter;
+  });
+}
+
+void TKVTBitmapHDS::ReadEtopo2(TDepthPoints& list, int32_t& counter, bool scale, double west, double east,
+                               double south, double north) {
+  const bool lon360 = west > 0;
+  const bool all = LandSamples == 0;
+  ReadGlobalGrid(Etopo2Path, {10800, 30, false}, west, east, south, north, [&](double lat, double lon, int v) {
+    // Land samples are tenths of metres in both run modes.
+    if (Inshore()) v = std::clamp(v, -3270, 3270) * DepthFactor();
+    else if (scale) v = std::clamp(v, -3270, 3270) * 10;
+    if (!(all || v < 0)) return;
+    TDepthPoint p;
+    MercOf(lat, lon360 && lon < 0 ? lon + 360 : lon, p.x, p.y);
+    p.value = float(v);
+    list.push_back(p);
+    ++counter;
+  });
+}
+
+}  // namespace hx

@@ -1,0 +1,376 @@
+#include "store/Grid.h"
+
+#include <cmath>
+#include <exception>
+#include <numbers>
+#include <stdexcept>
+
+#include "foundation/Mercator.h"
+#include "foundation/UserMessage.h"
+
+namespace hx {
+
+TGrid::TGrid(int cols, int rows) : cols_(cols), rows_(rows) {
+  if (cols < 1 || rows < 1) throw std::invalid_argument("grid size must be at least 1");
+  cells_.assign(size_t(cols + 1) * size_t(rows + 1), 0.0);
+}
+
+namespace {
+
+// Node positions of a grid over the bounds, indexed by cell (1-based).
+struct Nodes {
+  std::vector<double> x, y;
+  Nodes(int nx, int ny, const TGridBounds& b) : x(size_t(nx) + 1), y(size_t(ny) + 1) {
+    for (int i = 0; i < nx; ++i) x[size_t(i) + 1] = b.xmin + (b.xmax - b.xmin) * i / (nx - 1);
+    for (int j = 0; j < ny; ++j) y[size_t(j) + 1] = b.ymin + (b.ymax - b.ymin) * j / (ny - 1);
+  }
+};
+
+// The base cell of a coordinate: Trunc((v - lo) (n - 1) / (hi - lo)) + 1.
+// Far-off (or non-finite) positions give a cell that touches nothing.
+inline int BaseCell(double v, double lo, double hi, int n) {
+  const double t = (v - lo) * (n - 1) / (hi - lo);
+  if (!(t > -2.0 && t < double(n) + 1.0)) return -10;
+  return int(t) + 1;  // int() truncates toward zero
+}
+
+void CheckSize(int nx, int ny) {
+  if (nx < 2 || ny < 2) throw std::invalid_argument("a refined grid needs at least 2 x 2 nodes");
+}
+
+// Seeds W and V from a coarse grid: coarse node (a, b) centres on cell
+// (2a + 1, 2b + 1) and reaches h cells each way.
+template <typename Skip>
+void Seed(const TGrid& coarse, int nx, int ny, const TGridBounds& b, const Nodes& nodes, double c, double k, int h,
+          TGrid& W, TGrid& V, Skip skip) {
+  const int cnx = coarse.Cols(), cny = coarse.Rows();
+  for (int a = 0; a < cnx; ++a) {
+    const double cx = b.xmin + (b.xmax - b.xmin) * a / (cnx - 1);
+    const int p0 = 2 * a + 1;
+    for (int bb = 0; bb < cny; ++bb) {
+      const double cy = b.ymin + (b.ymax - b.ymin) * bb / (cny - 1);
+      const int q0 = 2 * bb + 1;
+      const double value = coarse.Cell(a + 1, bb + 1);
+      for (int p = std::max(1, p0 - h); p <= std::min(nx, p0 + h); ++p)
+        for (int q = std::max(1, q0 - h); q <= std::min(ny, q0 + h); ++q) {
+          if (skip(p, q)) continue;
+          const double w = InverseDistanceWeight(nodes.x[size_t(p)] - cx, nodes.y[size_t(q)] - cy, c, k);
+          W.Cell(p, q) += w;
+          V.Cell(p, q) += w * value;
+        }
+    }
+  }
+}
+
+void Normalise(int nx, int ny, const TGrid& W, TGrid& V) {
+  for (int i = 1; i <= nx; ++i)
+    for (int j = 1; j <= ny; ++j) {
+      const double w = W.Cell(i, j);
+      if (w != 0.0) V.Cell(i, j) /= w;
+    }
+}
+
+// Thinning: deletes secondary points that lie near anchors (and tile or
+// global-grid samples that lie near raw-file samples) on a thinSize grid.
+void Thin(TDepthPoints& points, int fixedCount, const TGridBounds& b, int thinSize, int& totalCount,
+          int& secondCount) {
+  TGrid T(thinSize, thinSize);
+  auto cellOf = [&](const TDepthPoint& p, int& cx, int& cy) {
+    cx = BaseCell(p.x, b.xmin, b.xmax, thinSize);
+    cy = BaseCell(p.y, b.ymin, b.ymax, thinSize);
+  };
+  const int count = int(points.size());
+  const int fixed = std::min(fixedCount, count);
+  for (int n = 0; n < fixed; ++n) {
+    int cx, cy;
+    cellOf(points[size_t(n)], cx, cy);
+    if (cx >= 1 && cx <= thinSize && cy >= 1 && cy <= thinSize) T.Cell(cx, cy) = 1.0;
+  }
+  auto strictlyInside = [&](int cx, int cy) { return cx >= 1 && cx < thinSize && cy >= 1 && cy < thinSize; };
+
+  // Deleting from the top down never moves a point still to be visited, so
+  // the deletions are marked and the list compacted once.
+  std::vector<char> dead(size_t(count), 0);
+  for (int n = count - 1; n >= fixed; --n) {
+    int cx, cy;
+    cellOf(points[size_t(n)], cx, cy);
+    const bool second = n < fixedCount + secondCount;
+    bool del = !strictlyInside(cx, cy);
+    for (int i = cx - 1; !del && i <= cx + 1; ++i)
+      for (int j = cy - 1; j <= cy + 1; ++j) {
+        if (T.Cell(i, j) == 1.0) {
+          del = true;
+          break;
+        }
+        if (second) T.Cell(i, j) = 2.0;
+      }
+    if (del) {
+      dead[size_t(n)] = 1;
+      --totalCount;
+      if (second) --secondCount;
+    }
+  }
+  auto compact = [&] {
+    size_t out = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+      if (!dead[i]) points[out++] = points[i];
+    points.resize(out);
+  };
+  compact();
+
+  const int after = int(points.size());
+  dead.assign(size_t(after), 0);
+  bool any = false;
+  for (int n = after - 1; n >= fixedCount + secondCount && n >= 0; --n) {
+    int cx, cy;
+    cellOf(points[size_t(n)], cx, cy);
+    bool del = !strictlyInside(cx, cy);
+    for (int i = cx - 1; !del && i <= cx + 1; ++i)
+      for (int j = cy - 1; j <= cy + 1; ++j)
+        if (T.Cell(i, j) == 2.0) {
+          del = true;
+          break;
+        }
+    if (del) {
+      dead[size_t(n)] = 1;
+      --totalCount;
+      any = true;
+    }
+  }
+  if (any) compact();
+}
+
+void ReportRefineError(TGridContext* ctx, const char* what) {
+  const std::string text = std::string(" Error in refine. Error=") + what;
+  if (ctx && ctx->errors) *ctx->errors += text + "\r";
+  else ShowUserMessage(text);
+}
+
+}  // namespace
+
+std::unique_ptr<TGrid> RefineDepthGrid(const TGrid* coarse, int nx, int ny, const TGridBounds& b, TDepthPoints& points,
+                                       int fixedCount, double c, double k, int thinSize, int window,
+                                       int& totalCount, int& secondCount) {
+  CheckSize(nx, ny);
+  TGrid W(nx, ny), M(nx, ny);
+  auto V = std::make_unique<TGrid>(nx, ny);
+  if (thinSize > 0 && fixedCount != int(points.size()))
+    Thin(points, fixedCount, b, thinSize, totalCount, secondCount);
+
+  const Nodes nodes(nx, ny, b);
+  const double cAnchor = c, cOther = 40.0 * c;
+  int n = 0;
+  for (const TDepthPoint& p : points) {
+    const bool anchor = n++ < fixedCount;
+    const int col = BaseCell(p.x, b.xmin, b.xmax, nx), row = BaseCell(p.y, b.ymin, b.ymax, ny);
+    for (int i = col; i <= col + 1; ++i) {
+      if (i < 1 || i > nx) continue;
+      const double dx = nodes.x[size_t(i)] - p.x;
+      for (int j = row; j <= row + 1; ++j) {
+        if (j < 1 || j > ny) continue;
+        if (anchor) {
+          M.Cell(i, j) = 1.0;
+        } else if (M.Cell(i, j) == 1.0) {
+          continue;
+        }
+        const double w = InverseDistanceWeight(dx, nodes.y[size_t(j)] - p.y, anchor ? cAnchor : cOther, k);
+        W.Cell(i, j) += w;
+        V->Cell(i, j) += w * p.value;
+      }
+    }
+  }
+  if (coarse) Seed(*coarse, nx, ny, b, nodes, c, k, window, W, *V, [](int, int) { return false; });
+  Normalise(nx, ny, W, *V);
+  return V;
+}
+
+std::unique_ptr<TGrid> RefineClassGrid(int selector, const TGrid* coarse, int nx, int ny, const TGridBounds& b,
+                                       const TRHPoints& points, int limit, double c, double k) {
+  CheckSize(nx, ny);
+  TGrid W(nx, ny);
+  auto V = std::make_unique<TGrid>(nx, ny);
+  const Nodes nodes(nx, ny, b);
+  int n = 0;
+  for (const TRHPoint& p : points) {
+    const bool primary = n++ < limit;
+    const int v = selector == 1 ? p.hard : p.rough;
+    if (v == 0) continue;
+    const int col = BaseCell(p.x, b.xmin, b.xmax, nx), row = BaseCell(p.y, b.ymin, b.ymax, ny);
+    for (int i = col; i <= col + 1; ++i) {
+      if (i < 1 || i > nx) continue;
+      for (int j = row; j <= row + 1; ++j) {
+        if (j < 1 || j > ny) continue;
+        if (!primary && W.Cell(i, j) != 0.0) continue;
+        const double w = InverseDistanceWeight(nodes.x[size_t(i)] - p.x, nodes.y[size_t(j)] - p.y, c, k);
+        W.Cell(i, j) += w;
+        V->Cell(i, j) += w * v;
+      }
+    }
+  }
+  if (coarse) Seed(*coarse, nx, ny, b, nodes, c, k, 1, W, *V, [](int, int) { return false; });
+  Normalise(nx, ny, W, *V);
+  return V;
+}
+
+std::unique_ptr<TGrid> RefineLandGrid(const TGrid* coarse, int nx, int ny, const TGridBounds& b, TDepthPoints& points,
+                                      double c, double k) {
+  CheckSize(nx, ny);
+  TGrid W(nx, ny);
+  auto V = std::make_unique<TGrid>(nx, ny);
+  const Nodes nodes(nx, ny, b);
+  for (TDepthPoint& p : points) {
+    if (!(p.value > 0.0f)) p.value = -1.0f;
+    const int col = BaseCell(p.x, b.xmin, b.xmax, nx), row = BaseCell(p.y, b.ymin, b.ymax, ny);
+    for (int i = col; i <= col + 1; ++i) {
+      if (i < 1 || i > nx) continue;
+      for (int j = row; j <= row + 1; ++j) {
+        if (j < 1 || j > ny) continue;
+        if (p.value == -1.0f) {
+          W.Cell(i, j) = 1.0;
+          V->Cell(i, j) = -1.0;
+        } else {
+          const double w = InverseDistanceWeight(nodes.x[size_t(i)] - p.x, nodes.y[size_t(j)] - p.y, c, k);
+          W.Cell(i, j) += w;
+          V->Cell(i, j) += w * p.value;
+        }
+      }
+    }
+  }
+  if (coarse) {
+    TGrid& v = *V;
+    Seed(*coarse, nx, ny, b, nodes, c, k, 2, W, v, [&](int p, int q) { return v.Cell(p, q) == -1.0; });
+  }
+  Normalise(nx, ny, W, *V);
+  return V;
+}
+
+namespace {
+
+double SouthK(const TGridBounds& b) {
+  double lat = 0, lon = 0;
+  MercToLatLong(lat, lon, b.xmin, b.ymin);
+  const double cl = std::cos(lat * std::numbers::pi / 180.0);
+  return cl * cl;
+}
+
+void Progress(TGridContext& ctx, int w, int l) {
+  if (ctx.progress) ctx.progress(w, l);
+}
+
+bool AnyZero(const TGrid& g) {
+  for (int i = 1; i <= g.Cols(); ++i)
+    for (int j = 1; j <= g.Rows(); ++j)
+      if (g.Cell(i, j) == 0.0) return true;
+  return false;
+}
+
+bool Covers(int b, const TCellRect& r) { return b >= r.Width() && b >= r.Height(); }
+
+int dummyCounter = 0;
+
+}  // namespace
+
+std::unique_ptr<TGrid> GridDepth(TDepthPoints& points, int fixedCount, int startSize, const TCellRect& rect, double c,
+                                 const TGridBounds& bounds, TGridContext& ctx) {
+  int localThin = 30;
+  int& thin = ctx.thinSize ? *ctx.thinSize : localThin;
+  thin = 30;
+  int localTotal = 0, localSecond = 0;
+  int& total = ctx.totalCount ? *ctx.totalCount : localTotal;
+  int& second = ctx.secondCount ? *ctx.secondCount : localSecond;
+  const double k = SouthK(bounds);
+
+  int b;
+  if (ctx.manyFileSamples) b = ctx.cellSize < 5 ? 32 : ctx.cellSize < 10 ? 64 : 128;
+  else if (ctx.databaseCells < 100000) b = 2;
+  else b = startSize;
+  b = std::max(b, 2);
+  Progress(ctx, 1, startSize);
+
+  auto grid = RefineDepthGrid(nullptr, b, b, bounds, points, fixedCount, c, k, thin, ctx.smoothLevel, total, second);
+  if (AnyZero(*grid)) {
+    thin = 0;
+    b = 2;
+    grid = RefineDepthGrid(nullptr, 2, 2, bounds, points, fixedCount, c, k, thin, ctx.smoothLevel, total, second);
+  }
+  grid = RefineDepthGrid(grid.get(), b + 2, b + 2, bounds, points, fixedCount, c, k, thin, ctx.smoothLevel, total,
+                         second);
+  while (!Covers(b, rect)) {
+    b *= 2;
+    grid = RefineDepthGrid(grid.get(), b + 1, b + 1, bounds, points, fixedCount, c, k, thin, ctx.smoothLevel, total,
+                           second);
+    Progress(ctx, 1, b);
+  }
+  return grid;
+}
+
+std::unique_ptr<TGrid> GridRH(int selector, const TRHPoints& points, int limit, const TCellRect& rect, double c,
+                              const TGridBounds& bounds, TGridContext& ctx) {
+  const double k = SouthK(bounds);
+  Progress(ctx, 1, 256);
+  std::unique_ptr<TGrid> grid;
+  try {
+    grid = RefineClassGrid(selector, nullptr, 2, 2, bounds, points, limit, c, k);
+    grid = RefineClassGrid(selector, grid.get(), 4, 4, bounds, points, limit, c, k);
+    int b = 2;
+    while (!Covers(b, rect)) {
+      b *= 2;
+      grid = RefineClassGrid(selector, grid.get(), b + 1, b + 1, bounds, points, limit, c, k);
+      Progress(ctx, 1, b);
+    }
+  } catch (const std::exception& e) {
+    ReportRefineError(&ctx, e.what());
+  }
+  return grid;
+}
+
+std::unique_ptr<TGrid> GridLand(TDepthPoints& points, const TCellRect& rect, double c, const TGridBounds& bounds,
+                                TGridContext& ctx) {
+  const double k = SouthK(bounds);
+  int b = ctx.cellSize < 5 ? 16 : ctx.cellSize < 10 ? 32 : ctx.cellSize < 50 ? 64 : 128;
+  Progress(ctx, 1, b);
+  std::unique_ptr<TGrid> grid;
+  try {
+    grid = RefineLandGrid(nullptr, b, b, bounds, points, c, k);
+    while (!Covers(b, rect)) {
+      b *= 2;
+      grid = RefineLandGrid(grid.get(), b + 1, b + 1, bounds, points, c, k);
+      Progress(ctx, 1, b);
+    }
+  } catch (const std::exception& e) {
+    ReportRefineError(&ctx, e.what());
+  }
+  return grid;
+}
+
+std::unique_ptr<TGrid> RegridDepthWindow(TDepthPoints& points, int fixedCount, const TCellRect& rect, double c,
+                                         const TGridBounds& bounds, TGridContext& ctx) {
+  const int thin = ctx.thinSize ? *ctx.thinSize : 0;
+  int& total = ctx.totalCount ? *ctx.totalCount : dummyCounter;
+  int& second = ctx.secondCount ? *ctx.secondCount : dummyCounter;
+  auto grid = RefineDepthGrid(nullptr, 2, 2, bounds, points, fixedCount, c, 1.0, thin, ctx.smoothLevel, total, second);
+  int h = 2;
+  while (!Covers(h, rect)) {
+    h = 2 * h - 1;
+    grid = RefineDepthGrid(grid.get(), h, h, bounds, points, fixedCount, c, 1.0, thin, ctx.smoothLevel, total, second);
+  }
+  return grid;
+}
+
+std::unique_ptr<TGrid> RegridRHWindow(int selector, const TRHPoints& points, int limit, const TCellRect& rect,
+                                      double c, const TGridBounds& bounds, TGridContext& ctx) {
+  std::unique_ptr<TGrid> grid;
+  try {
+    grid = RefineClassGrid(selector, nullptr, 2, 2, bounds, points, limit, c, 1.0);
+    int h = 2;
+    while (!Covers(h, rect)) {
+      h = 2 * h - 1;
+      grid = RefineClassGrid(selector, grid.get(), h, h, bounds, points, limit, c, 1.0);
+    }
+  } catch (const std::exception& e) {
+    ReportRefineError(&ctx, e.what());
+  }
+  return grid;
+}
+
+}  // namespace hx

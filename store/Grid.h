@@ -1,0 +1,165 @@
+#pragma once
+// Gridding of scattered soundings and elevation samples by inverse-distance
+// weighting, refined level by level from a coarse grid to the raster's
+// resolution. Positions are Mercator metres (x east, y north); values are
+// raster units (negative under water), land heights or integer
+// roughness/hardness values.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace hx {
+
+// One sounding or elevation sample (12 bytes).
+struct TDepthPoint {
+  float x = 0, y = 0;
+  float value = 0;
+};
+static_assert(sizeof(TDepthPoint) == 12);
+
+// One roughness/hardness cell (16 bytes).
+struct TRHPoint {
+  float x = 0, y = 0;
+  int32_t rough = 0;
+  int32_t hard = 0;
+};
+static_assert(sizeof(TRHPoint) == 16);
+
+using TDepthPoints = std::deque<TDepthPoint>;
+using TRHPoints = std::deque<TRHPoint>;
+
+// A square (in practice) grid of doubles, Cells[i][j] with i, j from 1;
+// row and column 0 exist and stay 0. Zero after creation.
+class TGrid {
+ public:
+  TGrid(int cols, int rows);
+  int Cols() const { return cols_; }
+  int Rows() const { return rows_; }
+  double& Cell(int i, int j) { return cells_[size_t(i) * size_t(rows_ + 1) + size_t(j)]; }
+  double Cell(int i, int j) const { return cells_[size_t(i) * size_t(rows_ + 1) + size_t(j)]; }
+
+ private:
+  int cols_, rows_;
+  std::vector<double> cells_;
+};
+
+inline double InverseDistanceWeight(double dx, double dy, double c, double k) {
+  return 1.0 / (dx * dx + c + k * dy * dy);
+}
+
+// Mercator bounds of the area a pass grids.
+struct TGridBounds {
+  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+};
+
+// Depth pass. The first fixedCount points are anchors (database cells), the
+// next secondCount samples of the raw elevation files, the rest tile and
+// global-grid samples. Thinning (thinSize > 0) deletes secondary points near
+// anchors from the list, decrementing totalCount (and secondCount for
+// second-class points). coarse may be null; window is the seeding reach h.
+std::unique_ptr<TGrid> RefineDepthGrid(const TGrid* coarse, int nx, int ny, const TGridBounds& b, TDepthPoints& points,
+                                       int fixedCount, double c, double k, int thinSize, int window,
+                                       int& totalCount, int& secondCount);
+// Roughness/hardness pass: selector 1 grids the hardness, any other the
+// roughness. Points from index limit on only fill cells nothing else reached.
+std::unique_ptr<TGrid> RefineClassGrid(int selector, const TGrid* coarse, int nx, int ny, const TGridBounds& b,
+                                       const TRHPoints& points, int limit, double c, double k);
+// Land pass. Values not above 0 become -1 in the list itself and force -1
+// into their cells.
+std::unique_ptr<TGrid> RefineLandGrid(const TGrid* coarse, int nx, int ny, const TGridBounds& b, TDepthPoints& points,
+                                      double c, double k);
+
+// A rectangle of raster cells (inclusive), as the drivers take it.
+struct TCellRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+
+// What the multi-level drivers need of the height source.
+struct TGridContext {
+  int cellSize = 40;            // metres
+  bool manyFileSamples = false;  // more than 100 raw elevation-file samples
+  int databaseCells = 0;
+  int smoothLevel = 0;           // seeding reach of the depth pass
+  int* thinSize = nullptr;       // the source's thinning size (GridDepth sets it)
+  int* totalCount = nullptr;     // counters the thinning decrements
+  int* secondCount = nullptr;
+  // Progress message 1124 (wParam, lParam); may be empty.
+  std::function<void(int, int)> progress;
+  // Failures of the roughness/hardness and land passes are appended here
+  // (" Error in refine. Error=..."); without it they are shown.
+  std::string* errors = nullptr;
+};
+
+// Full-build drivers: k = cos^2 of the area's south latitude.
+std::unique_ptr<TGrid> GridDepth(TDepthPoints& points, int fixedCount, int startSize, const TCellRect& rect, double c,
+                                 const TGridBounds& b, TGridContext& ctx);
+std::unique_ptr<TGrid> GridRH(int selector, const TRHPoints& points, int limit, const TCellRect& rect, double c,
+                              const TGridBounds& b, TGridContext& ctx);
+std::unique_ptr<TGrid> GridLand(TDepthPoints& points, const TCellRect& rect, double c, const TGridBounds& b,
+                                TGridContext& ctx);
+// Window drivers of the re-grids: k = 1, sizes 2, 3, 5, 9, 17 ... up to the
+// first that is at least the rectangle's width and height (Right - Left,
+// Bottom - Top); a caller that reads node i + 1 for cell i passes a
+// rectangle one cell wider.
+std::unique_ptr<TGrid> RegridDepthWindow(TDepthPoints& points, int fixedCount, const TCellRect& rect, double c,
+                                         const TGridBounds& b, TGridContext& ctx);
+std::unique_ptr<TGrid> RegridRHWindow(int selector, const TRHPoints& points, int limit, const TCellRect& rect,
+                                      double c, const TGridBounds& b, TGridContext& ctx);
+
+// A point list several threads share: records by value, new entries cheap at
+// the head, a counter that grows with every change. Lock() gives the list to
+// one thread at a time.
+template <typename T>
+class TPointList {
+ public:
+  class Access {
+   public:
+    explicit Access(TPointList& l) : lock_(l.mutex_), list_(l) {}
+    std::deque<T>& operator*() { return list_.items_; }
+    std::deque<T>* operator->() { return &list_.items_; }
+    // Call after changing the list through this access.
+    void Changed() { ++list_.changes_; }
+
+   private:
+    std::unique_lock<std::mutex> lock_;
+    TPointList& list_;
+  };
+
+  Access Lock() { return Access(*this); }
+  void InsertHead(const T& p) {
+    std::lock_guard<std::mutex> g(mutex_);
+    items_.push_front(p);
+    ++changes_;
+  }
+  void Append(const T& p) {
+    std::lock_guard<std::mutex> g(mutex_);
+    items_.push_back(p);
+    ++changes_;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> g(mutex_);
+    std::deque<T>().swap(items_);
+    ++changes_;
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return items_.size();
+  }
+  uint64_t Changes() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return changes_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<T> items_;
+  uint64_t changes_ = 0;
+};
+
+}  // namespace hx
