@@ -266,6 +266,15 @@ bool AnyZero(const TGrid& g) {
 
 bool Covers(int b, const TCellRect& r) { return b >= r.Width() && b >= r.Height(); }
 
+// A fixed start size beyond half the rectangle would end the refinement at
+// a grid that no longer has a node per cell corner (rasters smaller than
+// 256 cells): such a start is lowered to half the final size.
+int CapStart(int b, const TCellRect& r) {
+  int top = 2;
+  while (!Covers(top, r)) top *= 2;
+  return std::max(2, std::min(b, top / 2));
+}
+
 int dummyCounter = 0;
 
 }  // namespace
@@ -284,7 +293,7 @@ std::unique_ptr<TGrid> GridDepth(TDepthPoints& points, int fixedCount, int start
   if (ctx.manyFileSamples) b = ctx.cellSize < 5 ? 32 : ctx.cellSize < 10 ? 64 : 128;
   else if (ctx.databaseCells < 100000) b = 2;
   else b = startSize;
-  b = std::max(b, 2);
+  b = CapStart(b, rect);
   Progress(ctx, 1, startSize);
 
   auto grid = RefineDepthGrid(nullptr, b, b, bounds, points, fixedCount, c, k, thin, ctx.smoothLevel, total, second);
@@ -329,6 +338,7 @@ std::unique_ptr<TGrid> GridLand(TDepthPoints& points, const TCellRect& rect, dou
   const double k = SouthK(bounds);
   int b = ctx.cellSize < 5 ? 16 : ctx.cellSize < 10 ? 32 : ctx.cellSize < 50 ? 64 : 128;
   Progress(ctx, 1, b);
+  b = CapStart(b, rect);
   std::unique_ptr<TGrid> grid;
   try {
     grid = RefineLandGrid(nullptr, b, b, bounds, points, c, k);

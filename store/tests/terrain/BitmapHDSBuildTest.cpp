@@ -1,0 +1,321 @@
+// Raster builds on a real embedded database in a temporary prefix, and from
+// the elevation sources without cells.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "cellkey/Tessdex.h"
+#include "foundation/Mercator.h"
+#include "foundation/Records.h"
+#include "scenegraph/HtfFile.h"
+#include "store/BitmapHDS.h"
+#include "store/PeanoDataBase.h"
+#include "store/Q7TDataModule.h"
+#include "store/tests/DbTestSupport.h"
+
+namespace hx::testing {
+namespace {
+
+using Posts = std::vector<std::tuple<int, int, int>>;
+
+class BuildTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    ResetRecords();
+    HalvorixRecord.HeightScale = 1;  // Deepsea: level 9, metres
+    HalvorixRecord.InshoreMode = 0;
+    HalvorixRecord.SmoothLevel = 1;
+    PeanoDataBase = std::make_unique<TPeanoDataBase>(9);
+    SetSuiteCellRange();
+    hds = std::make_unique<TKVTBitmapHDS>(64);
+    hds->DataFolder = prefix.path() + "/data";
+    std::filesystem::create_directories(hds->DataFolder);
+    hds->ProgressWindow = &progress;
+  }
+  void TearDown() override {
+    hds.reset();
+    SetLongitudes0To360(false);
+  }
+
+  void OpenDb() {
+    {
+      fb::Attachment att;
+      CreateDb(att, dbPath);
+    }
+    dm.SetDatabaseName(dbPath);
+    ASSERT_TRUE(dm.Connect("")) << dm.LastError;
+    dm.SetTableLetter("Y");
+    hds->DataModule = &dm;
+  }
+
+  // Stores a depth cell at a position; returns its centre's raster cell
+  // relative to the raster after a build around the origin.
+  void PutDepth(double lat, double lon, int depth) {
+    double x, y;
+    LatLongToEqualArea(x, y, lat, lon);
+    int32_t pcode;
+    std::string table;
+    ASSERT_TRUE(PositionToDepthCell(x, y, pcode, table));
+    ASSERT_TRUE(dm.UpdateDepthCell(table, pcode, depth, 1, true)) << dm.LastError;
+    cells.insert(table + "/" + std::to_string(pcode));
+  }
+  void PutRH(double lat, double lon, int rough, int hard) {
+    double x, y;
+    LatLongToEqualArea(x, y, lat, lon);
+    int32_t pcode;
+    std::string table;
+    ASSERT_TRUE(PositionToRoughCell(x, y, pcode, table));
+    ASSERT_TRUE(dm.UpdateRHCell(table, pcode, rough, hard, 1, 0, 0, true)) << dm.LastError;
+  }
+
+  // Raster value at a position (after a build).
+  int HeightAt(double lat, double lon) {
+    int32_t x, y;
+    hds->LatLongToCellIndex(lat, lon, x, y);
+    x -= hds->WindowLeft;
+    y -= hds->WindowBottom;
+    if (x < 0 || y < 0 || x >= hds->GridSize() || y >= hds->GridSize()) {
+      ADD_FAILURE() << lat << ", " << lon << " is outside the raster";
+      return INT_MIN;
+    }
+    return hds->Heights(x, y);
+  }
+
+  // The posts with these (message, wParam) pairs, in order.
+  Posts Select(std::initializer_list<std::pair<int, int>> wanted) {
+    Posts out;
+    for (auto& p : progress.posts)
+      for (auto [m, w] : wanted)
+        if (p.message == m && p.wParam == w) out.emplace_back(p.message, p.wParam, p.lParam);
+    return out;
+  }
+
+  void SaveRelief(const std::string& name) {
+    const std::string out = std::filesystem::current_path().string() + "/" + name;
+    hds->ShadedRelief.save(QString::fromStdString(out));
+  }
+
+  RecordingProgress progress;
+  TQ7TDataModule dm;
+  std::unique_ptr<TKVTBitmapHDS> hds;
+  std::set<std::string> cells;
+};
+
+TEST_F(BuildTest, CellsBecomeTheRasterAndASecondBuildReadsNothing) {
+  OpenDb();
+  hds->CellSize = 20;
+  hds->SetRasterOrigin(63.0, 8.0);
+  // The box is about 0.0115 degrees wide and 0.0052 high. Two fields of
+  // cells, 100 m deep to the west and 200 m to the east.
+  for (int i = -2; i <= 2; ++i)
+    for (int j = -2; j <= 2; ++j) {
+      PutDepth(63.0 + j * 0.0008, 7.997 + i * 0.0006, 100);
+      PutDepth(63.0 + j * 0.0008, 8.003 + i * 0.0006, 200);
+    }
+  PutDepth(63.05, 8.0, 999);  // far outside the box: not taken
+  hds->LoadRasterAt(0, 0);
+  EXPECT_EQ(hds->LastError, "");
+  EXPECT_EQ(hds->LoaderState.load(), 2);
+  EXPECT_TRUE(hds->DatabaseReloaded);
+  EXPECT_EQ(hds->DatabaseCells, int(cells.size()) - 1);
+  EXPECT_EQ(hds->LastDatabaseCells, hds->DatabaseCells);
+  EXPECT_EQ(hds->WindowLeft, -32);
+  EXPECT_EQ(hds->WindowTop, 32);
+  EXPECT_EQ(hds->WindowRight, 31);
+  EXPECT_EQ(hds->WindowBottom, -31);
+  EXPECT_NEAR(HeightAt(63.0, 7.997), -100, 8);
+  EXPECT_NEAR(HeightAt(63.0, 8.003), -200, 8);
+  EXPECT_LE(hds->MaxHeight, -90);
+  EXPECT_GE(hds->MinHeight, -210);
+  EXPECT_EQ(hds->TopHeight, 0);
+  EXPECT_EQ(HalvorixRecord.PointsReloaded, 1);
+  EXPECT_EQ(hds->Contours.State(), TContourLines::csBuilt);
+  EXPECT_NE(hds->ShadedRelief.pixel(32, 32), qRgb(255, 255, 255));
+  SaveRelief("hds-relief-cells.png");
+
+  // The progress of a database build, in order.
+  const Posts steps = Select({{1124, 0}, {1147, -2}, {1147, -3}, {1147, -1}, {1147, -4}, {1124, -1}});
+  ASSERT_GE(steps.size(), 6u);
+  EXPECT_EQ(steps.front(), std::make_tuple(1124, 0, -1));
+  EXPECT_EQ(steps[1], std::make_tuple(1147, -2, 0));
+  EXPECT_EQ(steps[2], std::make_tuple(1147, -3, 0));
+  EXPECT_EQ(steps.back(), std::make_tuple(1124, -1, 100));
+  const Posts counts = Select({{1147, 1}});
+  EXPECT_EQ(counts.front(), std::make_tuple(1147, 1, 0));
+  EXPECT_EQ(counts.back(), std::make_tuple(1147, 1, hds->DatabaseCells));
+  EXPECT_EQ(Select({{1124, 0}}).back(), std::make_tuple(1124, 0, 64));
+  EXPECT_EQ(Select({{1147, -16}}).size(), 1u);  // roughness/hardness off
+
+  // A second build inside the box: no query, the points as they are, plus a
+  // sounding inserted since (an anchor at the head).
+  progress.posts.clear();
+  float sx, sy;
+  hds->LatLongToCell(63.0, 8.0, sx, sy);
+  double mx, my;
+  hds->CellToMerc(sx, sy, mx, my);
+  hds->InsertDepthPoint({float(mx), float(my), -400});
+  const int before = hds->DatabaseCells;
+  hds->LoadRasterAt(0, 0);
+  EXPECT_FALSE(hds->DatabaseReloaded);
+  EXPECT_EQ(hds->DatabaseCells, before);
+  EXPECT_TRUE(Select({{1147, -2}}).empty());
+  EXPECT_LT(HeightAt(63.0, 8.0), -300);
+  EXPECT_EQ(hds->LastError, "");
+
+  // Forcing a reload reads the database again and loses the sounding that
+  // never reached it.
+  hds->ForceReload = true;
+  hds->LoadRasterAt(0, 0);
+  EXPECT_TRUE(hds->DatabaseReloaded);
+  EXPECT_EQ(hds->DatabaseCells, before - 1);
+}
+
+TEST_F(BuildTest, RoughnessAndHardness) {
+  OpenDb();
+  hds->CellSize = 20;
+  hds->SetRasterOrigin(63.0, 8.0);
+  PutDepth(63.0, 8.0, 50);
+  for (int i = -3; i <= 3; ++i) {
+    PutRH(63.0 + i * 0.0005, 7.995, 7, 0);   // roughness only
+    PutRH(63.0 + i * 0.0005, 8.005, 0, 12);  // hardness only
+  }
+  HalvorixRecord.EnableRH = 1;
+  hds->LoadRasterAt(0, 0);
+  EXPECT_EQ(hds->LastError, "");
+  EXPECT_EQ(hds->RoughCount, 7);
+  EXPECT_EQ(hds->HardCount, 7);
+  EXPECT_EQ(hds->RHPointCount, 14);
+  int32_t x, y;
+  hds->LatLongToCellIndex(63.0, 7.995, x, y);
+  EXPECT_NEAR(hds->Roughness(x - hds->WindowLeft, y - hds->WindowBottom), 7, 1);
+  hds->LatLongToCellIndex(63.0, 8.005, x, y);
+  EXPECT_NEAR(hds->Hardness(x - hds->WindowLeft, y - hds->WindowBottom), 12, 1);
+  EXPECT_EQ(std::get<2>(Select({{1147, -15}}).back()), 7);
+  EXPECT_EQ(std::get<2>(Select({{1147, -18}}).back()), 7);
+
+  // Switched off: both counts 0 and both rasters 0.
+  HalvorixRecord.EnableRH = 0;
+  progress.posts.clear();
+  hds->ForceReload = true;
+  hds->LoadRasterAt(0, 0);
+  EXPECT_EQ(hds->RoughCount, 0);
+  EXPECT_EQ(hds->HardCount, 0);
+  EXPECT_EQ(std::get<2>(Select({{1147, -15}}).back()), 0);
+  for (int i = 0; i < 64; i += 7)
+    for (int j = 0; j < 64; j += 7) {
+      ASSERT_EQ(hds->Roughness(i, j), 0);
+      ASSERT_EQ(hds->Hardness(i, j), 0);
+    }
+}
+
+TEST_F(BuildTest, ABoxAcrossTheZeroMeridian) {
+  OpenDb();
+  hds->CellSize = 20;
+  hds->SetRasterOrigin(50.0, 0.0);
+  EXPECT_FALSE(hds->Lon0To360);
+  PutDepth(50.0, -0.004, 60);  // past the equal-area seam (359.996 degrees)
+  PutDepth(50.0, 0.004, 90);
+  hds->LoadRasterAt(0, 0);
+  EXPECT_EQ(hds->LastError, "");
+  EXPECT_EQ(hds->DatabaseCells, 2);
+  EXPECT_NEAR(HeightAt(50.0, -0.004), -60, 6);
+  EXPECT_NEAR(HeightAt(50.0, 0.004), -90, 6);
+}
+
+TEST_F(BuildTest, LakeModeWithoutCellsShowsTheLakeSurface) {
+  OpenDb();
+  hds->CellSize = 20;
+  hds->SetRasterOrigin(61.0, 9.0);
+  LakeRecord.LakeMode = 1;
+  LakeRecord.LakeAltitude = 120;
+  hds->LoadRasterAt(0, 0);
+  EXPECT_EQ(hds->DatabaseCells, 0);
+  EXPECT_EQ(hds->Heights(0, 0), 120);
+  EXPECT_EQ(hds->Heights(40, 17), 120);
+  EXPECT_EQ(hds->LastError, "");
+}
+
+// A global grid of the second kind, sparse: only the rows of the box hold
+// samples; sea (-250 m) west of 8 E and land (+30 m) east of it.
+std::string SparseEtopo2(const std::string& folder) {
+  const std::string path = folder + "/etopo2.dos";
+  std::ofstream(path, std::ios::binary).close();
+  std::filesystem::resize_file(path, uint64_t(10800) * 5400 * 2);
+  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+  for (int row = int((90 - 64.5) * 30); row <= int((90 - 61.5) * 30); ++row) {
+    const int c0 = int((5.0 + 180) * 30), c1 = int((11.0 + 180) * 30);
+    std::vector<int16_t> samples;
+    for (int c = c0; c <= c1; ++c) samples.push_back(double(c) / 30 - 180 < 8.0 ? -250 : 30);
+    f.seekp(std::streamoff((int64_t(row) * 10800 + c0) * 2));
+    f.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * 2));
+  }
+  return path;
+}
+
+TEST_F(BuildTest, GlobalGridSeaAndLandWithoutCells) {
+  hds->CellSize = 8000;  // a box of 512 km (4.6 degrees): 138 samples across
+  hds->SetRasterOrigin(63.0, 8.0);
+  hds->Etopo2Path = SparseEtopo2(hds->DataFolder);
+  hds->LoadRasterAt(0, 0);
+  EXPECT_EQ(hds->LastError, "");
+  EXPECT_EQ(hds->DatabaseCells, 0);
+  EXPECT_GT(hds->ExtraSamples, 50);
+  EXPECT_NEAR(HeightAt(63.0, 7.0), -250, 5);
+
+  // With land: land samples are tenths of metres, and Deepsea takes a tenth
+  // of the land grid, so the land shows at its height in metres.
+  HalvorixRecord.RenderLand = 1;
+  hds->ForceReload = true;
+  hds->LoadRasterAt(0, 0);
+  EXPECT_EQ(hds->LastError, "");
+  EXPECT_GT(hds->LandSamples, 0);
+  EXPECT_NEAR(HeightAt(63.0, 9.0), 30, 2);
+  EXPECT_NEAR(HeightAt(63.0, 7.0), -250, 5);
+  EXPECT_EQ(hds->TopHeight, hds->MaxHeight);
+  SaveRelief("hds-relief-global.png");
+}
+
+TEST_F(BuildTest, RegionalHeightTilesWithoutCells) {
+  hds->CellSize = 100;
+  hds->SetRasterOrigin(63.0, 8.0);
+  // One degree square, 120 samples a degree, from 7.5 E, 63.5 N: the value
+  // is -(10 + column).
+  std::filesystem::create_directories(hds->DataFolder + "/PEHTF");
+  std::vector<int16_t> samples(120 * 120);
+  for (int r = 0; r < 120; ++r)
+    for (int c = 0; c < 120; ++c) samples[size_t(r) * 120 + c] = int16_t(-(10 + c));
+  ASSERT_TRUE(sg::WriteHeightTileFile(hds->DataFolder + "/PEHTF/testregion.htf", 120, 120, 32, -32768, samples));
+  hds->HeightTileRegions = {{"PEHTF/testregion.htf", 7.5, 8.5, 90 - 63.5, 90 - 62.5, 120, 120, 120}};
+  hds->LoadRasterAt(0, 0);
+  EXPECT_EQ(hds->LastError, "");
+  EXPECT_GT(hds->ExtraSamples, 10);  // what the thinning left inside the box
+  EXPECT_NEAR(HeightAt(63.0, 8.0), -70, 3);    // column 60
+  EXPECT_NEAR(HeightAt(63.0, 7.98), -67.6, 3);
+
+  // A damaged tile file is an error in the text, and the build goes on.
+  {
+    std::ofstream o(hds->DataFolder + "/PEHTF/testregion.htf", std::ios::binary | std::ios::trunc);
+    o << "not a tile file";
+  }
+  hds->ForceReload = true;
+  hds->LoadRasterAt(0, 0);
+  EXPECT_NE(hds->LastError.find("Error in FetchBathyData. "), std::string::npos);
+  EXPECT_EQ(hds->LoaderState.load(), 2);
+
+  // A missing one is skipped without a word.
+  std::filesystem::remove(hds->DataFolder + "/PEHTF/testregion.htf");
+  hds->ForceReload = true;
+  hds->LoadRasterAt(0, 0);
+  EXPECT_EQ(hds->LastError, "");
+}
+
+}  // namespace
+}  // namespace hx::testing
