@@ -7,6 +7,7 @@
 #include "cellkey/Tessdex.h"
 #include "foundation/LLFunctions.h"
 #include "foundation/Mercator.h"
+#include "foundation/ProgressWindow.h"
 #include "foundation/Records.h"
 #include "foundation/UserMessage.h"
 #include "store/CellRangeReader.h"
@@ -327,7 +328,7 @@ TGridContext TKVTBitmapHDS::Context() {
   ctx.totalCount = &ExtraSamples;
   ctx.secondCount = &FileSamples;
   ctx.errors = &LastError;
-  ctx.progress = [this](int w, int l) { Post(kProgressPercent, w, l); };
+  ctx.progress = [this](int w, int l) { Post(kProgressBarMessage, w, l); };
   return ctx;
 }
 

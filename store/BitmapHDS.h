@@ -39,7 +39,6 @@ class TQ7TDataModule;
 class TCellRangeReader;
 class TPeanoDataBase;
 
-constexpr int kProgressPercent = 1124;  // the progress window's bar message
 
 // A multi-reader/single-writer lock whose writer may take it again (and may
 // read under its own write).

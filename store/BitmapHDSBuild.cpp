@@ -12,6 +12,7 @@
 #include "cellkey/Tessdex.h"
 #include "foundation/LLFunctions.h"
 #include "foundation/Mercator.h"
+#include "foundation/ProgressWindow.h"
 #include "foundation/Records.h"
 #include "platform/CaseFs.h"
 #include "scenegraph/HtfFile.h"
@@ -19,6 +20,7 @@
 #include "store/CellRangeReader.h"
 #include "store/PeanoDataBase.h"
 #include "store/Q7TDataModule.h"
+#include "store/RawBinFile.h"
 
 namespace hx {
 
@@ -115,7 +117,7 @@ void TKVTBitmapHDS::ReadDatabase(double west, double east, double south, double 
     if (std::find(keys.begin(), keys.end(), k & cover.mask) == keys.end()) keys.push_back(k & cover.mask);
   if (cover.count >= 1 && int(keys.size()) > cover.count) keys.resize(size_t(cover.count));
 
-  Post(kProgressPercent, 0, -1);
+  Post(kProgressBarMessage, 0, -1);
   const int rowCap = kRowCapTotal / std::max<int>(1, int(keys.size()));
   int64_t pointNo = 1;
   Post(kProgressMessage, 1, 0);
@@ -257,7 +259,7 @@ void TKVTBitmapHDS::ReadDatabase(double west, double east, double south, double 
     if (!HalvorixRecord.EnableRH) RoughCount = HardCount = 0;
     Post(kProgressMessage, -15, HardCount);
     Post(kProgressMessage, -18, RoughCount);
-    Post(kProgressPercent, 1, 10 * i + 10);
+    Post(kProgressBarMessage, 1, 10 * i + 10);
     DatabaseCells = int32_t(DepthPoints.Count());
   }
   Post(kProgressMessage, 1, DatabaseCells);
@@ -318,7 +320,7 @@ void TKVTBitmapHDS::BuildRaster(const TCellRect& rect, int startSize, double wes
   }
   Post(kProgressMessage, -6, ExtraSamples);
   Post(kProgressMessage, -8, LandSamples);
-  Post(kProgressPercent, 0, n_);
+  Post(kProgressBarMessage, 0, n_);
 
   // Start size: doubles while twice it stays below the smaller span in minutes.
   const double sLon = (east - west) / 0.01666, sLat = (north - south) / 0.01666;
@@ -408,27 +410,56 @@ void TKVTBitmapHDS::BuildRaster(const TCellRect& rect, int startSize, double wes
   } catch (const std::exception& e) {
     LastError += std::string(" Exception building raster, ") + e.what() + "\r";
   }
-  Post(kProgressPercent, -1, 100);
+  Post(kProgressBarMessage, -1, 100);
 }
 
 // ---- source readers ---------------------------------------------------------------------
 
-void TKVTBitmapHDS::LoadLandFiles(double west, double east, double south, double north) {
-  LandSamples = 0;
-  TDepthPoints grid;
-  if (!Etopo1Path.empty() && FileExistsCI(Etopo1Path))
-    ReadEtopo1(grid, LandSamples, true, false, west, east, south, north);
-  else
-    ReadEtopo2(grid, LandSamples, true, west, east, south, north);
-  LandPoints.insert(LandPoints.end(), grid.begin(), grid.end());
+namespace {
+
+// The raw elevation files of the data folder matching mask that overlap the
+// box, read in the mode into points; adds to count.
+void ReadRawFiles(const std::string& dataFolder, const char* mask, bool decimetres, int step, int mode, double west,
+                  double east, double south, double north, TDepthPoints& out, int32_t& count) {
+  const std::string folder = ResolveCase(dataFolder + "/pedata");
+  if (!DirectoryExistsCI(folder)) return;
+  TRawBinFile rb;
+  rb.SetDecimetres(decimetres);
+  rb.SetStep(step);
+  rb.FindFiles(mask, folder, north, west, south, east);
+  std::vector<TRawBinPoint> points;
+  for (const std::string& file : rb.SelectedFiles) {
+    points.clear();
+    rb.ReadArea(file, points, west, east, south, north, mode, count);
+    for (const TRawBinPoint& p : points) out.push_back({p.x, p.y, p.z});
+  }
 }
 
-void TKVTBitmapHDS::LoadElevationFiles(double, double, double, double) {
+}  // namespace
+
+void TKVTBitmapHDS::LoadLandFiles(double west, double east, double south, double north) {
+  LandSamples = 0;
+  TDepthPoints land;
+  ReadRawFiles(DataFolderPath(), "*.pe*", true, HalvorixRecord.MaxResolution ? 5 : 1, TRawBinFile::rmLand, west, east,
+               south, north, land, LandSamples);
+  if (!Etopo1Path.empty() && FileExistsCI(Etopo1Path))
+    ReadEtopo1(land, LandSamples, true, false, west, east, south, north);
+  else
+    ReadEtopo2(land, LandSamples, true, west, east, south, north);
+  LandPoints.insert(LandPoints.end(), land.begin(), land.end());
+}
+
+void TKVTBitmapHDS::LoadElevationFiles(double west, double east, double south, double north) {
   FileSamples = 0;
-  TDepthPoints tiles;
-  LoadHeightTiles(tiles);
+  TDepthPoints samples;
+  ReadRawFiles(DataFolderPath(), "*.pe1*", Inshore(), 1, TRawBinFile::rmSea, west, east, south, north, samples,
+               FileSamples);
+  // The thinning classes points by position in the list: these must be
+  // exactly FileSamples long.
+  FileSamples = int32_t(samples.size());
+  LoadHeightTiles(samples);
   auto l = DepthPoints.Lock();
-  l->insert(l->end(), tiles.begin(), tiles.end());
+  l->insert(l->end(), samples.begin(), samples.end());
   l.Changed();
   ExtraSamples += FileSamples;
 }

@@ -319,3 +319,40 @@ TEST_F(BuildTest, RegionalHeightTilesWithoutCells) {
 
 }  // namespace
 }  // namespace hx::testing
+
+namespace hx::testing {
+namespace {
+
+// A raw elevation grid of int16 metres, little-endian: 2 x 2 degrees or
+// 1 x 2 at 30 arc-seconds (120 a degree, nodes on both edges).
+void RawGrid(const std::string& path, int cols, int rows, int16_t value) {
+  std::vector<int16_t> v(size_t(cols) * rows, value);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size() * 2));
+}
+
+TEST_F(BuildTest, RawElevationFilesWithoutCells) {
+  const std::string pedata = hds->DataFolder + "/pedata";
+  std::filesystem::create_directories(pedata);
+  RawGrid(pedata + "/N064E007030002002LSMI.pe12", 241, 241, -90);  // sea, 7..9 E
+  RawGrid(pedata + "/N064E008030001002LLMI.pe12", 121, 241, 40);   // land, 8..9 E
+  hds->CellSize = 1000;
+  hds->SetRasterOrigin(63.0, 8.0);
+  hds->LoadRasterAt(0, 0);
+  EXPECT_EQ(hds->LastError, "");
+  EXPECT_GT(hds->FileSamples, 100);
+  EXPECT_TRUE(hds->ManyFileSamples);
+  EXPECT_EQ(HeightAt(63.0, 7.8), -90);
+  EXPECT_EQ(HeightAt(63.0, 8.2), -90);  // no land without RenderLand
+
+  HalvorixRecord.RenderLand = 1;
+  hds->ForceReload = true;
+  hds->LoadRasterAt(0, 0);
+  EXPECT_EQ(hds->LastError, "");
+  EXPECT_GT(hds->LandSamples, 100);
+  EXPECT_EQ(HeightAt(63.0, 7.8), -90);
+  EXPECT_NEAR(HeightAt(63.0, 8.2), 40, 1);
+  SaveRelief("hds-relief-rawfiles.png");
+}
+
+}  // namespace
+}  // namespace hx::testing
