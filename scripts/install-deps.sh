@@ -14,6 +14,8 @@ packages=(
   libtcd-dev xtide-data
   xvfb xauth mesa-utils
   locales
+  # Only for the benchmarks, which compare the gridding with these tools.
+  gmt gdal-bin
 )
 
 missing=()

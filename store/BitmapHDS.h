@@ -30,6 +30,7 @@
 
 #include "scenegraph/HeightData.h"
 #include "store/ContourLines.h"
+#include "store/FbClient.h"
 #include "store/Grid.h"
 
 namespace hx {
@@ -253,6 +254,10 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   void ReadEtopo2(TDepthPoints& list, int32_t& counter, bool scale, double west, double east, double south,
                   double north);
 
+  // The database stage of a build for a box in degrees (west < east, as
+  // BuildRaster has them): the cover cells' depth and roughness/hardness
+  // rows into the point lists.
+  void ReadDatabase(double west, double east, double south, double north);
   // How many rows the last database read took from the tables (tests,
   // statistics).
   int64_t DatabaseRowsRead = 0;
@@ -264,13 +269,14 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   void Post(int message, int w, int l);
   void WaitForLoader();
   std::string DataFolderPath() const;
-  void ReadDatabase(double west, double east, double south, double north);
   TGridContext Context();
   void RangeOver(const TOpenIntArray& r, int x0, int x1, int y0, int y1, float& min, float& max);
   float Interpolated(const TOpenIntArray& r, float x, float y) const;
 
   int n_;
   std::unique_ptr<TCellRangeReader> reader_;
+  std::string readerPath_;
+  std::unique_ptr<fb::Attachment> probe_;
   std::unique_ptr<TPeanoDataBase> peano_;
 };
 

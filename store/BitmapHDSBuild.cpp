@@ -42,6 +42,14 @@ void MercOf(double lat, double lon, float& x, float& y) {
   y = float(my);
 }
 
+// EqualAreaToMerc with one transcendental call: ln tan(45 + lat/2) is
+// atanh(sin lat), and the equal-area y is R sin lat.
+inline void EqualAreaToMercFast(double& mx, double& my, double x, double y) {
+  mx = x;
+  if (!Longitudes0To360 && x >= std::numbers::pi * R) mx -= 2.0 * std::numbers::pi * R;
+  my = R * std::atanh(std::clamp(y / R, -1.0 + 1e-15, 1.0 - 1e-15));
+}
+
 bool Inshore() { return HalvorixRecord.HeightScale != 1; }
 
 int DepthFactor() { return HalvorixRecord.HeightScale > 0 ? HalvorixRecord.HeightScale : 1; }
@@ -127,31 +135,38 @@ void TKVTBitmapHDS::ReadDatabase(double west, double east, double south, double 
     peano_->Bits = PeanoDataBase->Bits;
     peano_->Letter = PeanoDataBase->Letter;
   }
-  if (!reader_ && DataModule && !DataModule->DatabaseName().empty())
+  if (DataModule && !DataModule->DatabaseName().empty() && (!reader_ || readerPath_ != DataModule->DatabaseName())) {
     reader_ = std::make_unique<TCellRangeReader>(DataModule->DatabaseName(), DataModule->Bathydatabase.Options());
+    readerPath_ = DataModule->DatabaseName();
+  }
+  if (!DataModule) reader_.reset();
 
-  // The tables there are, read once per build on this thread's own attachment.
+  // The tables there are, read once per database read on the building
+  // thread's own attachment (kept between builds).
   std::set<std::string> tables;
   bool haveTables = false;
+  auto upper = [](std::string u) {
+    for (char& c : u) c = char(std::toupper((unsigned char)c));
+    return u;
+  };
   auto tableExists = [&](const std::string& name) {
     if (!haveTables && DataModule) {
-      fb::Attachment att;
-      att.SetPath(DataModule->DatabaseName());
-      att.SetOptions(DataModule->Bathydatabase.Options());
-      std::vector<std::string> names;
-      fb::Result r = att.Connect();
-      if (r) r = att.UserTables(names);
-      if (!r) throw std::runtime_error(r.error);
-      for (auto& n : names) {
-        std::string u = n;
-        for (char& c : u) c = char(std::toupper((unsigned char)c));
-        tables.insert(u);
+      if (!probe_ || probe_->Path() != DataModule->DatabaseName()) {
+        probe_ = std::make_unique<fb::Attachment>();
+        probe_->SetPath(DataModule->DatabaseName());
+        probe_->SetOptions(DataModule->Bathydatabase.Options());
       }
+      std::vector<std::string> names;
+      fb::Result r = probe_->Connected() ? fb::Result{} : probe_->Connect();
+      if (r) r = probe_->UserTables(names);
+      if (!r) {
+        probe_.reset();
+        throw std::runtime_error(r.error);
+      }
+      for (auto& n : names) tables.insert(upper(n));
       haveTables = true;
     }
-    std::string u = name;
-    for (char& c : u) c = char(std::toupper((unsigned char)c));
-    return tables.count(u) > 0;
+    return tables.count(upper(name)) > 0;
   };
 
   const bool lake = LakeRecord.LakeMode != 0;
@@ -173,7 +188,8 @@ void TKVTBitmapHDS::ReadDatabase(double west, double east, double south, double 
       if (reader_ && tableExists(depthTable)) {
         HalvorixRecord.PointsReloaded = 1;
         Post(kProgressMessage, -2, 0);
-        TDepthPoints got, sea;
+        std::vector<TDepthPoint> got, sea;
+        got.reserve(1 << 16);
         int64_t rowsThisRange = 0;
         bool stop = false;
         std::string rowError;
@@ -193,7 +209,7 @@ void TKVTBitmapHDS::ReadDatabase(double west, double east, double south, double 
                                   (seam ? (x > 20000000 ? x > x1 : x < x2) : (x1 < x && x < x2));
               if (!inside) return;
               double mx, my;
-              EqualAreaToMerc(mx, my, x, y);
+              EqualAreaToMercFast(mx, my, x, y);
               const float value = float(-double(depth) + lakeLift);
               got.push_back({float(mx), float(my), value});
               if (KeepSeaPoints && rowsThisRange < kSeaCopyLimit && !(value > 0)) sea.push_back(got.back());
