@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkDatagram>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -227,6 +228,8 @@ TEST_F(SimPanelTest, PlaybackStatesThroughTheButtons) {
   EXPECT_TRUE(Find<QPushButton>("btnStartSIM")->isEnabled());
 
   // Play twice: 40 lines, then Stop down; the delay was stored at the start.
+  // "Display SIM data" down: the lines go into the terminal as well.
+  Find<QPushButton>("btnSIMData")->setChecked(true);
   SetText("edtSimFile", file);
   SetText("edtSimDelay", "0");
   Find<QComboBox>("cbxPlayTimes")->setCurrentIndex(1);
@@ -238,6 +241,9 @@ TEST_F(SimPanelTest, PlaybackStatesThroughTheButtons) {
   EXPECT_EQ(Label("lblSimStatus"), "Loop: 2 Rec#: 20 of 20");
   EXPECT_TRUE(Find<QPushButton>("btnStopSIM")->isChecked());
   EXPECT_EQ(IniFile(data_ + "/KVXWakrel.ini").Read("Simulation", "SIMDelay").value_or(""), "0");
+  const std::string terminal = Find<QPlainTextEdit>("AdTerminal1")->toPlainText().toStdString();
+  EXPECT_NE(terminal.find(lines.back()), std::string::npos) << terminal;
+  Find<QPushButton>("btnSIMData")->setChecked(false);
 
   // From line 10, slowly: the first line shown is line 10.
   Find<QRadioButton>("rbnFromLine")->setChecked(true);
