@@ -1,5 +1,8 @@
 #include "foundation/Language.h"
 
+#include <QLocale>
+#include <QString>
+
 #include <fstream>
 #include <sstream>
 
@@ -8,6 +11,35 @@
 #include "platform/TextCodec.h"
 
 namespace hx {
+
+int LangIdForLocale(const std::string& localeName) {
+  const QLocale l(QString::fromStdString(localeName));
+  struct Entry {
+    QLocale::Language language;
+    QLocale::Territory territory;  // AnyTerritory: any
+    int id;
+  };
+  static const Entry kIds[] = {
+      {QLocale::English, QLocale::UnitedStates, 1033}, {QLocale::English, QLocale::UnitedKingdom, 2057},
+      {QLocale::English, QLocale::Australia, 3081},    {QLocale::English, QLocale::Canada, 4105},
+      {QLocale::English, QLocale::Ireland, 6153},      {QLocale::English, QLocale::NewZealand, 5129},
+      {QLocale::English, QLocale::AnyTerritory, 2057}, {QLocale::NorwegianBokmal, QLocale::AnyTerritory, 1044},
+      {QLocale::NorwegianNynorsk, QLocale::AnyTerritory, 2068}, {QLocale::Danish, QLocale::AnyTerritory, 1030},
+      {QLocale::Swedish, QLocale::AnyTerritory, 1053}, {QLocale::Icelandic, QLocale::AnyTerritory, 1039},
+      {QLocale::Faroese, QLocale::AnyTerritory, 1080}, {QLocale::Finnish, QLocale::AnyTerritory, 1035},
+      {QLocale::German, QLocale::AnyTerritory, 1031},  {QLocale::Dutch, QLocale::AnyTerritory, 1043},
+      {QLocale::French, QLocale::AnyTerritory, 1036},  {QLocale::Spanish, QLocale::AnyTerritory, 3082},
+      {QLocale::Portuguese, QLocale::AnyTerritory, 2070}, {QLocale::Russian, QLocale::AnyTerritory, 1049},
+      {QLocale::Polish, QLocale::AnyTerritory, 1045},  {QLocale::Japanese, QLocale::AnyTerritory, 1041},
+  };
+  for (const auto& e : kIds)
+    if (e.language == l.language() && (e.territory == QLocale::AnyTerritory || e.territory == l.territory()))
+      return e.id;
+  return 0;
+}
+
+int UserDefaultLangId() { return LangIdForLocale(QLocale::system().name().toStdString()); }
+
 
 TLanguage::TLanguage(const std::string& Folder) {
   FileName_ = ResolveCase(JoinPath(Folder, "language.txt"));

@@ -7,6 +7,12 @@
 
 namespace hx {
 
+// The Windows language id of the user's default language, from the system
+// locale (1033 US English, 2057 British English, 1044 Norwegian, ...); 0
+// when it has none here. LangIdForLocale takes a locale name ("en_US").
+int UserDefaultLangId();
+int LangIdForLocale(const std::string& localeName);
+
 class TLanguage {
  public:
   // Loads Folder/language.txt once; writes an empty one when it is missing.
