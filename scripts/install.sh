@@ -44,6 +44,16 @@ chmod 600 "$config"
 [ -f "$data/bathymetry.fdb" ] || cp "$data/DONT_DELETE.FDB" "$data/bathymetry.fdb"
 "$hxini" set "$config" ALLUSERS DefaultDB "$data/bathymetry.fdb"
 
+# Boat models for the chart and the model editor; colours the skipper chose
+# (".col") are kept.
+(cd "$root/data" && find boats -type f) | while read -r f; do
+  mkdir -p "$inst/$(dirname "$f")"
+  case "$f" in
+    *.col) [ -f "$inst/$f" ] || cp "$root/data/$f" "$inst/$f" ;;
+    *) cp "$root/data/$f" "$inst/$f" ;;
+  esac
+done
+
 # Services: the embedded database engine, and the logging service.
 "$inst/hxsvc" register-firebird embedded >/dev/null
 "$inst/vardelog3d" /INSTALL /SILENT
