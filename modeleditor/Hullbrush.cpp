@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -13,6 +12,8 @@
 #include <QStatusBar>
 #include <exception>
 
+#include "controls/Colors.h"
+#include "controls/Prompt.h"
 #include "foundation/ColourText.h"
 #include "foundation/Language.h"
 
@@ -24,8 +25,6 @@ constexpr int kFormWidth = 820;
 constexpr int kFormHeight = 560;
 constexpr int kPanelWidth = 190;
 constexpr int kStatusHeight = 22;
-
-QColor ToQColor(int32_t colour) { return QColor::fromRgb(QRgb(0xFF000000u | ColourToRgb(colour))); }
 
 }  // namespace
 
@@ -54,19 +53,17 @@ TfrmHullbrush::TfrmHullbrush(const std::vector<std::string>& args, QWidget* view
                  Qt::WindowMinimizeButtonHint);
   setFixedSize(kFormWidth, kFormHeight);
 
-  ShowMessage = [this](const std::string& text) {
-    QMessageBox::information(this, QApplication::applicationName(), QString::fromStdString(text));
-  };
   ChooseModelFile = [this](const std::string& folder) -> std::optional<std::string> {
-    const QString f = QFileDialog::getOpenFileName(this, {}, QString::fromStdString(folder),
-                                                   "Models (*.3ds *.obj *.3DS *.OBJ)");
-    if (f.isEmpty()) return std::nullopt;
-    return f.toStdString();
+    QFileDialog dlg(this, {}, QString::fromStdString(folder), "Models (*.3ds *.obj *.3DS *.OBJ)");
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    if (ExecModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return dlg.selectedFiles().first().toStdString();
   };
   ChooseColour = [this](int32_t initial) -> std::optional<int32_t> {
-    const QColor c = QColorDialog::getColor(ToQColor(initial), this);
-    if (!c.isValid()) return std::nullopt;
-    return RgbToColour(uint32_t(c.rgb()) & 0xFFFFFFu);
+    QColorDialog dlg(ToQColor(initial), this);
+    if (ExecModal(dlg) != QDialog::Accepted) return std::nullopt;
+    return FromQColor(dlg.selectedColor());
   };
 
   GLSceneViewer1 = viewWidget;
@@ -135,7 +132,7 @@ TfrmHullbrush::TfrmHullbrush(const std::vector<std::string>& args, QWidget* view
   StatusBar1->setGeometry(0, kFormHeight - kStatusHeight, kFormWidth, kStatusHeight);
 
   core_ = std::make_unique<HullbrushCore>(
-      *view, [this](const std::string& text) { ShowMessage(text); }, std::move(notify));
+      *view, [](const std::string& text) { ShowInformation(text); }, std::move(notify));
   Guarded("FormCreate", [&] { core_->FormCreate(args); });
   // Until the first show, the label and the button keep their start state.
   lblCurrent->setVisible(true);
@@ -150,7 +147,7 @@ void TfrmHullbrush::Guarded(const char* handler, const std::function<void()>& fn
   try {
     fn();
   } catch (const std::exception& e) {
-    ShowMessage(std::string("Error in ") + handler + ". Error = " + e.what());
+    ShowError(std::string("Error in ") + handler + ". Error = " + e.what());
   }
   Sync();
 }
@@ -212,7 +209,7 @@ void TfrmHullbrush::btnCurrentClick() {
 }
 
 void TfrmHullbrush::btnCustomClick() {
-  Guarded("btnCustomClick", [&] { ShowMessage(HullbrushCore::CustomBoatsText()); });
+  Guarded("btnCustomClick", [&] { ShowInformation(HullbrushCore::CustomBoatsText()); });
 }
 
 }  // namespace hx

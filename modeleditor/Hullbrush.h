@@ -43,11 +43,10 @@ class TfrmHullbrush : public QWidget {
                 std::function<void()> notify, QWidget* parent = nullptr);
   ~TfrmHullbrush() override;
 
-  // The open dialog, the colour dialog and message boxes, replaceable so that
-  // tests answer them.
+  // The open dialog and the colour dialog, replaceable so that tests answer
+  // them (messages go through the prompts).
   std::function<std::optional<std::string>(const std::string& folder)> ChooseModelFile;
   std::function<std::optional<int32_t>(int32_t initial)> ChooseColour;
-  std::function<void(const std::string&)> ShowMessage;
 
   HullbrushCore& Core() { return *core_; }
 

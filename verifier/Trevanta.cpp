@@ -4,6 +4,7 @@
 #include <clocale>
 #include <filesystem>
 
+#include "controls/Termination.h"
 #include "foundation/KVXFunctions.h"
 #include "foundation/Records.h"
 #include "platform/Processes.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
   InitConfigPaths(std::filesystem::path(CurrentExecutablePath()).parent_path().string());
 
   TfrmVerifyMain form;
+  InstallTerminationHandler([&form] { form.close(); });
+  if (TerminationRequested()) return 0;
   form.show();
   return QApplication::exec();
 }

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "controls/testsupport/ScriptedPrompts.h"
 #include "foundation/ColourText.h"
 #include "foundation/KVXFunctions.h"
 #include "foundation/Language.h"
@@ -119,7 +120,6 @@ class Keelcraft : public ::testing::Test {
   std::unique_ptr<TfrmHullbrush> Form(const std::vector<std::string>& args = {}, int lang = 2057) {
     view = new FakeView;
     auto f = std::make_unique<TfrmHullbrush>(args, view, view, [this] { ++notified; });
-    f->ShowMessage = [this](const std::string& t) { messages.push_back(t); };
     f->FormShow(lang);
     return f;
   }
@@ -129,7 +129,9 @@ class Keelcraft : public ::testing::Test {
   hx::testing::TempPrefix prefix;
   std::string inst, trawler;
   FakeView* view = nullptr;
-  std::vector<std::string> messages;
+  hx::testing::ScriptedPrompts prompts;
+  ScopedPrompts usePrompts{prompts};
+  std::vector<std::string>& messages = prompts.messages;
   int notified = 0;
 };
 
@@ -433,7 +435,6 @@ TEST_F(Keelcraft, SaveAndMakeCurrentTellTheChartWindowOnce) {
 
   view = new FakeView;
   TfrmHullbrush form({}, view, view, [] { NotifyBoatChanged(); });
-  form.ShowMessage = [this](const std::string& t) { messages.push_back(t); };
   form.FormShow(2057);
   EXPECT_EQ(Bytes(log), "ready\n");  // the start sends nothing
   form.ChooseColour = [](int32_t) { return std::optional<int32_t>(0x00FF00); };
@@ -470,6 +471,6 @@ TEST_F(Keelcraft, WindowPicture) {
                               "All that is required is a photo from above of the deck and one from the side.\n",
                               0),
             0u);
-  if (const char* dir = std::getenv("HX_SCREENSHOT_DIR"))
+  if (const char* dir = std::getenv("HX_TEST_SHOTS"))
     form->grab().save(QString::fromStdString(std::string(dir) + "/keelcraft-form.png"));
 }

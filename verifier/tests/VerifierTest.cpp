@@ -38,9 +38,9 @@ std::vector<std::string> MemoLines(const QPlainTextEdit* memo) {
   return out;
 }
 
-// Saves a picture of the window when HX_SCREENSHOT_DIR names a folder.
+// Saves a picture of the window when HX_TEST_SHOTS names a folder.
 void Screenshot(QWidget& w, const std::string& name) {
-  if (const char* dir = std::getenv("HX_SCREENSHOT_DIR")) w.grab().save(QString::fromStdString(std::string(dir) + "/" + name));
+  if (const char* dir = std::getenv("HX_TEST_SHOTS")) w.grab().save(QString::fromStdString(std::string(dir) + "/" + name));
 }
 
 class Verifier : public ::testing::Test {
