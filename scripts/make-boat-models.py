@@ -7,7 +7,8 @@
   recreationalboats/dayboat_tex.obj (+ .mtl, .png)  a small open boat painted
       by one texture
 
-Models are y up, bow towards +x, lengths in metres. Run it again after a change:
+Models are y up, bow towards +z (so a view from abeam looks along x), lengths
+in metres. Run it again after a change:
     python3 scripts/make-boat-models.py data/boats
 """
 import math
@@ -63,8 +64,9 @@ class Mesh:
         with open(path, "w", newline="\n") as f:
             f.write("# Written by scripts/make-boat-models.py\n")
             f.write("mtllib %s\n" % mtl_name)
-            for p in self.v:
-                f.write("v %.4f %.4f %.4f\n" % p)
+            # Built along x; written turned about y so that the bow points to +z.
+            for x, y, z in self.v:
+                f.write("v %.4f %.4f %.4f\n" % (-z + 0.0, y, x))
             for t in self.vt:
                 f.write("vt %.4f %.4f\n" % t)
             for mat in self.order:

@@ -38,7 +38,7 @@ TEST(BoatCamera, FitFromTheBoundingSphere) {
     EXPECT_FLOAT_EQ(r.camera.sceneScale, c.scale) << c.radius;
     EXPECT_NEAR(r.camera.distanceToTarget(), c.distance, 1e-3) << c.radius;
     EXPECT_NEAR(r.camera.depthOfView, c.depth, 1e-3) << c.radius;
-    // Seen from 45 degrees above, from astern (the bow is +x).
+    // Seen from 45 degrees above, from -x (abeam of a boat along z).
     const QVector3D p = r.camera.position();
     EXPECT_NEAR(p.y(), c.distance * std::sqrt(0.5f), 1e-2) << c.radius;
     EXPECT_NEAR(p.x(), -c.distance * std::sqrt(0.5f), 1e-2) << c.radius;
