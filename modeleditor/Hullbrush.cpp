@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QTimer>
 #include <exception>
 
 #include "controls/Colors.h"
@@ -173,10 +174,15 @@ void TfrmHullbrush::Sync() {
 
 void TfrmHullbrush::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!shown_ && !event->spontaneous()) FormShow(UserDefaultLangId());
+  // Once the window is on the screen, so that its messages come up over it.
+  if (!shown_ && !event->spontaneous())
+    QTimer::singleShot(0, this, [this] {
+      if (!shown_) FormShow(UserDefaultLangId());
+    });
 }
 
 void TfrmHullbrush::FormShow(int userLangId) {
+  if (shown_) return;
   shown_ = true;
   Guarded("FormShow", [&] { core_->FormShow(userLangId); });
 }

@@ -33,7 +33,17 @@ class Mesh:
         self.vt.append(tuple(t))
         return len(self.vt)
 
-    def face(self, mat, pts, uvs=None):
+    def face(self, mat, pts, uvs=None, out=None):
+        # Faces turn their front (counter-clockwise) towards "out", so that
+        # the normals the loader makes point out of the boat.
+        if out is not None:
+            a, b, c = pts[0], pts[1], pts[2]
+            u = [b[i] - a[i] for i in range(3)]
+            v = [c[i] - a[i] for i in range(3)]
+            n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+            if sum(n[i] * out[i] for i in range(3)) < 0:
+                pts = list(reversed(pts))
+                uvs = list(reversed(uvs)) if uvs else uvs
         ids = [self.vert(p) for p in pts]
         tids = [self.uv(t) for t in uvs] if uvs else None
         if mat not in self.groups:
@@ -46,8 +56,11 @@ class Mesh:
         x1, y1, z1 = hi
         c = [(x0, y0, z0), (x1, y0, z0), (x1, y1, z0), (x0, y1, z0),
              (x0, y0, z1), (x1, y0, z1), (x1, y1, z1), (x0, y1, z1)]
+        centre = [(lo[i] + hi[i]) / 2 for i in range(3)]
         for q in ((0, 3, 2, 1), (4, 5, 6, 7), (0, 1, 5, 4), (3, 7, 6, 2), (0, 4, 7, 3), (1, 2, 6, 5)):
-            self.face(mat, [c[i] for i in q])
+            pts = [c[i] for i in q]
+            mid = [sum(p[i] for p in pts) / 4 - centre[i] for i in range(3)]
+            self.face(mat, pts, out=mid)
 
     def cylinder(self, mat, base, height, r, n=10):
         x, y, z = base
@@ -56,9 +69,10 @@ class Mesh:
             a1 = 2 * math.pi * (i + 1) / n
             p0 = (x + r * math.cos(a0), y, z + r * math.sin(a0))
             p1 = (x + r * math.cos(a1), y, z + r * math.sin(a1))
-            self.face(mat, [p0, p1, (p1[0], y + height, p1[2]), (p0[0], y + height, p0[2])])
+            self.face(mat, [p0, p1, (p1[0], y + height, p1[2]), (p0[0], y + height, p0[2])],
+                      out=(p0[0] + p1[0] - 2 * x, 0, p0[2] + p1[2] - 2 * z))
         self.face(mat, [(x + r * math.cos(2 * math.pi * i / n), y + height, z + r * math.sin(2 * math.pi * i / n))
-                        for i in range(n)])
+                        for i in range(n)], out=(0, 1, 0))
 
     def write(self, path, mtl_name):
         with open(path, "w", newline="\n") as f:
@@ -123,17 +137,17 @@ def hull(mesh, length, beam, sheer_aft, sheer_fwd, keel, top_mat, bottom_mat, de
                 if side < 0:
                     quad.reverse()
                 mat = bottom_mat if j < 2 else top_mat
-                mesh.face(mat, quad, [tex(p, "side") for p in quad] if uv else None)
+                mesh.face(mat, quad, [tex(p, "side") for p in quad] if uv else None, out=(0, 0, side))
         # Deck between the two sheer lines.
         d = [section(x0, 1)[3], section(x0, -1)[3], section(x1, -1)[3], section(x1, 1)[3]]
-        mesh.face(deck_mat, d, [tex(p, "deck") for p in d] if uv else None)
+        mesh.face(deck_mat, d, [tex(p, "deck") for p in d] if uv else None, out=(0, 1, 0))
     # Transom.
     port, star = section(xs[0], 1), section(xs[0], -1)
     ring = port + list(reversed(star[1:]))
     centre = (xs[0], sum(p[1] for p in ring) / len(ring), 0.0)
     for a, b in zip(ring, ring[1:] + ring[:1]):
         tri = [centre, b, a]
-        mesh.face(top_mat, tri, [tex(p, "side") for p in tri] if uv else None)
+        mesh.face(top_mat, tri, [tex(p, "side") for p in tri] if uv else None, out=(-1, 0, 0))
     return sheer
 
 
@@ -197,14 +211,14 @@ def dayboat(folder):
     x0, x1, w = -0.6, 0.2, 0.45
     base = sheer(x0) - 0.05
     pts = [(x0, base, -w), (x1, base, -w), (x1, base + 0.9, -w), (x0, base + 0.9, -w)]
-    m.face("hull_tex", pts, [(0.1, 0.1), (0.2, 0.1), (0.2, 0.4), (0.1, 0.4)])
+    m.face("hull_tex", pts, [(0.1, 0.1), (0.2, 0.1), (0.2, 0.4), (0.1, 0.4)], out=(0, 0, -1))
     for side in (-w, w):
         q = [(x0, base, side), (x1, base, side), (x1, base + 0.9, side), (x0, base + 0.9, side)]
-        m.face("hull_tex", q, [(0.1, 0.1), (0.2, 0.1), (0.2, 0.4), (0.1, 0.4)])
+        m.face("hull_tex", q, [(0.1, 0.1), (0.2, 0.1), (0.2, 0.4), (0.1, 0.4)], out=(0, 0, side))
     q = [(x1, base, -w), (x1, base, w), (x1, base + 0.9, w), (x1, base + 0.9, -w)]
-    m.face("hull_tex", q, [(0.1, 0.1), (0.2, 0.1), (0.2, 0.4), (0.1, 0.4)])
+    m.face("hull_tex", q, [(0.1, 0.1), (0.2, 0.1), (0.2, 0.4), (0.1, 0.4)], out=(1, 0, 0))
     q = [(x0, base + 0.9, -w), (x1, base + 0.9, -w), (x1, base + 0.9, w), (x0, base + 0.9, w)]
-    m.face("hull_tex", q, [(0.1, 0.1), (0.2, 0.1), (0.2, 0.4), (0.1, 0.4)])
+    m.face("hull_tex", q, [(0.1, 0.1), (0.2, 0.1), (0.2, 0.4), (0.1, 0.4)], out=(0, 1, 0))
     m.write(os.path.join(folder, "dayboat_tex.obj"), "dayboat_tex.mtl")
     write_mtl(os.path.join(folder, "dayboat_tex.mtl"), [("hull_tex", (1.0, 1.0, 1.0), "dayboat_tex.png")])
 
