@@ -12,7 +12,7 @@ void EnsureApp() {
   static int argc = 1;
   static char name[] = "platform_gui_tests";
   static char* argv[] = {name, nullptr};
-  if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
 }
 
 void Key(QObject& to, QEvent::Type type, int key, bool autoRepeat = false) {
