@@ -1,0 +1,579 @@
+#include "logger/tide/TideCore.h"
+
+#include <tcd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cctype>
+#include <cmath>
+#include <dirent.h>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace hx::tide {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRad = kPi / 180.0;
+constexpr double kEarthRadius = 6371008.8;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// libtcd keeps one open database in global state: one loader at a time.
+std::mutex& TcdLock() {
+  static std::mutex m;
+  return m;
+}
+
+struct CacheEntry {
+  off_t size = 0;
+  time_t mtime = 0;
+  std::weak_ptr<const Tables> tables;
+};
+
+std::map<std::string, CacheEntry>& Cache() {
+  static std::map<std::string, CacheEntry> c;
+  return c;
+}
+
+std::string Lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+// "HHMM" encodings of libtcd (-130 is one and a half hours behind) in minutes.
+double HhmmToMinutes(int32_t v) {
+  const int32_t a = v < 0 ? -v : v;
+  const double m = (a / 100) * 60 + (a % 100);
+  return v < 0 ? -m : m;
+}
+
+// libtcd cannot recover from a failed open (its next open or close aborts the
+// process), so a file goes to it only when its text header is whole: lines
+// "[KEY] = value" up to "[END OF ASCII HEADER DATA]" and a file at least as
+// long as the header size it names.
+bool LooksLikeTcd(const std::string& path, off_t size) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  long headerSize = -1;
+  for (int n = 0; n < 400 && std::getline(in, line); ++n) {
+    if (line.rfind("[END OF ASCII HEADER DATA]", 0) == 0) return headerSize > 0 && size >= headerSize;
+    if (line.empty() || line[0] != '[' || line.find("] = ") == std::string::npos) return false;
+    if (n == 0 && line.rfind("[VERSION] = ", 0) != 0) return false;
+    if (line.rfind("[HEADER SIZE] = ", 0) == 0) headerSize = std::atol(line.c_str() + 16);
+  }
+  return false;
+}
+
+std::shared_ptr<const Tables> ReadTables(const std::string& path, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return std::shared_ptr<const Tables>();
+  };
+  auto t = std::make_shared<Tables>();
+  t->path = path;
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+  if (!open_tide_db(name.data())) return fail("Cannot read the harmonics file " + path);
+  struct Closer {
+    ~Closer() { close_tide_db(); }
+  } closer;
+  const DB_HEADER_PUBLIC h = get_tide_db_header();
+  t->startYear = h.start_year;
+  t->years = static_cast<int>(h.number_of_years);
+  t->constituents.resize(h.constituents);
+  for (uint32_t i = 0; i < h.constituents; ++i) {
+    Constituent& c = t->constituents[i];
+    const auto n = static_cast<NV_INT32>(i);
+    c.name = get_constituent(n);
+    c.speed = get_speed(n);
+    const NV_FLOAT32* eq = get_equilibriums(n);
+    c.equilibrium.assign(eq, eq + t->years);
+    const NV_FLOAT32* nf = get_node_factors(n);
+    c.nodeFactor.assign(nf, nf + t->years);
+  }
+  auto rec = std::make_unique<TIDE_RECORD>();
+  std::vector<int32_t> references;
+  t->stations.reserve(h.number_of_records);
+  for (uint32_t i = 0; i < h.number_of_records; ++i) {
+    if (read_tide_record(static_cast<NV_INT32>(i), rec.get()) < 0) return fail("Damaged harmonics file " + path);
+    Station s;
+    s.name = rec->header.name;
+    s.latitude = rec->header.latitude;
+    s.longitude = rec->header.longitude;
+    s.timeZone = get_tzfile(rec->header.tzfile);
+    s.units = get_level_units(rec->level_units);
+    const std::string units = Lower(s.units);
+    s.current = units.rfind("knots", 0) == 0;
+    s.squared = units == "knots^2";
+    s.unitToMetres = units == "feet" ? 0.3048 : 1.0;
+    if (rec->min_direction >= 0 && rec->min_direction < 361) s.ebbDirection = rec->min_direction;
+    if (rec->max_direction >= 0 && rec->max_direction < 361) s.floodDirection = rec->max_direction;
+    if (rec->header.record_type == REFERENCE_STATION) {
+      s.datum = rec->datum_offset;
+      s.zoneHours = HhmmToMinutes(rec->zone_offset) / 60.0;
+      for (uint32_t c = 0; c < h.constituents; ++c) {
+        if (rec->amplitude[c] == 0.0f) continue;
+        s.constituent.push_back(static_cast<int>(c));
+        s.amplitude.push_back(rec->amplitude[c]);
+        s.epoch.push_back(rec->epoch[c]);
+      }
+    } else {
+      s.subordinate = true;
+      s.reference = rec->header.reference_station;
+      s.maxTimeAdd = HhmmToMinutes(rec->max_time_add);
+      s.minTimeAdd = HhmmToMinutes(rec->min_time_add);
+      s.maxLevelAdd = rec->max_level_add;
+      s.minLevelAdd = rec->min_level_add;
+      // 0 in the file means no multiplier.
+      s.maxMultiply = rec->max_level_multiply > 0 ? rec->max_level_multiply : 1.0;
+      s.minMultiply = rec->min_level_multiply > 0 ? rec->min_level_multiply : 1.0;
+    }
+    t->stations.push_back(std::move(s));
+  }
+  // A subordinate whose reference is missing or subordinate cannot be predicted.
+  for (Station& s : t->stations) {
+    if (!s.subordinate) continue;
+    if (s.reference < 0 || s.reference >= static_cast<int>(t->stations.size()) ||
+        t->stations[static_cast<size_t>(s.reference)].subordinate)
+      s.reference = -1;
+  }
+  return t;
+}
+
+double Number(const std::string& text, bool& ok) {
+  std::string s = text;
+  s.erase(0, s.find_first_not_of(" \t"));
+  s.erase(s.find_last_not_of(" \t") + 1);
+  ok = false;
+  if (s.empty()) return 0;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  ok = end && *end == '\0' && std::isfinite(v);
+  return ok ? v : 0;
+}
+
+// A time offset as typed: minutes ("-45", "90") or hours and minutes ("-1:30").
+double TimeOffsetMinutes(const std::string& text) {
+  const auto colon = text.find(':');
+  bool ok = false;
+  if (colon == std::string::npos) return Number(text, ok);
+  const double h = Number(text.substr(0, colon), ok);
+  const double m = Number(text.substr(colon + 1), ok);
+  const bool negative = text.find('-') != std::string::npos;
+  return negative ? -(std::fabs(h) * 60 + m) : h * 60 + m;
+}
+
+// The value of attr="..." in text from position from; empty when absent.
+std::string Attribute(const std::string& text, const std::string& attr, size_t from = 0, size_t to = std::string::npos) {
+  const std::string key = attr + "=\"";
+  size_t p = from;
+  while ((p = text.find(key, p)) != std::string::npos && p < to) {
+    if (p == 0 || !std::isalnum(static_cast<unsigned char>(text[p - 1]))) {
+      const size_t b = p + key.size();
+      const size_t e = text.find('"', b);
+      if (e == std::string::npos) return {};
+      return text.substr(b, e - b);
+    }
+    p += key.size();
+  }
+  return {};
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ calendar
+
+namespace {
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2));
+}
+}  // namespace
+
+double UnixTime(int year, int month, int day, int hour, int minute, double second) {
+  return static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) * 86400.0 +
+         hour * 3600.0 + minute * 60.0 + second;
+}
+
+void CivilTime(double t, int& year, int& month, int& day, int& hour, int& minute, int& second) {
+  const double whole = std::floor(t + 0.5);
+  const auto days = static_cast<int64_t>(std::floor(whole / 86400.0));
+  int64_t rest = static_cast<int64_t>(whole) - days * 86400;
+  CivilFromDays(days, year, month, day);
+  hour = static_cast<int>(rest / 3600);
+  rest %= 3600;
+  minute = static_cast<int>(rest / 60);
+  second = static_cast<int>(rest % 60);
+}
+
+double SphereDistance(double lat1, double lon1, double lat2, double lon2) {
+  const double dLat = (lat2 - lat1) * kRad;
+  const double dLon = (lon2 - lon1) * kRad;
+  const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                   std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::sin(dLon / 2) * std::sin(dLon / 2);
+  return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(a)));
+}
+
+// ------------------------------------------------------------ database
+
+std::shared_ptr<TideDatabase> TideDatabase::Open(const std::string& path, std::string* error) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (error) *error = "The harmonics file " + path + " does not exist";
+    return nullptr;
+  }
+  if (!LooksLikeTcd(path, st.st_size)) {
+    if (error) *error = "The file " + path + " is not a harmonics file";
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(TcdLock());
+  CacheEntry& entry = Cache()[path];
+  std::shared_ptr<const Tables> tables = entry.tables.lock();
+  if (!tables || entry.size != st.st_size || entry.mtime != st.st_mtime) {
+    tables = ReadTables(path, error);
+    if (!tables) return nullptr;
+    entry.tables = tables;
+    entry.size = st.st_size;
+    entry.mtime = st.st_mtime;
+  }
+  return std::make_shared<TideDatabase>(tables);
+}
+
+const Station& TideDatabase::StationAt(int index) const {
+  const auto base = tables_->stations.size();
+  const auto i = static_cast<size_t>(index);
+  return i < base ? tables_->stations[i] : added_.at(i - base);
+}
+
+int TideDatabase::FindByName(std::string_view name) const {
+  const std::string want = Lower(name);
+  if (want.empty()) return -1;
+  int prefix = -1;
+  int prefixes = 0;
+  const int n = StationCount();
+  for (int i = 0; i < n; ++i) {
+    const std::string& s = StationAt(i).name;
+    if (s.size() < want.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < want.size() && same; ++k)
+      same = std::tolower(static_cast<unsigned char>(s[k])) == static_cast<unsigned char>(want[k]);
+    if (!same) continue;
+    if (s.size() == want.size()) return i;
+    prefix = i;
+    ++prefixes;
+  }
+  return prefixes == 1 ? prefix : -1;
+}
+
+std::vector<Hit> TideDatabase::Within(double latitude, double longitude, double range, Kind kind) const {
+  std::vector<Hit> hits;
+  if (!(range >= 0)) return hits;
+  // A degree of latitude is never shorter than 110.5 km: a cheap first test.
+  const double latSpan = range / 110500.0 + 1e-9;
+  const int n = StationCount();
+  for (int i = 0; i < n; ++i) {
+    const Station& s = StationAt(i);
+    if (std::fabs(s.latitude - latitude) > latSpan) continue;
+    if (kind == Kind::Height && s.current) continue;
+    if (kind == Kind::Stream && !s.current) continue;
+    if (s.subordinate && s.reference < 0) continue;
+    const double d = SphereDistance(latitude, longitude, s.latitude, s.longitude);
+    if (d <= range) hits.push_back({i, d});
+  }
+  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.distance < b.distance; });
+  return hits;
+}
+
+Hit TideDatabase::Nearest(double latitude, double longitude, double range, Kind kind) const {
+  Hit best;
+  if (!(range >= 0)) return best;
+  const double latSpan = range / 110500.0 + 1e-9;
+  const int n = StationCount();
+  for (int i = 0; i < n; ++i) {
+    const Station& s = StationAt(i);
+    if (std::fabs(s.latitude - latitude) > latSpan) continue;
+    if (kind == Kind::Height && s.current) continue;
+    if (kind == Kind::Stream && !s.current) continue;
+    if (s.subordinate && s.reference < 0) continue;
+    const double d = SphereDistance(latitude, longitude, s.latitude, s.longitude);
+    if (d <= range && (best.station < 0 || d < best.distance)) best = {i, d};
+  }
+  return best;
+}
+
+int TideDatabase::AddSubordinate(Station station, std::string_view reference) {
+  const int ref = FindByName(reference);
+  if (ref < 0) return -1;
+  const Station& r = StationAt(ref);
+  if (r.subordinate) return -1;
+  station.subordinate = true;
+  station.reference = ref;
+  station.current = r.current;
+  station.squared = false;
+  if (station.units.empty()) {
+    station.units = "meters";
+    station.unitToMetres = 1;
+  }
+  if (station.timeZone.empty()) station.timeZone = r.timeZone;
+  added_.push_back(std::move(station));
+  return StationCount() - 1;
+}
+
+int TideDatabase::AddOffsetFiles(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  std::vector<std::string> files;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".xml") files.push_back(folder + "/" + name);
+  }
+  ::closedir(dir);
+  std::sort(files.begin(), files.end());
+  int added = 0;
+  for (const std::string& f : files) {
+    Station s;
+    std::string reference;
+    if (ReadOffsetFile(f, s, reference) && AddSubordinate(std::move(s), reference) >= 0) ++added;
+  }
+  return added;
+}
+
+bool ReadOffsetFile(const std::string& path, Station& station, std::string& reference) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = buffer.str();
+  const size_t start = text.find("<subordinatestation");
+  if (start == std::string::npos) return false;
+  const size_t headEnd = text.find('>', start);
+  station = Station();
+  station.name = Attribute(text, "name", start, headEnd);
+  reference = Attribute(text, "reference", start, headEnd);
+  bool okLat = false, okLon = false;
+  station.latitude = Number(Attribute(text, "latitude", start, headEnd), okLat);
+  station.longitude = Number(Attribute(text, "longitude", start, headEnd), okLon);
+  station.timeZone = Attribute(text, "timezone", start, headEnd);
+  if (station.name.empty() || reference.empty() || !okLat || !okLon) return false;
+  auto block = [&](const char* tag, double& time, double& multiply, double& add) {
+    const size_t b = text.find(std::string("<") + tag + ">");
+    const size_t e = text.find(std::string("</") + tag + ">");
+    if (b == std::string::npos || e == std::string::npos || e < b) return;
+    const auto value = [&](const char* element) {
+      const size_t p = text.find(std::string("<") + element, b);
+      return p < e ? Attribute(text, "value", p, e) : std::string();
+    };
+    bool ok = false;
+    time = TimeOffsetMinutes(value("timeadd"));
+    const double m = Number(value("levelmultiply"), ok);
+    multiply = ok && m > 0 ? m : 1.0;
+    add = Number(value("leveladd"), ok);
+  };
+  block("max", station.maxTimeAdd, station.maxMultiply, station.maxLevelAdd);
+  block("min", station.minTimeAdd, station.minMultiply, station.minLevelAdd);
+  station.units = "meters";
+  station.unitToMetres = 1;
+  return true;
+}
+
+// ------------------------------------------------------------ prediction
+
+// The terms of one reference station for one year: value(t) is the datum
+// plus the sum of amplitude * cos(speed * (t - start) + phase).
+struct Predictor::Terms {
+  int year = std::numeric_limits<int>::min();
+  double start = 0, end = 0;  // seconds since 1970 of the year's bounds
+  bool valid = false;
+  double datum = 0;
+  std::vector<double> amplitude, speed, phase;  // metres, radians per second, radians
+};
+
+Predictor::Predictor(const TideDatabase& db, int station) : db_(db) {
+  if (station < 0 || station >= db.StationCount()) return;
+  station_ = &db.StationAt(station);
+  if (station_->subordinate) {
+    if (station_->reference < 0 || station_->reference >= db.StationCount()) return;
+    reference_ = &db.StationAt(station_->reference);
+    if (reference_->subordinate) return;
+    simple_ = station_->maxTimeAdd == station_->minTimeAdd && station_->maxLevelAdd == station_->minLevelAdd &&
+              station_->maxMultiply == station_->minMultiply;
+  } else {
+    reference_ = station_;
+  }
+  terms_ = std::make_unique<Terms>();
+  valid_ = true;
+}
+
+Predictor::~Predictor() = default;
+
+const Predictor::Terms* Predictor::TermsFor(double t) {
+  Terms& k = *terms_;
+  if (t >= k.start && t < k.end) return k.valid ? &k : nullptr;
+  int y, m, d, hh, mm, ss;
+  CivilTime(std::floor(t), y, m, d, hh, mm, ss);
+  const Tables& tables = db_.Base();
+  k.year = y;
+  k.start = UnixTime(y, 1, 1);
+  k.end = UnixTime(y + 1, 1, 1);
+  k.amplitude.clear();
+  k.speed.clear();
+  k.phase.clear();
+  const int index = y - tables.startYear;
+  k.valid = index >= 0 && index < tables.years;
+  if (!k.valid) return nullptr;
+  const Station& r = *reference_;
+  k.datum = r.datum * r.unitToMetres;
+  for (size_t i = 0; i < r.constituent.size(); ++i) {
+    const Constituent& c = tables.constituents[static_cast<size_t>(r.constituent[i])];
+    const double f = c.nodeFactor[static_cast<size_t>(index)];
+    const double v0u = c.equilibrium[static_cast<size_t>(index)];
+    // Epochs are referred to the station's zone meridian: the argument is
+    // that of the zone's clock time.
+    const double phaseDeg = v0u + c.speed * r.zoneHours - r.epoch[i];
+    k.amplitude.push_back(f * r.amplitude[i] * r.unitToMetres);
+    k.speed.push_back(c.speed * kRad / 3600.0);
+    k.phase.push_back(std::remainder(phaseDeg, 360.0) * kRad);
+  }
+  return &k;
+}
+
+double Predictor::ReferenceValue(double t) {
+  const Terms* k = TermsFor(t);
+  if (!k) return kNaN;
+  const double dt = t - k->start;
+  double sum = k->datum;
+  const size_t n = k->amplitude.size();
+  const double* a = k->amplitude.data();
+  const double* w = k->speed.data();
+  const double* p = k->phase.data();
+  for (size_t i = 0; i < n; ++i) sum += a[i] * std::cos(w[i] * dt + p[i]);
+  if (reference_->squared) sum = sum < 0 ? -std::sqrt(-sum) : std::sqrt(sum);
+  return sum;
+}
+
+// The derivative's sign is all the extreme search needs (the square root of
+// a hydraulic current keeps the sign of the sum's slope).
+double Predictor::ReferenceSlope(double t) {
+  const Terms* k = TermsFor(t);
+  if (!k) return kNaN;
+  const double dt = t - k->start;
+  double sum = 0;
+  for (size_t i = 0; i < k->amplitude.size(); ++i)
+    sum -= k->amplitude[i] * k->speed[i] * std::sin(k->speed[i] * dt + k->phase[i]);
+  return sum;
+}
+
+std::vector<Extreme> Predictor::ReferenceExtremes(double from, double to) {
+  std::vector<Extreme> out;
+  if (!valid_ || !(to > from)) return out;
+  constexpr double kStep = 600;  // ten minutes: closer extremes are not tides
+  double t0 = from;
+  double s0 = ReferenceSlope(t0);
+  while (t0 < to) {
+    const double t1 = std::min(t0 + kStep, to);
+    const double s1 = ReferenceSlope(t1);
+    if (!std::isnan(s0) && !std::isnan(s1) && ((s0 > 0 && s1 <= 0) || (s0 < 0 && s1 >= 0))) {
+      const bool high = s0 > 0;
+      double a = t0, b = t1;
+      while (b - a > 0.5) {
+        const double m = 0.5 * (a + b);
+        const double sm = ReferenceSlope(m);
+        if ((sm > 0) == (s0 > 0) && sm != 0) a = m;
+        else b = m;
+      }
+      const double t = 0.5 * (a + b);
+      if (out.empty() || out.back().high != high) out.push_back({t, ReferenceValue(t), high});
+      else if ((high && ReferenceValue(t) > out.back().value) || (!high && ReferenceValue(t) < out.back().value))
+        out.back() = {t, ReferenceValue(t), high};
+    }
+    t0 = t1;
+    s0 = s1;
+  }
+  return out;
+}
+
+double Predictor::SubordinateValue(double t) {
+  const Station& s = *station_;
+  const double unit = s.unitToMetres;
+  if (simple_) {
+    const double r = ReferenceValue(t - s.maxTimeAdd * 60.0);
+    return r * s.maxMultiply + s.maxLevelAdd * unit;
+  }
+  // Unequal offsets: the reference's high and low waters are moved and
+  // rescaled, and a half cosine joins each pair.
+  const double margin = 2 * 86400.0;
+  if (!(t > shiftedFrom_ + 86400.0 && t < shiftedTo_ - 86400.0)) {
+    const double lead = std::max(std::fabs(s.maxTimeAdd), std::fabs(s.minTimeAdd)) * 60.0;
+    shiftedFrom_ = t - margin;
+    shiftedTo_ = t + 2 * margin;
+    shifted_ = ReferenceExtremes(shiftedFrom_ - lead - 86400.0, shiftedTo_ + lead + 86400.0);
+    for (Extreme& e : shifted_) {
+      e.time += (e.high ? s.maxTimeAdd : s.minTimeAdd) * 60.0;
+      e.value = e.high ? e.value * s.maxMultiply + s.maxLevelAdd * unit : e.value * s.minMultiply + s.minLevelAdd * unit;
+    }
+    std::stable_sort(shifted_.begin(), shifted_.end(), [](const Extreme& a, const Extreme& b) { return a.time < b.time; });
+  }
+  auto it = std::upper_bound(shifted_.begin(), shifted_.end(), t, [](double v, const Extreme& e) { return v < e.time; });
+  if (it == shifted_.begin() || it == shifted_.end()) return kNaN;
+  const Extreme& a = *(it - 1);
+  const Extreme& b = *it;
+  const double span = b.time - a.time;
+  if (!(span > 0)) return a.value;
+  const double x = (t - a.time) / span;
+  return 0.5 * (a.value + b.value) + 0.5 * (a.value - b.value) * std::cos(kPi * x);
+}
+
+double Predictor::Value(double t) {
+  if (!valid_ || !std::isfinite(t)) return kNaN;
+  return station_->subordinate ? SubordinateValue(t) : ReferenceValue(t);
+}
+
+std::vector<Extreme> Predictor::Extremes(double from, double to) {
+  if (!valid_) return {};
+  if (!station_->subordinate) return ReferenceExtremes(from, to);
+  const Station& s = *station_;
+  const double lead = std::max(std::fabs(s.maxTimeAdd), std::fabs(s.minTimeAdd)) * 60.0;
+  std::vector<Extreme> out;
+  for (Extreme e : ReferenceExtremes(from - lead - 3600.0, to + lead + 3600.0)) {
+    e.time += (e.high ? s.maxTimeAdd : s.minTimeAdd) * 60.0;
+    e.value = e.high ? e.value * s.maxMultiply + s.maxLevelAdd * s.unitToMetres
+                     : e.value * s.minMultiply + s.minLevelAdd * s.unitToMetres;
+    if (e.time >= from && e.time <= to) out.push_back(e);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Extreme& a, const Extreme& b) { return a.time < b.time; });
+  return out;
+}
+
+double Predictor::StreamDirection(double value) const {
+  if (!valid_ || !station_->current) return -1;
+  const Station& s = *station_;
+  const Station& r = *reference_;
+  const double flood = s.floodDirection >= 0 ? s.floodDirection : r.floodDirection;
+  const double ebb = s.ebbDirection >= 0 ? s.ebbDirection : r.ebbDirection;
+  if (value >= 0) return flood >= 0 ? flood : (ebb >= 0 ? std::fmod(ebb + 180.0, 360.0) : -1);
+  return ebb >= 0 ? ebb : (flood >= 0 ? std::fmod(flood + 180.0, 360.0) : -1);
+}
+
+}  // namespace hx::tide
