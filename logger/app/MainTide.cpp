@@ -39,6 +39,7 @@
 #include "foundation/Settings.h"
 #include "logger/app/CommPorts.h"
 #include "logger/app/SimPanel.h"
+#include "logger/app/TideCycle.h"
 #include "logger/ui/dDataInfo.h"
 #include "logger/ui/dStatus.h"
 #include "platform/CaseFs.h"
@@ -93,6 +94,8 @@ class TfrmTideMain::PanelWatchdog : public WatchdogPanel {
   void ShowWaiting(bool waiting) override { form_.DataWindow().ShowWaiting(waiting); }
   void ShowDBLogging(bool active) override { form_.ShowDBLogging(active); }
   void ReadSharedSettings() override { form_.ReadSharedSettings(); }
+  void ComputeTide() override { form_.ComputeTide(false, false); }
+  bool TideAdjustmentOn() const override { return form_.tide_->running; }
 
  private:
   TfrmTideMain& form_;
@@ -207,6 +210,7 @@ void TfrmTideMain::FormCreate() {
   };
   ports_->onMessage = [this](const std::string& text) { Tell(PromptIcon::Error, text); };
   ports_->onLog = [](const std::string& text) { WriteWakrelLog(text, true); };
+  tide_ = std::make_unique<TideCycleState>();
 
   sim_ = std::make_unique<SimPanel>(*this);
   BuildPages();
@@ -239,7 +243,7 @@ void TfrmTideMain::FormCreate() {
   BuildTray();
   // 12.
   LoadSettings();
-  if (mnuStopTide_) mnuStopTide_->setChecked(true);
+  StartTideAtLaunch();
   tmrTide_->start();
   // 13.
   // Position problem and no depth until data arrives.
@@ -293,6 +297,8 @@ void TfrmTideMain::FormDestroy() {
   if (tmrTide_) tmrTide_->stop();
   ship_.SetIntChannel(chLoggerRunning, 0);
   ship_.SetTide(0);
+  // 5.
+  if (tide_) tide_->engine0.reset();
   // 6.
   try {
     if (ports_) {
@@ -309,6 +315,11 @@ void TfrmTideMain::FormDestroy() {
   watchdog_.reset();
   watchdogPanel_.reset();
   if (core_) core_->ClearTalkerList();
+  if (tide_) {
+    tide_->results.clear();
+    tide_->stations.reset();
+    tide_->engine1.reset();
+  }
   core_.reset();
   dataView_.reset();
   dataWindow_.reset();
@@ -328,13 +339,13 @@ void TfrmTideMain::BuildTray() {
   PopupMenu1_->addAction("Tide Adjustment", this, [this] { mnuideAdjustmentClick(); });
   PopupMenu1_->addAction("Display incoming data", this, [this] { mnuDisplayincomingdataClick(); });
   PopupMenu1_->addSeparator();
-  // The tide entries belong to the tide cycle; they stay inactive without it.
+  // The graph and the correction log come with their windows.
   QAction* graph = PopupMenu1_->addAction("Tide Graph");
-  mnuStartTide_ = PopupMenu1_->addAction("Start Tide Adjustment");
-  mnuStopTide_ = PopupMenu1_->addAction("Stop Tide Adjustment ");
+  mnuStartTide_ = PopupMenu1_->addAction("Start Tide Adjustment", this, [this] { StartTide1Click(); });
+  mnuStopTide_ = PopupMenu1_->addAction("Stop Tide Adjustment ", this, [this] { StopTide1Click(); });
   mnuRecordLog_ = PopupMenu1_->addAction("Record Data Log");
   mnuStopLog_ = PopupMenu1_->addAction("Stop Data Log");
-  for (QAction* a : {graph, mnuStartTide_, mnuStopTide_, mnuRecordLog_, mnuStopLog_}) a->setEnabled(false);
+  for (QAction* a : {graph, mnuRecordLog_, mnuStopLog_}) a->setEnabled(false);
   mnuStartTide_->setCheckable(true);
   mnuStopTide_->setCheckable(true);
   PopupMenu1_->addSeparator();
@@ -386,10 +397,8 @@ int64_t TfrmTideMain::WndProc(uint32_t msg, int64_t wParam, int64_t lParam) {
 
 void TfrmTideMain::ShowPanel(bool tidePage) {
   if (btnDeletePW_) btnDeletePW_->setEnabled(password_.Exists());
-  // The tide pages come with the tide cycle; both choices open "System".
-  (void)tidePage;
-  pgcMain_->setCurrentIndex(0);
   pgcNmea_->setCurrentIndex(0);
+  pgcMain_->setCurrentIndex(tidePage ? pgcMain_->indexOf(tide_->pgcTide) : 0);
   if (!isVisible()) {
     adjustSize();
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
@@ -404,7 +413,6 @@ void TfrmTideMain::Setup1Click() {
 }
 
 void TfrmTideMain::mnuideAdjustmentClick() {
-  // The tide pages come with the tide cycle; until then the panel opens.
   if (CheckPanelAccess()) ShowPanel(true);
 }
 
@@ -459,7 +467,10 @@ void TfrmTideMain::ReadSharedSettings() {
   const bool trip = ReadAllUsersBool("TripLogging", true, true);
   if (QLabel* l = labels_["lblLastTripLogging"]) l->setText(trip ? "Active" : "Disabled");
   const int32_t useTide = ReadUseTide();
+  tide_->wanted = useTide == 1;
   ship_.SetIntChannel(chTideActive, useTide == 1 ? 1 : 0);
+  if (!tide_->wanted && tide_->running) StopTide1Click();
+  else if (tide_->wanted && !tide_->running) StartTide1Click();
 }
 
 void TfrmTideMain::FirstRunCheck() {
@@ -804,8 +815,17 @@ void TfrmTideMain::tmrUpdateTimer() {
 }
 
 void TfrmTideMain::tmrTideTimer() {
-  // The tide cycle re-reads the shared settings every minute.
+  settings_.RoughSeas = ReadAllUsersBool("RoughSeas", false, true);
+  if (auto* depth = dataWindow_->findChild<QLineEdit*>("txtDepth")) {
+    for (QLabel* l : dataWindow_->findChildren<QLabel*>())
+      if (l->buddy() == depth) l->setText(settings_.RoughSeas ? "Depth(Avg)(m)" : "Depth(m)");
+  }
+  const bool trip = ReadAllUsersBool("TripLogging", true, true);
+  if (QLabel* l = labels_["lblLastTripLogging"]) l->setText(trip ? "Active" : "Disabled");
+  tmrTide_->stop();
   ReadSharedSettings();
+  if (tide_->running) ComputeTide(false, false);
+  if (!destroyed_) tmrTide_->start();
 }
 
 // ------------------------------------------------------------ old programs

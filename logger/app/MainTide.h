@@ -48,6 +48,7 @@ class MessageWindow;
 class SimPanel;
 class TdlgDataInfo;
 struct SimulateRequest;
+struct TideCycleState;
 
 // Message numbers of the control panel.
 constexpr uint32_t kMsgTrayCallback = 1118;
@@ -117,6 +118,30 @@ class TfrmTideMain : public QWidget {
   void tmrCtdTimer();
   void tmrTideTimer();
 
+  // --- tide adjustment (TideCycle.cpp)
+  // Computes the tide; true when a height was found. Lookups (true, true)
+  // use the lookup position, range and time and never change the vessel's
+  // published tide.
+  bool ComputeTide(bool useGivenTime, bool lookup);
+  void LoadTideSettings();
+  void SetLookupTime(bool isUtc, TDateTime t);
+  void SetTideActiveCheck(bool on);
+  void StartTide1Click();
+  void StopTide1Click();
+  void chkTideActiveClick();
+  void btnRefreshTideClick();
+  void spnTimeOffsetChange();
+  void rgpTideEngineClick(bool byClick);
+  void rbnStation1Click();
+  void rbnStation2Click();
+  void btnSetClick();
+  void edtStationRChange();
+  void btnUpdateSRClick();
+  void btndatafiledirClick();
+  void cbxComputeChange();
+  void edtDatumChange();
+  TideCycleState& Tide() { return *tide_; }
+
   // --- settings
   void LoadSettings();
   void SaveSettings();
@@ -171,6 +196,19 @@ class TfrmTideMain : public QWidget {
   QWidget* BuildTerminalPage();
   QWidget* BuildSupportPage();
   QWidget* BuildAboutPage();
+  QWidget* BuildTidePage();
+  QWidget* BuildCurrentTidePage();
+  QWidget* BuildTideSetupPage();
+  void StartTideAtLaunch();
+  bool CheckFixTime();
+  bool CheckPosition(bool lookup, double latitude, double longitude);
+  int32_t ReadStationSettings(bool lookup, std::string& station);
+  bool ComputeTotalTide(bool lookup, double latitude, double longitude, int32_t range);
+  bool ComputeProudman(bool lookup, double latitude, double longitude);
+  void ShowTideStatus(bool active);
+  void ShowLastTide(const std::string& panelText, const std::string& dataWindowText);
+  void SetTideLabel(const char* name, const std::string& text);
+  void AddResult(const std::string& line);
   void CloseOldPrograms();
   void CloseOldTideWindow();
   void ShowPanel(bool tidePage);
@@ -215,6 +253,7 @@ class TfrmTideMain : public QWidget {
   std::unique_ptr<MessageWindow> messages_;
   std::unique_ptr<SimPanel> sim_;
   PanelPassword password_;
+  std::unique_ptr<TideCycleState> tide_;
 
   std::vector<std::function<void()>> refreshers_;
   std::map<std::string, QLabel*> labels_;

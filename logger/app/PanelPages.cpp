@@ -228,6 +228,7 @@ void TfrmTideMain::BuildPages() {
   });
 
   pgcMain_->addTab(pgcNmea_, "NMEA Processing");
+  pgcMain_->addTab(BuildTidePage(), "Tide Adjustment");
   pgcMain_->addTab(BuildAboutPage(), "About KVXWakrel");
   top->addWidget(pgcMain_);
 
