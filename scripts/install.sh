@@ -29,6 +29,11 @@ mkdir -p "$data/HalvorixPalettes" "$data/UserPalettes" "$data/pedata" "$data/Kel
 cp "$root"/data/palettes/pal[0-7].cpt "$data/HalvorixPalettes/"
 cmake --install "$build" --prefix "$inst" >/dev/null
 
+# The tide engines read Debian's harmonics file through the logger's data folder.
+mkdir -p "$inst/KVXWakrel/data"
+tcd="$(ls /usr/share/xtide/*.tcd 2>/dev/null | head -n 1 || true)"
+[ -n "$tcd" ] && ln -sfn "$tcd" "$inst/KVXWakrel/data/harmonics.tcd"
+
 hxini="$inst/hxini"
 key='SOFTWARE\Halvorix3D'
 config="$data/.halvorix.config"

@@ -20,7 +20,7 @@ namespace hx {
 
 namespace {
 
-constexpr char kDebianHarmonics[] = "/usr/share/xtide/harmonics-dwf-20191229-free.tcd";
+constexpr char kDebianFolder[] = "/usr/share/xtide";
 
 std::mutex& OverrideLock() {
   static std::mutex m;
@@ -99,7 +99,10 @@ std::string EngineHarmonicsFile() {
     if (!g_harmonicsOverride.empty()) return g_harmonicsOverride;
   }
   const std::string linked = ResolveCase(EngineDataFolder() + "/harmonics.tcd");
-  return FileExistsCI(linked) ? linked : kDebianHarmonics;
+  if (FileExistsCI(linked)) return linked;
+  for (const std::string& name : ListDirectoryCI(kDebianFolder))
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".tcd") return std::string(kDebianFolder) + "/" + name;
+  return linked;
 }
 
 // ------------------------------------------------------------ engine 0
