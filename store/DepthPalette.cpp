@@ -181,13 +181,14 @@ void TDepthPalette::BuildStrip() {
   }
 
   StripStart = entries_.front().Z1;
-  StripEnd = static_cast<int32_t>(
-      Round(double(W) * (double(entries_.back().Z2) - double(StripStart)) / double(covered)) + StripStart);
+  const double end =
+      double(Round(double(W) * (double(entries_.back().Z2) - double(StripStart)) / double(covered))) + StripStart;
+  StripEnd = static_cast<int32_t>(std::clamp(end, double(INT32_MIN), double(INT32_MAX)));
 
   if (LandTop > 0 && StripEnd != StripStart) {
     QImage work(W, 1, QImage::Format_RGB888);
     work.fill(QColor::fromRgb(land));
-    const float k = static_cast<float>(LandTop - StripStart) / static_cast<float>(StripEnd - StripStart);
+    const float k = static_cast<float>(int64_t(LandTop) - StripStart) / static_cast<float>(int64_t(StripEnd) - StripStart);
     const uchar* src = strip.constScanLine(0);
     uchar* dst = work.scanLine(0);
     // Only pixels of the strip are written: a palette whose shallow end lies
@@ -207,7 +208,7 @@ void TDepthPalette::BuildStrip() {
     if (StripEnd < 0) {
       // The shallowest water colour reaches up to sea level.
       if (StripStart != 0) {
-        const float k0 = static_cast<float>(LandTop - StripStart) / static_cast<float>(0 - StripStart);
+        const float k0 = static_cast<float>(int64_t(LandTop) - StripStart) / static_cast<float>(-int64_t(StripStart));
         float wf = std::nearbyint(static_cast<float>(W - 1) / k0);
         if (StripEnd <= -5) wf -= 1;
         const int w = std::isfinite(wf) ? static_cast<int>(std::clamp(wf, -1.0f, float(W - 1))) : -1;

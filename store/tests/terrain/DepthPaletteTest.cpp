@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <climits>
 #include <filesystem>
 #include <string>
 
@@ -217,6 +218,15 @@ TEST(DepthPaletteStrip, EmptyAndOversizedPalettes) {
   EXPECT_EQ(Pixel(many.Strip(), 511), uint32_t(255) << 16);
   EXPECT_EQ(many.StripStart, 0);
   EXPECT_EQ(many.StripEnd, 1024);
+
+  // Values at the ends of the integer range, with land: a strip all the same.
+  TDepthPalette wide{TDepthPalette::NoLoad{}};
+  for (int i = 0; i < 30; ++i) wide.AddEntry(INT32_MIN, INT32_MAX, 10, 20, 30, 40, 50, 60);
+  wide.LandTop = 100;
+  wide.BuildStrip();
+  EXPECT_EQ(wide.Strip().size(), QSize(512, 1));
+  EXPECT_EQ(wide.StripStart, INT32_MIN);
+  EXPECT_EQ(wide.StripEnd, INT32_MAX);
 }
 
 TEST(DepthPaletteStrip, NoLandLeavesTheStripUnsqueezed) {
