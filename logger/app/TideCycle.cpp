@@ -130,6 +130,7 @@ QWidget* TfrmTideMain::BuildTideSetupPage() {
   t.chkTideCorrectionLogging = new QCheckBox("Tide Correction Logging");
   t.chkTideCorrectionLogging->setObjectName("chkTideCorrectionLogging");
   t.chkTideCorrectionLogging->setEnabled(false);  // the correction log is not part of this build
+  t.chkTideCorrectionLogging->setHidden(edition_ == 0);
   auto* top = new QHBoxLayout;
   top->addWidget(t.chkTideActive);
   top->addWidget(refresh);

@@ -7,6 +7,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include <QTabWidget>
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "foundation/KVXFunctions.h"
 #include "foundation/Records.h"
@@ -362,6 +365,33 @@ TEST_F(TideCycle, StationRangeEdit) {
   FixNearFirstHarbour();
   form_->btnRefreshTideClick();
   EXPECT_EQ(rec_->StationRange, 15000);
+}
+
+// Both tide pages as the user sees them after a computation; kept as
+// pictures in $HX_GRAB_DIR (else <temp>/hx-grabs) for people to look at.
+TEST_F(TideCycle, TidePagesShowTheirControls) {
+  Make();
+  FixNearFirstHarbour();
+  form_->btnRefreshTideClick();
+  form_->resize(760, 560);
+  form_->Pages()->setCurrentIndex(form_->Pages()->indexOf(form_->Tide().pgcTide));
+  const char* dir = std::getenv("HX_GRAB_DIR");
+  const QString folder = dir && *dir ? QString(dir) : QDir::tempPath() + "/hx-grabs";
+  QDir().mkpath(folder);
+  for (QWidget* page : {form_->Tide().tabCurrentTide, form_->Tide().tabSetup}) {
+    form_->Tide().pgcTide->setCurrentWidget(page);
+    form_->show();
+    hx::testing::Spin(50);
+    const QImage img = form_->grab().toImage();
+    ASSERT_FALSE(img.isNull());
+    img.save(folder + "/tide_" + page->objectName() + ".png");
+    // Not blank: more than a handful of colours.
+    std::set<QRgb> colours;
+    for (int y = 0; y < img.height(); y += 3)
+      for (int x = 0; x < img.width(); x += 3) colours.insert(img.pixel(x, y));
+    EXPECT_GT(colours.size(), 8u) << page->objectName().toStdString();
+  }
+  form_->hide();
 }
 
 }  // namespace
