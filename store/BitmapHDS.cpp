@@ -10,7 +10,10 @@
 #include "foundation/ProgressWindow.h"
 #include "foundation/Records.h"
 #include "foundation/UserMessage.h"
+#include "platform/gui/GuardedWait.h"
 #include "store/CellRangeReader.h"
+#include "store/FbClient.h"
+#include "store/HeightLoadThread.h"
 #include "store/PeanoDataBase.h"
 #include "store/Q7TDataModule.h"
 
@@ -82,7 +85,11 @@ TKVTBitmapHDS::TKVTBitmapHDS(int gridSize) : n_(gridSize > 0 ? gridSize : Config
   };
 }
 
-TKVTBitmapHDS::~TKVTBitmapHDS() = default;
+TKVTBitmapHDS::~TKVTBitmapHDS() {
+  // The loader uses everything below; it ends first.
+  LoaderThread.reset();
+  markAttachment_.reset();
+}
 
 void TKVTBitmapHDS::InsertDepthPoint(const TDepthPoint& p) {
   auto l = DepthPoints.Lock();
@@ -276,16 +283,15 @@ void TKVTBitmapHDS::MakeNormal() {
 
 // ---- tiles -----------------------------------------------------------------------
 
-void TKVTBitmapHDS::WaitForLoader() {
-  while (LoaderState != 2) {
-    if (ProcessMessages) ProcessMessages();
-    else std::this_thread::yield();
-  }
-}
-
 void TKVTBitmapHDS::StartPreparingData(sg::THeightData* tile) {
   if (!Heights.Allocated() && LoaderState == 2) LoadRasterAt(float(tile->XLeft()), float(tile->YTop()));
-  WaitForLoader();
+  // The tile waits for a build in progress; where no wait may run (a paint
+  // served by the loader's own wait) it has no data for now, and the build's
+  // end marks every tile dirty.
+  if (!WaitUntil([this] { return LoaderState == 2; }, {true, 5})) {
+    tile->SetDataState(sg::THeightDataState::None);
+    return;
+  }
   {
     TReadGuard g(Lock);
     const int xl = tile->XLeft(), yt = tile->YTop(), size = tile->Size();
@@ -301,19 +307,6 @@ void TKVTBitmapHDS::StartPreparingData(sg::THeightData* tile) {
   }
   if (tile->RequestedType() != sg::THeightDataType::SmallInt) tile->ConvertTo(tile->RequestedType());
   sg::THeightDataSource::StartPreparingData(tile);
-}
-
-void TKVTBitmapHDS::LoadRasterAt(float x, float y) {
-  LoaderState = 0;
-  BoatX = int32_t(x);
-  BoatY = int32_t(y);
-  ContoursDone = false;
-  BuildAround(int32_t(std::nearbyint(std::trunc(x))), int32_t(std::nearbyint(std::trunc(y))));
-  if (OnHeightChanged) OnHeightChanged(this);
-  LoaderState = 2;
-  Contours.Build(Heights.Data(), n_, false, HalvorixRecord.HeightScale, CellSize, MaxHeight, MinHeight);
-  ContoursDone = true;
-  if (OnContoursReady) OnContoursReady(this);
 }
 
 // ---- drivers -------------------------------------------------------------------------

@@ -36,6 +36,10 @@
 namespace hx {
 
 class IProgressWindow;
+class THeightLoadThread;
+namespace fb {
+class Attachment;
+}
 class TQ7TDataModule;
 class TCellRangeReader;
 class TPeanoDataBase;
@@ -226,14 +230,62 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   void BuildAround(int32_t x, int32_t y);
   // rect is (0, 0, N-1, N-1) and startSize 2 in every call.
   void BuildRaster(const TCellRect& rect, int startSize, double west, double east, double south, double north);
-  // Builds around (x, y) and finishes like the loader thread: state 2,
-  // contours, events. The program's loader thread takes its place.
-  virtual void LoadRasterAt(float x, float y);
-  // Fills the global mark table for the raster's area after a build; the
-  // loader's owner sets it.
-  std::function<void()> ExtractML;
-  // Lets the calling (UI) thread serve events while it waits for the loader.
-  std::function<void()> ProcessMessages;
+  // ---- loader thread, following the boat, reloads (BitmapHDSLoader.cpp) ----
+  // Builds the rasters around cell (x, y) on a new loader thread and
+  // returns when it is done; the calling (UI) thread waits in the guarded
+  // wait, serving posted events but no user input. False, without a build,
+  // when the source is not ready (a build or re-grid runs) or the caller may
+  // not wait (from an event a wait serves, in a no-wait zone).
+  bool LoadRasterAt(float x, float y);
+  // The frame loop's boat cell: reloads once the boat leaves the middle
+  // third of the raster, and only from state 2.
+  void FollowPosition(float x, float y);
+  // Rebuilds around (CentreX, CentreY) with the hourglass. Asked for where it
+  // cannot run now (during a re-grid, from an event a wait serves), it runs
+  // as soon as the running work ends; false then.
+  bool ReloadAndWait();
+  // Fills the global mark table with the marks and lines of the raster's
+  // area (on the loader thread, after every build).
+  void ExtractML();
+  // The loader of the build in progress (owned; null when none runs).
+  std::unique_ptr<THeightLoadThread> LoaderThread;
+  // The pause after a reload of FollowPosition, in milliseconds.
+  int ReloadPauseMs = 200;
+  // A reload asked for while it could not run.
+  bool ReloadPending = false;
+  // Shows the hourglass while LoadRasterAt waits.
+  bool BusyWhileLoading = false;
+  // Keeps a failure on the loader thread for the UI thread to show.
+  void RecordLoaderError(const std::string& text);
+
+  // ---- re-grids and cell edits (BitmapHDSEdits.cpp) ----------------------
+  // Folds the points of DepthPoints into the depth raster over a
+  // power-of-two window around the box (degrees); true when the shaded
+  // relief was rebuilt. Only from state 2 (2 -> 1 -> 2).
+  bool ReGridRaster(double west, double east, double south, double north);
+  // The same for roughness and hardness from RHPoints; true once the blend ran.
+  bool ReGridRHRaster(double west, double east, double south, double north);
+  // The window of a re-grid box: Size cells from (FirstX, FirstY).
+  struct TRegridWindow {
+    int Size = 2;
+    int32_t FirstX = 0, FirstY = 0;
+  };
+  TRegridWindow RegridWindowFor(double west, double east, double south, double north) const;
+
+  // Cell edits (positions in Mercator metres). Deletes stay in the module's
+  // update transaction (StartOrCommitUpdates); updates commit.
+  // commit: commits the open update transaction; else starts one when none is open.
+  void StartOrCommitUpdates(bool commit);
+  bool DeleteDepthCell(double x, double y);
+  // mode 1 deletes the cell, 2 clears its roughness, 3 its hardness.
+  bool DeleteRHCell(int32_t mode, float x, float y);
+  // depth as stored: positive down, in run-mode units; rounded.
+  bool UpdateDepthCell(float x, float y, float depth);
+  struct TRoughHard {
+    int16_t Rough = 0;
+    int16_t Hard = 0;
+  };
+  bool UpdateRHCell(int32_t UMode, int32_t UType, TRoughHard values, int32_t Count, float x, float y);
 
   // The drivers with this source's counters and settings.
   std::unique_ptr<TGrid> GridDepth(TDepthPoints& points, int fixedCount, int startSize, const TCellRect& rect, double c);
@@ -267,7 +319,12 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
 
  private:
   void Post(int message, int w, int l);
-  void WaitForLoader();
+  bool CanStartBuild() const;
+  void ShowLoaderErrors();
+  void RunPendingReload();
+  fb::Attachment& MarkAttachment();
+  bool ReGrid(bool rh, double west, double east, double south, double north);
+  bool ReGridWindow(bool rh, double west, double east, double south, double north);
   std::string DataFolderPath() const;
   TGridContext Context();
   void RangeOver(const TOpenIntArray& r, int x0, int x1, int y0, int y1, float& min, float& max);
@@ -278,6 +335,10 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   std::string readerPath_;
   std::unique_ptr<fb::Attachment> probe_;
   std::unique_ptr<TPeanoDataBase> peano_;
+  // The loader's own attachment for the marks (used on the loader thread only).
+  std::unique_ptr<fb::Attachment> markAttachment_;
+  std::mutex loaderErrorsMutex_;
+  std::vector<std::string> loaderErrors_;
 };
 
 }  // namespace hx

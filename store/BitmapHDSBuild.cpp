@@ -77,7 +77,7 @@ void TKVTBitmapHDS::BuildAround(int32_t x, int32_t y) {
   if (!RHClasses.Allocated()) RHClasses.Allocate(n_);
 
   BuildRaster(TCellRect{0, 0, n_ - 1, n_ - 1}, 2, west, east, south, north);
-  if (ExtractML) ExtractML();
+  ExtractML();
 
   TWriteGuard g(Lock);
   WindowLeft = left;

@@ -1,0 +1,318 @@
+// Local re-grids that fold new soundings into the rasters without a full
+// build, and the cell edits of the point editor and the manual point dialog.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "foundation/Mercator.h"
+#include "foundation/Records.h"
+#include "foundation/UserMessage.h"
+#include "platform/gui/GuardedWait.h"
+#include "store/BitmapHDS.h"
+#include "store/PeanoDataBase.h"
+#include "store/Q7TDataModule.h"
+
+namespace hx {
+
+namespace {
+
+constexpr double kRegridC = 2000.0;
+
+// The smallest power of two, at least 2, whose double reaches span.
+int WindowSpan(int64_t span) {
+  int s = 2;
+  while (2 * int64_t(s) < span && s < (1 << 29)) s *= 2;
+  return s;
+}
+
+int16_t Clamp16(double v) {
+  if (!(v == v)) return 0;
+  return int16_t(std::clamp(std::nearbyint(v), -32768.0, 32767.0));
+}
+
+// A point reaches a window grid only when it lies less than two window widths
+// beyond it (the coarsest level of the window drivers has one node spacing
+// per width and a point touches the two nodes around it). Taking only those
+// leaves the sums, and their order, exactly as over the whole list.
+template <typename P>
+bool CanReach(const P& p, const TGridBounds& b) {
+  const double u = (double(p.x) - b.xmin) / (b.xmax - b.xmin);
+  const double v = (double(p.y) - b.ymin) / (b.ymax - b.ymin);
+  return u > -2.5 && u < 2.5 && v > -2.5 && v < 2.5;
+}
+
+template <typename P>
+std::deque<P> PointsThatReach(const std::deque<P>& all, const TGridBounds& b) {
+  std::deque<P> out;
+  for (const P& p : all)
+    if (CanReach(p, b)) out.push_back(p);
+  return out;
+}
+
+}  // namespace
+
+TKVTBitmapHDS::TRegridWindow TKVTBitmapHDS::RegridWindowFor(double west, double east, double south,
+                                                            double north) const {
+  TRegridWindow w;
+  int32_t x1, y1, x2, y2;
+  LatLongToCellIndex(south, west, x1, y1);
+  LatLongToCellIndex(north, east, x2, y2);
+  w.Size = std::min(WindowSpan(int64_t(x2) - x1), WindowSpan(int64_t(y2) - y1));
+  // div truncates towards zero, as C++ division does
+  w.FirstX = int32_t((int64_t(x1) + x2 - w.Size) / 2);
+  w.FirstY = int32_t((int64_t(y1) + y2 - w.Size) / 2);
+  return w;
+}
+
+bool TKVTBitmapHDS::ReGridRaster(double west, double east, double south, double north) {
+  return ReGrid(false, west, east, south, north);
+}
+
+bool TKVTBitmapHDS::ReGridRHRaster(double west, double east, double south, double north) {
+  return ReGrid(true, west, east, south, north);
+}
+
+bool TKVTBitmapHDS::ReGrid(bool rh, double west, double east, double south, double north) {
+  uint8_t ready = 2;
+  if (!LoaderState.compare_exchange_strong(ready, 1)) return false;
+  bool result = false;
+  {
+    // Nothing may wait for the loader while this runs: the state is 1 until
+    // it returns.
+    NoWaitZone zone;
+    try {
+      result = ReGridWindow(rh, west, east, south, north);
+    } catch (const std::exception& e) {
+      const std::string text = std::string(rh ? "ReGridRHRaster Error. " : "ReGridRaster Error. ") + e.what();
+      SetLastErrorText(text);
+      if (HalvorixRecord.ShowErrors) ShowUserMessage(text);
+    }
+    LoaderState = 2;
+  }
+  RunPendingReload();
+  return result;
+}
+
+bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south, double north) {
+  const TRegridWindow win = RegridWindowFor(west, east, south, north);
+  const int s = win.Size;
+  int px, py, w, h;
+  TGridBounds b;
+  std::unique_ptr<TGrid> first, second;  // depth; or hardness and roughness
+  {
+    TReadGuard g(Lock);
+    const TOpenIntArray& checked = rh ? Roughness : Heights;
+    if (!checked.Allocated()) return false;
+    px = win.FirstX - WindowLeft;
+    py = win.FirstY - WindowBottom;
+    if (px < 0 || py < 0 || px > n_ - 1 || py > n_ - 1) return false;
+    // The window of s cells, cut at the raster's far edges. The grid keeps
+    // the whole window's size (s + 1 nodes, one per cell edge, aligned with
+    // the cells), so every cell of the cut window has its four nodes.
+    w = std::min(s - 1, n_ - 1 - px);
+    h = std::min(s - 1, n_ - 1 - py);
+    CellIndexToMerc(win.FirstX, win.FirstY, b.xmin, b.ymin);
+    b.xmax = b.xmin + double(s) * CellSize;
+    b.ymax = b.ymin + double(s) * CellSize;
+    const TCellRect rect{0, 0, s, s};
+    const int cx[4] = {px, px + w, px + w, px};
+    const int cy[4] = {py, py, py + h, py + h};
+    TGridContext ctx = Context();
+
+    if (!rh) {
+      auto l = DepthPoints.Lock();
+      const size_t remembered = l->size();
+      for (int i = 0; i < 4; ++i) {
+        double mx, my;
+        CellIndexToMerc(cx[i] + WindowLeft, cy[i] + WindowBottom, mx, my);
+        l->push_back({float(mx), float(my), float(Heights(cx[i], cy[i]))});
+      }
+      std::string failure;
+      try {
+        TDepthPoints reach = PointsThatReach(*l, b);
+        first = hx::RegridDepthWindow(reach, int(reach.size()), rect, kRegridC, b, ctx);
+      } catch (const std::exception& e) {
+        failure = e.what();
+      }
+      try {
+        l->resize(remembered);
+      } catch (const std::exception& e) {
+        ShowUserMessage(std::string("Error disposing point memory- ") + e.what());
+      }
+      if (!failure.empty()) throw std::runtime_error(failure);
+    } else {
+      auto l = RHPoints.Lock();
+      const size_t remembered = l->size();
+      for (int i = 0; i < 4; ++i) {
+        double mx, my;
+        CellIndexToMerc(cx[i] + WindowLeft, cy[i] + WindowBottom, mx, my);
+        l->push_back({float(mx), float(my), Roughness(cx[i], cy[i]), Hardness(cx[i], cy[i])});
+      }
+      std::string failure;
+      try {
+        TRHPoints reach = PointsThatReach(*l, b);
+        const int limit = int(reach.size());
+        first = hx::RegridRHWindow(1, reach, limit, rect, kRegridC, b, ctx);
+        second = hx::RegridRHWindow(2, reach, limit, rect, kRegridC, b, ctx);
+      } catch (const std::exception& e) {
+        failure = e.what();
+      }
+      try {
+        l->resize(remembered);
+      } catch (const std::exception& e) {
+        ShowUserMessage(std::string("Error disposing point memory- ") + e.what());
+      }
+      if (!failure.empty()) throw std::runtime_error(failure);
+    }
+  }
+  auto fits = [&](const std::unique_ptr<TGrid>& g) { return g && g->Cols() >= w + 2 && g->Rows() >= h + 2; };
+  if (!fits(first) || (rh && !fits(second))) throw std::runtime_error("the window grid could not be made");
+
+  // The new grid wins at the window's centre, the old raster at its corners.
+  const int K = s / 2;
+  auto blend = [&](TOpenIntArray& raster, const TGrid& grid) {
+    try {
+      for (int r = 1; r <= w + 1; ++r)
+        for (int q = 1; q <= h + 1; ++q) {
+          const double g = (grid.Cell(r, q) + grid.Cell(r + 1, q) + grid.Cell(r, q + 1) + grid.Cell(r + 1, q + 1)) / 4.0;
+          const double m = double(std::abs(r - K) + std::abs(q - K)) / double(2 * K);
+          int16_t& cell = raster(px + r - 1, py + q - 1);
+          cell = Clamp16(double(cell) * m + (1.0 - m) * g);
+        }
+    } catch (...) {
+      // a failure ends the blend; what is written stays
+    }
+  };
+  {
+    TWriteGuard g(Lock);
+    if (!rh) {
+      blend(Heights, *first);
+      MarkDirty(win.FirstX, win.FirstY, win.FirstX + w, win.FirstY + h);
+    } else {
+      blend(Hardness, *first);
+      blend(Roughness, *second);
+    }
+  }
+  if (rh) return true;
+  if (++RegridCount > RegridsPerShading) {
+    MakeNormal();
+    RegridCount = 0;
+    return true;
+  }
+  return false;
+}
+
+// ---- cell edits ----------------------------------------------------------------------
+
+namespace {
+
+// Equal-area coordinates of a Mercator position as the cell keys take them:
+// x runs 0 .. 2 pi R, so west of Greenwich lies past 180 degrees.
+void KeyedEqualArea(double mx, double my, double& x, double& y) {
+  MercToEqualArea(x, y, mx, my);
+  if (x < 0) x += 2.0 * std::numbers::pi * R;
+}
+
+bool Finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
+
+}  // namespace
+
+void TKVTBitmapHDS::StartOrCommitUpdates(bool commit) {
+  if (!DataModule) return;
+  fb::Transaction& t = DataModule->UpdateTransaction;
+  if (commit) {
+    if (!t.Active()) return;
+    fb::Result r = t.Commit();
+    if (!r) {
+      DataModule->LastError = r.error;
+      t.Rollback();
+      ShowUserMessage("Updating Failure -" + r.error);
+    }
+    return;
+  }
+  if (t.Active()) return;
+  if (!DataModule->Connected() && !DataModule->Connect()) {
+    ShowUserMessage("Updating Failure -" + DataModule->LastError);
+    return;
+  }
+  fb::Result r = t.Start();
+  if (!r) {
+    DataModule->LastError = r.error;
+    ShowUserMessage("Updating Failure -" + r.error);
+  }
+}
+
+bool TKVTBitmapHDS::DeleteDepthCell(double x, double y) {
+  try {
+    if (!DataModule || !Finite(x, y)) return false;
+    double ex, ey;
+    KeyedEqualArea(x, y, ex, ey);
+    int32_t pcode;
+    std::string table;
+    if (!PositionToDepthCell(ex, ey, pcode, table)) return false;
+    if (DataModule->DeleteDepthCell(pcode, table, false)) return true;
+    ShowUserMessage("Error deleting - " + DataModule->LastError);
+    return false;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TKVTBitmapHDS::DeleteRHCell(int32_t mode, float x, float y) {
+  try {
+    if (!DataModule || !Finite(x, y)) return false;
+    double ex, ey;
+    KeyedEqualArea(x, y, ex, ey);
+    int32_t pcode;
+    std::string table;
+    if (!PositionToRoughCell(ex, ey, pcode, table)) return false;
+    if (DataModule->ClearRHCell(mode, pcode, table, false)) return true;
+    ShowUserMessage("Error deleting - " + DataModule->LastError);
+    return false;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TKVTBitmapHDS::UpdateDepthCell(float x, float y, float depth) {
+  try {
+    if (!DataModule) return false;
+    if (!Finite(x, y) || !std::isfinite(depth) || std::fabs(depth) > 32767.0f) {
+      ShowUserMessage("Updating Failure -a depth or position that cannot be stored");
+      return false;
+    }
+    double ex, ey;
+    KeyedEqualArea(x, y, ex, ey);
+    int32_t pcode;
+    std::string table;
+    if (!PositionToDepthCell(ex, ey, pcode, table)) return false;
+    if (DataModule->UpdateDepthCell(table, pcode, int(std::nearbyint(depth)), -10, true)) return true;
+    ShowUserMessage("Updating Failure -" + DataModule->LastError);
+    return false;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TKVTBitmapHDS::UpdateRHCell(int32_t UMode, int32_t UType, TRoughHard values, int32_t Count, float x, float y) {
+  try {
+    if (!DataModule) return false;
+    if (!Finite(x, y)) {
+      ShowUserMessage("Updating Failure -a position that cannot be stored");
+      return false;
+    }
+    double ex, ey;
+    KeyedEqualArea(x, y, ex, ey);
+    int32_t pcode;
+    std::string table;
+    if (!PositionToRoughCell(ex, ey, pcode, table)) return false;
+    if (DataModule->UpdateRHCell(table, pcode, values.Rough, values.Hard, Count, UMode, UType, true)) return true;
+    ShowUserMessage("Updating Failure -" + DataModule->LastError);
+    return false;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace hx
