@@ -252,7 +252,7 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   // The pause after a reload of FollowPosition, in milliseconds.
   int ReloadPauseMs = 200;
   // A reload asked for while it could not run.
-  bool ReloadPending = false;
+  std::atomic<bool> ReloadPending{false};
   // Shows the hourglass while LoadRasterAt waits.
   bool BusyWhileLoading = false;
   // Keeps a failure on the loader thread for the UI thread to show.

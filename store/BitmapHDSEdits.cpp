@@ -115,7 +115,8 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
     CellIndexToMerc(win.FirstX, win.FirstY, b.xmin, b.ymin);
     b.xmax = b.xmin + double(s) * CellSize;
     b.ymax = b.ymin + double(s) * CellSize;
-    const TCellRect rect{0, 0, s, s};
+    // s + 1 nodes: the drivers size the grid to the rectangle's width.
+    const TCellRect rect{0, 0, s + 1, s + 1};
     const int cx[4] = {px, px + w, px + w, px};
     const int cy[4] = {py, py, py + h, py + h};
     TGridContext ctx = Context();
@@ -166,7 +167,8 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
       if (!failure.empty()) throw std::runtime_error(failure);
     }
   }
-  auto fits = [&](const std::unique_ptr<TGrid>& g) { return g && g->Cols() >= w + 2 && g->Rows() >= h + 2; };
+  // One node per cell edge of the whole window, so the nodes line up with the cells.
+  auto fits = [&](const std::unique_ptr<TGrid>& g) { return g && g->Cols() == s + 1 && g->Rows() == s + 1; };
   if (!fits(first) || (rh && !fits(second))) throw std::runtime_error("the window grid could not be made");
 
   // The new grid wins at the window's centre, the old raster at its corners.

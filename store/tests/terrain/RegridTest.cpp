@@ -1,0 +1,320 @@
+// Re-grids of new soundings into the rasters (windows at the raster's edges,
+// the point lists kept in order) and the cell edits of the point editor on a
+// real embedded database.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "cellkey/Tessdex.h"
+#include "foundation/Mercator.h"
+#include "foundation/Records.h"
+#include "foundation/UserMessage.h"
+#include "store/BitmapHDS.h"
+#include "store/DatabaseTemplate.h"
+#include "store/PeanoDataBase.h"
+#include "store/Q7TDataModule.h"
+#include "store/tests/DbTestSupport.h"
+
+namespace hx::testing {
+namespace {
+
+constexpr int N = 64;
+
+class RegridTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    ResetRecords();
+    HalvorixRecord.HeightScale = 1;
+    HalvorixRecord.SmoothLevel = 1;
+    PeanoDataBase = std::make_unique<TPeanoDataBase>(9);
+    SetSuiteCellRange();
+    hds = std::make_unique<TKVTBitmapHDS>(N);
+    hds->DataFolder = prefix.path() + "/data";
+    hds->CellSize = 20;
+    hds->ReloadPauseMs = 0;
+    hds->SetRasterOrigin(63.0, 8.0);
+    ASSERT_TRUE(hds->LoadRasterAt(0, 0));  // nothing to read: a flat raster
+    // The raster window runs from cell -32 (west) and -31 (south).
+    ASSERT_EQ(hds->WindowLeft, -32);
+    ASSERT_EQ(hds->WindowBottom, -31);
+    hds->Heights.Fill(-1000);
+    hds->Roughness.Fill(0);
+    hds->Hardness.Fill(0);
+    old = messages;
+    oldHandler = SetUserMessageHandler([this](const std::string& t) { messages.push_back(t); });
+  }
+  void TearDown() override {
+    SetUserMessageHandler(oldHandler);
+    hds.reset();
+  }
+
+  // The box (degrees) of raster cells (rx1, ry1) .. (rx2, ry2).
+  struct Box {
+    double west, east, south, north;
+  };
+  Box BoxOf(int rx1, int ry1, int rx2, int ry2) {
+    Box b;
+    hds->CellIndexToLatLong(rx1 + hds->WindowLeft, ry1 + hds->WindowBottom, b.south, b.west);
+    hds->CellIndexToLatLong(rx2 + hds->WindowLeft, ry2 + hds->WindowBottom, b.north, b.east);
+    return b;
+  }
+  TDepthPoint PointAt(int rx, int ry, float value) {
+    double mx, my;
+    hds->CellIndexToMerc(rx + hds->WindowLeft, ry + hds->WindowBottom, mx, my);
+    return {float(mx), float(my), value};
+  }
+  std::vector<TDepthPoint> DepthList() {
+    auto l = hds->DepthPoints.Lock();
+    return {l->begin(), l->end()};
+  }
+
+  std::unique_ptr<TKVTBitmapHDS> hds;
+  std::vector<std::string> messages, old;
+  UserMessageHandler oldHandler;
+};
+
+bool Same(const std::vector<TDepthPoint>& a, const std::vector<TDepthPoint>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].value != b[i].value) return false;
+  return true;
+}
+
+TEST_F(RegridTest, TheWindowFollowsTheBoxAndStaysInsideTheRaster) {
+  struct Case {
+    const char* name;
+    int rx1, ry1, rx2, ry2;  // the box in raster cells
+    bool done;               // false: refused, nothing changes
+    int px, py, size;        // the window's first raster cell and size
+    int w, h;                // the cut window's last cell offsets
+  };
+  const Case cases[] = {
+      {"middle", 24, 24, 40, 40, true, 28, 28, 8, 7, 7},
+      {"3 x 100 cells", 30, 0, 33, 100, true, 31, 49, 2, 1, 1},
+      {"at the east edge", 56, 24, 72, 40, true, 60, 28, 8, 3, 7},
+      {"at the north edge", 24, 56, 40, 72, true, 28, 60, 8, 7, 3},
+      {"north-east corner", 60, 60, 68, 68, true, 62, 62, 4, 1, 1},
+      {"last cell only", 62, 62, 66, 66, true, 63, 63, 2, 0, 0},
+      {"at the west edge", -8, 24, 8, 40, false, 0, 0, 0, 0, 0},
+      {"at the south edge", 24, -8, 40, 8, false, 0, 0, 0, 0, 0},
+      {"beyond the east edge", 70, 24, 86, 40, false, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hds->Heights.Fill(-1000);
+    hds->ClearDepthPoints();
+    const Box box = BoxOf(c.rx1, c.ry1, c.rx2, c.ry2);
+    const auto win = hds->RegridWindowFor(box.west, box.east, box.south, box.north);
+    if (c.done) {
+      EXPECT_EQ(win.Size, c.size);
+      EXPECT_EQ(win.FirstX - hds->WindowLeft, c.px);
+      EXPECT_EQ(win.FirstY - hds->WindowBottom, c.py);
+    }
+    // A deeper sounding at the window's centre cell (or its last cell).
+    const int K = std::max(1, c.size / 2);
+    const int sx = c.px + std::min(K - 1, c.w), sy = c.py + std::min(K - 1, c.h);
+    if (c.done) hds->InsertDepthPoint(PointAt(sx, sy, -2000));
+    const auto before = DepthList();
+    const TOpenIntArray raster = hds->Heights;
+
+    hds->ReGridRaster(box.west, box.east, box.south, box.north);
+    EXPECT_EQ(hds->LoaderState, 2);
+    EXPECT_TRUE(Same(DepthList(), before)) << "the corner points are gone, the soundings kept";
+
+    int changed = 0;
+    for (int x = 0; x < N; ++x)
+      for (int y = 0; y < N; ++y) {
+        const bool inside = c.done && x >= c.px && x <= c.px + c.w && y >= c.py && y <= c.py + c.h;
+        if (!inside) {
+          ASSERT_EQ(hds->Heights(x, y), raster(x, y)) << "cell " << x << ", " << y << " lies outside the window";
+        } else if (hds->Heights(x, y) != raster(x, y)) {
+          ++changed;
+        }
+      }
+    if (c.done) {
+      EXPECT_GT(changed, 0);
+      EXPECT_LT(hds->Heights(sx, sy), -1000) << "the sounding pulls its cell down";
+      EXPECT_GE(hds->Heights(sx, sy), -2000);
+    }
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(RegridTest, TheShadedReliefIsRebuiltAfterMoreThanRegridsPerShading) {
+  hds->InsertDepthPoint(PointAt(32, 32, -3000));
+  const Box box = BoxOf(24, 24, 40, 40);
+  hds->RegridsPerShading = 1;
+  hds->ShadedRelief.fill(Qt::black);
+  EXPECT_FALSE(hds->ReGridRaster(box.west, box.east, box.south, box.north));
+  EXPECT_EQ(hds->RegridCount, 1);
+  EXPECT_EQ(hds->ShadedRelief.pixel(0, 0), QColor(Qt::black).rgb());
+  EXPECT_TRUE(hds->ReGridRaster(box.west, box.east, box.south, box.north));
+  EXPECT_EQ(hds->RegridCount, 0);
+  EXPECT_NE(hds->ShadedRelief.pixel(0, 0), QColor(Qt::black).rgb());
+
+  // Not ready: refused at once.
+  hds->LoaderState = 0;
+  EXPECT_FALSE(hds->ReGridRaster(box.west, box.east, box.south, box.north));
+  EXPECT_EQ(hds->RegridCount, 0);
+  EXPECT_EQ(hds->LoaderState, 0);
+  hds->LoaderState = 2;
+}
+
+TEST_F(RegridTest, RoughnessAndHardnessGoToTheirOwnRasters) {
+  TDepthPoint p = PointAt(32, 32, 0);
+  hds->InsertRHPoint({p.x, p.y, 120, 30});
+  hds->InsertRHPoint({p.x + 5, p.y, 120, 30});
+  const size_t count = hds->RHPoints.Count();
+  Box box = BoxOf(24, 24, 40, 40);
+  EXPECT_TRUE(hds->ReGridRHRaster(box.west, box.east, box.south, box.north));
+  EXPECT_EQ(hds->RHPoints.Count(), count);
+  EXPECT_GT(hds->Roughness(31, 31), 60);
+  EXPECT_LE(hds->Roughness(31, 31), 120);
+  EXPECT_GT(hds->Hardness(31, 31), 15);
+  EXPECT_LE(hds->Hardness(31, 31), 30);
+  EXPECT_EQ(hds->Roughness(10, 10), 0);
+  // Heights and the shading are not touched.
+  EXPECT_EQ(hds->Heights(31, 31), -1000);
+  EXPECT_EQ(hds->RegridCount, 0);
+  // At the north-east corner the window is cut, never overrun.
+  hds->InsertRHPoint({PointAt(63, 63, 0).x, PointAt(63, 63, 0).y, 50, 50});
+  box = BoxOf(56, 56, 72, 72);
+  EXPECT_TRUE(hds->ReGridRHRaster(box.west, box.east, box.south, box.north));
+  EXPECT_GT(hds->Hardness(63, 63), 0);
+  box = BoxOf(-8, 24, 8, 40);
+  EXPECT_FALSE(hds->ReGridRHRaster(box.west, box.east, box.south, box.north));
+}
+
+// ---- cell edits ------------------------------------------------------------------
+
+class CellEditTest : public RegridTest {
+ protected:
+  void SetUp() override {
+    RegridTest::SetUp();
+    std::string error;
+    ASSERT_TRUE(store::CreateEmptyDatabase(dbPath, "", &error)) << error;
+    dm.SetDatabaseName(dbPath);
+    ASSERT_TRUE(dm.Connect("")) << dm.LastError;
+    dm.SetTableLetter("Y");
+    hds->DataModule = &dm;
+    reader.SetPath(dbPath);
+    ASSERT_TRUE(reader.Connect());
+  }
+
+  // The table and PCODE the logging service writes for a position.
+  static void ServiceCell(double lat, double lon, bool rough, std::string& table, int32_t& pcode) {
+    double x, y;
+    LatLongToEqualArea(x, y, lat, lon < 0 ? lon + 360 : lon);
+    uint64_t key = 0;
+    polar2pn(x, y, CellKeyBits(9), &key);
+    TPeanoDataBase p(9);
+    pcode = p.SplitKey(key);
+    table = rough ? p.RoughTable : p.DepthTable;
+  }
+  std::vector<fb::Row> Cell(const std::string& table, int32_t pcode) {
+    return Select(reader, "select * from " + table + " where PCODE = ?P0", {fb::Value::Int32(pcode)});
+  }
+
+  TQ7TDataModule dm;
+  fb::Attachment reader;
+};
+
+TEST_F(CellEditTest, EditsReachTheCellTheServiceWritesEastAndWestOfGreenwich) {
+  struct Case {
+    double lat, lon;
+  };
+  for (const Case c : {Case{63.0, 8.0}, Case{50.1, -4.2}, Case{-33.9, -70.6}}) {
+    SCOPED_TRACE(std::to_string(c.lat) + ", " + std::to_string(c.lon));
+    double mx, my;
+    LatLongToMerc(mx, my, c.lat, c.lon);
+    std::string table, rtable;
+    int32_t pcode, rcode;
+    ServiceCell(c.lat, c.lon, false, table, pcode);
+    ServiceCell(c.lat, c.lon, true, rtable, rcode);
+
+    ASSERT_TRUE(hds->UpdateDepthCell(float(mx), float(my), 123.4f));
+    auto rows = Cell(table, pcode);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["DEPTH"].AsInt(), 123);
+    // A later value from the editor replaces the cell's depth.
+    ASSERT_TRUE(hds->UpdateDepthCell(float(mx), float(my), 87.5f));
+    EXPECT_EQ(Cell(table, pcode)[0]["DEPTH"].AsInt(), 88);
+
+    TKVTBitmapHDS::TRoughHard v;
+    v.Rough = 7;
+    v.Hard = 3;
+    ASSERT_TRUE(hds->UpdateRHCell(0, 0, v, 1, float(mx), float(my)));
+    rows = Cell(rtable, rcode);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["ROUGH"].AsInt(), 7);
+    EXPECT_EQ(rows[0]["HARD"].AsInt(), 3);
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(CellEditTest, DeletesShowOnlyOnceTheSeriesIsCommitted) {
+  double mx, my;
+  LatLongToMerc(mx, my, 60.2, -1.3);
+  std::string table, rtable;
+  int32_t pcode, rcode;
+  ServiceCell(60.2, -1.3, false, table, pcode);
+  ServiceCell(60.2, -1.3, true, rtable, rcode);
+  ASSERT_TRUE(hds->UpdateDepthCell(float(mx), float(my), 40));
+  TKVTBitmapHDS::TRoughHard v;
+  v.Rough = 9;
+  v.Hard = 4;
+  ASSERT_TRUE(hds->UpdateRHCell(1, 0, v, -1, float(mx), float(my)));
+
+  hds->StartOrCommitUpdates(false);
+  EXPECT_TRUE(dm.UpdateTransaction.Active());
+  EXPECT_TRUE(hds->DeleteDepthCell(mx, my));
+  EXPECT_TRUE(hds->DeleteRHCell(2, float(mx), float(my)));  // roughness cleared, hardness kept
+  EXPECT_EQ(Cell(table, pcode).size(), 1u) << "not yet committed";
+  EXPECT_EQ(Cell(rtable, rcode)[0]["ROUGH"].AsInt(), 9);
+  hds->StartOrCommitUpdates(true);
+  EXPECT_FALSE(dm.UpdateTransaction.Active());
+  EXPECT_TRUE(Cell(table, pcode).empty());
+  auto rows = Cell(rtable, rcode);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["ROUGH"].AsInt(), 0);
+  EXPECT_EQ(rows[0]["HARD"].AsInt(), 4);
+
+  // Clearing the hardness too leaves nothing: the cell goes.
+  hds->StartOrCommitUpdates(false);
+  EXPECT_TRUE(hds->DeleteRHCell(3, float(mx), float(my)));
+  hds->StartOrCommitUpdates(true);
+  EXPECT_TRUE(Cell(rtable, rcode).empty());
+  // Mode 1 deletes at once.
+  ASSERT_TRUE(hds->UpdateRHCell(0, 0, v, 1, float(mx), float(my)));
+  hds->StartOrCommitUpdates(false);
+  EXPECT_TRUE(hds->DeleteRHCell(1, float(mx), float(my)));
+  hds->StartOrCommitUpdates(true);
+  EXPECT_TRUE(Cell(rtable, rcode).empty());
+  // Committing with nothing open does nothing.
+  hds->StartOrCommitUpdates(true);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(CellEditTest, FailuresAreShownWithTheirTexts) {
+  double mx, my;
+  LatLongToMerc(mx, my, 10.0, 10.0);
+  // No depth table there yet.
+  EXPECT_FALSE(hds->DeleteDepthCell(mx, my));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("Error deleting - ", 0), 0u) << messages[0];
+  EXPECT_FALSE(hds->UpdateDepthCell(float(mx), float(my), NAN));
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].rfind("Updating Failure -", 0), 0u) << messages[1];
+  EXPECT_FALSE(hds->UpdateDepthCell(float(mx), float(my), 40000.0f));
+  EXPECT_EQ(messages.size(), 3u);
+  // Without a module nothing is written and nothing shown.
+  hds->DataModule = nullptr;
+  EXPECT_FALSE(hds->UpdateDepthCell(float(mx), float(my), 10));
+  EXPECT_FALSE(hds->DeleteRHCell(1, float(mx), float(my)));
+  EXPECT_EQ(messages.size(), 3u);
+}
+
+}  // namespace
+}  // namespace hx::testing
