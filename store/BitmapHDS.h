@@ -271,6 +271,11 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
     int32_t FirstX = 0, FirstY = 0;
   };
   TRegridWindow RegridWindowFor(double west, double east, double south, double north) const;
+  // The depth grid of a window of s cells (s + 1 nodes a side over b, every
+  // point an anchor, c = 2000): what RegridDepthWindow makes of the list,
+  // with each level fed only the points that reach it.
+  static std::unique_ptr<TGrid> WindowDepthGrid(const TDepthPoints& all, int s, const TGridBounds& b,
+                                                int smoothLevel);
 
   // Cell edits (positions in Mercator metres). Deletes stay in the module's
   // update transaction (StartOrCommitUpdates); updates commit.

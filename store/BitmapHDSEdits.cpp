@@ -31,26 +31,52 @@ int16_t Clamp16(double v) {
   return int16_t(std::clamp(std::nearbyint(v), -32768.0, 32767.0));
 }
 
-// A point reaches a window grid only when it lies less than two window widths
-// beyond it (the coarsest level of the window drivers has one node spacing
-// per width and a point touches the two nodes around it). Taking only those
-// leaves the sums, and their order, exactly as over the whole list.
+// Only the points that reach a level's grid are handed to it. A point
+// touches the two nodes around it, so with n nodes a side it reaches from
+// 2 / (n - 1) of the window's width before the window to n / (n - 1) after
+// its start; the reach shrinks level by level. The sums, and their order,
+// stay exactly those over the whole list (every point is an anchor here, so
+// no thinning depends on the list's length).
 template <typename P>
-bool CanReach(const P& p, const TGridBounds& b) {
+bool Reaches(const P& p, const TGridBounds& b, int n) {
+  const double lo = -2.0 / (n - 1) - 0.01, hi = double(n) / (n - 1) + 0.01;
   const double u = (double(p.x) - b.xmin) / (b.xmax - b.xmin);
   const double v = (double(p.y) - b.ymin) / (b.ymax - b.ymin);
-  return u > -2.5 && u < 2.5 && v > -2.5 && v < 2.5;
+  return u > lo && u < hi && v > lo && v < hi;
 }
 
 template <typename P>
-std::deque<P> PointsThatReach(const std::deque<P>& all, const TGridBounds& b) {
+std::deque<P> PointsThatReach(const std::deque<P>& all, const TGridBounds& b, int n) {
   std::deque<P> out;
   for (const P& p : all)
-    if (CanReach(p, b)) out.push_back(p);
+    if (Reaches(p, b, n)) out.push_back(p);
   return out;
 }
 
+// The window driver's levels (2, 3, 5, 9 ... nodes a side, each seeded from
+// the one before, up to s + 1 nodes), each over the points that reach it.
+template <typename P, typename Refine>
+std::unique_ptr<TGrid> WindowGrid(const std::deque<P>& all, int s, const TGridBounds& b, Refine refine) {
+  std::deque<P> pts = PointsThatReach(all, b, 2);
+  std::unique_ptr<TGrid> grid = refine(nullptr, 2, pts);
+  int h = 2;
+  while (h < s + 1) {
+    h = 2 * h - 1;
+    pts = PointsThatReach(pts, b, h);
+    grid = refine(grid.get(), h, pts);
+  }
+  return grid;
+}
+
 }  // namespace
+
+std::unique_ptr<TGrid> TKVTBitmapHDS::WindowDepthGrid(const TDepthPoints& all, int s, const TGridBounds& b,
+                                                      int smoothLevel) {
+  return WindowGrid(all, s, b, [&](const TGrid* coarse, int n, TDepthPoints& pts) {
+    int total = 0, second = 0;
+    return RefineDepthGrid(coarse, n, n, b, pts, int(pts.size()), kRegridC, 1.0, 0, smoothLevel, total, second);
+  });
+}
 
 TKVTBitmapHDS::TRegridWindow TKVTBitmapHDS::RegridWindowFor(double west, double east, double south,
                                                             double north) const {
@@ -115,11 +141,9 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
     CellIndexToMerc(win.FirstX, win.FirstY, b.xmin, b.ymin);
     b.xmax = b.xmin + double(s) * CellSize;
     b.ymax = b.ymin + double(s) * CellSize;
-    // s + 1 nodes: the drivers size the grid to the rectangle's width.
-    const TCellRect rect{0, 0, s + 1, s + 1};
     const int cx[4] = {px, px + w, px + w, px};
     const int cy[4] = {py, py, py + h, py + h};
-    TGridContext ctx = Context();
+    const int smooth = HalvorixRecord.SmoothLevel;
 
     if (!rh) {
       auto l = DepthPoints.Lock();
@@ -131,8 +155,7 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
       }
       std::string failure;
       try {
-        TDepthPoints reach = PointsThatReach(*l, b);
-        first = hx::RegridDepthWindow(reach, int(reach.size()), rect, kRegridC, b, ctx);
+        first = WindowDepthGrid(*l, s, b, smooth);
       } catch (const std::exception& e) {
         failure = e.what();
       }
@@ -152,10 +175,13 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
       }
       std::string failure;
       try {
-        TRHPoints reach = PointsThatReach(*l, b);
-        const int limit = int(reach.size());
-        first = hx::RegridRHWindow(1, reach, limit, rect, kRegridC, b, ctx);
-        second = hx::RegridRHWindow(2, reach, limit, rect, kRegridC, b, ctx);
+        auto refine = [&](int selector) {
+          return [&b, selector](const TGrid* coarse, int n, TRHPoints& pts) {
+            return RefineClassGrid(selector, coarse, n, n, b, pts, int(pts.size()), kRegridC, 1.0);
+          };
+        };
+        first = WindowGrid(*l, s, b, refine(1));   // hardness
+        second = WindowGrid(*l, s, b, refine(2));  // roughness
       } catch (const std::exception& e) {
         failure = e.what();
       }

@@ -187,6 +187,36 @@ TEST_F(RegridTest, RoughnessAndHardnessGoToTheirOwnRasters) {
   EXPECT_FALSE(hds->ReGridRHRaster(box.west, box.east, box.south, box.north));
 }
 
+TEST(WindowDepthGrid, IsTheWindowDriverOverEveryPoint) {
+  // Points in and around a window and far from it, in a mixed order.
+  TGridBounds b{1000.0, 1000.0 + 64 * 20.0, 5000.0, 5000.0 + 64 * 20.0};
+  TDepthPoints all;
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return double(seed >> 8) / double(1 << 24);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const double spread = i % 3 == 0 ? 12.0 : 3.0;  // in window widths
+    const double u = (next() - 0.5) * spread, v = (next() - 0.5) * spread;
+    all.push_back({float(b.xmin + u * (b.xmax - b.xmin)), float(b.ymin + v * (b.ymax - b.ymin)),
+                   float(-100 - 2000 * next())});
+  }
+  for (int s : {2, 8, 64}) {
+    SCOPED_TRACE(s);
+    TGridBounds bs{b.xmin, b.xmin + s * 20.0, b.ymin, b.ymin + s * 20.0};
+    TDepthPoints copy = all;
+    TGridContext ctx;
+    ctx.smoothLevel = 1;
+    auto expected = RegridDepthWindow(copy, int(copy.size()), {0, 0, s + 1, s + 1}, 2000.0, bs, ctx);
+    auto got = TKVTBitmapHDS::WindowDepthGrid(all, s, bs, 1);
+    ASSERT_EQ(got->Cols(), s + 1);
+    ASSERT_EQ(expected->Cols(), s + 1);
+    for (int i = 1; i <= s + 1; ++i)
+      for (int j = 1; j <= s + 1; ++j) ASSERT_EQ(got->Cell(i, j), expected->Cell(i, j)) << i << ", " << j;
+  }
+}
+
 // ---- cell edits ------------------------------------------------------------------
 
 class CellEditTest : public RegridTest {
