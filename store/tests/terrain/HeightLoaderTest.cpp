@@ -224,7 +224,7 @@ TEST_F(LoaderTest, WhileABuildRunsNoEventTheWaitServesWaitsAgainOrStartsABuild) 
   int builds = 0;
   bool askedDuringBuild = false;
   bool loadStarted = true, reloadRan = true;
-  sg::THeightDataState tileState = sg::THeightDataState::Ready;
+  std::atomic<sg::THeightDataState> tileState{sg::THeightDataState::Ready};
   hds->OnHeightChanged = [&](void*) {
     ++builds;
     if (builds != 1) return;
