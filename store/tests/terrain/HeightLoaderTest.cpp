@@ -326,6 +326,7 @@ TEST_F(LoaderTest, MarksAndLinesOfTheAreaFillTheMarkTable) {
   n2.LngMicro = DegreesToMicro(true, midLon);
   dm.InsertLineNode(n2);
 
+  QCoreApplication::processEvents();  // posts of the builds before
   progress.received.clear();
   ASSERT_TRUE(hds->LoadRasterAt(0, 0));
   QCoreApplication::processEvents();
@@ -357,6 +358,7 @@ TEST_F(LoaderTest, MarksAndLinesOfTheAreaFillTheMarkTable) {
 
   // With marks off the table is left empty and reports 0.
   HalvorixRecord.LoadMarks = 0;
+  QCoreApplication::processEvents();  // posts of the builds before
   progress.received.clear();
   ASSERT_TRUE(hds->LoadRasterAt(0, 0));
   QCoreApplication::processEvents();
@@ -401,6 +403,7 @@ TEST_F(LoaderTest, TheMarkTableStopsAt2000Entries) {
   Exec(att, {"EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 2100) DO BEGIN "
              "INSERT INTO MARKLINE (MLTYPE, GRPID, LAT, LNG, MLDESC) VALUES (1, 1, " +
              std::to_string(lat) + ", " + std::to_string(lng) + ", 'm'); i = i + 1; END END"});
+  QCoreApplication::processEvents();  // posts of the builds before
   progress.received.clear();
   ASSERT_TRUE(hds->LoadRasterAt(0, 0));
   QCoreApplication::processEvents();
