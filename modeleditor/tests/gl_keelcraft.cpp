@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -227,4 +230,54 @@ TEST_F(KeelcraftGL, ASecondInstanceRaisesTheFirstAndEnds) {
   ::kill(first.Pid, SIGTERM);
   for (int i = 0; i < 400 && ProcessIsAlive(first.Pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   EXPECT_FALSE(ProcessIsAlive(first.Pid));
+}
+
+TEST_F(KeelcraftGL, MouseTurnsMovesAndZooms) {
+  const std::string model = inst + "/boats/test/boxes.obj";
+  hx::testing::WriteBoxesObj(model);
+  auto form = Open(model);
+  sg::Camera& cam = *view->GLCamera1;
+  auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+                   Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QMouseEvent e(type, QPointF(at), view->mapToGlobal(QPointF(at)), button, buttons, mods);
+    QApplication::sendEvent(view, &e);
+  };
+  auto key = [&](QEvent::Type type, int k) {
+    QKeyEvent e(type, k, Qt::NoModifier);
+    QApplication::sendEvent(view, &e);
+  };
+
+  // A move without a button held first does nothing.
+  const QVector3D start = cam.position();
+  mouse(QEvent::MouseMove, {60, 50}, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(cam.position(), start);
+
+  // Left drag: the camera turns about the model, at its distance.
+  const float d = cam.distanceToTarget();
+  mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseMove, {130, 100}, Qt::NoButton, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, {130, 100}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_GT((cam.position() - start).length(), 0.1f);
+  EXPECT_NEAR(cam.distanceToTarget(), d, 1e-3);
+
+  // Right drag with X held: the model moves along x.
+  key(QEvent::KeyPress, Qt::Key_X);
+  mouse(QEvent::MouseButtonPress, {100, 100}, Qt::RightButton, Qt::RightButton);
+  mouse(QEvent::MouseMove, {110, 105}, Qt::NoButton, Qt::RightButton);
+  key(QEvent::KeyRelease, Qt::Key_X);
+  EXPECT_NEAR(view->GLFreeForm1->position().x(), 0.01f * d * 15, 1e-3);
+  EXPECT_EQ(view->GLFreeForm1->position().y(), 0.0f);
+  // Without a key the same drag turns it.
+  const QVector3D dir = view->GLFreeForm1->direction();
+  mouse(QEvent::MouseMove, {140, 105}, Qt::NoButton, Qt::RightButton);
+  mouse(QEvent::MouseButtonRelease, {140, 105}, Qt::RightButton, Qt::NoButton);
+  EXPECT_GT((view->GLFreeForm1->direction() - dir).length(), 0.1f);
+
+  // Wheel: one notch away is 5 % further.
+  QWheelEvent w(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view, &w);
+  EXPECT_TRUE(w.isAccepted());
+  EXPECT_NEAR(cam.distanceToTarget(), d * 1.05f, 1e-3);
+  EXPECT_NEAR(cam.depthOfView, 2 * d * 1.05f + 2 * view->GLFreeForm1->boundingRadius(), 1e-2);
 }
