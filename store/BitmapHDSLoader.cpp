@@ -86,7 +86,16 @@ bool TKVTBitmapHDS::LoadRasterAt(float x, float y) {
   BoatX = int32_t(std::trunc(x));
   BoatY = int32_t(std::trunc(y));
   LoaderThread = std::make_unique<THeightLoadThread>(this, float(BoatX), float(BoatY));
-  LoaderThread->Resume();
+  try {
+    LoaderThread->Resume();
+  } catch (const std::exception& e) {
+    // No thread could be made: the source stays as it was, and ready.
+    LoaderThread.reset();
+    LoaderState = 2;
+    RecordLoaderError(std::string("Error building the raster. ") + e.what());
+    ShowLoaderErrors();
+    return false;
+  }
   WaitUntil([this] { return LoaderThread->Finished(); }, {BusyWhileLoading, 5});
   LoaderThread.reset();
   ShowLoaderErrors();
