@@ -38,18 +38,15 @@ int16_t Clamp16(double v) {
 // stay exactly those over the whole list (every point is an anchor here, so
 // no thinning depends on the list's length).
 template <typename P>
-bool Reaches(const P& p, const TGridBounds& b, int n) {
-  const double lo = -2.0 / (n - 1) - 0.01, hi = double(n) / (n - 1) + 0.01;
-  const double u = (double(p.x) - b.xmin) / (b.xmax - b.xmin);
-  const double v = (double(p.y) - b.ymin) / (b.ymax - b.ymin);
-  return u > lo && u < hi && v > lo && v < hi;
-}
-
-template <typename P>
 std::deque<P> PointsThatReach(const std::deque<P>& all, const TGridBounds& b, int n) {
+  // The margin is far wider than any rounding of the products below.
+  const double lo = -2.0 / (n - 1) - 0.01, hi = double(n) / (n - 1) + 0.01;
+  const double ix = 1.0 / (b.xmax - b.xmin), iy = 1.0 / (b.ymax - b.ymin);
   std::deque<P> out;
-  for (const P& p : all)
-    if (Reaches(p, b, n)) out.push_back(p);
+  for (const P& p : all) {
+    const double u = (double(p.x) - b.xmin) * ix, v = (double(p.y) - b.ymin) * iy;
+    if (u > lo && u < hi && v > lo && v < hi) out.push_back(p);
+  }
   return out;
 }
 
