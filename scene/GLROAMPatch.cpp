@@ -254,10 +254,10 @@ int TGLROAMPatch::RenderHighRes(double waterLevel, float texFactor, bool, int& c
     return hrTriangles_;
 }
 
-int TGLROAMPatch::RenderTessellated(int level, const EdgeSteps& edges, double waterLevel, float texFactor,
-                                    int& contourSegments) {
+bool TGLROAMPatch::PrepareTessellated(int level, const EdgeSteps& edges, double waterLevel, float texFactor) {
     const ContourStyle& st = g_currentStyle;
     const int s = 1 << std::clamp(level, 0, maxLevel_);
+    bool built = false;
     if (s != cachedStep_ || edges != cachedEdges_ || st.interval != cachedInterval_ || waterLevel != cachedWater_) {
         BuildMesh(s, edges, verts_, indices_);
         contoursOf(verts_, indices_, st.interval, waterLevel, contours_);
@@ -266,6 +266,7 @@ int TGLROAMPatch::RenderTessellated(int level, const EdgeSteps& edges, double wa
         cachedInterval_ = st.interval;
         cachedWater_ = waterLevel;
         cachedTex_ = -1;
+        built = true;
     }
     if (texFactor != cachedTex_) {
         interleaved_.clear();
@@ -274,24 +275,18 @@ int TGLROAMPatch::RenderTessellated(int level, const EdgeSteps& edges, double wa
             interleaved_.insert(interleaved_.end(), {p.x, p.y, p.h / 128.0f, p.x * texFactor, p.y * texFactor});
         cachedTex_ = texFactor;
     }
-    const bool offset = st.interval > 0;
-    if (offset) {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1, 1);
-    }
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    return built;
+}
+
+int TGLROAMPatch::DrawTessellatedFill() const {
     glVertexPointer(3, GL_FLOAT, 5 * sizeof(float), interleaved_.data());
     glTexCoordPointer(2, GL_FLOAT, 5 * sizeof(float), interleaved_.data() + 3);
-    glNormal3f(0, 0, 1);
     glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_INT, indices_.data());
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    if (offset)
-        glDisable(GL_POLYGON_OFFSET_FILL);
-    drawContourLines(contours_, st);
-    contourSegments = int(contours_.size() / 2);
     return int(indices_.size() / 3);
+}
+
+void TGLROAMPatch::DrawContourLines(const std::vector<QVector3D>& pts, const ContourStyle& style) {
+    drawContourLines(pts, style);
 }
 
 void TGLROAMPatch::Invalidate() {

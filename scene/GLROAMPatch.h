@@ -73,10 +73,15 @@ public:
     // Full-resolution drawing, compiled into a display list at first use
     // with this patch's own contour style. Returns triangles drawn.
     int RenderHighRes(double waterLevel, float texFactor, bool polygonOffset, int& contourSegments);
-    // Tessellated drawing at a level with stitched edges, contours in the
-    // unit's current style. Returns triangles drawn.
-    int RenderTessellated(int level, const EdgeSteps& edges, double waterLevel, float texFactor,
-                          int& contourSegments);
+    // Tessellated drawing at a level with stitched edges, in two steps so
+    // that a batch of patches draws its fills and then all its contour lines
+    // (in the unit's current style) at once. Prepare builds what changed;
+    // returns whether it had to.
+    bool PrepareTessellated(int level, const EdgeSteps& edges, double waterLevel, float texFactor);
+    // Draws the prepared fill; returns triangles drawn.
+    int DrawTessellatedFill() const;
+    // The prepared contour segments (pairs of points in the local frame).
+    const std::vector<QVector3D>& TessellatedContours() const { return contours_; }
     // Triangles the tessellated geometry has at a level (edges at the level).
     int TriangleEstimate(int level) const;
     // Drops compiled geometry (texture factor or style of drawing changed).
@@ -93,6 +98,12 @@ public:
 private:
     float H(int x, int y) const { return heights_[size_t(y * (size_ + 1) + x)]; }
     void computeErrors();
+public:
+    // Draws contour segments in a style (texturing and lighting off; the
+    // line width stays set, the colour is restored).
+    static void DrawContourLines(const std::vector<QVector3D>& pts, const ContourStyle& style);
+
+private:
     void drawGeometry(const std::vector<TerrainVertex>& v, const std::vector<unsigned>& idx, float texFactor) const;
 
     sg::THeightData* tile_;

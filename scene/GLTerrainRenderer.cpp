@@ -324,33 +324,65 @@ void TGLTerrainRenderer::render(sg::RenderContext& ctx) {
     patches.reserve(vis.size());
     tiles.reserve(vis.size());
     const int dx[4] = {0, 1, 0, -1}, dy[4] = {-1, 0, 1, 0};
+    // full-resolution tiles: their display lists hold fill and contours
+    std::vector<const Visible*> tessellated;
     for (const auto& v : vis) {
-        int segments = 0;
-        if (v.highRes) {
-            stats_.triangles += v.patch->RenderHighRes(water, texFactor, true, segments);
-            ++stats_.fullResTiles;
-            lastFullRes_.push_back({v.tile->XLeft(), v.tile->YTop()});
-        } else {
-            const int s = 1 << v.level;
-            TGLROAMPatch::EdgeSteps edges{};
-            for (int e = 0; e < 4; ++e) {
-                auto it = byCell.find(key(v.ix + dx[e], v.iy + dy[e]));
-                if (it == byCell.end()) {
-                    edges[size_t(e)] = s;
-                } else {
-                    const Visible& n = vis[it->second];
-                    edges[size_t(e)] = n.highRes ? 1 : std::max(s, 1 << n.level);
-                }
-            }
-            QElapsedTimer build;
-            build.start();
-            stats_.triangles += v.patch->RenderTessellated(v.level, edges, water, texFactor, segments);
-            tessMs += double(build.nsecsElapsed()) * 1e-6;
-        }
-        stats_.contourSegments += segments;
-        ++stats_.tiles;
         patches.push_back(v.patch);
         tiles.push_back(v.tile);
+        ++stats_.tiles;
+        if (!v.highRes) {
+            tessellated.push_back(&v);
+            continue;
+        }
+        int segments = 0;
+        stats_.triangles += v.patch->RenderHighRes(water, texFactor, true, segments);
+        stats_.contourSegments += segments;
+        ++stats_.fullResTiles;
+        lastFullRes_.push_back({v.tile->XLeft(), v.tile->YTop()});
+    }
+    // the others in one batch: fills (pushed back by the polygon offset when
+    // contours are drawn), then every contour line at once
+    QElapsedTimer build;
+    build.start();
+    for (const Visible* v : tessellated) {
+        const int s = 1 << v->level;
+        TGLROAMPatch::EdgeSteps edges{};
+        for (int e = 0; e < 4; ++e) {
+            auto it = byCell.find(key(v->ix + dx[e], v->iy + dy[e]));
+            if (it == byCell.end()) {
+                edges[size_t(e)] = s;
+            } else {
+                const Visible& n = vis[it->second];
+                edges[size_t(e)] = n.highRes ? 1 : std::max(s, 1 << n.level);
+            }
+        }
+        v->patch->PrepareTessellated(v->level, edges, water, texFactor);
+    }
+    tessMs += double(build.nsecsElapsed()) * 1e-6;
+    if (!tessellated.empty()) {
+        const hx::scene::ContourStyle& style = TGLROAMPatch::CurrentStyle();
+        const bool contours = style.interval > 0;
+        if (contours) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1, 1);
+        }
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glNormal3f(0, 0, 1);
+        for (const Visible* v : tessellated)
+            stats_.triangles += v->patch->DrawTessellatedFill();
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        if (contours) {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            contourBatch_.clear();
+            for (const Visible* v : tessellated) {
+                const auto& c = v->patch->TessellatedContours();
+                contourBatch_.insert(contourBatch_.end(), c.begin(), c.end());
+            }
+            stats_.contourSegments += static_cast<long long>(contourBatch_.size() / 2);
+            TGLROAMPatch::DrawContourLines(contourBatch_, style);
+        }
     }
     if (lm)
         lm->unapply(ctx);

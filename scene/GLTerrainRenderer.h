@@ -118,6 +118,7 @@ private:
         bool noData;
     };
     std::unordered_map<long long, SeenRange> seen_;
+    std::vector<QVector3D> contourBatch_; // the batch's contour points, kept to avoid allocations
 };
 
 } // namespace hx::scene

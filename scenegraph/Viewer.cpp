@@ -131,6 +131,20 @@ void MemoryViewer::withContext(const std::function<void()>& work) {
     doneCurrent();
 }
 
+bool MemoryViewer::draw(Scene& scene, Camera& camera, RenderStats* stats) {
+    if (!valid_ || !makeCurrent())
+        return false;
+    const hx::NoWaitZone noWait;
+    fbo_->bind();
+    if (samples_ > 1)
+        glEnable(GL_MULTISAMPLE);
+    scene.render(camera, size_, background, stats);
+    glFinish();
+    fbo_->release();
+    doneCurrent();
+    return true;
+}
+
 QImage MemoryViewer::render(Scene& scene, Camera& camera, RenderStats* stats) {
     if (!valid_ || !makeCurrent())
         return {};

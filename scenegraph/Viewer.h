@@ -68,6 +68,9 @@ public:
     QVector4D background{0, 0, 0, 1};
     // Renders and returns the picture (null when no context could be made).
     QImage render(Scene& scene, Camera& camera, RenderStats* stats = nullptr);
+    // Renders and waits for the card to finish, without reading the picture
+    // back (for timing); false when no context could be made.
+    bool draw(Scene& scene, Camera& camera, RenderStats* stats = nullptr);
     // Runs work with this viewer's context current (for GL set-up in tests and tools).
     void withContext(const std::function<void()>& work);
     const QImage& lastImage() const { return image_; }
