@@ -226,11 +226,11 @@ void contoursOf(const std::vector<TerrainVertex>& v, const std::vector<unsigned>
 
 } // namespace
 
-int TGLROAMPatch::RenderHighRes(double waterLevel, float texFactor, bool, int& contourSegments) {
+int TGLROAMPatch::RenderHighRes(double waterLevel, float texFactor, int level, int& contourSegments) {
     if (!displayList_) {
         std::vector<TerrainVertex> v;
         std::vector<unsigned> idx;
-        BuildMesh(1, {1, 1, 1, 1}, v, idx);
+        BuildMesh(1 << std::clamp(level, 0, maxLevel_), {1, 1, 1, 1}, v, idx);
         contoursOf(v, idx, style_.interval, waterLevel, contours_);
         displayList_ = glGenLists(1);
         glNewList(displayList_, GL_COMPILE);

@@ -70,9 +70,10 @@ public:
     // Edge steps in grid cells: south, east, north, west.
     using EdgeSteps = std::array<int, 4>;
 
-    // Full-resolution drawing, compiled into a display list at first use
-    // with this patch's own contour style. Returns triangles drawn.
-    int RenderHighRes(double waterLevel, float texFactor, bool polygonOffset, int& contourSegments);
+    // High-resolution drawing, compiled into a display list at first use
+    // with this patch's own contour style: full geometry at level 0, else
+    // that level's mesh with full-resolution edges. Returns triangles drawn.
+    int RenderHighRes(double waterLevel, float texFactor, int level, int& contourSegments);
     // Tessellated drawing at a level with stitched edges, in two steps so
     // that a batch of patches draws its fills and then all its contour lines
     // (in the unit's current style) at once. Prepare builds what changed;

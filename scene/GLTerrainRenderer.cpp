@@ -291,7 +291,7 @@ void TGLTerrainRenderer::render(sg::RenderContext& ctx) {
     for (int round = 0; round < 40; ++round) {
         long long triangles = 0;
         for (auto& v : vis) {
-            if (v.highRes)
+            if (v.highRes && qualityStyle_ == TTerrainHighResStyle::hrsFullGeometry)
                 continue;
             int level = 0;
             for (int lv = v.patch->MaxLevel(); lv > 0; --lv)
@@ -300,7 +300,8 @@ void TGLTerrainRenderer::render(sg::RenderContext& ctx) {
                     break;
                 }
             v.level = level;
-            triangles += v.patch->TriangleEstimate(level);
+            if (!v.highRes)
+                triangles += v.patch->TriangleEstimate(level);
         }
         if (triangles <= MaxCLODTriangles)
             break;
@@ -335,7 +336,7 @@ void TGLTerrainRenderer::render(sg::RenderContext& ctx) {
             continue;
         }
         int segments = 0;
-        stats_.triangles += v.patch->RenderHighRes(water, texFactor, true, segments);
+        stats_.triangles += v.patch->RenderHighRes(water, texFactor, v.level, segments);
         stats_.contourSegments += segments;
         ++stats_.fullResTiles;
         lastFullRes_.push_back({v.tile->XLeft(), v.tile->YTop()});

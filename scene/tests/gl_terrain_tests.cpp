@@ -162,6 +162,17 @@ TEST(TerrainRenderer, NoCracksAtThreePrecisions) {
     EXPECT_GT(triangles[0], triangles[1]);
     EXPECT_GT(triangles[1], triangles[2]);
     EXPECT_GT(s.terrain->LastStats().fullResTiles, 0);
+    // high-resolution tiles compiled from their tessellated mesh: fewer
+    // triangles, still no cracks
+    const long long fullGeometry = s.terrain->LastStats().triangles;
+    s.terrain->SetQualityStyle(hx::scene::TTerrainHighResStyle::hrsTesselated);
+    const QImage tess = s.render("terrain_cracks_tesselated_highres");
+    int holes = 0;
+    forInside(footprint, tess.size(), 2.0, [&](int x, int y) { holes += isWhite(tess.pixel(x, y), 30) ? 1 : 0; });
+    EXPECT_EQ(holes, 0);
+    EXPECT_GT(s.terrain->LastStats().fullResTiles, 0);
+    EXPECT_LT(s.terrain->LastStats().triangles, fullGeometry);
+    s.terrain->SetQualityStyle(hx::scene::TTerrainHighResStyle::hrsFullGeometry);
     // the mesh as lines, for a person to check the stitched tile edges
     s.terrain->material().polygonMode = PolygonMode::Lines;
     s.terrain->material().diffuse = Colour(0, 0, 0, 1);

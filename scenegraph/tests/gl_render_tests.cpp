@@ -165,3 +165,85 @@ TEST(WidgetViewer, ShowsTheSceneAndGivesTheFrameAsImage) {
     ASSERT_NE(p.object, nullptr);
     EXPECT_EQ(p.object->name, "cube");
 }
+
+TEST(OffscreenViewer, TextureMatrixColourKeySecondTextureAndCombinerHook) {
+    glApp();
+    Scene scene;
+    MaterialLibrary lib;
+    scene.materials = &lib;
+    auto* target = scene.root().addNew<Dummy>("t");
+    auto* cam = scene.root().addNew<Camera>("cam");
+    cam->setPosition(0, 0, 10);
+    cam->target = target;
+    // left half blue, right half green; the top-left pixel's colour is the key
+    QImage img(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            img.setPixel(x, y, x < 32 ? qRgb(0, 0, 255) : qRgb(0, 255, 0));
+    LibMaterial* m = lib.add("Halves");
+    m->texture().setImage(img);
+    m->texture().enabled = true;
+    m->texture().mode = TextureMode::Replace;
+    m->texture().minFilter = TextureFilter::Nearest;
+    m->texture().magFilter = TextureFilter::Nearest;
+    m->material.ignoreLighting = true;
+    auto* plane = scene.root().addNew<Plane>("plane");
+    plane->width = plane->height = 8;
+    plane->material().libMaterialName = "halves"; // names without regard to case
+    MemoryViewer mv(200, 200);
+    mv.background = QVector4D(1, 1, 1, 1);
+    QPointF left, right;
+    cam->pointToPixel({-2, 0, 0}, mv.size(), left);
+    cam->pointToPixel({2, 0, 0}, mv.size(), right);
+    QImage out = mv.render(scene, *cam);
+    EXPECT_GT(qBlue(out.pixel(left.toPoint())), 200);
+    EXPECT_GT(qGreen(out.pixel(right.toPoint())), 200);
+    // an offset of half the texture swaps the halves
+    m->texture().offset = QVector3D(0.5f, 0, 0);
+    out = mv.render(scene, *cam);
+    EXPECT_GT(qGreen(out.pixel(left.toPoint())), 200);
+    EXPECT_GT(qBlue(out.pixel(right.toPoint())), 200);
+    m->texture().offset = QVector3D(0, 0, 0);
+    // colour key: the blue of the top-left pixel becomes transparent
+    m->texture().imageAlpha = ImageAlpha::TopLeftTransparent;
+    m->texture().setImage(img);
+    m->material.blending = BlendingMode::Transparency;
+    out = mv.render(scene, *cam);
+    EXPECT_TRUE(isWhite(out.pixel(left.toPoint())));
+    EXPECT_GT(qGreen(out.pixel(right.toPoint())), 200);
+    m->material.blending = BlendingMode::Opaque;
+    m->texture().imageAlpha = ImageAlpha::Default;
+    m->texture().setImage(img);
+    // a second texture (grey 50%) modulating unit 1, and the combiner hook
+    QImage grey(4, 4, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    LibMaterial* second = lib.add("contrast");
+    second->texture().setImage(grey);
+    second->texture().enabled = true;
+    second->texture().mode = TextureMode::Modulate;
+    m->texture2Name = "contrast";
+    int applied = 0, unapplied = 0;
+    m->onApply = [&](LibMaterial&, RenderContext& ctx) {
+        ++applied;
+        EXPECT_GE(ctx.maxTextureUnits, 2);
+    };
+    m->onUnapply = [&](LibMaterial&, RenderContext&) { ++unapplied; };
+    out = mv.render(scene, *cam);
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(unapplied, 1);
+    EXPECT_NEAR(qGreen(out.pixel(right.toPoint())), 128, 12);
+    EXPECT_NEAR(qBlue(out.pixel(left.toPoint())), 128, 12);
+    // object-linear mapping: s follows the object's y instead, so the plane
+    // shows the halves top and bottom
+    m->texture2Name.clear();
+    m->texture().mapping = TextureMapping::ObjectLinear;
+    m->texture().planeS = QVector4D(0, 0.125f, 0, 0.5f);
+    m->texture().planeT = QVector4D(0.125f, 0, 0, 0.5f);
+    QPointF top, bottom;
+    cam->pointToPixel({0, 2, 0}, mv.size(), top);
+    cam->pointToPixel({0, -2, 0}, mv.size(), bottom);
+    out = mv.render(scene, *cam);
+    out.save(shotPath("scenegraph_object_linear"));
+    EXPECT_GT(qGreen(out.pixel(top.toPoint())), 200);
+    EXPECT_GT(qBlue(out.pixel(bottom.toPoint())), 200);
+}
