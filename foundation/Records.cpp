@@ -16,6 +16,7 @@ TPaletteRecord PaletteRecord;
 TLakeRecord LakeRecord;
 THalvorixRecord HalvorixRecord;
 std::array<TMarkRecord, kMarkTableSize> MarkTable;
+std::array<TLineNodeEntry, kLineNodeTableSize> LineNodeTable;
 std::string BootLogPathOverride;
 
 TAppClass HalvorixAppClass() {
@@ -61,6 +62,7 @@ void ResetRecords() {
   LakeRecord = TLakeRecord{};
   HalvorixRecord = THalvorixRecord{};
   for (auto& m : MarkTable) m = TMarkRecord{};
+  for (auto& n : LineNodeTable) n = TLineNodeEntry{};
   BootLogPathOverride.clear();
 }
 

@@ -98,6 +98,16 @@ struct TMarkRecord {
 
 constexpr int kMarkTableSize = 2001;  // entries 0 .. 2000; entry 0 holds state markers
 
+// One loaded node of a line or track: its line's key (-1 marks the end of
+// the nodes added while drawing), position in degrees, depth in metres.
+struct TLineNodeEntry {
+  int32_t Key = 0;
+  double Lat = 0;
+  double Lon = 0;
+  int32_t Depth = 0;
+};
+constexpr int kLineNodeTableSize = 20000;
+
 struct THalvorixRecord {
   uint8_t PinPDisplay = 0;
   uint8_t DisplayIntro = 0;
@@ -190,6 +200,7 @@ extern TPaletteRecord PaletteRecord;
 extern TLakeRecord LakeRecord;
 extern THalvorixRecord HalvorixRecord;
 extern std::array<TMarkRecord, kMarkTableSize> MarkTable;
+extern std::array<TLineNodeEntry, kLineNodeTableSize> LineNodeTable;
 extern std::string BootLogPathOverride;  // empty: DataPath + "/BootLog.txt"
 
 // Product records. Windows folders of the product are mapped onto the machine
