@@ -247,3 +247,37 @@ TEST(OffscreenViewer, TextureMatrixColourKeySecondTextureAndCombinerHook) {
     EXPECT_GT(qGreen(out.pixel(top.toPoint())), 200);
     EXPECT_GT(qBlue(out.pixel(bottom.toPoint())), 200);
 }
+
+TEST(OffscreenViewer, LightsShadeTheSideFacingThem) {
+    glApp();
+    Scene scene;
+    auto* target = scene.root().addNew<Dummy>("t");
+    auto* cam = scene.root().addNew<Camera>("cam");
+    cam->setPosition(0, 0, 10);
+    cam->target = target;
+    auto* sphere = scene.root().addNew<Sphere>("s");
+    sphere->radius = 2;
+    sphere->material().diffuse = Colour(1, 1, 1, 1);
+    sphere->material().ambient = Colour(0, 0, 0, 1);
+    scene.ambientLight = QVector4D(0, 0, 0, 1);
+    auto* light = scene.root().addNew<LightSource>("light");
+    struct Case {
+        LightStyle style;
+        QVector3D position, direction;
+    } cases[] = {{LightStyle::Omni, {20, 0, 5}, {}}, {LightStyle::Parallel, {}, {-1, 0, -0.2f}}};
+    MemoryViewer mv(200, 200);
+    QPointF east, west;
+    cam->pointToPixel({1.5f, 0, 1.3f}, mv.size(), east);
+    cam->pointToPixel({-1.5f, 0, 1.3f}, mv.size(), west);
+    for (const auto& c : cases) {
+        light->style = c.style;
+        light->setPosition(c.position);
+        light->spotDirection = c.direction;
+        const QImage img = mv.render(scene, *cam);
+        EXPECT_GT(qGray(img.pixel(east.toPoint())), 120) << int(c.style);
+        EXPECT_LT(qGray(img.pixel(west.toPoint())), 30) << int(c.style);
+    }
+    light->shining = false;
+    const QImage dark = mv.render(scene, *cam);
+    EXPECT_LT(qGray(dark.pixel(east.toPoint())), 30);
+}
