@@ -2,6 +2,7 @@
 #include "scene/Xsection.h"
 
 #include <QApplication>
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -21,10 +22,11 @@ QApplication& App() {
   return app;
 }
 
-// Pictures to look at, when HX_SCREENSHOT_DIR names a folder.
+// Pictures for a person to look at, beside those of the GL tests.
 void Keep(const TXsection& xs, const char* name) {
-  const QByteArray dir = qgetenv("HX_SCREENSHOT_DIR");
-  if (!dir.isEmpty()) xs.Bitmap().save(QString::fromLocal8Bit(dir) + "/" + name);
+  const QString dir = qEnvironmentVariable("HX_TEST_SHOTS", QDir::tempPath() + "/hx-shots");
+  QDir().mkpath(dir);
+  xs.Bitmap().save(dir + "/" + name);
 }
 
 struct AppFirst {
