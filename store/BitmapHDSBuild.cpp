@@ -458,8 +458,11 @@ void TKVTBitmapHDS::LoadLandFiles(double west, double east, double south, double
   TDepthPoints land;
   ReadRawFiles(DataFolderPath(), "*.pe*", true, HalvorixRecord.MaxResolution ? 5 : 1, TRawBinFile::rmLand, west, east,
                south, north, land, LandSamples);
+  // Without land from the raw files the global grid gives the land heights
+  // too (as the second grid always did); otherwise only its sea samples,
+  // which mark the coast.
   if (!Etopo1Path.empty() && FileExistsCI(Etopo1Path))
-    ReadEtopo1(land, LandSamples, true, false, west, east, south, north);
+    ReadEtopo1(land, LandSamples, true, LandSamples == 0, west, east, south, north);
   else
     ReadEtopo2(land, LandSamples, true, west, east, south, north);
   LandPoints.insert(LandPoints.end(), land.begin(), land.end());

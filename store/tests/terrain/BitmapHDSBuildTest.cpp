@@ -241,23 +241,58 @@ TEST_F(BuildTest, LakeModeWithoutCellsShowsTheLakeSurface) {
   EXPECT_EQ(hds->Heights(0, 0), 120);
   EXPECT_EQ(hds->Heights(40, 17), 120);
   EXPECT_EQ(hds->LastError, "");
+
+  // Inshore, a lake 4000 m up is 40000 raster units: clamped to 16 bits,
+  // not wrapped round to a deep hole.
+  HalvorixRecord.HeightScale = 10;
+  LakeRecord.LakeAltitude = 4000;
+  hds->ForceReload = true;
+  hds->LoadRasterAt(0, 0);
+  EXPECT_EQ(hds->Heights(3, 3), 32767);
 }
 
-// A global grid of the second kind, sparse: only the rows of the box hold
-// samples; sea (-250 m) west of 8 E and land (+30 m) east of it.
-std::string SparseEtopo2(const std::string& folder) {
-  const std::string path = folder + "/etopo2.dos";
+// A global grid, sparse: only the rows of the box hold samples; sea (-250 m)
+// west of 8 E and land (+30 m) east of it. The second kind is 2 minutes
+// little-endian, the first 1 minute big-endian.
+std::string SparseGlobalGrid(const std::string& path, int perRow, int perDegree, bool bigEndian) {
   std::ofstream(path, std::ios::binary).close();
-  std::filesystem::resize_file(path, uint64_t(10800) * 5400 * 2);
+  std::filesystem::resize_file(path, uint64_t(perRow) * (180 * perDegree) * 2);
   std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
-  for (int row = int((90 - 64.5) * 30); row <= int((90 - 61.5) * 30); ++row) {
-    const int c0 = int((5.0 + 180) * 30), c1 = int((11.0 + 180) * 30);
-    std::vector<int16_t> samples;
-    for (int c = c0; c <= c1; ++c) samples.push_back(double(c) / 30 - 180 < 8.0 ? -250 : 30);
-    f.seekp(std::streamoff((int64_t(row) * 10800 + c0) * 2));
-    f.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * 2));
+  for (int row = int((90 - 64.5) * perDegree); row <= int((90 - 61.5) * perDegree); ++row) {
+    const int c0 = int((5.0 + 180) * perDegree), c1 = int((11.0 + 180) * perDegree);
+    std::vector<unsigned char> bytes;
+    for (int c = c0; c <= c1; ++c) {
+      const int16_t v = double(c) / perDegree - 180 < 8.0 ? -250 : 30;
+      const unsigned char lo = uint16_t(v) & 0xff, hi = uint16_t(v) >> 8;
+      bytes.push_back(bigEndian ? hi : lo);
+      bytes.push_back(bigEndian ? lo : hi);
+    }
+    f.seekp(std::streamoff((int64_t(row) * perRow + c0) * 2));
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   return path;
+}
+
+std::string SparseEtopo2(const std::string& folder) {
+  return SparseGlobalGrid(folder + "/etopo2.dos", 10800, 30, false);
+}
+
+TEST_F(BuildTest, TheFirstGlobalGridIsBigEndianAndPreferred) {
+  hds->CellSize = 8000;
+  hds->SetRasterOrigin(63.0, 8.0);
+  hds->Etopo2Path = hds->DataFolder + "/etopo2.dos";  // missing: the first grid is used anyway
+  hds->Etopo1Path = SparseGlobalGrid(hds->DataFolder + "/etopo1.bi2", 21600, 60, true);
+  hds->LoadRasterAt(0, 0);
+  EXPECT_EQ(hds->LastError, "");
+  EXPECT_GT(hds->ExtraSamples, 1000);
+  EXPECT_NEAR(HeightAt(63.0, 7.0), -250, 5);
+  EXPECT_NEAR(HeightAt(63.0, 9.0), 30, 2);  // no land files: every sample is taken
+  HalvorixRecord.RenderLand = 1;
+  hds->ForceReload = true;
+  hds->LoadRasterAt(0, 0);
+  EXPECT_GT(hds->LandSamples, 1000);
+  EXPECT_NEAR(HeightAt(63.0, 7.0), -250, 5);
+  EXPECT_NEAR(HeightAt(63.0, 9.0), 30, 2);  // from the land grid, a tenth in Deepsea
 }
 
 TEST_F(BuildTest, GlobalGridSeaAndLandWithoutCells) {
