@@ -75,6 +75,7 @@ class MapDbTest : public DbTest {
   void SetUp() override {
     DbTest::SetUp();
     ResetRecords();
+    ConfigRecord.DataPath = prefix.path();
     HalvorixRecord.HeightScale = 1;
     HalvorixRecord.InshoreMode = 0;
     HalvorixRecord.SmoothLevel = 1;
