@@ -18,7 +18,6 @@
 #include "foundation/LLFunctions.h"
 #include "foundation/Mercator.h"
 #include "foundation/Records.h"
-#include "mapedit/CellWrites.h"
 #include "store/BitmapHDS.h"
 
 namespace hx {
@@ -273,7 +272,7 @@ void TdlgMakePoint::btnAddClick() {
   double mx, my;
   LatLongToMerc(mx, my, lat, lon);
   if (HeightSource) {
-    WriteDepthCell(*HeightSource, float(mx), float(my), depth);
+    HeightSource->UpdateDepthCell(float(mx), float(my), depth);  // tells its own failures
     try {
       const double altitude = LakeRecord.LakeMode ? double(LakeRecord.LakeAltitude) : 0.0;
       const float z = float(altitude * DepthFactor() + std::trunc(-double(depth)));
@@ -308,7 +307,10 @@ void TdlgMakePoint::btnAddRoughClick() {
   double mx, my;
   LatLongToMerc(mx, my, lat, lon);
   if (HeightSource) {
-    WriteRHCell(*HeightSource, 0, rough, hard, float(mx), float(my));
+    TKVTBitmapHDS::TRoughHard v;
+    v.Rough = int16_t(std::clamp(rough, 0, 10000));
+    v.Hard = int16_t(std::clamp(hard, 0, 10000));
+    HeightSource->UpdateRHCell(0, 0, v, 1, float(mx), float(my));  // tells its own failures
     try {
       auto list = HeightSource->RHPoints.Lock();
       list->push_front({float(mx), float(my), rough, hard});

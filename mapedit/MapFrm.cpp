@@ -368,7 +368,7 @@ TMapFrm::TMapFrm(IChartWindow& chart, QWidget* parent) : QWidget(parent), chart_
   Boat.Drawn = true;
   ShowDepthPoints = false;
   ReloadSource = [this]() {
-    if (HeightSource) HeightSource->LoadRasterAt(float(HeightSource->CentreX), float(HeightSource->CentreY));
+    if (HeightSource) HeightSource->ReloadAndWait();
   };
   SetDocked(false);
   resize(530, 620);
