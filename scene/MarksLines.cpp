@@ -598,11 +598,7 @@ void TMarksLines::ShowPipe(int entry) {
     std::vector<QVector3D> samples;
     std::string error;
     if (dm_) {
-      fb::Result r;
-      if (!dm_->LineNodeTrans2.Active()) r = dm_->LineNodeTrans2.Start();
-      if (r) r = dm_->LineNodeQuery2.Prepare(TQ7TDataModule::kLineNodeQuery2Text);
-      if (r)
-        r = dm_->LineNodeQuery2.Query({fb::Value::Int32(e.Key)}, [&](const fb::Row& row) {
+      fb::Result r = QueryNodes(e.Key, [&](const fb::Row& row) {
           const double lat = MicroToDegrees(row["LNLAT"].AsInt(), false);
           const double lon = MicroToDegrees(row["LNLNG"].AsInt(), true);
           const int32_t nd = row["DEPTH"].AsInt();
@@ -620,8 +616,6 @@ void TMarksLines::ShowPipe(int entry) {
           if (nodeCount_ < kLineNodeTableSize) LineNodeTable[size_t(nodeCount_++)] = {e.Key, lat, lon, nd};
           return true;
         });
-      fb::Result c = dm_->LineNodeTrans2.Commit();
-      if (!c) dm_->LineNodeTrans2.Rollback();
       if (!r) error = r.error;
     }
     // Readers stop at the marker: no node of a line loaded before shows.
@@ -657,6 +651,23 @@ void TMarksLines::ShowPipe(int entry) {
   }
 }
 
+fb::Result TMarksLines::QueryNodes(int32_t key, const std::function<bool(const fb::Row&)>& onRow) {
+  fb::Result r;
+  if (!dm_->LineNodeTrans2.Active()) r = dm_->LineNodeTrans2.Start();
+  if (r && (!dm_->LineNodeQuery2.Prepared() || dm_->LineNodeQuery2.Text() != TQ7TDataModule::kLineNodeQuery2Text))
+    r = dm_->LineNodeQuery2.Prepare(TQ7TDataModule::kLineNodeQuery2Text);
+  if (r) r = dm_->LineNodeQuery2.Query({fb::Value::Int32(key)}, onRow);
+  // A rebuild of all lines reads in one transaction and commits once.
+  if (!batch_ || !r) EndNodeReads();
+  return r;
+}
+
+void TMarksLines::EndNodeReads() {
+  if (!dm_) return;
+  fb::Result c = dm_->LineNodeTrans2.Commit();
+  if (!c) dm_->LineNodeTrans2.Rollback();
+}
+
 void TMarksLines::ShowTrackline(int entry) {
   const TMarkRecord e = MarkTable[size_t(entry)];
   try {
@@ -681,11 +692,7 @@ void TMarksLines::ShowTrackline(int entry) {
     o->moveTo(kRootPosition);
     std::string error;
     if (dm_) {
-      fb::Result r;
-      if (!dm_->LineNodeTrans2.Active()) r = dm_->LineNodeTrans2.Start();
-      if (r) r = dm_->LineNodeQuery2.Prepare(TQ7TDataModule::kLineNodeQuery2Text);
-      if (r)
-        r = dm_->LineNodeQuery2.Query({fb::Value::Int32(e.Key)}, [&](const fb::Row& row) {
+      fb::Result r = QueryNodes(e.Key, [&](const fb::Row& row) {
           const double lat = MicroToDegrees(row["LNLAT"].AsInt(), false);
           const double lon = MicroToDegrees(row["LNLNG"].AsInt(), true);
           QVector3D p = LatLongToScene(lat, lon, 0);
@@ -693,8 +700,6 @@ void TMarksLines::ShowTrackline(int entry) {
           o->addNode(p - start);
           return true;
         });
-      fb::Result c = dm_->LineNodeTrans2.Commit();
-      if (!c) dm_->LineNodeTrans2.Rollback();
       if (!r) error = r.error;
     }
     auto mo = std::make_unique<TMarkObject>();
@@ -749,6 +754,7 @@ void TMarksLines::ShowAllLines() {
       for (int i = 1; i < kMarkTableSize && MarkTable[size_t(i)].MarkType != mtEndOfTable; ++i) {
         const TMarkRecord& e = MarkTable[size_t(i)];
         if (!PlotMatches(plotFilter_, e.GroupId)) continue;
+        batch_ = true;
         if (IsLine(e.MarkType))
           ShowPipe(i);
         else if (IsTrack(e.MarkType))
@@ -756,6 +762,8 @@ void TMarksLines::ShowAllLines() {
       }
   } catch (...) {
   }
+  batch_ = false;
+  EndNodeReads();
   MarkTable[0].Key = 0;
 }
 

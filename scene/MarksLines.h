@@ -18,6 +18,11 @@ class TKVTBitmapHDS;
 class TQ7TDataModule;
 }  // namespace hx
 
+namespace hx::fb {
+class Row;
+struct Result;
+}  // namespace hx::fb
+
 namespace hx::sg {
 class BitmapFont;
 class Camera;
@@ -154,6 +159,8 @@ class TMarksLines {
   float Factor() const;
   void FreeWhere(const std::function<bool(int32_t)>& pick);
   void PlaceOnRoot(sg::SceneObject* o);
+  fb::Result QueryNodes(int32_t key, const std::function<bool(const fb::Row&)>& onRow);
+  void EndNodeReads();
 
   TSceneViewerLink viewer_;
   TGLTerrainRenderer* terrain_ = nullptr;
@@ -176,6 +183,7 @@ class TMarksLines {
   int32_t colour_ = 16777215;
   float markScale_ = 1.0f;
   QVector3D viewDirection_{0, 0, 0};
+  bool batch_ = false;
 };
 
 }  // namespace hx::scene
