@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 
 #include "controls/Placement.h"
 #include "controls/Prompt.h"
@@ -23,6 +24,7 @@
 #include "foundation/UnitConversion.h"
 #include "mapedit/ChartWindow.h"
 #include "mapedit/MakePoint.h"
+#include "mapedit/PointEdit.h"
 #include "store/BitmapHDS.h"
 #include "store/ContourLines.h"
 
@@ -376,6 +378,7 @@ TMapFrm::TMapFrm(IChartWindow& chart, QWidget* parent) : QWidget(parent), chart_
 }
 
 TMapFrm::~TMapFrm() {
+  delete pointEdit_;
   if (ContourLines) ContourLines->Clear();
 }
 
@@ -749,7 +752,7 @@ int TMapFrm::ToolCursor() const {
 
 void TMapFrm::btnBoatClick() {
   if (!Boat.Drawn) Boat.Drawn = true;
-  if (OnHidePointEditor) OnHidePointEditor();
+  HidePointEditor();
   ClearRuler();
   SetCursorIndex(btnBoat->isChecked() ? 1 : 0);
   PaintBox1->update();
@@ -767,7 +770,7 @@ void TMapFrm::btnEditPointsClick() {
 
 void TMapFrm::btnRulerClick() {
   ToolBar2->update();
-  if (OnHidePointEditor) OnHidePointEditor();
+  HidePointEditor();
   ClearRuler();
   if (btnRuler->isChecked()) {
     SetCursorIndex(3);
@@ -779,7 +782,7 @@ void TMapFrm::btnRulerClick() {
 }
 
 void TMapFrm::btnZoomClick() {
-  if (OnHidePointEditor) OnHidePointEditor();
+  HidePointEditor();
   ClearRuler();
   SetCursorIndex(btnZoom->isChecked() ? 4 : 0);
 }
@@ -1077,6 +1080,19 @@ void TMapFrm::PickPoints(int x, int y) {
   PickedMode = depth ? 1 : 2;
   const QRect r = SelectionRect;
   const bool click = r.isNull() || r.right() - r.left() <= 2 || r.bottom() - r.top() <= 2;
+  std::vector<TPickedPoint> picked;
+  auto copy = [&](const auto& p) {
+    TPickedPoint c;
+    c.x = p.x;
+    c.y = p.y;
+    if constexpr (std::is_same_v<std::decay_t<decltype(p)>, TDepthPoint>) {
+      c.depth = p.value;
+    } else {
+      c.rough = p.rough;
+      c.hard = p.hard;
+    }
+    picked.push_back(c);
+  };
   auto pick = [&](auto& list, int counted, bool rectAll) {
     auto access = list.Lock();
     if (click) {
@@ -1093,7 +1109,10 @@ void TMapFrm::PickPoints(int x, int y) {
           found = i;
         }
       }
-      if (found >= 0) PickedIndexes.push_back(found);
+      if (found >= 0) {
+        PickedIndexes.push_back(found);
+        copy((*access)[size_t(found)]);
+      }
     } else {
       double left, top, right, bottom;
       PixelToMerc(r.left(), r.top(), left, top);
@@ -1101,13 +1120,28 @@ void TMapFrm::PickPoints(int x, int y) {
       const int n = rectAll ? int(access->size()) : std::min<int>(counted, int(access->size()));
       for (int i = 0; i < n; ++i) {
         const auto& p = (*access)[size_t(i)];
-        if (p.x > left && p.x < right && p.y > bottom && p.y < top) PickedIndexes.push_back(i);
+        if (p.x > left && p.x < right && p.y > bottom && p.y < top) {
+          PickedIndexes.push_back(i);
+          copy(p);
+        }
       }
     }
   };
   if (depth) pick(HeightSource->DepthPoints, HeightSource->DepthPointCount(), false);
   else pick(HeightSource->RHPoints, HeightSource->RHPointCount, true);
-  if (OnPointsPicked && !(click && PickedIndexes.empty())) OnPointsPicked(PickedMode, PickedIndexes);
+  if (!pointEdit_) {
+    pointEdit_ = new TdlgPointEdit();
+    pointEdit_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(pointEdit_, &QObject::destroyed, this, [this]() { pointEdit_ = nullptr; });
+    pointEdit_->OnChanged = [this]() { InvalidateMap(); };
+  }
+  pointEdit_->SetHeightSource(HeightSource);
+  pointEdit_->show();
+  // A click that finds nothing leaves the editor as it was.
+  if (click && picked.empty()) return;
+  pointEdit_->SetPointList(PickedMode);
+  for (const TPickedPoint& p : picked) pointEdit_->AddSelected(p);
+  pointEdit_->LoadPoints(PickedMode);
 }
 
 void TMapFrm::ZoomTo(int x, int y) {
@@ -1156,6 +1190,10 @@ void TMapFrm::ZoomTo(int x, int y) {
   InvalidateMap();
 }
 
+void TMapFrm::HidePointEditor() {
+  if (pointEdit_) pointEdit_->hide();
+}
+
 void TMapFrm::PaintBox1DblClick() {
   if (btnRuler->isChecked() && !RulerPoints.empty()) ClearRuler();
   InvalidateMap();
@@ -1165,7 +1203,7 @@ void TMapFrm::PaintBox1DblClick() {
 
 void TMapFrm::closeEvent(QCloseEvent* e) {
   if (makePoint_) makePoint_->close();
-  if (OnHidePointEditor) OnHidePointEditor();
+  if (pointEdit_) pointEdit_->close();
   chart_.MapUpdate(0, 0, 0);
   ClearRuler();
   if (!Docked) Placement1->SavePlacement();

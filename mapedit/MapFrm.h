@@ -31,6 +31,8 @@ class TContourLines;
 class TMerc;
 class TPlacement;
 class TdlgMakePoint;
+class TdlgPointEdit;
+struct TPickedPoint;
 
 // The boat symbol: a five-point hull around (X, Y), heading 0 up, clockwise,
 // and the camera's view line.
@@ -140,9 +142,9 @@ class TMapFrm : public QWidget {
   // editor.
   int PickedMode = 0;
   std::vector<int> PickedIndexes;
-  std::function<void(int mode, const std::vector<int>& indexes)> OnPointsPicked;
-  // Hides the point editor when another tool is chosen or the map closes.
-  std::function<void()> OnHidePointEditor;
+  // Hides the point editor when another tool is chosen.
+  void HidePointEditor();
+  TdlgPointEdit* PointEditor() const { return pointEdit_; }
   // The rectangle of the last zoom in paint-box pixels.
   QRect LastZoomRect;
 
@@ -227,6 +229,7 @@ class TMapFrm : public QWidget {
   QString mapLabel_;
   bool created_ = false;
   TdlgMakePoint* makePoint_ = nullptr;
+  TdlgPointEdit* pointEdit_ = nullptr;
 };
 
 // The glyph of a mark type on the map (16 x 16).
