@@ -27,6 +27,40 @@ class IChartWindow {
   virtual int PlotFilter() const = 0;
   // Ruler legs in metres/kilometres rather than metres/nautical miles.
   virtual bool MetricDistance() const = 0;
+
+  // ---- the trawl net (the net settings window) ------------------------------
+  // Defaults do nothing, so fakes for other windows need not carry them.
+  // 0 no net (cancelled), else the net-option list's item plus 1.
+  virtual int NetOption() const { return 0; }
+  virtual void SetNetOption(int) {}
+  // Which sensor gives the net's position: 1 head line, 2 port door,
+  // 4 starboard door, 8 cod end.
+  virtual void SetNetSensor(int) {}
+  virtual bool NetInUse() const { return false; }
+  virtual void SetNetInUse(bool) {}
+  virtual void RequestNetModelReload() {}
+  // Place the virtual net afresh behind the boat.
+  virtual void RequestNetPlacement() {}
+  // The chart's wire-out spin edit, in the display unit. Setting it quietly
+  // leaves its change handler out.
+  virtual int WireOutSpin() const { return 0; }
+  virtual void SetWireOutSpin(int, bool /*quietly*/ = false) {}
+  virtual bool WireOutSpinReadOnly() const { return false; }
+  virtual void SetWireOutSpinReadOnly(bool) {}
+  virtual bool UseNetSpread() const { return false; }
+  virtual void SetUseNetSpread(bool) {}
+  virtual bool UseNetOpening() const { return false; }
+  virtual void SetUseNetOpening(bool) {}
+  virtual void ApplyNetSettings() {}
+  virtual void ClearPlotterNetPosition() {}
+  // Puts the net object at height 0.
+  virtual void PutNetCubeAtZero() {}
+  virtual void LeaveNetCamera() {}
+  virtual void EndBearingMode() {}
+  virtual void Redraw3D() {}
+  // The main program's form scale, percent (100 unscaled).
+  virtual int FormScalePercent() const { return 100; }
 };
+
 
 }  // namespace hx
