@@ -138,7 +138,7 @@ double TGLTerrainRenderer::waterLevel() const {
 
 float TGLTerrainRenderer::HighResDistance() const {
     if (!(QualityDistance > 0))
-        return camRes_ == 2 ? -1.0f : camRes_ == 3 ? -1.0f : -1.0f;
+        return -1.0f; // no full-resolution tiles
     const float zs = std::fabs(scale().z());
     const float T = float(tileSize_);
     const float radius = 0.5f * std::sqrt(T * T + T * T + (256 * zs) * (256 * zs));
