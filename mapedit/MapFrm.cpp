@@ -454,13 +454,13 @@ void TMapFrm::DrawNewSoundings() {
 void TMapFrm::DrawDepthSquares(QImage& img) {
   if (!ShowDepthPoints || !HeightSource || HeightSource->LoaderState.load() != 2 || !Projection) return;
   const int t = Tick(), w = img.width(), h = img.height();
-  QPainter p(&img);
+  const TPixelMap pm = PixelMap();
   auto list = HeightSource->DepthPoints.Lock();
   const int n = std::min<int>(HeightSource->DepthPointCount(), int(list->size()));
   for (int i = 0; i < n; ++i) {
     const TDepthPoint& d = (*list)[size_t(i)];
-    const QPoint q = MercToPixel(d.x, d.y);
-    if (q.x() >= 0 && q.x() <= w && q.y() >= 0 && q.y() <= h) p.fillRect(q.x() - t, q.y() - t, 2 * t, 2 * t, kGreen);
+    const QPoint q = pm(d.x, d.y);
+    if (q.x() >= 0 && q.x() <= w && q.y() >= 0 && q.y() <= h) FillSquare(img, q, t, kGreen.rgb());
   }
 }
 
@@ -574,12 +574,27 @@ void TMapFrm::LatLongToPixel(double latitude, double longitude, int& x, int& y) 
 
 void TMapFrm::PixelToMerc(int x, int y, double& mx, double& my) const { Projection->PixelToMerc(x, y, mx, my); }
 
-QPoint TMapFrm::MercToPixel(double mx, double my) const {
+TMapFrm::TPixelMap TMapFrm::PixelMap() const {
   const int w = PaintBox1->width(), h = PaintBox1->height();
-  double x0, y0, x1, y1;
-  Projection->PixelToMerc(0, 0, x0, y0);
+  TPixelMap m;
+  double x1, y1;
+  Projection->PixelToMerc(0, 0, m.x0, m.y0);
   Projection->PixelToMerc(w, h, x1, y1);
-  return {RoundEven((mx - x0) * w / (x1 - x0)), RoundEven((y0 - my) * h / (y0 - y1))};
+  m.sx = w / (x1 - m.x0);
+  m.sy = h / (m.y0 - y1);
+  return m;
+}
+
+QPoint TMapFrm::MercToPixel(double mx, double my) const { return PixelMap()(mx, my); }
+
+void TMapFrm::FillSquare(QImage& img, QPoint c, int t, QRgb colour) {
+  // The square (px - t, py - t) - (px + t, py + t), right and bottom edges out.
+  const int x0 = std::max(0, c.x() - t), x1 = std::min(img.width(), c.x() + t);
+  const int y0 = std::max(0, c.y() - t), y1 = std::min(img.height(), c.y() + t);
+  for (int y = y0; y < y1; ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = x0; x < x1; ++x) line[x] = colour;
+  }
 }
 
 QPoint TMapFrm::PixelToImage(int x, int y) const {
@@ -636,24 +651,31 @@ QImage TMapFrm::ComposeMap() {
     --NewSoundingsCalls;  // the paint's own call is no frame-loop call
     DrawNewSoundings();
     DrawDepthSquares(img);
-    QPainter q(&img);
-    q.setCompositionMode(QPainter::RasterOp_NotSourceAndDestination);
-    q.setPen(QPen(Qt::red, 1));
+    // Screen AND NOT red: the red pen's cross takes the red out of the map.
+    const TPixelMap pm = PixelMap();
+    const QRgb keep = ~QColor(Qt::red).rgb() | 0xff000000u;
+    auto andNot = [&](int x, int y) {
+      if (x >= 0 && y >= 0 && x < w && y < h) {
+        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        line[x] &= keep;
+      }
+    };
     auto list = HeightSource->DepthPoints.Lock();
     for (size_t i = size_t(std::max(0, HeightSource->DepthPointCount())); i < list->size(); ++i) {
-      const QPoint c = MercToPixel((*list)[i].x, (*list)[i].y);
+      const QPoint c = pm((*list)[i].x, (*list)[i].y);
       if (c.x() < 1 || c.y() < 1) continue;
-      q.drawLine(c.x() - t, c.y(), c.x() + t, c.y());
-      q.drawLine(c.x(), c.y() - t, c.x(), c.y() + t);
+      for (int d = -t; d <= t; ++d) andNot(c.x() + d, c.y());
+      for (int d = -t; d <= t; ++d)
+        if (d != 0) andNot(c.x(), c.y() + d);
     }
   }
   if (ShowRHPoints && ready) {
-    QPainter q(&img);
+    const TPixelMap pm = PixelMap();
     auto list = HeightSource->RHPoints.Lock();
     for (const TRHPoint& r : *list) {
-      const QPoint c = MercToPixel(r.x, r.y);
+      const QPoint c = pm(r.x, r.y);
       if (c.x() < 0 || c.x() > w || c.y() < 0 || c.y() > h) continue;
-      q.fillRect(c.x() - t, c.y() - t, 2 * t, 2 * t, kTeal);
+      FillSquare(img, c, t, kTeal.rgb());
     }
   }
   if (ShowMarks && Projection) DrawMarks(img);

@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -170,6 +171,15 @@ class TMapFrm : public QWidget {
   void LatLongToPixel(double latitude, double longitude, int& x, int& y) const;
   // Mercator to paint-box pixels through the paint box's corners.
   QPoint MercToPixel(double mx, double my) const;
+  // The same conversion with the corners worked out once, for loops.
+  struct TPixelMap {
+    double x0 = 0, y0 = 0, sx = 1, sy = 1;
+    QPoint operator()(double mx, double my) const {
+      return {int(std::nearbyint((mx - x0) * sx)), int(std::nearbyint((y0 - my) * sy))};
+    }
+  };
+  TPixelMap PixelMap() const;
+  static void FillSquare(QImage& img, QPoint centre, int tick, QRgb colour);
   void PixelToMerc(int x, int y, double& mx, double& my) const;
   // Image pixel (column, row) under a paint-box pixel.
   QPoint PixelToImage(int x, int y) const;
