@@ -12,7 +12,10 @@
 #include "foundation/Records.h"
 #include "foundation/UserMessage.h"
 #include "scene/GLTerrainRenderer.h"
+#include "scene/tests/QtApp.h"
+#include "scenegraph/Camera.h"
 #include "scenegraph/Scene.h"
+#include "scenegraph/Text.h"
 #include "scenegraph/Shapes.h"
 #include "store/BitmapHDS.h"
 #include "store/DatabaseTemplate.h"
@@ -312,6 +315,92 @@ TEST_F(MarksLinesTest, DrapedLinesTracksAndTheNodeTableMarker) {
   ml->ClearLines();
   EXPECT_EQ(LineNodeTable[0].Key, -1);
   EXPECT_TRUE(ml->Objects().empty());
+}
+
+TEST_F(MarksLinesTest, LinesStartAtThePickedPointWithTheirClearance) {
+  auto* target = scene.root().addNew<sg::Dummy>();
+  auto* cam = scene.root().addNew<sg::Camera>();
+  cam->target = target;
+  cam->depthOfView = 1000;
+  target->setPosition(-6, -20, 7);
+  cam->setPosition(-6, 40, 7.01f);
+  ml = std::make_unique<TMarksLines>(TSceneViewerLink{cam, [] { return QSize(400, 300); }}, nullptr, nullptr, &scene);
+  ml->SetTerrainRenderer(terrain);
+  ml->SetHeightSource(&hds);
+  ml->SetDataModule(&dm);
+  ml->SetVerticalScale(kV);
+  HalvorixRecord.LineScale = 7;
+  struct Case {
+    bool inshore;
+    double seabed;
+    int lineHeight;
+    double clearance;
+  } cases[] = {{true, -40, 100, 5}, {false, -40, 100, 20}, {true, -60, 100, 100}, {true, -40, 30, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.seabed) + " " + std::to_string(c.lineHeight));
+    SetMode(c.inshore);
+    SetSeabed(c.seabed);
+    HalvorixRecord.LineHeight = c.lineHeight;
+    ml->SetMarkType(mtLine);
+    bool hit = false;
+    QVector3D picked;
+    ml->ScreenToScene(200, 150, hit, picked);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(picked.x(), -6, 0.05);
+    EXPECT_NEAR(picked.z(), 7, 0.05);
+    TMarkRecord r;
+    sg::Pipe* pipe = nullptr;
+    ml->CreateLine(200, 150, pipe, r);
+    ASSERT_NE(pipe, nullptr);
+    ASSERT_GT(r.Key, 0);
+    EXPECT_EQ(ml->EditMode(), 4);
+    EXPECT_NEAR(ml->HeightToDepth(pipe->position().y()), c.seabed + c.clearance, 0.05);
+    EXPECT_EQ(r.Height, -int(std::lround(c.seabed + c.clearance)));
+    EXPECT_FLOAT_EQ(pipe->radius, 0.7f);
+    EXPECT_EQ(pipe->tag, r.Key);
+    EXPECT_FALSE(ml->LinesChanged());
+    ml->AddLineNode(r.Key, 12, 1, 0, r.Lat + 0.001, r.Lon);
+    EXPECT_TRUE(ml->LinesChanged());
+    EXPECT_EQ(Nodes(r.Key).size(), 1u);
+  }
+}
+
+TEST_F(MarksLinesTest, ScalingKeepsLabelsTheirSize) {
+  QtTestApp();
+  HalvorixRecord.MarkScale = 3;
+  sg::BitmapFont font;
+  ml = std::make_unique<TMarksLines>(TSceneViewerLink{}, &font, nullptr, &scene);
+  ml->SetTerrainRenderer(terrain);
+  ml->SetHeightSource(&hds);
+  ml->SetVerticalScale(kV);
+  ml->SetCurrentPlot(-2);
+  int32_t key = 40;
+  for (int type : {mtSphere, mtComment}) {
+    TMarkRecord r;
+    r.Key = ++key;
+    r.MarkType = type;
+    r.GroupId = 1;
+    r.IsComment = 1;
+    r.Height = 5;
+    r.Text = "A long description of a good fishing ground here";
+    hds.CellToLatLong(4, 4, r.Lat, r.Lon);
+    ml->AddToMarkTable(r);
+  }
+  ml->ShowAllMarks();
+  ASSERT_EQ(ml->Objects().size(), 2u);
+  ml->SetMarkScale(2);
+  const float L = 2 * 0.05f + 0.3f;
+  const sg::SceneObject* sphere = ml->Objects()[0]->SceneObject;
+  const sg::SceneObject* board = ml->Objects()[1]->SceneObject;
+  EXPECT_FLOAT_EQ(sphere->scale().x(), 6);
+  EXPECT_FLOAT_EQ(board->scale().x(), L);
+  const sg::FlatText* label = nullptr;
+  for (int i = 0; i < sphere->childCount(); ++i)
+    if (auto* t = dynamic_cast<const sg::FlatText*>(sphere->child(i))) label = t;
+  ASSERT_NE(label, nullptr);
+  EXPECT_FLOAT_EQ(label->scale().x(), L / 6);
+  EXPECT_EQ(label->text.toStdString(), "A long description of a good ...");  // cut at 30, back to a blank
+  EXPECT_NEAR(label->position().y(), 0.55, 1e-6);
 }
 
 TEST_F(MarksLinesTest, NodeTableWriterStartsOverWhenFull) {

@@ -8,19 +8,14 @@
 #include <thread>
 
 #include "foundation/Records.h"
+#include "scene/tests/QtApp.h"
 #include "scenegraph/SceneObject.h"
 #include "store/BitmapHDS.h"
 
 namespace hx::scene {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "xsection";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+inline QApplication& App() { return QtTestApp(); }
 
 // Pictures for a person to look at, beside those of the GL tests.
 void Keep(const TXsection& xs, const char* name) {
