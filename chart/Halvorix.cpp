@@ -1,0 +1,136 @@
+// halvorix: the chart program. Start-up checks the services and the graphics,
+// shows the splash and creates the database module and the chart window.
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSurfaceFormat>
+#include <clocale>
+#include <filesystem>
+#include <memory>
+
+#include "chart/ConfigDialog.h"
+#include "chart/Splash.h"
+#include "chart/Startup.h"
+#include "controls/Progress.h"
+#include "controls/Prompt.h"
+#include "controls/Termination.h"
+#include "foundation/FileVersion.h"
+#include "foundation/Records.h"
+#include "platform/Processes.h"
+#include "platform/SingleInstance.h"
+#include "platform/gui/KeyState.h"
+#include "store/Q7TDataModule.h"
+
+namespace {
+
+using namespace hx;
+using namespace hx::chart;
+
+class ProgramWindows : public IStartupWindows {
+ public:
+  explicit ProgramWindows(std::string exe) : exe_(std::move(exe)) {}
+
+  TConfigChoice RunConfigDialog(int mode, const std::string& db, const std::string& data) override {
+    TdlgHalvorixConfig dlg;
+    dlg.edtDBPath->setText(QString::fromStdString(db));
+    dlg.edtDataPath->setText(QString::fromStdString(data));
+    dlg.SetupForMode(mode);
+    ExecModal(dlg);
+    TConfigChoice c = dlg.Choice();
+    // A dialog closed by the window manager or a termination signal ends the start.
+    if (dlg.result() != QDialog::Accepted) c.Cancelled = true;
+    return c;
+  }
+
+  TGraphicsProbe ShowSplashAndProbe(const std::string& dbText) override {
+    splash = std::make_unique<TSplashfrm>();
+    splash->Label("lblDB")->setText(QString::fromStdString(dbText));
+    splash->show();
+    splash->repaint();
+    const TGraphicsProbe p = ProbeGraphics(QDir::currentPath().toStdString());
+    TrsFileVersion v;
+    v.ReadFrom(exe_);
+    splash->ShowProbe(p, ConfigRecord.GridSize, v.Version);
+    splash->repaint();
+    return p;
+  }
+
+  bool CardWarning(int units, const std::string& renderer) override {
+    QApplication::beep();
+    TdlgCardWarning dlg;
+    dlg.lblTS->setText(QString::number(units));
+    dlg.lblGC->setText(QString::fromStdString(renderer));
+    return ExecModal(dlg) == QDialog::Accepted;
+  }
+
+  void SetSplashMode(const std::string& t) override {
+    if (splash) splash->Label("lblMode")->setText(QString::fromStdString(t));
+  }
+  void SetSplashProgress(int position) override {
+    if (splash) splash->WMProgress(1, position);
+  }
+  void CreateProgressWindow() override {
+    progress = std::make_unique<TProgressFrm>();
+    progress->Perform(1147, -10, 0);
+  }
+  void CreateDataModule() override {
+    dataModule = std::make_unique<TQ7TDataModule>();
+    dataModule->SetProgressWindow(progress.get());
+    dataModule->DataModuleCreate();
+  }
+  void CreateChartWindow() override {
+    // The chart window joins here; until then the program ends after start-up.
+  }
+  void ReleaseSplash() override { splash.reset(); }
+
+  std::unique_ptr<TSplashfrm> splash;
+  std::unique_ptr<TProgressFrm> progress;
+  std::unique_ptr<TQ7TDataModule> dataModule;
+  std::unique_ptr<QWidget> chartWindow;
+
+ private:
+  std::string exe_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Fixed-function OpenGL with the texture combiners: a compatibility profile.
+  QSurfaceFormat format;
+  format.setProfile(QSurfaceFormat::CompatibilityProfile);
+  format.setDepthBufferSize(24);
+  QSurfaceFormat::setDefaultFormat(format);
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  QApplication::setApplicationName("Halvorix");
+
+  ProgramWindows windows(CurrentExecutablePath());
+  SingleInstance instance("halvorix");
+  if (!instance.TryBecomePrimary([&windows] {
+        QWidget* w = windows.chartWindow.get();
+        if (!w) return;
+        if (w->isMinimized()) w->showNormal();
+        w->raise();
+        w->activateWindow();
+      })) {
+    instance.RaiseRunningInstance();
+    return 0;
+  }
+
+  InstallKeyStateTracker();
+  RouteUserMessagesToPrompts();
+  InstallTerminationHandler([&windows] {
+    if (windows.chartWindow) windows.chartWindow->close();
+    QApplication::quit();
+  });
+
+  StartupOptions options;
+  options.ProgramFolder = std::filesystem::path(CurrentExecutablePath()).parent_path().string() + "/";
+  options.F9Down = IsKeyDown(Qt::Key_F9);
+  options.F11Down = IsKeyDown(Qt::Key_F11);
+  options.F12Down = IsKeyDown(Qt::Key_F12);
+  const StartupResult result = RunStartup(windows, options);
+  if (result != StartupResult::Run || !windows.chartWindow || TerminationRequested()) return 0;
+  return QApplication::exec();
+}

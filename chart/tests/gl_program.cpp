@@ -1,0 +1,117 @@
+// The real halvorix program in a temporary prefix under X, and the graphics
+// probe on the X display's OpenGL.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <filesystem>
+#include <fstream>
+
+#include "chart/Splash.h"
+#include "foundation/KVXSystem.h"
+#include "foundation/Records.h"
+#include "platform/FirebirdService.h"
+#include "platform/Processes.h"
+#include "platform/ServiceManager.h"
+#include "platform/SingleInstance.h"
+#include "platform/testsupport/TempPrefix.h"
+#include "platform/testsupport/TestPrograms.h"
+
+using namespace hx;
+
+namespace {
+
+void EnsureApp() {
+  static int argc = 1;
+  static char name[] = "chart_gl_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
+}
+
+class HalvorixProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApp();
+    install = prefix.driveC() + "/Halvorix3D";
+    data = install + "/data";
+    std::filesystem::create_directories(data);
+    // The program runs from a copy in the install folder, as installed.
+    std::filesystem::copy_file(HX_HALVORIX, install + "/halvorix");
+  }
+  void TearDown() override {
+    for (const auto& name : ListServices()) {
+      auto st = ReadServiceStatus(name);
+      if (st && st->Pid > 0 && ProcessIsAlive(st->Pid, st->StartTicks)) ::kill(st->Pid, SIGKILL);
+    }
+  }
+  int Run(const QString& cwd = {}) {
+    QProcess p;
+    if (!cwd.isEmpty()) p.setWorkingDirectory(cwd);
+    p.start(QString::fromStdString(install + "/halvorix"), {});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    stderrText = p.readAllStandardError().toStdString();
+    return p.exitCode();
+  }
+  std::vector<std::string> BootLog() {
+    std::ifstream in(data + "/bootlog.txt");
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const auto at = line.find("  ");
+      out.push_back(at == std::string::npos ? line : line.substr(at + 2));
+    }
+    return out;
+  }
+  void LoggingServiceRunning() {
+    ServiceEntry e;
+    e.Name = kLoggingServiceName;
+    e.Program = hx::testing::TestProgram("hxtestservice");
+    e.Arguments = {std::string("--name=") + kLoggingServiceName};
+    ASSERT_TRUE(InstallService(e));
+    StartService(kLoggingServiceName);
+    for (int i = 0; i < 250 && !ServiceRunning(); ++i) usleep(20000);
+    ASSERT_TRUE(ServiceRunning());
+  }
+  bool ServiceRunning() {
+    auto st = ReadServiceStatus(kLoggingServiceName);
+    return st && st->State == kServiceRunning && ProcessIsAlive(st->Pid, st->StartTicks);
+  }
+
+  hx::testing::TempPrefix prefix;
+  std::string install, data, stderrText;
+};
+
+}  // namespace
+
+TEST_F(HalvorixProgramTest, SecondInstanceEndsAtOnceWithoutTouchingTheBootLog) {
+  SingleInstance first("halvorix");
+  ASSERT_TRUE(first.TryBecomePrimary([] {}));
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(std::filesystem::exists(data + "/bootlog.txt"));
+}
+
+TEST_F(HalvorixProgramTest, StartWithEveryServiceRunsEachStep) {
+  ASSERT_TRUE(RegisterFirebirdService(FirebirdServiceMode::Embedded));
+  LoggingServiceRunning();
+  EXPECT_EQ(Run(), 0) << stderrText;
+  const std::vector<std::string> want = {"Application started", "Start services",      "Check applications running",
+                                         "Create splash screen", "Create progress bar", "Create datamodule",
+                                         "Create main form",     "Run Halvorix"};
+  EXPECT_EQ(BootLog(), want) << stderrText;
+  EXPECT_TRUE(std::filesystem::is_directory(data + "/Profiles"));
+}
+
+TEST_F(HalvorixProgramTest, GraphicsProbeReadsTheDisplaysOpenGLAndTheOverrideFiles) {
+  const std::string cwd = prefix.path() + "/cwd";
+  std::filesystem::create_directories(cwd);
+  const chart::TGraphicsProbe p = chart::ProbeGraphics(cwd);
+  EXPECT_GE(p.Major, 1);
+  EXPECT_FALSE(p.Renderer.empty());
+  EXPECT_GE(p.TextureUnits, 2) << p.Renderer;
+  EXPECT_TRUE(p.Multitexture) << p.Renderer;
+  std::ofstream(cwd + "/forcetextureunits2.txt") << "x";
+  EXPECT_EQ(chart::ProbeGraphics(cwd).TextureUnits, 2);
+  std::ofstream(cwd + "/forcetextureunits1.txt") << "x";
+  EXPECT_EQ(chart::ProbeGraphics(cwd).TextureUnits, 1);
+}
