@@ -1,275 +1,278 @@
-// Gridding and the database stage of the terrain raster.
-//
-// GridDepth of 1,000,000 scattered soundings into a 512 raster and
-// 4,000,000 into a 1024 raster, beside two outside gridders run on the same
-// points and grid in the same run (GMT's nearneighbor and GDAL's gdal_grid
-// with invdist; each reads its points from a file written before the timing,
-// binary for GMT, CSV for GDAL). A tool that is not installed is skipped.
-//
-// The database stage of a build of 1,000,000 cells beside a bare
-// TCellRangeReader read of the same code ranges.
+// The seabed terrain at 1280 x 1024 on a fixed camera path over a 1024 x 1024
+// synthetic seabed with the chart's renderer settings, contours off and on,
+// beside the same raster drawn as one static full-resolution vertex buffer.
+// Run under a real X display, e.g.
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_terrain
+// and with two rasteriser threads: LP_NUM_THREADS=2 xvfb-run ... bench_terrain
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <random>
-#include <string>
+#include <vector>
 
-#include "cellkey/Tessdex.h"
-#include "foundation/Mercator.h"
-#include "foundation/Records.h"
-#include "platform/testsupport/TempPrefix.h"
-#include "store/BitmapHDS.h"
-#include "store/CellRangeReader.h"
-#include "store/FbClient.h"
-#include "store/FbEnvironment.h"
-#include "store/Grid.h"
-#include "store/PeanoDataBase.h"
-#include "store/Q7TDataModule.h"
+#include "scene/GLTerrainRenderer.h"
+#include "scenegraph/GLInc.h"
+#include "scenegraph/HeightData.h"
+#include "scenegraph/Viewer.h"
+
+using namespace hx::sg;
+using hx::scene::TGLTerrainRenderer;
 
 namespace {
 
-constexpr double kCell = 20.0;  // metres
+constexpr int kN = 1024;
+constexpr float kZScale = 2;
 
-// count points over an n-cell square box with a smooth seabed.
-hx::TDepthPoints Soundings(int count, int n) {
-  std::mt19937 rng(12345);
-  const double side = n * kCell;
-  std::uniform_real_distribution<double> u(0.0, side);
-  hx::TDepthPoints pts;
-  for (int i = 0; i < count; ++i) {
-    const double x = u(rng), y = u(rng);
-    pts.push_back({float(x), float(y), float(-1000 - 300 * std::sin(x / 3000) * std::cos(y / 2000))});
-  }
-  return pts;
+// Heights in raster units (decimetres): a shelf falling to the west with
+// banks, channels and a few islands.
+std::vector<int16_t> makeSeabed() {
+    std::vector<int16_t> h(size_t(kN) * kN);
+    for (int y = 0; y < kN; ++y)
+        for (int x = 0; x < kN; ++x) {
+            double v = -300 - 1.2 * x + 120 * std::sin(x * 0.013) * std::cos(y * 0.011) +
+                       60 * std::sin(x * 0.051 + y * 0.037) + 25 * std::sin(x * 0.21) * std::sin(y * 0.17);
+            for (auto [cx, cy, r] : {std::tuple{700.0, 300.0, 40.0}, {820.0, 760.0, 60.0}, {300.0, 820.0, 30.0}}) {
+                const double d2 = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (r * r);
+                if (d2 < 4)
+                    v += 1800 * std::exp(-d2);
+            }
+            h[size_t(y) * kN + size_t(x)] = int16_t(std::clamp(v, -32000.0, 32000.0));
+        }
+    return h;
 }
 
-struct Case {
-  int count, n;
+class RasterSource : public THeightDataSource {
+public:
+    explicit RasterSource(const std::vector<int16_t>& h) : h_(h) {}
+    float InterpolatedHeight(float x, float y) override {
+        const int ix = std::clamp(int(x), 0, kN - 1), iy = std::clamp(int(y), 0, kN - 1);
+        return h_[size_t(iy) * kN + size_t(ix)];
+    }
+
+protected:
+    void StartPreparingData(THeightData* t) override {
+        const int x0 = t->XLeft(), y0 = t->YTop(), s = t->Size();
+        if (x0 < 0 || y0 < 0 || x0 + s > kN || y0 + s > kN) {
+            t->SetDataState(THeightDataState::None);
+            return;
+        }
+        t->Allocate(THeightDataType::SmallInt);
+        for (int i = 0; i < s; ++i)
+            std::copy_n(&h_[size_t(y0 + i) * kN + size_t(x0)], s, t->SmallIntRow(i));
+        THeightDataSource::StartPreparingData(t);
+    }
+
+private:
+    const std::vector<int16_t>& h_;
 };
 
-const Case& CaseOf(const benchmark::State& s) {
-  static const Case cases[] = {{1000000, 512}, {4000000, 1024}};
-  return cases[s.range(0)];
-}
-
-void BM_GridDepth(benchmark::State& state) {
-  const Case& c = CaseOf(state);
-  const hx::TDepthPoints source = Soundings(c.count, c.n);
-  const hx::TGridBounds box{0, c.n * kCell, 0, c.n * kCell};
-  for (auto _ : state) {
-    state.PauseTiming();
-    hx::TDepthPoints pts = source;
-    state.ResumeTiming();
-    hx::TGridContext ctx;
-    ctx.cellSize = int(kCell);
-    ctx.databaseCells = c.count;  // all database cells (anchors)
-    auto g = hx::GridDepth(pts, c.count, 2, hx::TCellRect{0, 0, c.n - 1, c.n - 1}, 2000.0, box, ctx);
-    benchmark::DoNotOptimize(g->Cell(c.n / 2, c.n / 2));
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * c.count);
-  state.SetLabel(std::to_string(c.count) + " points into " + std::to_string(c.n));
-}
-BENCHMARK(BM_GridDepth)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-
-bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The points of a case as binary x, y, z doubles and as CSV, once per run.
-struct PointFiles {
-  hx::testing::TempPrefix dir;
-  std::string bin[2], csv[2], vrt[2];
-  PointFiles() {
-    for (int k = 0; k < 2; ++k) {
-      const Case c = k == 0 ? Case{1000000, 512} : Case{4000000, 1024};
-      const hx::TDepthPoints pts = Soundings(c.count, c.n);
-      bin[k] = dir.path() + "/pts" + std::to_string(k) + ".bin";
-      csv[k] = dir.path() + "/pts" + std::to_string(k) + ".csv";
-      vrt[k] = dir.path() + "/pts" + std::to_string(k) + ".vrt";
-      std::ofstream b(bin[k], std::ios::binary);
-      std::ofstream t(csv[k]);
-      t << "x,y,z\n";
-      char line[96];
-      for (const auto& p : pts) {
-        const double v[3] = {p.x, p.y, p.value};
-        b.write(reinterpret_cast<const char*>(v), sizeof v);
-        std::snprintf(line, sizeof line, "%.2f,%.2f,%.2f\n", v[0], v[1], v[2]);
-        t << line;
-      }
-      std::ofstream(vrt[k]) << "<OGRVRTDataSource><OGRVRTLayer name=\"pts" << k << "\"><SrcDataSource>" << csv[k]
-                            << "</SrcDataSource><GeometryType>wkbPoint</GeometryType>"
-                               "<GeometryField encoding=\"PointFromColumns\" x=\"x\" y=\"y\" z=\"z\"/>"
-                               "</OGRVRTLayer></OGRVRTDataSource>\n";
+// The baseline: every grid point in one static vertex buffer.
+class BruteForceTerrain : public SceneObject {
+public:
+    explicit BruteForceTerrain(const std::vector<int16_t>& h) : h_(h) {}
+    ~BruteForceTerrain() override {
+        if (vbo_) {
+            glDeleteBuffers(1, &vbo_);
+            glDeleteBuffers(1, &ibo_);
+        }
     }
-  }
+    long long triangles() const { return count_ / 3; }
+    void render(RenderContext& ctx) override {
+        if (!vbo_)
+            upload();
+        material().apply(ctx);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 5 * sizeof(float), nullptr);
+        glTexCoordPointer(2, GL_FLOAT, 5 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        glDrawElements(GL_TRIANGLES, GLsizei(count_), GL_UNSIGNED_INT, nullptr);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        material().unapply(ctx);
+        ctx.stats.triangles += count_ / 3;
+    }
+
+private:
+    void upload() {
+        std::vector<float> v;
+        v.reserve(size_t(kN) * kN * 5);
+        const float tf = 1.0f / 32;
+        for (int y = 0; y < kN; ++y)
+            for (int x = 0; x < kN; ++x)
+                v.insert(v.end(), {float(x), float(y), h_[size_t(y) * kN + size_t(x)] / 128.0f, x * tf, y * tf});
+        std::vector<unsigned> idx;
+        idx.reserve(size_t(kN - 1) * (kN - 1) * 6);
+        for (int y = 0; y + 1 < kN; ++y)
+            for (int x = 0; x + 1 < kN; ++x) {
+                const unsigned a = unsigned(y * kN + x), b = a + 1, c = a + 1 + kN, d = a + kN;
+                idx.insert(idx.end(), {a, b, c, a, c, d});
+            }
+        glGenBuffers(1, &vbo_);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+        glGenBuffers(1, &ibo_);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(unsigned)), idx.data(), GL_STATIC_DRAW);
+        count_ = static_cast<long long>(idx.size());
+    }
+    const std::vector<int16_t>& h_;
+    unsigned vbo_ = 0, ibo_ = 0;
+    long long count_ = 0;
 };
 
-PointFiles& Files() {
-  static PointFiles f;
-  return f;
-}
-
-void RunTool(benchmark::State& state, const char* tool, const std::string& command) {
-  if (!HaveTool(tool)) {
-    state.SkipWithError((std::string(tool) + " is not installed").c_str());
-    return;
-  }
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError(("failed: " + command).c_str());
-      return;
+struct World {
+    std::vector<int16_t> heights = makeSeabed();
+    RasterSource source{heights};
+    Scene scene;
+    MaterialLibrary lib;
+    TGLTerrainRenderer* terrain;
+    BruteForceTerrain* brute;
+    Camera* cam;
+    Dummy* target;
+    MemoryViewer viewer{1280, 1024};
+    World() {
+        scene.materials = &lib;
+        // the chart's terrain material: a relief-like texture, replace mode, no lighting
+        LibMaterial* shader = lib.add("shader");
+        QImage relief(kN, kN, QImage::Format_RGB32);
+        for (int y = 0; y < kN; ++y)
+            for (int x = 0; x < kN; ++x) {
+                const int v = heights[size_t(y) * kN + size_t(x)];
+                relief.setPixel(x, kN - 1 - y, qRgb(std::clamp(128 + v / 20, 0, 255), 140, std::clamp(200 + v / 40, 0, 255)));
+            }
+        shader->texture().setImage(relief);
+        shader->texture().enabled = true;
+        shader->texture().mode = TextureMode::Replace;
+        shader->texture().minFilter = TextureFilter::Linear;
+        shader->texture().scale = QVector3D(32.0f / kN, 32.0f / kN, 1);
+        shader->material.ignoreLighting = true;
+        auto orient = [](SceneObject* o) {
+            o->setDirection({0, 1, 0});
+            o->setUp({0, 0, 1});
+            o->setScale({1, 1, kZScale});
+        };
+        terrain = scene.root().addNew<TGLTerrainRenderer>("terrain");
+        orient(terrain);
+        terrain->SetTileSize(32);
+        terrain->SetTilesPerTexture(1.0f);
+        terrain->QualityDistance = 100;
+        terrain->MaxCLODTriangles = 250000;
+        terrain->material().libMaterialName = "shader";
+        terrain->MaterialLibrary = &lib;
+        terrain->SetHeightDataSource(&source);
+        terrain->WaterLevel = [] { return 0.0; };
+        terrain->SetContourRed(0.1f);
+        terrain->SetContourGreen(0.1f);
+        terrain->SetContourBlue(0.1f);
+        terrain->OnGetTerrainBounds = [](float& l, float& t, float& r, float& b) {
+            l = 0, b = 0, r = kN - 1, t = kN - 1;
+        };
+        brute = scene.root().addNew<BruteForceTerrain>(heights);
+        orient(brute);
+        brute->material().libMaterialName = "shader";
+        brute->visible = false;
+        target = scene.root().addNew<Dummy>("target");
+        cam = scene.root().addNew<Camera>("cam");
+        cam->target = target;
+        cam->focalLength = 40;
+        cam->depthOfView = 2500;
     }
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * CaseOf(state).count);
-}
-
-// GMT nearneighbor: the same box and node count, a search radius of three
-// cells, one sector.
-void BM_GmtNearneighbor(benchmark::State& state) {
-  const Case& c = CaseOf(state);
-  PointFiles& f = Files();
-  const std::string side = std::to_string(int(c.n * kCell));
-  const std::string out = f.dir.path() + "/gmt.nc";
-  RunTool(state, "gmt",
-          "gmt nearneighbor " + f.bin[state.range(0)] + " -bi3d -R0/" + side + "/0/" + side + " -I" +
-              std::to_string(c.n) + "+n/" + std::to_string(c.n) + "+n -S" + std::to_string(int(3 * kCell)) +
-              " -N1 -G" + out + " 2>/dev/null");
-}
-BENCHMARK(BM_GmtNearneighbor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
-// GDAL gdal_grid with inverse distance to a power, the same search radius.
-void BM_GdalGridInvdist(benchmark::State& state) {
-  const Case& c = CaseOf(state);
-  PointFiles& f = Files();
-  const std::string side = std::to_string(int(c.n * kCell));
-  const std::string r = std::to_string(int(3 * kCell));
-  const std::string out = f.dir.path() + "/gdal.tif";
-  RunTool(state, "gdal_grid",
-          "gdal_grid -q -a invdist:power=2:smoothing=0:radius1=" + r + ":radius2=" + r +
-              ":max_points=12:min_points=1 -txe 0 " + side + " -tye 0 " + side + " -outsize " + std::to_string(c.n) +
-              " " + std::to_string(c.n) + " -ot Float32 -of GTiff -l pts" + std::to_string(state.range(0)) + " " +
-              f.vrt[state.range(0)] + " " + out + " >/dev/null 2>&1");
-}
-BENCHMARK(BM_GdalGridInvdist)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
-// ---- the database stage -------------------------------------------------------
-
-constexpr int kLevel = 9;
-
-// 1,000,000 cells: one aligned block of 2^20 row codes, a square of
-// 1024 x 1024 cells near the equator.
-struct CellDb {
-  hx::testing::TempPrefix prefix;
-  std::string path;
-  std::unique_ptr<hx::TQ7TDataModule> dm;
-  double west = 0, east = 0, south = 0, north = 0;
-  std::string table;
-  int32_t lo = 0;
-
-  CellDb() {
-    std::string error;
-    if (!hx::fb::PrepareFirebird(&error)) {
-      std::fprintf(stderr, "Firebird root: %s\n", error.c_str());
-      std::exit(1);
+    // Position i of a 48-step path: the boat runs north-east across the
+    // seabed with the camera behind and above it.
+    void place(int i) {
+        const double t = double(i % 48) / 48.0;
+        const double bx = 200 + 600 * t, by = 150 + 650 * t;
+        auto at = [&](double x, double y, double h) {
+            return terrain->localToAbsolute(QVector3D(float(x), float(y), float(h / 128)));
+        };
+        target->setPosition(at(bx, by, source.InterpolatedHeight(float(bx), float(by))));
+        cam->setPosition(at(bx - 90, by - 110, 0) + QVector3D(0, 90, 0));
     }
-    path = prefix.path() + "/bathymetry.fdb";
-    {
-      hx::fb::Attachment att;
-      att.SetPath(path);
-      if (!att.Create()) std::exit(1);
-    }
-    dm = std::make_unique<hx::TQ7TDataModule>();
-    dm->SetDatabaseName(path);
-    if (!dm->Connect("")) std::exit(1);
-    dm->SetTableLetter("Y");
-    hx::SetSuiteCellRange();
-    hx::PeanoDataBase = std::make_unique<hx::TPeanoDataBase>(kLevel);
-    hx::HalvorixRecord.HeightScale = 1;
-
-    // The block around 0.1 N, 10.1 E.
-    double x, y;
-    hx::LatLongToEqualArea(x, y, 0.1, 10.1);
-    hx::TPeanoDataBase p(kLevel);
-    const int32_t pcode = p.PositionToDepthCell(x, y, table);
-    lo = int32_t(uint32_t(pcode) & ~uint32_t(0xFFFFF));
-    const uint64_t key = p.CellKey(lo);
-    double llx, lly, urx, ury;
-    pn2polar_lowleft(key, &llx, &lly, hx::CellKeyBits(kLevel) - 20);
-    pn2polar_topright(key, &urx, &ury, hx::CellKeyBits(kLevel) - 20);
-    // A box a little larger than the block, so that every cell is taken.
-    hx::EqualAreaToLatLong(south, west, llx - 50, lly - 50);
-    hx::EqualAreaToLatLong(north, east, urx + 50, ury + 50);
-    if (!dm->EnsureDepthTable(table)) std::exit(1);
-    hx::fb::Transaction t(dm->Bathydatabase);
-    hx::fb::Result r = t.Execute("execute block as declare i integer = 0; begin while (i < 1048576) do begin "
-                                 "insert into " + table + " (PCODE, DEPTH, ICOUNT) values (" + std::to_string(lo) +
-                                 " + :i, mod(:i, 3000), 1); i = i + 1; end end");
-    if (r) r = t.Commit();
-    if (!r) {
-      std::fprintf(stderr, "fill: %s\n", r.error.c_str());
-      std::exit(1);
-    }
-  }
 };
 
-CellDb& TheCellDb() {
-  static CellDb db;
-  return db;
+World& world() {
+    static World* w = new World;
+    return *w;
 }
 
-void BM_BuildDatabaseStage(benchmark::State& state) {
-  CellDb& db = TheCellDb();
-  hx::TKVTBitmapHDS hds(512);
-  hds.DataModule = db.dm.get();
-  hds.CellSize = 20;
-  hds.ReadDatabase(db.west, db.east, db.south, db.north);  // attachments made before the timing
-  int64_t cells = 0;
-  for (auto _ : state) {
-    hds.ReadDatabase(db.west, db.east, db.south, db.north);
-    cells += hds.DatabaseCells;
-  }
-  if (hds.DatabaseCells != 1048576) state.SkipWithError(("took " + std::to_string(hds.DatabaseCells)).c_str());
-  state.SetItemsProcessed(cells);
-}
-BENCHMARK(BM_BuildDatabaseStage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-// The same cover ranges through a bare range reader with an empty callback.
-void BM_BareRangeRead(benchmark::State& state) {
-  CellDb& db = TheCellDb();
-  double x1, y1, x2, y2;
-  hx::LatLongToEqualArea(x1, y1, db.south, db.west);
-  hx::LatLongToEqualArea(x2, y2, db.north, db.east);
-  const hx::TCellCover cover = hx::Coverage(x1, y1, x2, y2);
-  std::vector<std::pair<std::string, std::pair<int32_t, int32_t>>> ranges;
-  hx::TPeanoDataBase p(kLevel);
-  std::vector<uint64_t> keys;
-  for (uint64_t k : {cover.k11, cover.k12, cover.k21, cover.k22})
-    if (std::find(keys.begin(), keys.end(), k & cover.mask) == keys.end()) keys.push_back(k & cover.mask);
-  for (uint64_t k : keys) {
-    const int32_t a = p.SplitKey(k);
-    const int32_t b = int32_t(uint32_t((k | ~cover.mask) >> (32 - kLevel)));
-    ranges.push_back({p.DepthTable, {a, b}});
-  }
-  hx::TCellRangeReader reader(db.path, db.dm->Bathydatabase.Options());
-  reader.ReadDepthCells(db.table, 0, 0, [](int32_t, int16_t, int16_t) {});  // attach first
-  int64_t cells = 0;
-  for (auto _ : state) {
-    for (auto& [table, r] : ranges) {
-      auto [a, b] = r;
-      auto onCell = [&](int32_t, int16_t, int16_t) { ++cells; };
-      if (a <= b) reader.ReadDepthCells(table, a, b, onCell);
-      else {
-        reader.ReadDepthCells(table, a, INT32_MAX, onCell);
-        reader.ReadDepthCells(table, INT32_MIN, b, onCell);
-      }
+void runPath(benchmark::State& state, bool bruteForce, double contourInterval) {
+    World& w = world();
+    w.terrain->visible = !bruteForce;
+    w.brute->visible = bruteForce;
+    if (w.terrain->ContourInterval != contourInterval) {
+        w.terrain->ContourInterval = contourInterval;
+        w.source.MarkDirty();
     }
-  }
-  state.SetItemsProcessed(cells);
+    // one untimed pass over the path
+    for (int i = 0; i < 48; ++i) {
+        w.place(i);
+        w.viewer.draw(w.scene, *w.cam);
+    }
+    int i = 0;
+    double tess = 0, tiles = 0, full = 0, tris = 0, segs = 0;
+    long long frames = 0;
+    for (auto _ : state) {
+        w.place(i++);
+        RenderStats st;
+        QElapsedTimer clock;
+        clock.start();
+        w.viewer.draw(w.scene, *w.cam, &st);
+        state.SetIterationTime(double(clock.nsecsElapsed()) * 1e-9);
+        tris += double(st.triangles);
+        if (!bruteForce) {
+            const auto& ts = w.terrain->LastStats();
+            tess += ts.tessellationMs;
+            tiles += ts.tiles;
+            full += ts.fullResTiles;
+            segs += double(ts.contourSegments);
+        }
+        ++frames;
+    }
+    const double n = double(std::max<long long>(1, frames));
+    state.counters["triangles"] = tris / n;
+    if (!bruteForce) {
+        state.counters["tessellation_ms"] = tess / n;
+        state.counters["tiles"] = tiles / n;
+        state.counters["fullres_tiles"] = full / n;
+        state.counters["contour_segments"] = segs / n;
+    }
 }
-BENCHMARK(BM_BareRangeRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-}  // namespace
+void BM_BruteForceVertexBuffer(benchmark::State& state) { runPath(state, true, 0); }
+void BM_Terrain_ContoursOff(benchmark::State& state) { runPath(state, false, 0); }
+void BM_Terrain_ContoursOn(benchmark::State& state) { runPath(state, false, 50); }
+
+BENCHMARK(BM_BruteForceVertexBuffer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(24);
+BENCHMARK(BM_Terrain_ContoursOff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(96);
+BENCHMARK(BM_Terrain_ContoursOn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(96);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setDefaultGLFormat(0);
+    QApplication app(argc, argv);
+    // HX_BENCH_SHOTS=<folder>: pictures of one path position, both ways, to look at
+    if (const QString dir = qEnvironmentVariable("HX_BENCH_SHOTS"); !dir.isEmpty()) {
+        World& w = world();
+        w.terrain->ContourInterval = 50;
+        w.place(20);
+        w.viewer.render(w.scene, *w.cam).save(dir + "/bench_terrain_contours.png");
+        w.terrain->visible = false;
+        w.brute->visible = true;
+        w.viewer.render(w.scene, *w.cam).save(dir + "/bench_terrain_bruteforce.png");
+        w.terrain->visible = true;
+        w.brute->visible = false;
+        w.terrain->ContourInterval = 0;
+        w.source.MarkDirty();
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,7 +3,7 @@
 #include <QOpenGLContext>
 
 #include "scenegraph/GLInc.h"
-#include "scenegraph/Jpeg.h"
+#include "platform/gui/Jpeg.h"
 #include "scenegraph/Scene.h"
 
 namespace hx::sg {
@@ -25,7 +25,7 @@ void Texture::setImage(const QImage& image) {
 bool Texture::loadFromFile(const QString& path) {
     QImage img;
     if (path.endsWith(".jpg", Qt::CaseInsensitive) || path.endsWith(".jpeg", Qt::CaseInsensitive))
-        img = readJpeg(path);
+        img = hx::readJpeg(path);
     if (img.isNull())
         img.load(path);
     if (img.isNull())

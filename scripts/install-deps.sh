@@ -14,8 +14,6 @@ packages=(
   libtcd-dev xtide-data
   xvfb xauth mesa-utils
   locales
-  # Only for the benchmarks, which compare the gridding with these tools.
-  gmt gdal-bin
 )
 
 missing=()

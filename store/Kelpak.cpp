@@ -4,14 +4,12 @@
 #include <QUuid>
 #include <algorithm>
 #include <climits>
-#include <csetjmp>
 #include <cstdlib>
 #include <cstdio>
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
 
 #include "foundation/Format.h"
 #include "platform/CaseFs.h"
+#include "platform/gui/Jpeg.h"
 #include "platform/TextCodec.h"
 
 namespace hx {
@@ -243,104 +241,11 @@ TKelpakHeader ReadKelpakHeader(const std::string& FileName) {
   return KelpakHeader;
 }
 
-// ---- JPEG ----------------------------------------------------------------------
-
-namespace {
-
-struct JpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-};
-
-// libjpeg's default handler ends the process; this one returns to the caller.
-void JpegErrorExit(j_common_ptr cinfo) {
-  auto* e = reinterpret_cast<JpegError*>(cinfo->err);
-  std::longjmp(e->jump, 1);
-}
-
-void JpegSilent(j_common_ptr) {}
-
-}  // namespace
-
-QImage DecodeJpeg(const QByteArray& Bytes) {
-  if (Bytes.isEmpty()) return QImage();
-  jpeg_decompress_struct cinfo{};
-  JpegError err{};
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegErrorExit;
-  err.mgr.output_message = JpegSilent;
-  // Everything that must survive the jump lives outside this frame's locals
-  // that change after setjmp.
-  QImage* volatile image = new QImage();
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    delete image;
-    return QImage();
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(Bytes.constData()),
-               static_cast<unsigned long>(Bytes.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  *image = QImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), QImage::Format_RGB888);
-  if (image->isNull()) {
-    jpeg_destroy_decompress(&cinfo);
-    delete image;
-    return QImage();
-  }
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = image->scanLine(static_cast<int>(cinfo.output_scanline));
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  QImage out = image->convertToFormat(QImage::Format_RGB32);
-  delete image;
-  return out;
-}
-
-QByteArray EncodeJpeg(const QImage& Image, int Quality) {
-  if (Image.isNull()) return QByteArray();
-  const QImage rgb = Image.convertToFormat(QImage::Format_RGB888);
-  jpeg_compress_struct cinfo{};
-  JpegError err{};
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegErrorExit;
-  err.mgr.output_message = JpegSilent;
-  // libjpeg allocates the output buffer at once; it is freed on every path.
-  unsigned char* volatile buffer = nullptr;
-  unsigned long size = 0;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return QByteArray();
-  }
-  jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, const_cast<unsigned char**>(&buffer), &size);
-  cinfo.image_width = static_cast<JDIMENSION>(rgb.width());
-  cinfo.image_height = static_cast<JDIMENSION>(rgb.height());
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, std::clamp(Quality, 0, 100), TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<unsigned char*>(rgb.constScanLine(static_cast<int>(cinfo.next_scanline)));
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  QByteArray out(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-  jpeg_destroy_compress(&cinfo);
-  std::free(buffer);
-  return out;
-}
-
 std::optional<QImage> LoadKelpakThumbnail(const std::string& FileName) {
   if (!FileExistsCI(FileName)) return std::nullopt;
   const QByteArray jpeg = ReadKelpakSection(FileName, ksPreview);
   if (jpeg.isEmpty()) return QImage();
-  return DecodeJpeg(jpeg);
+  return hx::decodeJpeg(jpeg);
 }
 
 // ---- names and ids -------------------------------------------------------------

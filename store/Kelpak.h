@@ -120,10 +120,6 @@ TKelpakHeader ReadKelpakHeader(const std::string& FileName);
 // The preview: nothing when the file does not exist; a null image when the
 // preview section is empty or is not a JPEG that decodes.
 std::optional<QImage> LoadKelpakThumbnail(const std::string& FileName);
-// JPEG bytes to an image; a null image when they do not decode.
-QImage DecodeJpeg(const QByteArray& Bytes);
-// An image as JPEG bytes (quality 0..100); empty on failure.
-QByteArray EncodeJpeg(const QImage& Image, int Quality = 85);
 
 // False for an empty text or one holding a forbidden character. For file
 // names (map titles): " * / : < > ? \ | and control characters, and the

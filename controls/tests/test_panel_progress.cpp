@@ -130,9 +130,9 @@ TEST(TProgressFrm, MessagesTable) {
     TProgressFrm f(nullptr, 0);
     for (const Msg& m : c.messages) f.Post(m.message, m.w, m.l);
     for (const Expect& e : c.labels) EXPECT_EQ(f.LabelText(e.label), e.text) << e.label;
-    if (c.visible >= 0) EXPECT_EQ(f.isVisible(), c.visible == 1);
-    if (c.maximum >= 0) EXPECT_EQ(f.ProgressBar1()->maximum(), c.maximum);
-    if (c.position >= 0) EXPECT_EQ(f.ProgressBar1()->value(), c.position);
+    if (c.visible >= 0) { EXPECT_EQ(f.isVisible(), c.visible == 1); }
+    if (c.maximum >= 0) { EXPECT_EQ(f.ProgressBar1()->maximum(), c.maximum); }
+    if (c.position >= 0) { EXPECT_EQ(f.ProgressBar1()->value(), c.position); }
   }
   TProgressFrm f(nullptr, 0);
   f.Post(1147, -100, 42);

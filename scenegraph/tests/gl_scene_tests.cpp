@@ -9,7 +9,7 @@
 #include "platform/gui/GuardedWait.h"
 #include "scenegraph/Cadencer.h"
 #include "scenegraph/FreeForm.h"
-#include "scenegraph/Jpeg.h"
+#include "platform/gui/Jpeg.h"
 #include "scenegraph/Scene.h"
 #include "scenegraph/Shapes.h"
 #include "scenegraph/Text.h"
@@ -355,8 +355,8 @@ TEST(JpegFiles, RoundTripAndErrors) {
             img.setPixel(x, y, qRgb(20, 180, 60));
     const QString path = dir.filePath("pic.jpg");
     QString err;
-    ASSERT_TRUE(writeJpeg(img, path, 95, &err)) << err.toStdString();
-    const QImage back = readJpeg(path, &err);
+    ASSERT_TRUE(hx::writeJpeg(img, path, 95, &err)) << err.toStdString();
+    const QImage back = hx::readJpeg(path, &err);
     ASSERT_FALSE(back.isNull()) << err.toStdString();
     EXPECT_EQ(back.size(), img.size());
     const QRgb a = back.pixel(8, 16), b = back.pixel(56, 16);
@@ -367,9 +367,9 @@ TEST(JpegFiles, RoundTripAndErrors) {
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("\xFF\xD8 not really");
     junk.close();
-    EXPECT_TRUE(readJpeg(junk.fileName(), &err).isNull());
+    EXPECT_TRUE(hx::readJpeg(junk.fileName(), &err).isNull());
     EXPECT_FALSE(err.isEmpty());
-    EXPECT_TRUE(readJpeg(dir.filePath("missing.jpg"), &err).isNull());
-    EXPECT_FALSE(writeJpeg(img, dir.filePath("no/such/folder/x.jpg"), 90, &err));
-    EXPECT_FALSE(writeJpeg(QImage(), dir.filePath("empty.jpg"), 90, &err));
+    EXPECT_TRUE(hx::readJpeg(dir.filePath("missing.jpg"), &err).isNull());
+    EXPECT_FALSE(hx::writeJpeg(img, dir.filePath("no/such/folder/x.jpg"), 90, &err));
+    EXPECT_FALSE(hx::writeJpeg(QImage(), dir.filePath("empty.jpg"), 90, &err));
 }

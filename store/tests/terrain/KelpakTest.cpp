@@ -9,6 +9,7 @@
 
 #include "foundation/Format.h"
 #include "platform/TextCodec.h"
+#include "platform/gui/Jpeg.h"
 #include "platform/testsupport/TempPrefix.h"
 #include "platform/testsupport/TestFiles.h"
 #include "store/Kelpak.h"
@@ -151,7 +152,7 @@ TEST_F(KelpakFile, APackageReadsBackSectionBySection) {
   }
   const QByteArray rhPalette = "Class 1 mud\r\nClass 2 sand\r\n";
   const QByteArray rhGrid(16, '\x02');
-  const QByteArray preview = EncodeJpeg(Gradient(64, 48), 90);
+  const QByteArray preview = hx::encodeJpeg(Gradient(64, 48), 90);
   ASSERT_GT(preview.size(), 100);
   const TKelpakHeader header = SampleHeader();
   const QByteArray headerText = EncodeKelpakText(KelpakHeaderLines(header));
@@ -254,7 +255,7 @@ TEST_F(KelpakFile, DamagedSizeTablesAreStreamErrors) {
   EXPECT_TRUE(thumb->isNull());
   // A JPEG start marker followed by rubbish fails inside the decoder, which
   // returns instead of ending the process.
-  EXPECT_TRUE(DecodeJpeg(QByteArray("\xFF\xD8\xFF\xE0\x00\x10rubbish rubbish", 22)).isNull());
+  EXPECT_TRUE(hx::decodeJpeg(QByteArray("\xFF\xD8\xFF\xE0\x00\x10rubbish rubbish", 22)).isNull());
 }
 
 TEST_F(KelpakFile, MissingFiles) {

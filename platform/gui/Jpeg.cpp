@@ -1,4 +1,4 @@
-#include "scenegraph/Jpeg.h"
+#include "platform/gui/Jpeg.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -9,7 +9,7 @@
 // jpeglib.h needs size_t and FILE first
 #include <jpeglib.h>
 
-namespace hx::sg {
+namespace hx {
 
 namespace {
 
@@ -40,9 +40,12 @@ QImage decodeJpeg(const QByteArray& data, QString* error) {
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = onError;
     err.pub.output_message = onMessage;
-    QImage image;
+    // Locals changed after setjmp are undefined after the jump: the image
+    // lives behind a pointer that is set before it.
+    QImage* volatile image = new QImage();
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
+        delete image;
         if (error)
             *error = QString::fromLocal8Bit(err.message);
         return {};
@@ -52,14 +55,23 @@ QImage decodeJpeg(const QByteArray& data, QString* error) {
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
-    image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB888);
+    *image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB888);
+    if (image->isNull()) {
+        jpeg_destroy_decompress(&cinfo);
+        delete image;
+        if (error)
+            *error = QStringLiteral("JPEG image too large");
+        return {};
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = image.scanLine(int(cinfo.output_scanline));
+        JSAMPROW row = image->scanLine(int(cinfo.output_scanline));
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    return image.convertToFormat(QImage::Format_RGB32);
+    QImage out = image->convertToFormat(QImage::Format_RGB32);
+    delete image;
+    return out;
 }
 
 QImage readJpeg(const QString& path, QString* error) {
@@ -84,7 +96,8 @@ QByteArray encodeJpeg(const QImage& source, int quality, QString* error) {
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = onError;
     err.pub.output_message = onMessage;
-    unsigned char* buffer = nullptr;
+    // libjpeg allocates the output buffer; it is freed on every path.
+    unsigned char* volatile buffer = nullptr;
     unsigned long size = 0;
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
@@ -94,7 +107,7 @@ QByteArray encodeJpeg(const QImage& source, int quality, QString* error) {
         return {};
     }
     jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &buffer, &size);
+    jpeg_mem_dest(&cinfo, const_cast<unsigned char**>(&buffer), &size);
     cinfo.image_width = JDIMENSION(image.width());
     cinfo.image_height = JDIMENSION(image.height());
     cinfo.input_components = 3;
@@ -126,4 +139,4 @@ bool writeJpeg(const QImage& image, const QString& path, int quality, QString* e
     return true;
 }
 
-} // namespace hx::sg
+} // namespace hx
