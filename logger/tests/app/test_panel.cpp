@@ -30,6 +30,7 @@
 #include "logger/app/MainTide.h"
 #include "logger/tests/LoggerTestSupport.h"
 #include "logger/tests/app/AppTestSupport.h"
+#include "logger/tests/app/PanelFixture.h"
 #include "logger/ui/dDataInfo.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
@@ -48,42 +49,12 @@ using hx::testing::WaitFor;
 namespace fs = std::filesystem;
 
 
-class Panel : public ::testing::Test {
+class Panel : public hx::testing::PanelFixture {
  protected:
-  void SetUp() override {
-    hx::testing::EnsureApp();
-    ResetRecords();
-    AppClass = HalvorixAppClass();
-    data_ = prefix_.path() + "/data";
-    ConfigRecord.DataPath = data_;
-    ConfigRecord.InstallPath = prefix_.path() + "/inst";
-    ConfigRecord.ConfigFile = data_ + "/.halvorix.config";
-    fs::create_directories(data_);
-    fs::create_directories(ConfigRecord.InstallPath);
-    AllUsers().Write("ALLUSERS", "KVXWakrelSet", "1");
-    owner_ = std::make_unique<TShipData>();
-    ASSERT_TRUE(owner_->CreateDataBlock());
-    ASSERT_TRUE(owner_->InitDataBlock());
-    ASSERT_TRUE(block_.Open("KVXWAKREL_DATA"));
-    rec_ = static_cast<TShipRecord*>(block_.Map(512, false));
-    ASSERT_NE(rec_, nullptr);
-  }
-  void TearDown() override {
-    form_.reset();
-    if (rec_) UnmapSharedView(rec_);
-    block_.Close();
-    owner_.reset();
-    UnlinkSharedBlock("KVXWAKREL_DATA");
-    UnlinkSharedMutex("KVXWAKREL_DATA");
-  }
-  IniFile AllUsers() const { return IniFile(data_ + "/AllUsers.profile"); }
-  IniFile Settings() const { return IniFile(data_ + "/KVXWakrel.ini"); }
+
   void Make(int edition = 0) {
-    MainOptions o;
-    o.clock = &clock_;
-    o.dialogs = &dialogs_;
+    MainOptions o = Options();
     o.edition = edition;
-    o.tray = false;
     form_ = std::make_unique<TfrmTideMain>(o);
   }
   // Posts a message from a process of its own, while this one's loop runs.
@@ -94,16 +65,7 @@ class Panel : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&p] { return p.state() == QProcess::NotRunning; }, 10000));
     ASSERT_EQ(p.exitCode(), 0);
   }
-  void Feed(const std::string& line) { form_->Core().ProcessSentence(0, line, true, false); }
 
-  hx::testing::TempPrefix prefix_;
-  std::string data_;
-  ManualClock clock_{EncodeDate(2025, 6, 1) + EncodeTime(12, 0, 0, 0)};
-  ScriptedDialogs dialogs_;
-  std::unique_ptr<TShipData> owner_;
-  SharedBlock block_;
-  TShipRecord* rec_ = nullptr;
-  std::unique_ptr<TfrmTideMain> form_;
 };
 
 TEST_F(Panel, PasswordIsAskedKeptAsHashAndCanBeDeleted) {

@@ -31,6 +31,7 @@
 #include "logger/app/SimPanel.h"
 #include "logger/tests/LoggerTestSupport.h"
 #include "logger/tests/app/AppTestSupport.h"
+#include "logger/tests/app/PanelFixture.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
@@ -48,40 +49,11 @@ using hx::testing::Spin;
 using hx::testing::WaitFor;
 namespace fs = std::filesystem;
 
-class SimPanelTest : public ::testing::Test {
+class SimPanelTest : public hx::testing::PanelFixture {
  protected:
-  void SetUp() override {
-    hx::testing::EnsureApp();
-    ResetRecords();
-    AppClass = HalvorixAppClass();
-    data_ = prefix_.path() + "/data";
-    ConfigRecord.DataPath = data_;
-    ConfigRecord.InstallPath = prefix_.path() + "/inst";
-    ConfigRecord.ConfigFile = data_ + "/.halvorix.config";
-    fs::create_directories(data_);
-    fs::create_directories(ConfigRecord.InstallPath);
-    IniFile(data_ + "/AllUsers.profile").Write("ALLUSERS", "KVXWakrelSet", "1");
-    owner_ = std::make_unique<TShipData>();
-    ASSERT_TRUE(owner_->CreateDataBlock());
-    ASSERT_TRUE(owner_->InitDataBlock());
-    ASSERT_TRUE(block_.Open("KVXWAKREL_DATA"));
-    rec_ = static_cast<TShipRecord*>(block_.Map(512, false));
-    ASSERT_NE(rec_, nullptr);
-  }
-  void TearDown() override {
-    form_.reset();
-    if (rec_) UnmapSharedView(rec_);
-    block_.Close();
-    owner_.reset();
-    UnlinkSharedBlock("KVXWAKREL_DATA");
-    UnlinkSharedMutex("KVXWAKREL_DATA");
-  }
+
   void Make() {
-    MainOptions o;
-    o.clock = &clock_;
-    o.dialogs = &dialogs_;
-    o.edition = 0;
-    o.tray = false;
+    MainOptions o = Options();
     o.messages = false;
     form_ = std::make_unique<TfrmTideMain>(o);
   }
@@ -102,14 +74,6 @@ class SimPanelTest : public ::testing::Test {
   }
   bool Running() { return form_->Sim().Playback().IsRunning(); }
 
-  hx::testing::TempPrefix prefix_;
-  std::string data_;
-  ManualClock clock_{EncodeDate(2025, 6, 1) + EncodeTime(12, 0, 0, 0)};
-  ScriptedDialogs dialogs_;
-  std::unique_ptr<TShipData> owner_;
-  SharedBlock block_;
-  TShipRecord* rec_ = nullptr;
-  std::unique_ptr<TfrmTideMain> form_;
 };
 
 TEST_F(SimPanelTest, PagesInTheirPlaceWithTheirControls) {

@@ -26,6 +26,7 @@
 #include "logger/app/TideCycle.h"
 #include "logger/tests/LoggerTestSupport.h"
 #include "logger/tests/app/AppTestSupport.h"
+#include "logger/tests/app/PanelFixture.h"
 #include "logger/tests/tide/TideTestFiles.h"
 #include "logger/tide/TideCore.h"
 #include "logger/ui/dDataInfo.h"
@@ -54,51 +55,29 @@ TestStation Harbour(const std::string& name, double lat, double lon, float ampli
   return s;
 }
 
-class TideCycle : public ::testing::Test {
+class TideCycle : public hx::testing::PanelFixture {
  protected:
+  TideCycle() : PanelFixture(EncodeDate(2026, 3, 5) + EncodeTime(11, 0, 0, 0)) {}
   void SetUp() override {
-    hx::testing::EnsureApp();
-    ResetRecords();
-    AppClass = HalvorixAppClass();
-    data_ = prefix_.path() + "/data";
-    ConfigRecord.DataPath = data_;
-    ConfigRecord.InstallPath = prefix_.path() + "/inst";
-    ConfigRecord.ConfigFile = data_ + "/.halvorix.config";
-    fs::create_directories(data_);
-    fs::create_directories(ConfigRecord.InstallPath + "/KVXWakrel/data");
-    AllUsers().Write("ALLUSERS", "KVXWakrelSet", "1");
+    PanelFixture::SetUp();
+    std::filesystem::create_directories(ConfigRecord.InstallPath + "/KVXWakrel/data");
     harmonics_ = prefix_.path() + "/test.tcd";
     ASSERT_TRUE(tidetest::WriteHarmonics(harmonics_, 2025, {kM2},
                                          {Harbour(kLongName, -41.30, 174.80, 0.8f),
                                           Harbour("Second Harbour", -41.60, 174.80, 1.1f)}));
     SetEngineHarmonicsFile(harmonics_);
-    owner_ = std::make_unique<TShipData>();
-    ASSERT_TRUE(owner_->CreateDataBlock());
-    ASSERT_TRUE(owner_->InitDataBlock());
-    ASSERT_TRUE(block_.Open("KVXWAKREL_DATA"));
-    rec_ = static_cast<TShipRecord*>(block_.Map(512, false));
-    ASSERT_NE(rec_, nullptr);
   }
   void TearDown() override {
     form_.reset();
     SetEngineHarmonicsFile({});
-    if (rec_) UnmapSharedView(rec_);
-    block_.Close();
-    owner_.reset();
-    UnlinkSharedBlock("KVXWAKREL_DATA");
-    UnlinkSharedMutex("KVXWAKREL_DATA");
+    PanelFixture::TearDown();
   }
-  IniFile AllUsers() const { return IniFile(data_ + "/AllUsers.profile"); }
-  IniFile Settings() const { return IniFile(data_ + "/KVXWakrel.ini"); }
+
   void Make() {
-    MainOptions o;
-    o.clock = &clock_;
-    o.dialogs = &dialogs_;
-    o.tray = false;
+    MainOptions o = Options();
     o.messages = false;
     form_ = std::make_unique<TfrmTideMain>(o);
   }
-  void Feed(const std::string& line) { form_->Core().ProcessSentence(0, line, true, false); }
   // A fix near the first harbour at 10:15:00 UTC on 5 March 2026.
   void FixNearFirstHarbour() {
     Feed(Nmea("GPRMC,101500,A,4118.6000,S,17448.0000,E,0.0,0.0,050326,,"));
@@ -116,15 +95,7 @@ class TideCycle : public ::testing::Test {
     form_->rgpTideEngineClick(true);
   }
 
-  hx::testing::TempPrefix prefix_;
-  std::string data_;
   std::string harmonics_;
-  ManualClock clock_{EncodeDate(2026, 3, 5) + EncodeTime(11, 0, 0, 0)};
-  ScriptedDialogs dialogs_;
-  std::unique_ptr<TShipData> owner_;
-  SharedBlock block_;
-  TShipRecord* rec_ = nullptr;
-  std::unique_ptr<TfrmTideMain> form_;
 };
 
 const TDateTime kFix = EncodeDate(2026, 3, 5) + EncodeTime(10, 15, 0, 0);
