@@ -127,9 +127,10 @@ int main(int argc, char** argv) {
 
   StartupOptions options;
   options.ProgramFolder = std::filesystem::path(CurrentExecutablePath()).parent_path().string() + "/";
-  options.F9Down = IsKeyDown(Qt::Key_F9);
-  options.F11Down = IsKeyDown(Qt::Key_F11);
-  options.F12Down = IsKeyDown(Qt::Key_F12);
+  // No window has seen a key yet: ask the display.
+  options.F9Down = IsKeyHeldOnDisplay(Qt::Key_F9);
+  options.F11Down = IsKeyHeldOnDisplay(Qt::Key_F11);
+  options.F12Down = IsKeyHeldOnDisplay(Qt::Key_F12);
   const StartupResult result = RunStartup(windows, options);
   if (result != StartupResult::Run || !windows.chartWindow || TerminationRequested()) return 0;
   return QApplication::exec();

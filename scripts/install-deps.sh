@@ -10,7 +10,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libproj-dev proj-data
   libjpeg-dev
-  libgl1-mesa-dev libglu1-mesa-dev libassimp-dev
+  libgl1-mesa-dev libglu1-mesa-dev libassimp-dev libx11-dev
   libtcd-dev xtide-data
   xvfb xauth mesa-utils
   locales

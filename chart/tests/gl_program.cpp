@@ -15,6 +15,7 @@
 #include "platform/Processes.h"
 #include "platform/ServiceManager.h"
 #include "platform/SingleInstance.h"
+#include "platform/gui/KeyState.h"
 #include "platform/testsupport/TempPrefix.h"
 #include "platform/testsupport/TestPrograms.h"
 
@@ -114,4 +115,16 @@ TEST_F(HalvorixProgramTest, GraphicsProbeReadsTheDisplaysOpenGLAndTheOverrideFil
   EXPECT_EQ(chart::ProbeGraphics(cwd).TextureUnits, 2);
   std::ofstream(cwd + "/forcetextureunits1.txt") << "x";
   EXPECT_EQ(chart::ProbeGraphics(cwd).TextureUnits, 1);
+}
+
+// Start keys are asked of the display; nothing is held on a fresh one, and
+// without a display nothing reads as held.
+TEST(StartKeys, AskedOfTheDisplay) {
+  for (int key : {int(Qt::Key_F9), int(Qt::Key_F11), int(Qt::Key_F12), int(Qt::Key_A)})
+    EXPECT_FALSE(hx::IsKeyHeldOnDisplay(key)) << key;
+  EXPECT_FALSE(hx::IsKeyHeldOnDisplay(Qt::Key_Shift));
+  const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  ::unsetenv("DISPLAY");
+  EXPECT_FALSE(hx::IsKeyHeldOnDisplay(Qt::Key_F12));
+  if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
 }

@@ -14,6 +14,11 @@ void InstallKeyStateTracker();
 // True while the key (a Qt::Key; letters in upper case, Qt::Key_X) is held.
 bool IsKeyDown(int key);
 
+// True while the key is held on the X display, asked of the display's
+// keyboard map: for keys held before any window of the program exists
+// (start-up keys). F1 to F35, letters and digits; false without a display.
+bool IsKeyHeldOnDisplay(int key);
+
 // Forgets every held key (the filter does this on deactivation).
 void ReleaseAllKeys();
 
