@@ -60,6 +60,12 @@ class IChartWindow {
   virtual void Redraw3D() {}
   // The main program's form scale, percent (100 unscaled).
   virtual int FormScalePercent() const { return 100; }
+
+  // ---- plotter marks and lines ----------------------------------------------
+  // Rebuilds the plotter's marks and lines in the 3D view (force: all of them).
+  virtual void LoadPlotterPlots(bool /*force*/) {}
+  // The plotter's marks and lines are to be reloaded.
+  virtual void SetPlotterChanged() {}
 };
 
 
