@@ -13,6 +13,7 @@
 
 #include "controls/testsupport/ScriptedPrompts.h"
 #include "controls/tests/ControlsTestSupport.h"
+#include "foundation/Records.h"
 #include "foundation/Settings.h"
 #include "mapedit/Lakes.h"
 #include "store/DatabaseTemplate.h"
@@ -26,6 +27,8 @@ class LakesTest : public DbTest {
   void SetUp() override {
     EnsureWidgetsApp();
     DbTest::SetUp();
+    savedDataPath = ConfigRecord.DataPath;
+    ConfigRecord.DataPath = prefix.path();  // the all-users settings go to the test's prefix
     std::string error;
     ASSERT_TRUE(store::CreateEmptyDatabase(dbPath, "", &error)) << error;  // holds "Lake Rotoiti"
     dm.SetDatabaseName(dbPath);
@@ -37,7 +40,11 @@ class LakesTest : public DbTest {
     dlg->SetLongitude(172.75f);
     dlg->show();
   }
-  void TearDown() override { dlg.reset(); }
+  void TearDown() override {
+    dlg.reset();
+    ConfigRecord.DataPath = savedDataPath;
+  }
+  std::string savedDataPath;
 
   std::vector<fb::Row> Lakes() { return Select(reader, "select * from LAKES order by LAKEID"); }
 

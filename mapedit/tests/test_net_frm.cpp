@@ -67,6 +67,7 @@ class NetFrmTest : public ::testing::Test {
   void SetUp() override {
     EnsureWidgetsApp();
     DepthUnit = 0;
+    savedDataPath = ConfigRecord.DataPath;
     ConfigRecord.DataPath = prefix.path() + "/data";
     std::filesystem::create_directories(prefix.path());
     frm = std::make_unique<TNetFrm>(chart);
@@ -74,7 +75,9 @@ class NetFrmTest : public ::testing::Test {
   void TearDown() override {
     frm.reset();
     DepthUnit = 0;
+    ConfigRecord.DataPath = savedDataPath;
   }
+  std::string savedDataPath;
   void Set(TIASciEdit* e, int v) {
     e->setText(QString::number(v));
     e->Validate();

@@ -43,11 +43,15 @@ class QuillmarproTest : public ::testing::Test {
   void SetUp() override {
     EnsureWidgetsApp();
     saved = HalvorixRecord;
+    savedDataPath = ConfigRecord.DataPath;
+    ConfigRecord.DataPath = prefix.path();  // the profiles go to the test's prefix
   }
   void TearDown() override {
     HalvorixRecord = saved;
+    ConfigRecord.DataPath = savedDataPath;
     DepthUnit = 0;
   }
+  std::string savedDataPath;
   TempPrefix prefix;
   PlotChart chart;
   THalvorixRecord saved;
