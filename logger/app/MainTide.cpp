@@ -197,6 +197,12 @@ void TfrmTideMain::FormCreate() {
   core_ = std::make_unique<WakrelCore>(settings_, ship_, *dataView_, clock);
   core_->bootLog = [](const std::string& line) { WriteWakrelLog(line, true); };
   core_->Recorder().onError = [this](const std::string& text) { ReportRecorderError(text); };
+  core_->TideLog().programFolder = SimPanel::ProgramFolder();
+  core_->TideLog().onError = [this](const std::string& text) {
+    WriteWakrelLog(text, true);
+    Tell(PromptIcon::Error, text);
+  };
+  core_->onTideLogFailed = [this] { SetTideCorrectionLogging(false); };
   watchdogPanel_ = std::make_unique<PanelWatchdog>(*this);
   watchdog_ = std::make_unique<DataWatchdog>(*core_, *watchdogPanel_);
   ports_ = std::make_unique<CommPorts>(settings_);
@@ -293,6 +299,7 @@ void TfrmTideMain::FormDestroy() {
     if (core_) core_->Recorder().Close();
   } catch (...) {
   }
+  if (core_) core_->TideLog().Close();
   // 4.
   if (tmrTide_) tmrTide_->stop();
   ship_.SetIntChannel(chLoggerRunning, 0);
@@ -339,13 +346,16 @@ void TfrmTideMain::BuildTray() {
   PopupMenu1_->addAction("Tide Adjustment", this, [this] { mnuideAdjustmentClick(); });
   PopupMenu1_->addAction("Display incoming data", this, [this] { mnuDisplayincomingdataClick(); });
   PopupMenu1_->addSeparator();
-  // The graph and the correction log come with their windows.
+  // The graph comes with its window.
   QAction* graph = PopupMenu1_->addAction("Tide Graph");
   mnuStartTide_ = PopupMenu1_->addAction("Start Tide Adjustment", this, [this] { StartTide1Click(); });
   mnuStopTide_ = PopupMenu1_->addAction("Stop Tide Adjustment ", this, [this] { StopTide1Click(); });
-  mnuRecordLog_ = PopupMenu1_->addAction("Record Data Log");
-  mnuStopLog_ = PopupMenu1_->addAction("Stop Data Log");
-  for (QAction* a : {graph, mnuRecordLog_, mnuStopLog_}) a->setEnabled(false);
+  mnuRecordLog_ = PopupMenu1_->addAction("Record Data Log", this, [this] { miStartTideCorrectionLoggingClick(); });
+  mnuRecordLog_->setObjectName("miStartTideCorrectionLogging");
+  mnuRecordLog_->setCheckable(true);
+  mnuStopLog_ = PopupMenu1_->addAction("Stop Data Log", this, [this] { miStopTideCorrectionLoggingClick(); });
+  mnuStopLog_->setObjectName("miStopTideCorrectionLogging");
+  graph->setEnabled(false);
   mnuStartTide_->setCheckable(true);
   mnuStopTide_->setCheckable(true);
   PopupMenu1_->addSeparator();
@@ -867,5 +877,49 @@ std::string TfrmTideMain::LabelText(const std::string& name) const {
   auto it = labels_.find(name);
   return it != labels_.end() && it->second ? it->second->text().toStdString() : std::string();
 }
+
+}  // namespace hx
+
+namespace hx {
+
+// ------------------------------------------------------ tide correction log
+
+bool TfrmTideMain::TideCorrectionLogging() const { return core_ && core_->tideCorrectionLogging; }
+
+void TfrmTideMain::SetTideCorrectionLogging(bool on) {
+  if (!core_ || core_->tideCorrectionLogging == on) return;
+  tideLogUpdating_ = true;
+  core_->tideCorrectionLogging = on;
+  if (QCheckBox* box = tide_ ? tide_->chkTideCorrectionLogging : nullptr) box->setChecked(on);
+  if (mnuRecordLog_) mnuRecordLog_->setChecked(on);
+  tideLogUpdating_ = false;
+  if (on) {
+    PromptRequest r;
+    r.buttons = PromptButtons::YesNo;
+    r.icon = PromptIcon::Question;
+    r.title = "Merge";
+    r.text = "Would you like to merge this log with the last (if one exists)?";
+    OpenTideCorrectionLog(dialogs_->Show(r).answer != PromptAnswer::Yes);
+  } else {
+    core_->TideLog().Close();
+  }
+}
+
+void TfrmTideMain::OpenTideCorrectionLog(bool newFile) { core_->TideLog().Open(newFile); }
+
+void TfrmTideMain::WriteTideCorrectionLine() { core_->WriteTideCorrectionLine(); }
+
+void TfrmTideMain::chkTideCorrectionLoggingClick() {
+  if (tideLogUpdating_) return;
+  SetTideCorrectionLogging(!TideCorrectionLogging());
+}
+
+void TfrmTideMain::miStartTideCorrectionLoggingClick() {
+  // The item's own tick follows the state, not the click.
+  if (mnuRecordLog_) mnuRecordLog_->setChecked(TideCorrectionLogging());
+  SetTideCorrectionLogging(true);
+}
+
+void TfrmTideMain::miStopTideCorrectionLoggingClick() { SetTideCorrectionLogging(false); }
 
 }  // namespace hx

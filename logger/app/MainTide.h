@@ -142,6 +142,16 @@ class TfrmTideMain : public QWidget {
   void edtDatumChange();
   TideCycleState& Tide() { return *tide_; }
 
+  // --- tide correction log
+  void SetTideCorrectionLogging(bool on);
+  // Chooses the log path (the newest earlier log unless newFile).
+  void OpenTideCorrectionLog(bool newFile);
+  void WriteTideCorrectionLine();
+  void chkTideCorrectionLoggingClick();
+  void miStartTideCorrectionLoggingClick();
+  void miStopTideCorrectionLoggingClick();
+  bool TideCorrectionLogging() const;
+
   // --- settings
   void LoadSettings();
   void SaveSettings();
@@ -259,6 +269,7 @@ class TfrmTideMain : public QWidget {
   std::map<std::string, QLabel*> labels_;
   std::map<LoggerText, QLabel*> viewLabels_;  // the panel's share of the view
   bool refreshing_ = false;
+  bool tideLogUpdating_ = false;
   bool loadingPanel_ = false;
   bool terminated_ = false;
   bool destroyed_ = false;

@@ -127,10 +127,10 @@ QWidget* TfrmTideMain::BuildTideSetupPage() {
   connect(t.chkTideActive, &QCheckBox::clicked, this, [this] { chkTideActiveClick(); });
   auto* refresh = button("btnRefreshTide", "Refresh Tide");
   connect(refresh, &QPushButton::clicked, this, [this] { btnRefreshTideClick(); });
-  t.chkTideCorrectionLogging = new QCheckBox("Tide Correction Logging");
+  t.chkTideCorrectionLogging = new QCheckBox("Create a data log for post process tide correction");
   t.chkTideCorrectionLogging->setObjectName("chkTideCorrectionLogging");
-  t.chkTideCorrectionLogging->setEnabled(false);  // the correction log is not part of this build
   t.chkTideCorrectionLogging->setHidden(edition_ == 0);
+  connect(t.chkTideCorrectionLogging, &QCheckBox::clicked, this, [this] { chkTideCorrectionLoggingClick(); });
   auto* top = new QHBoxLayout;
   top->addWidget(t.chkTideActive);
   top->addWidget(refresh);
