@@ -98,7 +98,17 @@ bool PrepareFirebird(std::string* error) {
   if (!fs::exists(fs::path(root) / "firebird.conf", ec) || !fs::exists(fs::path(root) / "plugins.conf", ec)) {
     if (!MakeFirebirdRoot(root, error)) return false;
   }
+  // The engine's lock tables and shared mutexes live in files of their own
+  // per prefix: in the common folder a process killed while holding one of
+  // them would stop every other installation's (and test's) database calls.
+  const std::string lock = (fs::path(root) / "lock").string();
+  fs::create_directories(lock, ec);
+  if (ec) {
+    if (error) *error = "cannot create " + lock + ": " + ec.message();
+    return false;
+  }
   setenv("FIREBIRD", root.c_str(), 1);
+  setenv("FIREBIRD_LOCK", lock.c_str(), 1);
   return true;
 }
 
