@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <unordered_map>
 
 #include "controls/Prompt.h"
 #include "foundation/Records.h"
@@ -354,36 +356,77 @@ bool TdlgPointEdit::ApplyEdit() {
 
 void TdlgPointEdit::btnAllClick() { lvPoints->selectAll(); }
 
+namespace {
+
+// A point's identity in the source list: position and value, bit for bit.
+struct TPointKey {
+  uint32_t x, y, a, b;
+  bool operator==(const TPointKey&) const = default;
+};
+struct TPointKeyHash {
+  size_t operator()(const TPointKey& k) const {
+    uint64_t h = (uint64_t(k.x) << 32 | k.y) * 0x9E3779B97F4A7C15ull;
+    h ^= (uint64_t(k.a) << 32 | k.b) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+    return size_t(h);
+  }
+};
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+TPointKey KeyOf(const TDepthPoint& d) { return {Bits(d.x), Bits(d.y), Bits(d.value), 0}; }
+TPointKey KeyOf(const TRHPoint& d) { return {Bits(d.x), Bits(d.y), uint32_t(d.rough), uint32_t(d.hard)}; }
+TPointKey KeyOf(const TPickedPoint& p, int mode) {
+  return mode == 1 ? TPointKey{Bits(p.x), Bits(p.y), Bits(p.depth), 0}
+                   : TPointKey{Bits(p.x), Bits(p.y), uint32_t(p.rough), uint32_t(p.hard)};
+}
+
+// Removes one list entry per key in one pass; returns how many of them lay
+// within the counted head of the list.
+template <typename List>
+int RemoveKeys(List& list, std::unordered_map<TPointKey, int, TPointKeyHash>& keys, int counted) {
+  int inHead = 0;
+  size_t out = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    auto it = keys.find(KeyOf(list[i]));
+    if (it != keys.end() && it->second > 0) {
+      --it->second;
+      if (int(i) < counted) ++inHead;
+      continue;
+    }
+    if (out != i) list[out] = list[i];
+    ++out;
+  }
+  list.resize(out);
+  return inHead;
+}
+
+}  // namespace
+
 bool TdlgPointEdit::DeleteRow(int row) {
   const TPickedPoint p = Selection[size_t(ValueList->rows[size_t(row)].point)];
-  bool ok;
-  if (Mode == 1) {
-    ok = HeightSource->DeleteDepthCell(p.x, p.y);
-    auto list = HeightSource->DepthPoints.Lock();
-    for (size_t i = 0; i < list->size(); ++i) {
-      const TDepthPoint& d = (*list)[i];
-      if (d.x == p.x && d.y == p.y && d.value == p.depth) {
-        list->erase(list->begin() + std::ptrdiff_t(i));
-        if (int(i) < HeightSource->DatabaseCells) --HeightSource->DatabaseCells;
-        list.Changed();
-        break;
-      }
-    }
-  } else {
-    ok = HeightSource->DeleteRHCell(1, p.x, p.y);
-    auto list = HeightSource->RHPoints.Lock();
-    for (size_t i = 0; i < list->size(); ++i) {
-      const TRHPoint& d = (*list)[i];
-      if (d.x == p.x && d.y == p.y && d.rough == p.rough && d.hard == p.hard) {
-        list->erase(list->begin() + std::ptrdiff_t(i));
-        if (int(i) < HeightSource->RHPointCount) --HeightSource->RHPointCount;
-        list.Changed();
-        break;
-      }
-    }
-  }
+  const bool ok = Mode == 1 ? HeightSource->DeleteDepthCell(p.x, p.y) : HeightSource->DeleteRHCell(1, p.x, p.y);
+  pendingRemovals_.push_back(p);
   ValueList->rows.erase(ValueList->rows.begin() + row);
   return ok;
+}
+
+void TdlgPointEdit::RemoveFromSource() {
+  // One pass over the source list for the whole delete pass.
+  std::unordered_map<TPointKey, int, TPointKeyHash> keys;
+  for (const TPickedPoint& p : pendingRemovals_) ++keys[KeyOf(p, Mode)];
+  pendingRemovals_.clear();
+  if (keys.empty()) return;
+  if (Mode == 1) {
+    auto list = HeightSource->DepthPoints.Lock();
+    HeightSource->DatabaseCells -= RemoveKeys(*list, keys, HeightSource->DatabaseCells);
+    list.Changed();
+  } else {
+    auto list = HeightSource->RHPoints.Lock();
+    HeightSource->RHPointCount -= RemoveKeys(*list, keys, HeightSource->RHPointCount);
+    list.Changed();
+  }
 }
 
 void TdlgPointEdit::AfterDeletes() {
@@ -435,6 +478,7 @@ void TdlgPointEdit::btnDeleteClick() {
     }
   }
   HeightSource->StartOrCommitUpdates(true);
+  RemoveFromSource();
   lblDel->hide();
   busy_ = false;
   AfterDeletes();
@@ -478,6 +522,7 @@ void TdlgPointEdit::btnDeleteRangeClick() {
     }
   }
   HeightSource->StartOrCommitUpdates(true);
+  RemoveFromSource();
   busy_ = false;
   ShowInformation(std::to_string(deleted) + " data points deleted");
   AfterDeletes();

@@ -102,6 +102,9 @@ class TdlgPointEdit : public QDialog {
   // the store refused.
   bool DeleteRow(int row);
   void AfterDeletes();
+  // Takes the points of the pass's deleted rows out of the source list.
+  void RemoveFromSource();
+  std::vector<TPickedPoint> pendingRemovals_;
   bool busy_ = false;  // a list lock or a transaction is held
 };
 
