@@ -187,7 +187,7 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   // The regional tiles; the two of the installation by default.
   std::vector<THeightTileRegion> HeightTileRegions;
 
-  // Part 0.4's names for the counters at the heads of the lists.
+  // The name the map windows use for the depth counter at the head of the list.
   int32_t DepthPointCount() const { return DatabaseCells; }
 
   // ---- point lists -----------------------------------------------------
