@@ -142,52 +142,45 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
     const int cy[4] = {py, py, py + h, py + h};
     const int smooth = HalvorixRecord.SmoothLevel;
 
+    // The window's corner cells join the list for the passes and leave it
+    // afterwards, whatever the passes did.
+    auto withCorners = [&](auto& points, auto cornerPoint, auto passes) {
+      auto l = points.Lock();
+      const size_t remembered = l->size();
+      for (int i = 0; i < 4; ++i) {
+        double mx, my;
+        CellIndexToMerc(cx[i] + WindowLeft, cy[i] + WindowBottom, mx, my);
+        l->push_back(cornerPoint(float(mx), float(my), cx[i], cy[i]));
+      }
+      std::string failure;
+      try {
+        passes(*l);
+      } catch (const std::exception& e) {
+        failure = e.what();
+      }
+      try {
+        l->resize(remembered);
+      } catch (const std::exception& e) {
+        ShowUserMessage(std::string("Error disposing point memory- ") + e.what());
+      }
+      if (!failure.empty()) throw std::runtime_error(failure);
+    };
     if (!rh) {
-      auto l = DepthPoints.Lock();
-      const size_t remembered = l->size();
-      for (int i = 0; i < 4; ++i) {
-        double mx, my;
-        CellIndexToMerc(cx[i] + WindowLeft, cy[i] + WindowBottom, mx, my);
-        l->push_back({float(mx), float(my), float(Heights(cx[i], cy[i]))});
-      }
-      std::string failure;
-      try {
-        first = WindowDepthGrid(*l, s, b, smooth);
-      } catch (const std::exception& e) {
-        failure = e.what();
-      }
-      try {
-        l->resize(remembered);
-      } catch (const std::exception& e) {
-        ShowUserMessage(std::string("Error disposing point memory- ") + e.what());
-      }
-      if (!failure.empty()) throw std::runtime_error(failure);
+      withCorners(
+          DepthPoints, [&](float x, float y, int i, int j) { return TDepthPoint{x, y, float(Heights(i, j))}; },
+          [&](auto& pts) { first = WindowDepthGrid(pts, s, b, smooth); });
     } else {
-      auto l = RHPoints.Lock();
-      const size_t remembered = l->size();
-      for (int i = 0; i < 4; ++i) {
-        double mx, my;
-        CellIndexToMerc(cx[i] + WindowLeft, cy[i] + WindowBottom, mx, my);
-        l->push_back({float(mx), float(my), Roughness(cx[i], cy[i]), Hardness(cx[i], cy[i])});
-      }
-      std::string failure;
-      try {
-        auto refine = [&](int selector) {
-          return [&b, selector](const TGrid* coarse, int n, TRHPoints& pts) {
-            return RefineClassGrid(selector, coarse, n, n, b, pts, int(pts.size()), kRegridC, 1.0);
-          };
-        };
-        first = WindowGrid(*l, s, b, refine(1));   // hardness
-        second = WindowGrid(*l, s, b, refine(2));  // roughness
-      } catch (const std::exception& e) {
-        failure = e.what();
-      }
-      try {
-        l->resize(remembered);
-      } catch (const std::exception& e) {
-        ShowUserMessage(std::string("Error disposing point memory- ") + e.what());
-      }
-      if (!failure.empty()) throw std::runtime_error(failure);
+      withCorners(
+          RHPoints, [&](float x, float y, int i, int j) { return TRHPoint{x, y, Roughness(i, j), Hardness(i, j)}; },
+          [&](TRHPoints& pts) {
+            auto refine = [&](int selector) {
+              return [&b, selector](const TGrid* coarse, int n, TRHPoints& p) {
+                return RefineClassGrid(selector, coarse, n, n, b, p, int(p.size()), kRegridC, 1.0);
+              };
+            };
+            first = WindowGrid(pts, s, b, refine(1));   // hardness
+            second = WindowGrid(pts, s, b, refine(2));  // roughness
+          });
     }
   }
   // One node per cell edge of the whole window, so the nodes line up with the cells.
