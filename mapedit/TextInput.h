@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "controls/Prompt.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,8 +22,6 @@ class TTxtInpFrm : public QDialog {
   QPushButton *OkBtn, *Cancelbtn, *DeleteBtn;
 };
 
-// Modal results.
-enum : int { mrOk = 1, mrCancel = 2, mrNo = 7 };
 // The Delete member of the flags (third member of the set).
 constexpr int kTextInputDelete = 4;
 
