@@ -191,6 +191,11 @@ struct THalvorixRecord {
   uint8_t DepthView = 0;
   uint8_t UseUTM = 0;
   int32_t AlwaysUTMZone = 0;
+  // The setup dialog's keys that the fields above do not hold.
+  uint8_t UseTide = 0;
+  uint8_t Triplogging = 0;
+  std::array<int32_t, 7> FKeyColour{};  // F2 .. F8: colour values
+  std::array<int32_t, 7> FKeyIdx{};     // F2 .. F8: mark type of the list
 };
 
 // The one instance of each per process.

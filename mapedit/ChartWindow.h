@@ -2,9 +2,15 @@
 // What the map-view and data-editing windows ask of the chart window. The
 // chart window implements it; tests use a fake. Add a call here when a window
 // needs one; there is no second interface.
+#include <cstdint>
+#include <string>
+
 class QImage;
 
 namespace hx {
+
+class TQ7TDataModule;
+class TShipData;
 
 class IChartWindow {
  public:
@@ -66,6 +72,29 @@ class IChartWindow {
   virtual void LoadPlotterPlots(bool /*force*/) {}
   // The plotter's marks and lines are to be reloaded.
   virtual void SetPlotterChanged() {}
+
+  // ---- the setup dialog ------------------------------------------------------
+  // The boat's height above the seabed, metres; 0 draws it at sea level.
+  virtual int32_t BoatHeight() const { return 0; }
+  virtual void SetBoatHeight(int32_t) {}
+  // Whether the database writes synchronously, and switching it (the logging
+  // service is stopped around the switch and started again).
+  virtual bool GetForcedWrites() { return false; }
+  virtual void ChangeForcedWrites(bool) {}
+  // Applies the chosen roughness/hardness palette again.
+  virtual void ReapplyRHPalette() {}
+
+  // ---- the system information window -----------------------------------------
+  // The camera mode in force: 1 full, 2 default, 3 low.
+  virtual int32_t CameraModeInForce() const { return 2; }
+  virtual std::string LastErrorText() const { return {}; }
+  // The chart's ship-data link and database module; null when there is none.
+  virtual TShipData* ShipDataLink() { return nullptr; }
+  virtual TQ7TDataModule* DataModule() { return nullptr; }
+  // Applies the contour colour and width again; refresh re-renders the terrain.
+  virtual void ApplyContourStyle(bool /*refresh*/) {}
+  // The system information window is being freed.
+  virtual void SystemInfoClosed() {}
 };
 
 

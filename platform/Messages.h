@@ -16,6 +16,13 @@ namespace hx {
 constexpr uint32_t kMsgNull = 0;
 constexpr uint32_t kMsgClose = 16;  // WM_CLOSE
 
+// The logger's control panel window, and what other programs ask of it (both
+// parameters 1): show the panel, start NMEA auto-detection.
+constexpr char kLoggerPanelClass[] = "TfrmTideMain";
+constexpr char kLoggerPanelCaption[] = "KVXWakrel Control Panel";
+constexpr uint32_t kMsgLoggerShowPanel = 1135;
+constexpr uint32_t kMsgLoggerAutoDetect = 1136;
+
 constexpr int kDefaultSendTimeoutMs = 5000;
 
 // A found window: the endpoint of a live MessageWindow. Null when nothing was

@@ -19,6 +19,7 @@
 #include "logger/PanelPassword.h"
 #include "logger/Watchdog.h"
 #include "logger/WakrelCore.h"
+#include "platform/Messages.h"
 
 class QAction;
 class QButtonGroup;
@@ -52,10 +53,10 @@ struct TideCycleState;
 
 // Message numbers of the control panel.
 constexpr uint32_t kMsgTrayCallback = 1118;
-constexpr uint32_t kMsgShowPanel = 1135;
-constexpr uint32_t kMsgAutoDetect = 1136;
-constexpr char kPanelClass[] = "TfrmTideMain";
-constexpr char kPanelCaption[] = "KVXWakrel Control Panel";
+constexpr uint32_t kMsgShowPanel = kMsgLoggerShowPanel;
+constexpr uint32_t kMsgAutoDetect = kMsgLoggerAutoDetect;
+constexpr const char* kPanelClass = kLoggerPanelClass;
+constexpr const char* kPanelCaption = kLoggerPanelCaption;
 
 struct MainOptions {
   const LoggerClock* clock = nullptr;  // the system clock when null
