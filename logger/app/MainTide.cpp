@@ -284,6 +284,8 @@ void TfrmTideMain::FormCreate() {
 void TfrmTideMain::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
+  // The tide pages go with the widgets, after the state their handlers use.
+  if (tide_ && tide_->pgcTide) QObject::disconnect(tide_->pgcTide, nullptr, this, nullptr);
   messages_.reset();
   // A playback ends between two lines and gives up its file.
   if (sim_) sim_->Shutdown();
@@ -346,8 +348,8 @@ void TfrmTideMain::BuildTray() {
   PopupMenu1_->addAction("Tide Adjustment", this, [this] { mnuideAdjustmentClick(); });
   PopupMenu1_->addAction("Display incoming data", this, [this] { mnuDisplayincomingdataClick(); });
   PopupMenu1_->addSeparator();
-  // The graph comes with its window.
-  QAction* graph = PopupMenu1_->addAction("Tide Graph");
+  mnuGraph_ = PopupMenu1_->addAction("Tide Graph", this, [this] { ideGraph1Click(); });
+  mnuGraph_->setObjectName("ideGraph1");
   mnuStartTide_ = PopupMenu1_->addAction("Start Tide Adjustment", this, [this] { StartTide1Click(); });
   mnuStopTide_ = PopupMenu1_->addAction("Stop Tide Adjustment ", this, [this] { StopTide1Click(); });
   mnuRecordLog_ = PopupMenu1_->addAction("Record Data Log", this, [this] { miStartTideCorrectionLoggingClick(); });
@@ -355,7 +357,6 @@ void TfrmTideMain::BuildTray() {
   mnuRecordLog_->setCheckable(true);
   mnuStopLog_ = PopupMenu1_->addAction("Stop Data Log", this, [this] { miStopTideCorrectionLoggingClick(); });
   mnuStopLog_->setObjectName("miStopTideCorrectionLogging");
-  graph->setEnabled(false);
   mnuStartTide_->setCheckable(true);
   mnuStopTide_->setCheckable(true);
   PopupMenu1_->addSeparator();

@@ -143,6 +143,12 @@ class TfrmTideMain : public QWidget {
   void edtDatumChange();
   TideCycleState& Tide() { return *tide_; }
 
+  // --- station lookup and tide graph ("Lookup" and "Graph" pages)
+  void tabLookupShow();
+  void tabGraphShow();
+  void ShowLookupPage();
+  void ideGraph1Click();
+
   // --- tide correction log
   void SetTideCorrectionLogging(bool on);
   // Chooses the log path (the newest earlier log unless newFile).
@@ -190,6 +196,8 @@ class TfrmTideMain : public QWidget {
 
  private:
   friend class SimPanel;
+  friend class TfrmLookup;
+  friend class TfrmTideGraph;
   class PanelView;
   class PanelWatchdog;
 
@@ -302,6 +310,7 @@ class TfrmTideMain : public QWidget {
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* PopupMenu1_ = nullptr;
   QAction* mnuClose_ = nullptr;
+  QAction* mnuGraph_ = nullptr;
   QAction* mnuStartTide_ = nullptr;
   QAction* mnuStopTide_ = nullptr;
   QAction* mnuRecordLog_ = nullptr;

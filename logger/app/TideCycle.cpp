@@ -27,7 +27,9 @@
 
 #include "foundation/Format.h"
 #include "logger/LoggerText.h"
+#include "logger/app/LookupLL.h"
 #include "logger/app/MainTide.h"
+#include "logger/app/TideGraph.h"
 #include "logger/tide/Hydro32.h"
 #include "logger/ui/dDataInfo.h"
 
@@ -70,6 +72,21 @@ QWidget* TfrmTideMain::BuildTidePage() {
   t.tabSetup = BuildTideSetupPage();
   t.pgcTide->addTab(t.tabCurrentTide, "Current Tide");
   t.pgcTide->addTab(t.tabSetup, "Tide Setup");
+  // The lookup and the graph fill their pages when first shown.
+  for (QWidget** page : {&t.tabLookup, &t.tabGraph}) {
+    *page = new QWidget;
+    auto* fill = new QVBoxLayout(*page);
+    fill->setContentsMargins(0, 0, 0, 0);
+  }
+  t.tabLookup->setObjectName("tabLookup");
+  t.tabGraph->setObjectName("tabGraph");
+  t.pgcTide->addTab(t.tabLookup, "Lookup");
+  t.pgcTide->addTab(t.tabGraph, "Graph");
+  connect(t.pgcTide, &QTabWidget::currentChanged, this, [this](int index) {
+    QWidget* page = tide_->pgcTide->widget(index);
+    if (page && page == tide_->tabLookup) tabLookupShow();
+    else if (page && page == tide_->tabGraph) tabGraphShow();
+  });
   return t.pgcTide;
 }
 
@@ -411,12 +428,66 @@ void TfrmTideMain::rbnStation2Click() {
 
 void TfrmTideMain::btnSetClick() {
   Tell(PromptIcon::Information,
-                    "Use lookup function to select a range of stations. Then select a station from the station list "
-                    "and click [Set Default]");
+       "Use lookup function to select a range of stations. Then select a station from the station list "
+       "and click [Set Default]");
   TideCycleState& t = *tide_;
-  t.lookupLat = FormatFloat("0.0000", t.vesselLat);
-  t.lookupLon = FormatFloat("0.0000", t.vesselLon);
-  if (t.showLookup) t.showLookup();
+  t.pgcTide->setCurrentWidget(t.tabLookup);
+  if (!t.lookup) ShowLookupPage();
+  t.lookup->edtBoatLat->setText(Q(FormatFloat("0.0000", t.vesselLat)));
+  t.lookup->edtBoatLong->setText(Q(FormatFloat("0.0000", t.vesselLon)));
+  t.lookup->btnLLClick();
+}
+
+// ------------------------------------------------------- lookup and graph
+
+void TfrmTideMain::tabLookupShow() { ShowLookupPage(); }
+
+void TfrmTideMain::ShowLookupPage() {
+  TideCycleState& t = *tide_;
+  if (!t.lookup) {
+    t.lookup = new TfrmLookup(*this);
+    t.lookup->edtBoatLat->setText(Q(FormatFloat("0.0000", t.vesselLat)));
+    t.lookup->edtBoatLong->setText(Q(FormatFloat("0.0000", t.vesselLon)));
+    t.tabLookup->layout()->addWidget(t.lookup);
+  }
+  t.lookup->show();
+  t.lookup->FormShow();
+}
+
+void TfrmTideMain::tabGraphShow() {
+  TideCycleState& t = *tide_;
+  if (!t.graph) {
+    t.graph = new TfrmTideGraph(*this);
+    t.tabGraph->layout()->addWidget(t.graph);
+  }
+  t.graph->show();
+  t.graph->FormShow();
+}
+
+void TfrmTideMain::ideGraph1Click() {
+  TideCycleState& t = *tide_;
+  double latitude = 0, longitude = 0;
+  uint16_t status = 0;
+  ship_.ReadPosition(latitude, longitude, status);
+  if (latitude == 0 || longitude == 0) {
+    Tell(PromptIcon::Warning, "No lat Long provided by Wakrel.");
+    return;
+  }
+  t.lookupLat = FormatFloat("0.0#####", latitude);
+  if (longitude > 180) longitude -= 360;
+  t.lookupLon = FormatFloat("0.0#####", longitude);
+  SetLookupTime(false, core_->Clock().Now());
+  const bool found = ComputeTide(true, true);
+  pgcMain_->setCurrentWidget(t.pgcTide);
+  if (!found) {
+    Tell(PromptIcon::Warning, "No tide station found or invalid latitude and longitude.");
+    return;
+  }
+  // The graph opens the panel: the panel's access password holds here too.
+  if (!CheckPanelAccess()) return;
+  t.pgcTide->setCurrentWidget(t.tabLookup);
+  ShowPanel(true);
+  t.pgcTide->setCurrentWidget(t.tabGraph);
 }
 
 void TfrmTideMain::edtStationRChange() { tide_->btnUpdateSR->setEnabled(true); }

@@ -24,6 +24,9 @@ class QWidget;
 
 namespace hx {
 
+class TfrmLookup;
+class TfrmTideGraph;
+
 struct TideCycleState {
   bool wanted = false;     // the all-users "UseTide" is 1
   bool running = false;    // tide adjustment started
@@ -42,8 +45,11 @@ struct TideCycleState {
   TTotalTide::Factory engine1Factory;
   // The open-file dialog of "..." (tests answer it); empty text: cancelled.
   std::function<std::string()> chooseDataFile;
-  // "Set..." hands over to the station lookup when there is one.
-  std::function<void()> showLookup;
+  // The "Lookup" and "Graph" pages and their windows, made when first shown.
+  QWidget* tabLookup = nullptr;
+  QWidget* tabGraph = nullptr;
+  TfrmLookup* lookup = nullptr;
+  TfrmTideGraph* graph = nullptr;
 
   QTabWidget* pgcTide = nullptr;
   QWidget* tabCurrentTide = nullptr;

@@ -158,15 +158,54 @@ double Number(const std::string& text, bool& ok) {
   return ok ? v : 0;
 }
 
-// A time offset as typed: minutes ("-45", "90") or hours and minutes ("-1:30").
+// A time offset as typed: hours with a decimal point as the new-station
+// dialog asks for them ("+1.00" one hour, "-0.50" half an hour), hours and
+// minutes ("-1:30"), or whole minutes ("-45", "90").
 double TimeOffsetMinutes(const std::string& text) {
   const auto colon = text.find(':');
   bool ok = false;
-  if (colon == std::string::npos) return Number(text, ok);
+  if (colon == std::string::npos) {
+    const double v = Number(text, ok);
+    return text.find_first_of(".,") != std::string::npos ? v * 60 : v;
+  }
   const double h = Number(text.substr(0, colon), ok);
   const double m = Number(text.substr(colon + 1), ok);
   const bool negative = text.find('-') != std::string::npos;
   return negative ? -(std::fabs(h) * 60 + m) : h * 60 + m;
+}
+
+// An attribute value with its character references replaced ("&amp;",
+// "&lt;", "&gt;", "&quot;", "&apos;", "&#38;", "&#x26;"); a reference to a
+// character above 255 or one not understood stays as written.
+std::string Unescape(const std::string& v) {
+  if (v.find('&') == std::string::npos) return v;
+  static const std::pair<const char*, char> kNamed[] = {
+      {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+  std::string out;
+  size_t i = 0;
+  while (i < v.size()) {
+    const size_t semi = v[i] == '&' ? v.find(';', i) : std::string::npos;
+    if (semi != std::string::npos && semi - i <= 8) {
+      const std::string name = v.substr(i + 1, semi - i - 1);
+      int code = -1;
+      for (const auto& [n, c] : kNamed)
+        if (name == n) code = static_cast<unsigned char>(c);
+      if (code < 0 && name.size() > 1 && name[0] == '#') {
+        const bool hex = name[1] == 'x' || name[1] == 'X';
+        const std::string digits = name.substr(hex ? 2 : 1);
+        if (!digits.empty() && digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") == std::string::npos)
+          code = static_cast<int>(std::strtol(digits.c_str(), nullptr, hex ? 16 : 10));
+        if (code > 255) code = -1;
+      }
+      if (code > 0) {
+        out += static_cast<char>(code);
+        i = semi + 1;
+        continue;
+      }
+    }
+    out += v[i++];
+  }
+  return out;
 }
 
 // The value of attr="..." in text from position from; empty when absent.
@@ -178,7 +217,7 @@ std::string Attribute(const std::string& text, const std::string& attr, size_t f
       const size_t b = p + key.size();
       const size_t e = text.find('"', b);
       if (e == std::string::npos) return {};
-      return text.substr(b, e - b);
+      return Unescape(text.substr(b, e - b));
     }
     p += key.size();
   }
@@ -372,6 +411,9 @@ bool ReadOffsetFile(const std::string& path, Station& station, std::string& refe
   station = Station();
   station.name = Attribute(text, "name", start, headEnd);
   reference = Attribute(text, "reference", start, headEnd);
+  // Blanks around the reference's name are no part of it.
+  reference.erase(0, reference.find_first_not_of(' '));
+  reference.erase(reference.find_last_not_of(' ') + 1);
   bool okLat = false, okLon = false;
   station.latitude = Number(Attribute(text, "latitude", start, headEnd), okLat);
   station.longitude = Number(Attribute(text, "longitude", start, headEnd), okLon);

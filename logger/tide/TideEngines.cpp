@@ -179,10 +179,17 @@ void KvxTideEngine::ReadOutput(TideVariant& out) {
     title << "Tide stations within " << static_cast<int64_t>(std::llround(searchRange_)) << " m of "
           << FormatFloat("0.0000", searchLat_) << " " << FormatFloat("0.0000", searchLon_);
     report_.push_back(title.str());
-    report_.push_back("Station       Distance  Type");
+    // Names in a column followed by at least eleven blanks: a station list
+    // line read up to its first run of seven blanks, or up to the character
+    // after its tenth blank, gives the name (or, for a name of ten blanks or
+    // more, a prefix that still names one station).
+    size_t width = 7;
+    for (int index : found_) width = std::max(width, db_->StationAt(index).name.size());
+    const auto column = [width](const std::string& name) { return name + std::string(width - name.size() + 11, ' '); };
+    report_.push_back(column("Station") + "Distance  Type");
     for (size_t i = 0; i < found_.size(); ++i) {
       const tide::Station& s = db_->StationAt(found_[i]);
-      report_.push_back(s.name + "       " + FormatFloat("0.0", foundDistance_[i] / 1000.0) + " km  " +
+      report_.push_back(column(s.name) + FormatFloat("0.0", foundDistance_[i] / 1000.0) + " km  " +
                         (s.subordinate ? "Subordinate" : "Reference"));
     }
     out = report_.front();
@@ -318,9 +325,12 @@ double TKVX_Tide::ReadHeight() {
 
 std::vector<std::string> TKVX_Tide::DayCurve(const std::string& day, const TideVariant& station) {
   std::vector<std::string> out;
+  // Day, month and year, separated by blanks or by "/" as the graph writes them.
+  std::string dmy = day;
+  std::replace(dmy.begin(), dmy.end(), '/', ' ');
   int d = 0, m = 0, y = 0;
   TDateTime t = 0;
-  if (std::sscanf(day.c_str(), "%d %d %d", &d, &m, &y) != 3 || !TryEncodeDate(y, m, d, t)) return out;
+  if (std::sscanf(dmy.c_str(), "%d %d %d", &d, &m, &y) != 3 || !TryEncodeDate(y, m, d, t)) return out;
   t = logger::AddDaylightBias(t, clock_);
   try {
     for (int hour = 0; hour <= 24; ++hour) {

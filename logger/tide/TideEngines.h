@@ -97,7 +97,8 @@ class TKVX_Tide {
                        const std::string& station);
   bool SelectStation(const TideVariant& key);
   double ReadHeight();
-  // Heights for the hours 0 to 24 of a day given as "dd mm yyyy" (local).
+  // Heights for the hours 0 to 24 of a day given as "dd mm yyyy" or
+  // "d/mm/yyyy" (local).
   std::vector<std::string> DayCurve(const std::string& day, const TideVariant& station);
   std::string GetReportText();
   std::vector<std::string> GetStationList();

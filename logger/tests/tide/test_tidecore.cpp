@@ -335,3 +335,34 @@ TEST(DebianHarmonics, EverySubordinateNearTheBayPredicts) {
 
 }  // namespace
 }  // namespace hx::tide
+
+namespace hx::tide {
+namespace {
+
+// Offset files as the new-station dialog writes them: escaped values and
+// time offsets in the dialog's hours, its older forms still read.
+TEST(OffsetFiles, EscapedValuesAndTimeOffsetsReadBack) {
+  hx::testing::TempPrefix prefix;
+  const std::string path = prefix.path() + "/station.xml";
+  struct Case {
+    const char* time;
+    double minutes;
+  };
+  for (const Case& c : {Case{"+1.00", 60}, Case{"-0.50", -30}, Case{"0.25", 15}, Case{"-1:30", -90}, Case{"45", 45},
+                        Case{"+0.00", 0}}) {
+    SCOPED_TRACE(c.time);
+    std::ofstream(path, std::ios::binary)
+        << "<document>\r\n<subordinatestation name=\"A &#38; B &#x3c;C&gt; &bogus; &amp;amp; &quot;D&apos;\"\r\n"
+        << "\tlatitude=\"-41.2\"\r\n    longitude=\"174.8\"\r\nreference=\"  Kelp &amp; Co \">\r\n<offsets>\r\n"
+        << " <max>\r\n  <timeadd value=\"" << c.time << "\" />\r\n </max>\r\n</offsets>\r\n</subordinatestation>\r\n";
+    Station s;
+    std::string reference;
+    ASSERT_TRUE(ReadOffsetFile(path, s, reference));
+    EXPECT_EQ(s.name, "A & B <C> &bogus; &amp; \"D'");
+    EXPECT_EQ(reference, "Kelp & Co");
+    EXPECT_DOUBLE_EQ(s.maxTimeAdd, c.minutes);
+  }
+}
+
+}  // namespace
+}  // namespace hx::tide
