@@ -407,6 +407,12 @@ TEST_F(TideTools, LookupEntriesMemoMessagesAndFocus) {
   EXPECT_FALSE(l.btnNewStation->isEnabled());
   EXPECT_EQ(l.edtRange->text(), "40000");
   EXPECT_EQ(form_->focusWidget(), l.edtBoatLat);
+  // "..." (no on-screen keyboard here) focuses its entry.
+  for (const auto& [button, entry] : {std::pair{l.Button2, l.edtBoatLong}, std::pair{l.Button3, l.edtRange},
+                                      std::pair{l.Button1, l.edtBoatLat}}) {
+    button->click();
+    EXPECT_EQ(form_->focusWidget(), entry);
+  }
 
   struct Case {
     const char* what;
@@ -464,6 +470,17 @@ TEST_F(TideTools, LookupEntriesMemoMessagesAndFocus) {
   // A lookup that finds nothing keeps the list.
   EXPECT_FALSE(RunLookup("-10", "10"));
   EXPECT_EQ(l.cbxUseStation->count(), 3);
+
+  // "Graph" looks up first and graphs only what it found.
+  l.butGraph->click();
+  EXPECT_EQ(dialogs_.LastMessage(), "please enter valid latitude and longitude to graph");
+  EXPECT_EQ(T().pgcTide->currentWidget(), T().tabLookup);
+  l.edtBoatLat->setText("-41.59");
+  l.edtBoatLong->setText("174.8");
+  l.butGraph->click();
+  EXPECT_EQ(T().pgcTide->currentWidget(), T().tabGraph);
+  EXPECT_EQ(T().graph->cboStation->currentText(), "Second Harbour");
+  EXPECT_EQ(Points().size(), 25u);
   form_->hide();
 }
 
