@@ -12,6 +12,9 @@
 #include "chart/ConfigDialog.h"
 #include "chart/Splash.h"
 #include "chart/Startup.h"
+#include "chart/View3D.h"
+#include "scenegraph/Viewer.h"
+#include "chart/Screenshot.h"
 #include "controls/Progress.h"
 #include "controls/Prompt.h"
 #include "controls/Termination.h"
@@ -80,7 +83,11 @@ class ProgramWindows : public IStartupWindows {
     dataModule->DataModuleCreate();
   }
   void CreateChartWindow() override {
-    // The chart window joins here; until then the program ends after start-up.
+    auto* window = new TView3Dfrm(dataModule.get(), progress.get());
+    chartWindow.reset(window);
+    window->FormCreate();
+    if (HalvorixRecord.CloseRequest == "CLOSENOW") return;
+    window->FormShow();
   }
   void ReleaseSplash() override { splash.reset(); }
 
@@ -97,10 +104,7 @@ class ProgramWindows : public IStartupWindows {
 
 int main(int argc, char** argv) {
   // Fixed-function OpenGL with the texture combiners: a compatibility profile.
-  QSurfaceFormat format;
-  format.setProfile(QSurfaceFormat::CompatibilityProfile);
-  format.setDepthBufferSize(24);
-  QSurfaceFormat::setDefaultFormat(format);
+  hx::sg::setDefaultGLFormat();
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("Halvorix");
@@ -133,5 +137,22 @@ int main(int argc, char** argv) {
   options.F12Down = IsKeyHeldOnDisplay(Qt::Key_F12);
   const StartupResult result = RunStartup(windows, options);
   if (result != StartupResult::Run || !windows.chartWindow || TerminationRequested()) return 0;
-  return QApplication::exec();
+  // --screenshot=<file> [--screenshot-interval=<ms>]: a run without a screen
+  // leaves pictures of the chart.
+  std::unique_ptr<TChartScreenshot> shots;
+  {
+    QString shotPath;
+    int interval = 30000;
+    for (const QString& a : QApplication::arguments()) {
+      if (a.startsWith("--screenshot=")) shotPath = a.mid(13);
+      if (a.startsWith("--screenshot-interval=")) interval = std::max(200, a.mid(22).toInt());
+    }
+    if (!shotPath.isEmpty())
+      shots = std::make_unique<TChartScreenshot>(static_cast<TView3Dfrm&>(*windows.chartWindow),
+                                                 shotPath.toStdString(), interval);
+  }
+  const int rc = QApplication::exec();
+  shots.reset();
+  windows.chartWindow.reset();
+  return rc;
 }

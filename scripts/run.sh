@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the suite into the machine prefix ($HALVORIX_PREFIX, default
 # ~/.halvorix3d), starts the logging service "VardeSvc3D" and the logger
-# kvxwakrel3d. With no instruments attached the logger plays, over and over,
-# our survey recording of San Francisco Bay (1 Hz, over a seabed with a
-# channel, slopes and a shoal): its soundings become depth cells in the
-# database of the data folder like any others.
+# kvxwakrel3d and the chart program halvorix. With no instruments attached
+# the logger plays, over and over, our survey recording of San Francisco Bay
+# (1 Hz, over a seabed with a channel, slopes and a shoal): its soundings
+# become depth cells in the database of the data folder like any others, and
+# the chart shows them. Without a display the chart runs on a virtual one and
+# keeps a picture of itself in the data folder ("HalvorixChart.png").
 #
 #   bash scripts/run.sh          install, start both on the survey playback, return
 #   bash scripts/run.sh udp      install, start both with the logger listening for NMEA on UDP
-#   bash scripts/run.sh stop     stop the logger and the logging service
+#   bash scripts/run.sh stop     stop the chart, the logger and the logging service
 #
 # HX_UDP_PORT sets the UDP port at the first run (default 2000); after that
 # the logger's settings file (data folder, "KVXWakrel.ini") keeps it.
@@ -22,21 +24,31 @@ export HALVORIX_PREFIX="$prefix"
 inst="$prefix/drive_c/Halvorix3D"
 data="$inst/data"
 logger="$inst/KVXWakrel/kvxwakrel3d"
-lock="$prefix/locks/kvxwakrel3d.lock"
+chart="$inst/halvorix"
+shot="$data/HalvorixChart.png"
 
-# The running logger's pid, from its single-instance lock; empty when none.
-logger_pid() {
-  local pid
+# A program's pid from its single-instance lock; empty when it does not run.
+program_pid() {  # NAME
+  local pid lock="$prefix/locks/$1.lock"
   [ -f "$lock" ] || return 0
   pid="$(head -n 1 "$lock" 2>/dev/null || true)"
   if [[ "$pid" =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null &&
-     grep -q kvxwakrel3d "/proc/$pid/cmdline" 2>/dev/null; then
+     grep -q "$1" "/proc/$pid/cmdline" 2>/dev/null; then
     echo "$pid"
   fi
 }
+logger_pid() { program_pid kvxwakrel3d; }
+chart_pid() { program_pid halvorix; }
 
 stop_all() {
   local pid
+  pid="$(chart_pid)"
+  if [ -n "$pid" ]; then
+    # A termination signal closes the chart window the normal way.
+    kill -TERM "$pid"
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    echo "Chart stopped."
+  fi
   pid="$(logger_pid)"
   if [ -n "$pid" ]; then
     # The logger takes a termination signal as its silent shutdown.
@@ -121,8 +133,31 @@ else
   fi
 fi
 
+# The chart on the same ship record and database.
+if [ -n "$(chart_pid)" ]; then
+  echo "The chart already runs (pid $(chart_pid))."
+else
+  out="$data/halvorix.out"
+  if [ -n "${DISPLAY:-}" ]; then
+    setsid "$chart" >"$out" 2>&1 </dev/null &
+  else
+    rm -f "$shot"
+    setsid xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
+      "$chart" --screenshot="$shot" --screenshot-interval="${HX_SHOT_INTERVAL_MS:-30000}" \
+      >"$out" 2>&1 </dev/null &
+  fi
+  for _ in $(seq 1 300); do
+    [ -n "$(chart_pid)" ] && break
+    sleep 0.1
+  done
+  if [ -z "$(chart_pid)" ]; then
+    echo "The chart did not start; see $data/bootlog.txt and $out" >&2
+    exit 1
+  fi
+fi
+
 echo
-echo "The logging service and the logger run (prefix $prefix)."
+echo "The logging service, the logger and the chart run (prefix $prefix)."
 if [ "$mode" = udp ]; then
   cat <<EOF
 The logger listens for NMEA on UDP port $port; position comes from GGA, time
@@ -143,5 +178,15 @@ cat <<EOF
 Soundings go into the database $data/bathymetry.fdb.
 Logger log: $data/WakrelLog.txt
 
-To stop both:  HALVORIX_PREFIX="$prefix" bash $root/scripts/run.sh stop
+EOF
+if [ -z "${DISPLAY:-}" ]; then
+  cat <<EOF
+No display: the chart runs on a virtual one; once its terrain shows the
+survey's seabed it writes a picture of itself to
+$shot (renewed every half minute).
+EOF
+fi
+cat <<EOF
+
+To stop them:  HALVORIX_PREFIX="$prefix" bash $root/scripts/run.sh stop
 EOF

@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "chart/Splash.h"
+#include "store/DatabaseTemplate.h"
+#include "store/FbEnvironment.h"
 #include "foundation/KVXSystem.h"
 #include "foundation/Records.h"
 #include "platform/FirebirdService.h"
@@ -46,13 +49,37 @@ class HalvorixProgramTest : public ::testing::Test {
       if (st && st->Pid > 0 && ProcessIsAlive(st->Pid, st->StartTicks)) ::kill(st->Pid, SIGKILL);
     }
   }
-  int Run(const QString& cwd = {}) {
+  // Runs the program; with stopAt, ends it with a termination signal once the
+  // boot log holds that line (the chart window runs until it is closed).
+  int Run(const QString& cwd = {}, const std::string& stopAt = {}) {
     QProcess p;
     if (!cwd.isEmpty()) p.setWorkingDirectory(cwd);
     p.start(QString::fromStdString(install + "/halvorix"), {});
+    if (!stopAt.empty()) {
+      bool seen = false;
+      for (int i = 0; i < 1200 && !seen && p.state() != QProcess::NotRunning; ++i) {
+        p.waitForFinished(50);
+        const auto log = BootLog();
+        seen = std::find(log.begin(), log.end(), stopAt) != log.end();
+      }
+      EXPECT_TRUE(seen) << "no boot log line " << stopAt;
+      if (p.state() != QProcess::NotRunning) ::kill(pid_t(p.processId()), SIGTERM);
+    }
     EXPECT_TRUE(p.waitForFinished(60000));
     stderrText = p.readAllStandardError().toStdString();
     return p.exitCode();
+  }
+  void Database() {
+    std::string error;
+    ASSERT_TRUE(fb::PrepareFirebird(&error)) << error;
+    ASSERT_TRUE(store::CreateEmptyDatabase(data + "/bathymetry.fdb", "", &error)) << error;
+    ASSERT_TRUE(store::CreateEmptyDatabase(data + "/DONT_DELETE.FDB", "", &error)) << error;
+    // The suite's palettes, as installed.
+    std::filesystem::create_directories(data + "/HalvorixPalettes");
+    for (int i = 0; i < 8; ++i) {
+      const std::string name = "/pal" + std::to_string(i) + ".cpt";
+      std::filesystem::copy_file(std::string(HX_SOURCE_DIR) + "/data/palettes" + name, data + "/HalvorixPalettes" + name);
+    }
   }
   std::vector<std::string> BootLog() {
     std::ifstream in(data + "/bootlog.txt");
@@ -92,15 +119,42 @@ TEST_F(HalvorixProgramTest, SecondInstanceEndsAtOnceWithoutTouchingTheBootLog) {
   EXPECT_FALSE(std::filesystem::exists(data + "/bootlog.txt"));
 }
 
-TEST_F(HalvorixProgramTest, StartWithEveryServiceRunsEachStep) {
+TEST_F(HalvorixProgramTest, StartWithEveryServiceRunsEachStepAndOpensTheChart) {
   ASSERT_TRUE(RegisterFirebirdService(FirebirdServiceMode::Embedded));
   LoggingServiceRunning();
-  EXPECT_EQ(Run(), 0) << stderrText;
-  const std::vector<std::string> want = {"Application started", "Start services",      "Check applications running",
-                                         "Create splash screen", "Create progress bar", "Create datamodule",
-                                         "Create main form",     "Run Halvorix"};
+  Database();
+  EXPECT_EQ(Run({}, "Run Halvorix"), 0) << stderrText;
+  const std::vector<std::string> want = {"Application started",
+                                         "Start services",
+                                         "Check applications running",
+                                         "Create splash screen",
+                                         "Create progress bar",
+                                         "Create datamodule",
+                                         "Create main form",
+                                         "Mainform Create begin",
+                                         "Mainform Create run inital setup",
+                                         "Before db connect",
+                                         "After db connect",
+                                         "Check db version",
+                                         "Create shared memory",
+                                         "Mainform Load RH Palettes",
+                                         "Mainform Create end",
+                                         "Run Halvorix"};
   EXPECT_EQ(BootLog(), want) << stderrText;
   EXPECT_TRUE(std::filesystem::is_directory(data + "/Profiles"));
+}
+
+// No database and the question closed unanswered (as a termination signal
+// closes it): no connection, and the program ends without running.
+TEST_F(HalvorixProgramTest, MissingDatabaseNotCreatedEndsTheStart) {
+  ASSERT_TRUE(RegisterFirebirdService(FirebirdServiceMode::Embedded));
+  LoggingServiceRunning();
+  EXPECT_EQ(Run({}, "Before db connect"), 0) << stderrText;
+  const auto log = BootLog();
+  EXPECT_NE(std::find(log.begin(), log.end(), "After db connect"), log.end());
+  EXPECT_EQ(std::find(log.begin(), log.end(), "Check db version"), log.end());
+  EXPECT_EQ(std::find(log.begin(), log.end(), "Run Halvorix"), log.end());
+  EXPECT_FALSE(std::filesystem::exists(data + "/bathymetry.fdb"));
 }
 
 TEST_F(HalvorixProgramTest, GraphicsProbeReadsTheDisplaysOpenGLAndTheOverrideFiles) {

@@ -1,0 +1,418 @@
+#pragma once
+// The chart window: the full-window 3D chart of the seabed around the boat,
+// its tool bars, lamps, position fields and timers, and the frame loop that
+// feeds the boat's soundings into the terrain.
+//
+// The class is split over several source files, one per area of the window
+// (View3D.cpp creation and data, View3D_FrameLoop.cpp the frame loop,
+// View3D_Cameras.cpp, View3D_Supervision.cpp, View3D_Marks.cpp,
+// View3D_BoatNet.cpp, View3D_Palettes.cpp, View3D_Input.cpp,
+// View3D_Settings.cpp, View3D_Textures.cpp). Each area keeps its members in
+// its own marked section below; add new members to the section of the area
+// that owns them.
+#include <QRect>
+#include <QVector3D>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ShipData.h"
+#include "mapedit/ChartWindow.h"
+#include "store/Grid.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QTimer;
+class QFrame;
+
+namespace hx {
+class TKVTBitmapHDS;
+class TDepthPalette;
+class TQ7TDataModule;
+class TKVXLED;
+class IProgressWindow;
+class MessageWindow;
+class TMapFrm;
+namespace sg {
+class SceneViewer;
+class Cadencer;
+class Scene;
+class SceneObject;
+class Camera;
+class Dummy;
+class Disk;
+class ArrowLine;
+class Plane;
+class MaterialLibrary;
+class HUDText;
+class HUDSprite;
+class Sprite;
+class BitmapFont;
+}  // namespace sg
+namespace scene {
+class TGLTerrainRenderer;
+class TMarksLines;
+}  // namespace scene
+}  // namespace hx
+
+namespace hx::chart {
+
+// One fix as the frame loop takes it from the ship record.
+struct TLiveFix {
+  bool NewFix = false;
+  TFixData Data;
+};
+
+class TView3Dfrm : public QWidget, public IChartWindow {
+
+ public:
+  // The database module is the program's (not owned); a progress window may
+  // be given for the height source's builds.
+  explicit TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress = nullptr, QWidget* parent = nullptr);
+  ~TView3Dfrm() override;
+
+  // ======================================================================
+  // Creation and data initialisation
+  // ======================================================================
+  void FormCreate();
+  void InitialiseData();
+  void SetMarksEnabled(bool on);
+  void FillMapResolutionList();
+  void ShowInitialDataStatus(int16_t status);
+  void AddProfileName(const std::string& fileName);
+  void NoteRendererInCrashLog();
+  void RefreshRHLegend();
+  // The window's endpoint for messages from other programs (class
+  // "TView3Dfrm", caption the product title); opened by FormCreate.
+  bool MessageEndpointOpen() const;
+  int64_t HandleWindowMessage(uint32_t msg, int64_t wParam, int64_t lParam);
+  // The window geometry FormCreate chose (screen size setting or work area).
+  static QRect WindowRectFor(int screenSize, const QRect& workArea);
+  // The form scale for a screen: the smaller of width/1024 and height/768
+  // in percent, rounded, at most 100.
+  static int ScalePercentFor(const QSize& screen);
+  // "dl.txt" lines: caption before the first comma, command after it.
+  static std::pair<std::string, std::string> SplitUserMenuLine(const std::string& line);
+
+  // Controls and scene objects (design names).
+  sg::SceneViewer* GLSceneViewer1 = nullptr;
+  sg::Cadencer* GLCadencer1 = nullptr;
+  QWidget* pnlTools = nullptr;
+  QWidget* pnlLeftToolbar = nullptr;
+  QWidget* pnlLeft = nullptr;
+  QWidget* pnlRH = nullptr;
+  QCheckBox* chkFollow = nullptr;
+  QCheckBox* chkRecordData = nullptr;
+  TKVXLED* ledGPS = nullptr;
+  TKVXLED* ledDepth = nullptr;
+  TKVXLED* ledRH = nullptr;
+  TKVXLED* ledFirebird = nullptr;
+  TKVXLED* ledWakrel = nullptr;
+  TKVXLED* ledVardeLog = nullptr;
+  QLineEdit* Lat_1 = nullptr;
+  QLineEdit* Lat_2 = nullptr;
+  QComboBox* cbxN = nullptr;
+  QLineEdit* Long_1 = nullptr;
+  QLineEdit* Long_2 = nullptr;
+  QComboBox* cbxE = nullptr;
+  QLineEdit* edtNorthing = nullptr;
+  QLineEdit* edtEasting = nullptr;
+  QComboBox* cboZone = nullptr;
+  QComboBox* cboNS = nullptr;
+  QComboBox* cbxMapResolution = nullptr;
+  QComboBox* cbxSavedSettings = nullptr;
+  QComboBox* cbxContourInterval = nullptr;
+  QComboBox* cbxShading = nullptr;
+  QComboBox* cbxPalette = nullptr;
+  QComboBox* cbxRHPalettes = nullptr;
+  QComboBox* cbxCrossSectionType = nullptr;
+  QCheckBox* chkXAuto = nullptr;
+  QCheckBox* chkCrossSectionType = nullptr;
+  QLabel* lblVersion = nullptr;
+  QLabel* imgLegend = nullptr;   // the depth legend (palette strip)
+  QLabel* minDepth = nullptr;    // the legend's low and high
+  QLabel* maxDepth = nullptr;
+  QFrame* shpDepth = nullptr;    // the depth marker beside the legend
+  QSpinBox* spnWireOut = nullptr;
+  QTimer* tmrSystem = nullptr;
+  QTimer* tmrOneSec = nullptr;
+  QTimer* tmrRender = nullptr;
+  QTimer* tmrSaveMark = nullptr;
+  QTimer* SpeedTimer = nullptr;
+  QTimer* tmrSaveWireLenght = nullptr;
+  QTimer* tmrTest = nullptr;
+  QTimer* tmrRecord = nullptr;
+  QTimer* tmrTasks = nullptr;
+  QTimer* tmrPinP = nullptr;
+
+  std::unique_ptr<sg::Scene> Scene;
+  std::unique_ptr<sg::MaterialLibrary> GLMaterialLibrary1;
+  std::unique_ptr<sg::BitmapFont> GLWindowsBitmapFont2;
+  scene::TGLTerrainRenderer* TerrainRenderer1 = nullptr;
+  sg::Dummy* SkyCube = nullptr;
+  sg::Dummy* BoatCube = nullptr;
+  sg::Dummy* NetCube = nullptr;
+  sg::Dummy* FishCameraCube = nullptr;
+  sg::Dummy* DCFromBoat = nullptr;
+  sg::Dummy* DCUnderBoat = nullptr;
+  sg::Dummy* DummyCube2 = nullptr;
+  sg::Dummy* DCRoam = nullptr;
+  sg::SceneObject* BoatModel = nullptr;  // what stands for the boat until a model loads
+  sg::Disk* GLDisk1 = nullptr;
+  sg::Disk* GLDisk2 = nullptr;
+  sg::ArrowLine* GLHeadingVector = nullptr;
+  sg::Plane* SeaPlane = nullptr;
+  sg::Camera* SkyCamera = nullptr;
+  sg::Camera* FishingCamera = nullptr;
+  sg::Camera* FromBoatCamera = nullptr;
+  sg::Camera* UnderBoatCamera = nullptr;
+  sg::Camera* AtBottomCamera = nullptr;
+  sg::Camera* BehindCamera = nullptr;
+  sg::Camera* NetCamera = nullptr;
+  sg::Camera* GLCameraRoam = nullptr;
+  sg::HUDText* hudInfo = nullptr;
+  sg::HUDText* txtDepth = nullptr;
+  sg::Sprite* MapViewCursor = nullptr;
+  sg::Sprite* CursorSprite = nullptr;
+  std::unique_ptr<scene::TMarksLines> MarksLines;
+
+  // Window state shared by the areas of the window.
+  std::unique_ptr<TShipData> FShipData;
+  std::unique_ptr<TKVTBitmapHDS> FHeightSource;
+  std::unique_ptr<TDepthPalette> FDepthPalette;
+  double FCentreLat = 0, FCentreLon = 0;
+  double FViewLatitude = 0, FViewLongitude = 0;
+  double FPrevFixLatitude = 0, FPrevFixLongitude = 0;
+  float FBoatHeading = 0, FCourse = 0, FSpeed = 0;
+  float FCameraHeading = 0;
+  float FNetTemperature = 0;
+  float FTideHeight = 0;
+  double FFixTime = 0;
+  bool FLoggingSuspended = false;
+  bool FNetInUse = false;
+  bool FMarksEnabled = false;
+  bool FCameraChanged = false;
+  bool FViewChanged = false;
+  bool FHeightChanged = false, FContoursChanged = false;
+  bool FRecentreOnBoat = false;
+  bool FReloading = false;
+  bool FMouseDragging = false;
+  bool FOrbiting = false, FViewSettled = false;
+  bool FRescaleRequest = false;
+  std::array<float, 3> FBoatScale{0.3f, 0.3f, 0.3f};
+  int32_t FMapResolutionIndex = 1;
+  std::array<std::pair<std::string, std::string>, 2> FUserMenu;  // caption, command
+  bool FUserMenuVisible[2] = {false, false};
+  bool FMenuCreateLineVisible = true;
+  bool FSystemMenuEnabled = true;
+  int FScalePercent = 100;
+  std::string FVersionText;
+  // The picture-in-picture and sea settings read at creation.
+  int PinPFrameRate = 4;
+  // The drop-key slots F2 .. F8: colour and object kind.
+  std::array<std::pair<int32_t, int32_t>, 7> FDropKeys{};
+  int FDayPalette = 0;
+
+  // ---- IChartWindow ------------------------------------------------------
+  const QImage* DepthMapImage() const override;
+  const QImage* RHMapImage() const override;
+  void RenderMapLayer(int layer, bool flag) override;
+  void MapUpdate(int heading, double latitude, double longitude) override;
+  void ClickMapButton() override;
+  void SetLeftPanelHeight(int height) override;
+  int PlotFilter() const override;
+  bool MetricDistance() const override;
+  bool NetInUse() const override { return FNetInUse; }
+  void SetNetInUse(bool on) override { FNetInUse = on; }
+  void Redraw3D() override;
+  int FormScalePercent() const override { return FScalePercent; }
+
+  // ======================================================================
+  // Frame loop and live data
+  // ======================================================================
+  void GLCadencer1Progress(double deltaTime, double newTime);
+  float TerrainHeightAt(float x, float z);
+  bool KeepCameraAboveTerrain();
+  void PlaceDepthMarker(float depth);
+  void PlaceBoatDisk();
+  void ShowHeadings();
+  void ShowMapCursor();
+  static float HeadingOfVector(float vx, float vy);
+  static void SetHeadingDirection(sg::SceneObject& object, float heading);
+  // Conversions between depths, scene heights and raster cells.
+  double DepthToSceneHeight(double value) const;
+  double SceneHeightToDepth(double height) const;
+  double TerrainDepthAt(const QVector3D& scenePoint) const;
+  int32_t CellSizeForLatitude(double latitude) const;
+  // The camera the 3D view draws with.
+  sg::Camera* CurrentCamera() const;
+
+  // Whether a sounding is pushed into the height source (the gate of the
+  // frame loop): moved far enough, good status, a depth, "Record Data".
+  static bool SoundingGateOpen(bool inshore, int32_t cellSize, double squaredMove, int16_t status1, double depth,
+                               bool recordData);
+  // The height of a pushed depth point (raster units).
+  static float PushedHeight(double depth, float tideHeight, int32_t heightScale, bool lakeMode,
+                            int32_t lakeAltitude);
+
+  // Frame-loop state.
+  double FHalfSecondClock = 0;
+  bool FHalfSecondTick = false;
+  int32_t FNoFixTicks = 0;
+  int32_t FBadFixCount = 0, FBadFixLimit = 4;
+  float FLastPushX = 0, FLastPushY = 0;
+  double FRegridDistance = 0;
+  int32_t FPushCounter = 0;
+  int32_t FMapRefreshCounter = 0;
+  double FBoatMercX = 0, FBoatMercY = 0;
+  float FLastDrawnHeading = -1, FLastDrawnCameraHeading = 0;
+  bool FKeepSkyOnBoat = false;
+  double FLastFixLatitude = 0, FLastFixLongitude = 0;  // this pass's fix
+  bool FHaveFix = false;                                // a fix was read since the start
+  // Pushes that met a busy height source; handed over once it is ready.
+  std::vector<TDepthPoint> FHeldDepthPoints;
+  // Counters for tests and benchmarks.
+  int64_t FPushCount = 0, FRegridCount = 0, FPassCount = 0;
+  // A reload asked for by a pass, run from the event loop (a pass never waits).
+  bool FFollowPending = false;
+  float FFollowX = 0, FFollowY = 0;
+  // The information panel's rows by name: shown flag and text.
+  struct TInfoRow {
+    bool Shown = true;
+    std::string Text;
+  };
+  std::map<std::string, TInfoRow> FInfoRows;
+  void SetInfoRow(const std::string& row, const std::string& text);
+  bool InfoRowShown(const std::string& row) const;
+
+  // ======================================================================
+  // Cameras and navigation (View3D_Cameras.cpp)
+  // ======================================================================
+  void SaveCameraPreset(int slot, const sg::Camera& camera);
+  void SetCamRes(int camRes);
+  void SetPositionFieldsReadOnly(bool readOnly);
+  void PlaceBearingLabel();
+  void PlaceBearingStartLabel();
+  void PlaceNetDepthLabel();
+  void NorthTspClick();
+  struct TCameraPreset {
+    float X = 0, Y = 0, Z = 0, DX = 0, DY = 0, DZ = 0, SceneScale = 1, FocalLength = 50;
+  };
+  std::array<TCameraPreset, 8> FCameraPresets{};  // slots 1..7
+
+  // ======================================================================
+  // Supervision timers (View3D_Supervision.cpp)
+  // ======================================================================
+  void UpdateDataStatus(int16_t status1, bool noData, bool loggingSuspended, double depth);
+  void SyncRecordData(bool loggingSuspended);
+  void CheckServiceLevel();
+  void UpdateNetInfoWindow();
+  bool FBackupReminderArmed = false;
+  bool FAskServiceLevel = false;
+
+  // ======================================================================
+  // Marks, lines and bearings (View3D_Marks.cpp)
+  // ======================================================================
+  void RefreshMarks();
+  void RefreshLines(bool all);
+  void SetSelectedObject(sg::SceneObject* object);
+  void UpdateRangeBearingToBoat();
+  void LoadMarkGroups();
+
+  // ======================================================================
+  // Boat and net (View3D_BoatNet.cpp)
+  // ======================================================================
+  void LoadBoatModel();
+  void BuildNetModel();
+  void UpdateInfoHUD();
+  float FNetClearance = 0;
+  int32_t FBoatHeight = 0;  // "BoatHeight": metres above the seabed, 0 at the surface
+
+  // ======================================================================
+  // Plotter link and radar targets (View3D_Plotter.cpp)
+  // ======================================================================
+  void LoadPlotterPlots(bool force) override;
+  void ReadTargets();
+  void RefreshTargets();
+  void CheckCursorLeftView();
+
+  // ======================================================================
+  // Palettes, legend, contours and shading (View3D_Palettes.cpp)
+  // ======================================================================
+  void LoadPaletteList();
+  void LoadPaletteSettings();
+  void ApplyVerticalScale();
+  void LegendChanged();
+  void LoadRHPaletteList();
+  void RefreshRHTexture();
+  void ApplyDayPalette(int palette);
+  // The palette strip on the terrain and the legend.
+  void ApplyPaletteStrip();
+  // The legend's range in the current depth unit (positive down).
+  double FLegendLow = 0, FLegendHigh = 100;
+
+  // ======================================================================
+  // Mouse, keys and tracks (View3D_Input.cpp)
+  // ======================================================================
+  // Keyboard and test rotation of a pass; may set refresh and moved-by-keys.
+  void ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys);
+
+  // ======================================================================
+  // Settings, profiles and closing (View3D_Settings.cpp)
+  // ======================================================================
+  void LoadSettings();
+  void SetLightDirection(int angle);
+  // Shows the window and its 3D view.
+  void FormShow();
+
+  // ======================================================================
+  // Terrain display: textures, detail, lake and sea (View3D_Textures.cpp)
+  // ======================================================================
+  void HeightChangedHandler();
+  void ContoursChangedHandler();
+  void ApplyReliefTexture();
+  void RefreshTerrainTexture();
+  void RefreshDepthLayer();
+  void ApplyLightDirection(int angle);
+  void ApplyShading(int item);
+  // Callbacks of the height source (loader thread): only set flags.
+  void HeightChanged(void* sender);
+  void BeforeChange(void* sender);
+  void ContoursReady(void* sender);
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void BuildControls();
+  void BuildScene();
+  void SetupMaterials(int textureUnits);
+  bool ConnectDatabase();
+  void LiveData(bool& refresh);
+  bool AcceptFix(const TFixData& fix);
+  void PushSounding(const TFixData& fix, double squaredMove, float x, float z);
+  void ViewRefresh(bool movedByKeys);
+  void FlushHeldPoints();
+  void RunPendingFollow();
+  void ShowPosition(double latitude, double longitude);
+
+  TQ7TDataModule* dataModule_ = nullptr;
+  IProgressWindow* progress_ = nullptr;
+  std::unique_ptr<MessageWindow> endpoint_;
+  bool dataInitialised_ = false;
+  // The loader thread's flags, read by the frame loop.
+  std::atomic<bool> heightChangedFlag_{false};
+  std::atomic<bool> contoursReadyFlag_{false};
+};
+
+}  // namespace hx::chart

@@ -1,0 +1,618 @@
+// The chart window's frame loop: live data from the ship record, the boat,
+// the soundings pushed into the height source, re-grids, the raster window
+// around the boat and the read-outs; and the conversions between depths,
+// scene heights and raster cells.
+//
+// A pass runs inside the cadencer, where no wait may start: work that must
+// wait for the height source (a reload around the boat) is posted to the
+// event loop, and soundings that meet a busy source are held and handed over
+// at the next pass that finds it ready.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+
+#include "chart/View3D.h"
+#include "controls/KVXLED.h"
+#include "foundation/Format.h"
+#include "foundation/KVXFunctions.h"
+#include "foundation/LLFunctions.h"
+#include "foundation/Mercator.h"
+#include "foundation/ProgressWindow.h"
+#include "foundation/Records.h"
+#include "foundation/UnitConversion.h"
+#include "scene/GLTerrainRenderer.h"
+#include "scene/MarksLines.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/Scene.h"
+#include "scenegraph/Shapes.h"
+#include "scenegraph/Text.h"
+#include "scenegraph/Viewer.h"
+#include "store/BitmapHDS.h"
+
+namespace hx::chart {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kFarJumpCells = 10000;
+constexpr uint32_t kLime = 65280;
+constexpr uint32_t kBlue = 16711680;
+
+std::string Printf(const char* fmt, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, v);
+  return buf;
+}
+
+}  // namespace
+
+// ---- pure rules ------------------------------------------------------------------
+
+bool TView3Dfrm::SoundingGateOpen(bool inshore, int32_t cellSize, double squaredMove, int16_t status1,
+                                  double depth, bool recordData) {
+  // Cell size times the squared move in cells: not a distance, but the
+  // measure the gate has always used.
+  const double moved = double(cellSize) * squaredMove;
+  return moved > (inshore ? 3.0 : 20.0) && status1 < 2 && depth != 0 && recordData;
+}
+
+float TView3Dfrm::PushedHeight(double depth, float tideHeight, int32_t heightScale, bool lakeMode,
+                               int32_t lakeAltitude) {
+  double h = double(heightScale) * tideHeight - depth;
+  if (lakeMode) h += double(lakeAltitude) * heightScale;
+  return float(h);
+}
+
+float TView3Dfrm::HeadingOfVector(float vx, float vy) {
+  double a = std::atan2(double(vy), -double(vx)) * 180.0 / kPi + 90.0;
+  if (a < 0) a += 360.0;
+  return float(a);
+}
+
+void TView3Dfrm::SetHeadingDirection(sg::SceneObject& object, float heading) {
+  const double a = (90.0 - heading) * kPi / 180.0;
+  object.setDirection(QVector3D(float(-std::cos(a)), object.direction().y(), float(std::sin(a))));
+}
+
+// ---- conversions -------------------------------------------------------------------
+
+double TView3Dfrm::DepthToSceneHeight(double value) const {
+  return HalvorixRecord.HeightScale * value / 128.0 * TerrainRenderer1->scale().z();
+}
+
+double TView3Dfrm::SceneHeightToDepth(double height) const {
+  const double z = TerrainRenderer1->scale().z();
+  if (z == 0 || HalvorixRecord.HeightScale == 0) return 0;
+  return height / z * 128.0 / HalvorixRecord.HeightScale;
+}
+
+double TView3Dfrm::TerrainDepthAt(const QVector3D& scenePoint) const {
+  if (!FHeightSource || HalvorixRecord.HeightScale == 0) return 0;
+  const QVector3D local = TerrainRenderer1->absoluteToLocal(scenePoint);
+  return double(FHeightSource->InterpolatedHeight(local.x(), local.y())) / HalvorixRecord.HeightScale;
+}
+
+int32_t TView3Dfrm::CellSizeForLatitude(double latitude) const {
+  const double metres =
+      NauticalMilesToMetres(float(GetZoomRangeNm(HalvorixRecord.MapResolution, HalvorixRecord.InshoreMode != 0)));
+  const double c = std::cos(latitude * kPi / 180.0);
+  const int grid = ConfigRecord.GridSize > 0 ? ConfigRecord.GridSize : 1024;
+  if (c <= 0) return 1;
+  return std::max<int32_t>(1, int32_t(std::nearbyint(metres / c / grid)));
+}
+
+float TView3Dfrm::TerrainHeightAt(float x, float z) {
+  const float terrain = TerrainRenderer1->InterpolatedHeight(QVector3D(x, 0, z));
+  if (FBoatHeight != 0) return std::min(0.0f, terrain + float(DepthToSceneHeight(FBoatHeight)));
+  if (LakeRecord.LakeMode) return float(DepthToSceneHeight(LakeRecord.LakeAltitude));
+  if (terrain > 0) return terrain + float(DepthToSceneHeight(40));
+  return 0;
+}
+
+bool TView3Dfrm::KeepCameraAboveTerrain() {
+  sg::Camera* cam = CurrentCamera();
+  if (!cam || !FHeightSource || FHeightSource->LoaderState != 2) return false;
+  const QVector3D p = cam->absolutePosition();
+  const float ground = TerrainRenderer1->InterpolatedHeight(p);
+  if (p.y() >= ground) return false;
+  cam->setAbsolutePosition(QVector3D(p.x(), ground + 10, p.z()));
+  return true;
+}
+
+void TView3Dfrm::PlaceDepthMarker(float depth) {
+  if (HalvorixRecord.HeightScale == 0) return;
+  const double v = MetresToDepthUnit(std::fabs(depth / float(HalvorixRecord.HeightScale)));
+  const long low = std::lround(minDepth->text().toDouble());
+  const long high = std::lround(maxDepth->text().toDouble());
+  // An empty legend range has no place for the marker.
+  if (low == high || v < double(low) || v > double(high)) {
+    shpDepth->hide();
+    return;
+  }
+  const int top = int(std::nearbyint((imgLegend->height() - 2) * (v - double(low)) / double(high - low))) +
+                  imgLegend->y() - 3;
+  shpDepth->move(shpDepth->x(), top);
+  shpDepth->show();
+}
+
+void TView3Dfrm::PlaceBoatDisk() {
+  const QVector3D boat = BoatCube->absolutePosition();
+  const float terrain = TerrainRenderer1->InterpolatedHeight(boat);
+  const double depth = TerrainDepthAt(boat);
+  const float lift = float(DepthToSceneHeight(std::fabs(depth) >= 10 ? 2 : 0.1));
+  // The disks are children of the boat: their height is relative to it, in
+  // the boat's scale.
+  const float sy = BoatCube->scale().y() != 0 ? BoatCube->scale().y() : 1;
+  const float y = (terrain + lift - boat.y()) / sy;
+  GLDisk1->setPosition(GLDisk1->position().x(), y, GLDisk1->position().z());
+  GLDisk2->setPosition(GLDisk2->position().x(), y, GLDisk2->position().z());
+}
+
+void TView3Dfrm::ShowHeadings() {
+  const std::string deg = "\xC2\xBA";  // the degree sign of the read-outs
+  SetInfoRow("Boat Heading", Printf("%.1f", FBoatHeading) + deg + "T");
+  SetInfoRow("Camera Heading", Printf("%.1f", FCameraHeading) + deg + "T");
+}
+
+void TView3Dfrm::ShowMapCursor() {
+  // The 2D map joins with the map-view issue; nothing to mirror until then.
+  HalvorixRecord.CursorPosition[0] = HalvorixRecord.CursorPosition[1] = 0;
+}
+
+void TView3Dfrm::SetInfoRow(const std::string& row, const std::string& text) { FInfoRows[row].Text = text; }
+
+bool TView3Dfrm::InfoRowShown(const std::string& row) const {
+  auto it = FInfoRows.find(row);
+  return it == FInfoRows.end() || it->second.Shown;
+}
+
+// ---- the height source's callbacks (loader thread): flags only ---------------------------
+
+void TView3Dfrm::HeightChanged(void*) { heightChangedFlag_ = true; }
+void TView3Dfrm::BeforeChange(void*) {}
+void TView3Dfrm::ContoursReady(void*) { contoursReadyFlag_ = true; }
+
+// ---- the pass -------------------------------------------------------------------------
+
+void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
+  // 1.
+  if (!FHeightSource || FHeightSource->LoaderState == 1 || !CurrentCamera() || !FShipData) return;
+  ++FPassCount;
+  if (heightChangedFlag_.exchange(false)) FHeightChanged = true;
+  if (contoursReadyFlag_.exchange(false)) FContoursChanged = true;
+  // Soundings held while the source was busy.
+  if (!FHeldDepthPoints.empty() && FHeightSource->LoaderState == 2) FlushHeldPoints();
+  // 2.
+  KeepCameraAboveTerrain();
+  if (FReloading) return;
+  // 3.
+  FHalfSecondClock += deltaTime;
+  FHalfSecondTick = FHalfSecondClock > 0.5;
+  // 4. The information text fades.
+  if (hudInfo->colour.w() > 0) {
+    const float a = hudInfo->colour.w() - float(deltaTime * 0.1);
+    hudInfo->colour.setW(a < 0.1f ? 0 : a);
+  }
+  // 5. A new raster or re-grid.
+  if (FHeightChanged) {
+    FHeightChanged = false;
+    HeightChangedHandler();
+    if (FRecentreOnBoat) {
+      NorthTspClick();
+      LegendChanged();
+    } else if (FHeightSource->RasterChanged && chkFollow->isChecked()) {
+      SkyCube->setPosition(BoatCube->position());
+    }
+    FHeightSource->SetRasterChanged(false);
+    const int half = ConfigRecord.HalfGrid;
+    SeaPlane->setPosition(float(-FHeightSource->WindowLeft - half), SeaPlane->position().y(),
+                          float(FHeightSource->WindowBottom + half));
+    RefreshTargets();
+  }
+  // 6.
+  if (FHalfSecondTick) {
+    CheckCursorLeftView();
+    if (FNoFixTicks >= 1) ++FNoFixTicks;
+  }
+  // 7.
+  if (HalvorixRecord.GhostMapView)
+    ShowMapCursor();
+  else if (MapViewCursor->visible)
+    MapViewCursor->visible = false;
+  // 8.
+  if (FContoursChanged) {
+    FContoursChanged = false;
+    ContoursChangedHandler();
+    FHeightSource->LastError.clear();
+    if (progress_) progress_->Post(kProgressBarMessage, 0, 0);
+  }
+  // 9.
+  bool refresh = FCameraChanged;
+  bool movedByKeys = false;
+  // 10. An orbit ended.
+  if (FViewSettled) {
+    refresh = movedByKeys = true;
+    const QVector3D b = BoatCube->position();
+    BoatCube->setPosition(b.x(), TerrainHeightAt(b.x(), b.z()), b.z());
+    RefreshLines(true);
+    LoadPlotterPlots(true);
+    RefreshMarks();
+    FViewSettled = false;
+  }
+  // 11.
+  ProcessKeys(deltaTime, refresh, movedByKeys);
+  // 12.
+  if (FHalfSecondTick && MarksLines) {
+    sg::Camera* cam = CurrentCamera();
+    const QVector3D target = cam->target ? cam->target->absolutePosition() : cam->absolutePosition();
+    const QVector3D v = cam->absolutePosition() - target;
+    MarksLines->SetViewDirection(v.x(), v.y(), v.z());
+  }
+  // 13.
+  if (chkFollow->isChecked() && !movedByKeys && !FMouseDragging) {
+    bool endPass = false;
+    LiveData(refresh);
+    (void)endPass;
+    if (FRecentreOnBoat && FHeightSource->LoaderState != 2) return;
+  } else if (FHalfSecondTick) {
+    UpdateDataStatus(0, true, false, 0);
+    SyncRecordData(FShipData->IsLoggingSuspended());
+  }
+  // 14.
+  if (FCameraChanged) {
+    if (!isMinimized() && GLSceneViewer1->isVisible() && GLSceneViewer1->isEnabled() && !GLSceneViewer1->hasFocus())
+      GLSceneViewer1->setFocus();
+    const QVector3D b = BoatCube->position();
+    BoatCube->setPosition(b.x(), TerrainHeightAt(b.x(), b.z()), b.z());
+  }
+  // 15.
+  if (FHalfSecondTick) {
+    if (HalvorixRecord.SharedMemoryVersion >= 2) LoadPlotterPlots(false);
+    UpdateRangeBearingToBoat();
+    ReadTargets();
+  }
+  // 16.
+  if (refresh || FViewChanged) ViewRefresh(movedByKeys);
+  // 17. Headings.
+  {
+    sg::Camera* cam = CurrentCamera();
+    const QVector3D target = cam->target ? cam->target->absolutePosition() : cam->absolutePosition();
+    const QVector3D a = TerrainRenderer1->absoluteToLocal(cam->absolutePosition());
+    const QVector3D b = TerrainRenderer1->absoluteToLocal(target);
+    FCameraHeading = HeadingOfVector(a.x() - b.x(), a.y() - b.y());
+    if (!chkFollow->isChecked()) {
+      const QVector3D d = TerrainRenderer1->absoluteToLocal(BoatCube->absolutePosition() +
+                                                            BoatCube->absoluteDirection()) -
+                          TerrainRenderer1->absoluteToLocal(BoatCube->absolutePosition());
+      FBoatHeading = -HeadingOfVector(d.x(), d.y());
+    }
+    if (FBoatHeading != FLastDrawnHeading || FCameraHeading != FLastDrawnCameraHeading) {
+      FLastDrawnHeading = FBoatHeading;
+      FLastDrawnCameraHeading = FCameraHeading;
+      ShowHeadings();
+      if (HalvorixRecord.LightAuto) ApplyLightDirection(int(std::trunc(FBoatHeading)));
+    }
+  }
+  // 18. The mark table changed.
+  if (MarkTable[0].Key == 2 && FMarksEnabled) {
+    SetSelectedObject(nullptr);
+    RefreshMarks();
+    RefreshLines(false);
+  }
+  // 19.
+  if (FHalfSecondTick) {
+    PlaceBearingLabel();
+    PlaceBearingStartLabel();
+    SkyCube->setPosition(SkyCube->position().x(), BoatCube->position().y(), SkyCube->position().z());
+    if (FNetInUse) UpdateNetInfoWindow();
+    FHalfSecondClock = 0;
+  }
+  // 20.
+  if (FCameraChanged) {
+    FCameraChanged = false;
+    CheckServiceLevel();
+  }
+}
+
+// ---- live data ------------------------------------------------------------------------
+
+void TView3Dfrm::LiveData(bool& refresh) {
+  TFixData fix;
+  // 1.
+  const bool newFix = FShipData->ReadFix(fix);
+  FLoggingSuspended = fix.LoggingDisabled;
+  const double depth = fix.Depth;
+  const int32_t scale = HalvorixRecord.HeightScale ? HalvorixRecord.HeightScale : 1;
+  const std::string unit = " " + HalvorixRecord.DepthUnitSuffix;
+  // 2.
+  if (InfoRowShown("Sounder Depth"))
+    SetInfoRow("Sounder Depth", Printf("%.1f", MetresToDepthUnit(float(depth / scale))) + unit);
+  PlaceDepthMarker(float(depth));
+  bool accepted = false;
+  if (newFix) {
+    FSpeed = fix.SOG;
+    FCourse = fix.COG;
+    FBoatHeading = fix.Heading;
+    FFixTime = fix.FixTime;
+    FNetTemperature = fix.WaterTemp;
+    // 3.1 The roughness/hardness lamp.
+    if (HalvorixRecord.EnableRH) {
+      if (TShipData::IsBitSet(uint32_t(uint16_t(fix.Status2)), 2)) {
+        if (ledRH->GetStatus()) {
+          ledRH->SetStatus(false);
+          ledRH->setToolTip("Invalid roughness or hardness data");
+        }
+      } else if (fix.Roughness != 0 || fix.Hardness != 0) {
+        if (!ledRH->GetStatus()) {
+          ledRH->SetStatus(true);
+          ledRH->setToolTip("roughness hardness data good");
+        }
+      } else if (ledRH->GetStatus()) {
+        ledRH->SetStatus(false);
+        ledRH->setToolTip("missing roughness hardness data");
+      }
+    }
+    // 3.2
+    SetInfoRow("Net Temperature", Printf("%.1f", FNetTemperature));
+    SetInfoRow("Speed Over Ground", Printf("%.1f", FSpeed));
+    SetInfoRow("Course Over Ground", std::to_string(std::lround(FCourse)));
+    // 3.3 The heading arrow.
+    {
+      double l = FSpeed != 0 ? FSpeed * 0.51444444 * 60 * HalvorixRecord.HVTime * 4.2 : 200;
+      if (FHeightSource->CellSize > 0) l /= FHeightSource->CellSize;
+      GLHeadingVector->height = float(l);
+      GLHeadingVector->structureChanged();
+      GLHeadingVector->setPosition(GLHeadingVector->position().x(), GLHeadingVector->position().y(),
+                                   float(l * 0.5 * GLHeadingVector->scale().z()));
+    }
+    // 3.4 The jump test.
+    accepted = AcceptFix(fix);
+    // 3.5
+    FNoFixTicks = 0;
+  } else {
+    // 4.
+    if (FNoFixTicks == 0) FNoFixTicks = 1;
+    if (FNoFixTicks > 6) {
+      ledGPS->SetColorOn(kBlue);
+      ledGPS->SetStatus(true);
+      ledGPS->setToolTip("No valid NMEA data detected");
+      FNoFixTicks = 1;
+    }
+  }
+  if (!accepted) return;
+  // 5.1
+  if (InfoRowShown("Sounder Depth"))
+    SetInfoRow("Sounder Depth", Printf("%.1f", MetresToDepthUnit(float(depth / scale))) + unit);
+  if (InfoRowShown("Hard / Rough Value")) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "H:%.4d  R:%.4d", int(fix.Hardness), int(fix.Roughness));
+    SetInfoRow("Hard / Rough Value", buf);
+  }
+  // 5.2
+  FBadFixCount = 0;
+  UpdateDataStatus(fix.Status1, false, FLoggingSuspended, depth);
+  SyncRecordData(FLoggingSuspended);
+  // 5.3
+  LatLongToMerc(FBoatMercX, FBoatMercY, fix.Lat, fix.Lon);
+  float cx = 0, cy = 0;
+  FHeightSource->LatLongToCell(fix.Lat, fix.Lon, cx, cy);
+  const float x = -cx, z = cy;
+  const double m = double(FLastPushX - x) * (FLastPushX - x) + double(FLastPushY - z) * (FLastPushY - z);
+  // 5.4
+  FPrevFixLatitude = FViewLatitude = FLastFixLatitude = fix.Lat;
+  FPrevFixLongitude = FViewLongitude = FLastFixLongitude = fix.Lon;
+  FHaveFix = true;
+  // 5.5
+  SetHeadingDirection(*BoatCube, FBoatHeading);
+  BoatCube->setPosition(x, TerrainHeightAt(x, z), z);
+  FKeepSkyOnBoat = CurrentCamera() == SkyCamera && chkFollow->isChecked();
+  // 5.6
+  if (FRecentreOnBoat) {
+    if (FHeightSource->LoaderState != 2) return;  // the caller ends the pass
+    SkyCube->setPosition(BoatCube->position());
+    FRecentreOnBoat = false;
+  }
+  // 5.7 - 5.9
+  if (SoundingGateOpen(HalvorixRecord.InshoreMode != 0, FHeightSource->CellSize, m, fix.Status1, depth,
+                       chkRecordData->isChecked()))
+    PushSounding(fix, m, x, z);
+  // 5.10
+  refresh = true;
+}
+
+bool TView3Dfrm::AcceptFix(const TFixData& fix) {
+  const double d = DistanceBetween(fix.Lat, fix.Lon, FPrevFixLatitude, FPrevFixLongitude);
+  if (d <= double(ConfigRecord.ThreeQuarterGrid) * FHeightSource->CellSize) {
+    if (ledGPS->ColorOn() == kBlue) {
+      ledGPS->SetColorOn(kLime);
+      ledGPS->setToolTip("Incoming GPS data good");
+    }
+    return true;
+  }
+  if (++FBadFixCount >= FBadFixLimit) {
+    FBadFixCount = 0;
+    ledGPS->SetColorOn(kLime);
+    return true;
+  }
+  if (FPrevFixLatitude == 0 && FPrevFixLongitude == 0) return true;
+  ledGPS->SetColorOn(kBlue);
+  return false;
+}
+
+void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, float z) {
+  // 8.
+  FRegridDistance += squaredMove;
+  FLastPushX = x;
+  FLastPushY = z;
+  const double step = HalvorixRecord.RegridStep;
+  if (HalvorixRecord.EnableRH && !HalvorixRecord.PointEditOpen && (fix.Roughness != 0 || fix.Hardness != 0)) {
+    TRHPoint p;
+    p.x = float(FBoatMercX);
+    p.y = float(FBoatMercY);
+    p.rough = fix.Roughness;
+    p.hard = fix.Hardness;
+    if (FHeightSource->LoaderState == 2) {
+      auto l = FHeightSource->RHPoints.Lock();
+      l->push_front(p);
+      ++FHeightSource->RoughCount;
+      ++FHeightSource->HardCount;
+      l.Changed();
+    }
+    if (FRegridDistance > 2 && HalvorixRecord.DynamicRH)
+      FHeightSource->ReGridRHRaster(fix.Lon - step, fix.Lon + step, fix.Lat - step, fix.Lat + step);
+    ++FPushCounter;
+    if ((FPushCounter == 3 || FPushCounter == 8) && HalvorixRecord.DynamicRH) RefreshRHTexture();
+    if (FPushCounter >= 10) FPushCounter = 0;
+  }
+  // 9.
+  if (!HalvorixRecord.DynamicDepth || HalvorixRecord.PointEditOpen) return;
+  TDepthPoint p;
+  p.x = float(FBoatMercX);
+  p.y = float(FBoatMercY);
+  p.value = PushedHeight(fix.Depth, FTideHeight, HalvorixRecord.HeightScale, LakeRecord.LakeMode != 0,
+                         LakeRecord.LakeAltitude);
+  ++FPushCount;
+  if (FHeightSource->LoaderState == 2) {
+    FHeightSource->InsertDepthPoint(p);
+  } else {
+    FHeldDepthPoints.push_back(p);
+  }
+  if (++FMapRefreshCounter >= 10) {
+    if (HalvorixRecord.TextureUnits < 4) RefreshTerrainTexture();
+    FMapRefreshCounter = 0;
+  }
+  if (FRegridDistance > 2) {
+    if (FHeightSource->LoaderState == 2) {
+      bool relief = false;
+      try {
+        relief = FHeightSource->ReGridRaster(fix.Lon - step, fix.Lon + step, fix.Lat - step, fix.Lat + step);
+        ++FRegridCount;
+      } catch (...) {
+        // The distance restarts all the same.
+      }
+      if (relief) ApplyReliefTexture();
+      FHeightSource->MarkDirty();
+    }
+    FRegridDistance = 0;
+  }
+}
+
+void TView3Dfrm::FlushHeldPoints() {
+  for (const TDepthPoint& p : FHeldDepthPoints) FHeightSource->InsertDepthPoint(p);
+  FHeldDepthPoints.clear();
+}
+
+// ---- view refresh ---------------------------------------------------------------------
+
+void TView3Dfrm::ViewRefresh(bool movedByKeys) {
+  // 1.
+  FViewChanged = false;
+  // 2. The reference point.
+  sg::Camera* cam = CurrentCamera();
+  const bool boatRef = cam != SkyCamera || chkFollow->isChecked();
+  QVector3D ref = TerrainRenderer1->absoluteToLocal(boatRef ? BoatCube->absolutePosition() : cam->absolutePosition());
+  // 3. Far from the origin: the origin moves to a position that was read.
+  if (std::fabs(ref.x()) > kFarJumpCells) {
+    const double lat = FHaveFix ? FLastFixLatitude : FCentreLat;
+    const double lon = FHaveFix ? FLastFixLongitude : FCentreLon;
+    if (lat != 0 || lon != 0) {
+      FHeightSource->SetRasterOrigin(lat, lon);
+      float cx = 0, cy = 0;
+      FHeightSource->LatLongToCell(lat, lon, cx, cy);
+      BoatCube->setPosition(-cx, BoatCube->position().y(), cy);
+      SkyCube->setPosition(BoatCube->position());
+      FLastPushX = -cx;
+      FLastPushY = cy;
+      FHeightSource->ForceReload = true;
+      ref = TerrainRenderer1->absoluteToLocal(BoatCube->absolutePosition());
+      // The raster must follow whatever the middle-third test says.
+      FFollowPending = true;
+      FFollowX = ref.x();
+      FFollowY = ref.y();
+      QTimer::singleShot(0, this, [this] { RunPendingFollow(); });
+    }
+  }
+  // 4. The raster window follows; a reload waits, so it runs from the event loop.
+  {
+    const float third = float(FHeightSource->GridSize() / 3);
+    const bool far = std::fabs(ref.x() - float(FHeightSource->CentreX)) > third ||
+                     std::fabs(ref.y() - float(FHeightSource->CentreY)) > third;
+    FHeightSource->FollowPosition(ref.x(), ref.y());
+    if (far && !FFollowPending) {
+      FFollowPending = true;
+      FFollowX = ref.x();
+      FFollowY = ref.y();
+      QTimer::singleShot(0, this, [this] { RunPendingFollow(); });
+    }
+  }
+  // 5.
+  UpdateInfoHUD();
+  // 6.
+  if (FHeightSource->LoaderState == 2) {
+    TReadGuard g(FHeightSource->Lock);
+    PlaceBoatDisk();
+    double d = TerrainDepthAt(BoatCube->absolutePosition());
+    if (LakeRecord.LakeMode) d -= LakeRecord.LakeAltitude;
+    const std::string unit = " " + HalvorixRecord.DepthUnitSuffix;
+    const double shown = MetresToDepthUnit(float(-d));
+    SetInfoRow("Model Depth", Printf("%.1f", shown) + unit);
+    if (!chkFollow->isChecked()) PlaceDepthMarker(float(HalvorixRecord.HeightScale * d));
+    txtDepth->text = QString::fromStdString("Model depth at boat: " +
+                                            Printf(HalvorixRecord.InshoreMode ? "%.1f" : "%.0f", shown) + unit);
+  }
+  // 7.
+  double lat = FViewLatitude, lon = FViewLongitude;
+  if (!chkFollow->isChecked() || FCameraChanged || movedByKeys) {
+    const QVector3D b = TerrainRenderer1->absoluteToLocal(BoatCube->absolutePosition());
+    FHeightSource->CellToLatLong(b.x(), b.y(), lat, lon);
+    FViewLatitude = lat;
+    FViewLongitude = lon;
+  }
+  // 8.
+  if (lat != 0 && lon != 0) {
+    FCentreLat = lat;
+    FCentreLon = lon;
+    ShowPosition(lat, lon);
+  }
+  // 10.
+  PlaceNetDepthLabel();
+}
+
+void TView3Dfrm::RunPendingFollow() {
+  if (!FFollowPending || !FHeightSource) return;
+  FFollowPending = false;
+  // Outside the frame pass a wait may run: reload around the reference point.
+  const QVector3D ref = TerrainRenderer1->absoluteToLocal(BoatCube->absolutePosition());
+  FHeightSource->FollowPosition(ref.x(), ref.y());
+}
+
+void TView3Dfrm::ShowPosition(double lat, double lon) {
+  const double alat = std::fabs(lat), alon = std::fabs(lon);
+  const double dlat = std::trunc(alat), dlon = std::trunc(alon);
+  Lat_1->setText(QString::number(int(dlat)));
+  Lat_2->setText(QString::fromStdString(FormatFloat("0.000", (alat - dlat) * 60)));
+  cbxN->setCurrentIndex(lat > 0 ? 0 : 1);
+  Long_1->setText(QString::number(int(dlon)));
+  Long_2->setText(QString::fromStdString(FormatFloat("0.000", (alon - dlon) * 60)));
+  cbxE->setCurrentIndex(lon > 0 ? 0 : 1);
+  std::string northing, easting;
+  LatLongToUtmText(true, 0, northing, lat, lon);
+  LatLongToUtmText(false, 0, easting, lat, lon);
+  edtNorthing->setText(QString::fromStdString(northing));
+  edtEasting->setText(QString::fromStdString(easting));
+  const int zone = int(std::floor((lon + 180.0) / 6.0)) + 1;
+  cboZone->setCurrentIndex(std::clamp(zone - 1, 0, 59));
+  cboNS->setCurrentIndex(lat >= 0 ? 0 : 1);
+  std::string t;
+  PositionToText(true, HalvorixRecord.UseUTM != 0, HalvorixRecord.AlwaysUTMZone, lat, lon, true, t);
+  SetInfoRow("Latitude", t);
+  PositionToText(false, HalvorixRecord.UseUTM != 0, HalvorixRecord.AlwaysUTMZone, lat, lon, true, t);
+  SetInfoRow("Longitude", t);
+}
+
+}  // namespace hx::chart
