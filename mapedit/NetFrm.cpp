@@ -9,6 +9,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -45,6 +47,86 @@ TIASciEdit* IntEdit(QWidget* parent, const char* name, int32_t max, int32_t valu
 }
 
 int32_t RoundToInt(double v) { return std::isfinite(v) ? int32_t(std::lround(v)) : 0; }
+
+constexpr int kPictureW = 240;
+constexpr int kPictureH = 110;
+
+void Label(QPainter& p, int x, int y, const char* text) {
+  p.setPen(Qt::black);
+  p.drawText(x, y, QString::fromUtf8(text));
+}
+
+// The net from the side: the boat at the surface, the wire down to the door,
+// the sweep to the net's mouth, the opening and the net's length.
+QPixmap SideView() {
+  QPixmap pm(kPictureW, kPictureH);
+  pm.fill(QColor(214, 232, 245));
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(0, 96, kPictureW, 14, QColor(150, 120, 80));  // seabed
+  p.setPen(QPen(QColor(40, 90, 160), 1));
+  p.drawLine(0, 14, kPictureW, 14);  // surface
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(190, 30, 30));
+  p.drawPolygon(QPolygon({QPoint(6, 8), QPoint(40, 8), QPoint(34, 16), QPoint(10, 16)}));
+  p.setPen(QPen(Qt::black, 1.2));
+  p.drawLine(34, 15, 100, 70);  // wire
+  p.setBrush(QColor(90, 90, 90));
+  p.drawRect(98, 66, 6, 10);     // door
+  p.drawLine(104, 71, 150, 62);  // sweep, upper
+  p.drawLine(104, 71, 150, 90);  // sweep, lower
+  p.setBrush(QColor(255, 200, 120, 160));
+  QPainterPath net;
+  net.moveTo(150, 60);
+  net.cubicTo(190, 62, 210, 70, 228, 74);
+  net.lineTo(228, 80);
+  net.cubicTo(210, 84, 190, 90, 150, 92);
+  net.closeSubpath();
+  p.drawPath(net);
+  p.setPen(QPen(Qt::darkGreen, 1, Qt::DashLine));
+  p.drawLine(150, 58, 150, 94);  // opening
+  p.drawLine(150, 100 - 4, 228, 100 - 4);
+  Label(p, 52, 42, "Wire");
+  Label(p, 112, 58, "Sweep");
+  Label(p, 154, 52, "Opening");
+  Label(p, 170, 108, "Net length");
+  return pm;
+}
+
+// The net from above: the two doors, the spread between them, the sweeps and
+// the net behind the boat.
+QPixmap TopView() {
+  QPixmap pm(kPictureW, kPictureH);
+  pm.fill(QColor(214, 232, 245));
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(190, 30, 30));
+  p.drawPolygon(QPolygon({QPoint(8, 55), QPoint(22, 49), QPoint(36, 49), QPoint(36, 61), QPoint(22, 61)}));
+  p.setPen(QPen(Qt::black, 1.2));
+  p.drawLine(36, 52, 100, 18);  // port wire
+  p.drawLine(36, 58, 100, 92);  // starboard wire
+  p.setBrush(QColor(90, 90, 90));
+  p.drawRect(98, 12, 8, 10);
+  p.drawRect(98, 88, 8, 10);
+  p.drawLine(106, 17, 160, 42);
+  p.drawLine(106, 93, 160, 68);
+  p.setBrush(QColor(255, 200, 120, 160));
+  QPainterPath net;
+  net.moveTo(160, 40);
+  net.cubicTo(190, 44, 215, 50, 230, 52);
+  net.lineTo(230, 58);
+  net.cubicTo(215, 60, 190, 66, 160, 70);
+  net.closeSubpath();
+  p.drawPath(net);
+  p.setPen(QPen(Qt::darkGreen, 1, Qt::DashLine));
+  p.drawLine(92, 22, 92, 88);  // spread
+  Label(p, 46, 58, "Spread");
+  Label(p, 112, 14, "Port");
+  Label(p, 108, 106, "Starboard");
+  Label(p, 176, 86, "Net");
+  return pm;
+}
 
 }  // namespace
 
@@ -151,6 +233,21 @@ TNetFrm::TNetFrm(IChartWindow& chart, QWidget* parent) : QDialog(parent), chart_
   buttons->addStretch();
   buttons->addWidget(BitBtn1);
 
+  Image1 = new QLabel(this);
+  Image1->setObjectName("Image1");
+  Image1->setPixmap(SideView());
+  Image1->setFrameShape(QFrame::Panel);
+  Image1->setFrameShadow(QFrame::Sunken);
+  Image2 = new QLabel(this);
+  Image2->setObjectName("Image2");
+  Image2->setPixmap(TopView());
+  Image2->setFrameShape(QFrame::Panel);
+  Image2->setFrameShadow(QFrame::Sunken);
+  auto* pictures = new QVBoxLayout();
+  pictures->addWidget(Image1);
+  pictures->addWidget(Image2);
+  pictures->addStretch();
+
   auto* right = new QVBoxLayout();
   right->addWidget(opening);
   right->addWidget(pnlSpread);
@@ -162,6 +259,7 @@ TNetFrm::TNetFrm(IChartWindow& chart, QWidget* parent) : QDialog(parent), chart_
   auto* top = new QHBoxLayout();
   top->addLayout(grid);
   top->addLayout(right);
+  top->addLayout(pictures);
   auto* lay = new QVBoxLayout(this);
   lay->addLayout(top);
   lay->addLayout(buttons);

@@ -56,6 +56,8 @@ class TNetFrm : public QDialog {
   QLabel* lblUnit[7] = {};
   QLabel* lblTwin = nullptr;
   QLabel* lblTwin2 = nullptr;
+  QLabel* Image1 = nullptr;  // the net from the side: wire, doors, sweep, net
+  QLabel* Image2 = nullptr;  // the net from above: spread, doors, net
   QPushButton* applyBtn = nullptr;
   QPushButton* CancelBtn = nullptr;
   QPushButton* BitBtn1 = nullptr;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "platform/Prefix.h"
@@ -181,6 +182,27 @@ bool ProcessIsAlive(pid_t pid, uint64_t startTicks) {
   if (startTicks != 0 && (fields.size() < 20 || std::strtoull(fields[19].c_str(), nullptr, 10) != startTicks))
     return false;
   return true;
+}
+
+std::string ProcessPrefixPath(pid_t pid) {
+  std::string env;
+  if (pid <= 0 || !ReadWholeFile("/proc/" + std::to_string(pid) + "/environ", env) || env.empty()) return {};
+  std::string prefix, home;
+  size_t start = 0;
+  while (start < env.size()) {
+    size_t zero = env.find('\0', start);
+    if (zero == std::string::npos) zero = env.size();
+    const std::string_view entry(env.data() + start, zero - start);
+    if (entry.substr(0, 16) == "HALVORIX_PREFIX=") prefix = std::string(entry.substr(16));
+    else if (entry.substr(0, 5) == "HOME=") home = std::string(entry.substr(5));
+    start = zero + 1;
+  }
+  if (prefix.empty()) {
+    if (home.empty()) return {};
+    prefix = home + "/.halvorix3d";
+  }
+  while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+  return prefix;
 }
 
 std::string CurrentExecutablePath() { return ReadLink("/proc/self/exe"); }

@@ -31,6 +31,10 @@ uint64_t ProcessStartTicks(pid_t pid);
 // With startTicks != 0 the process must also be the one started then.
 bool ProcessIsAlive(pid_t pid, uint64_t startTicks = 0);
 
+// The machine prefix a process works in, from its environment (as PrefixPath
+// reads it); empty when its environment cannot be read.
+std::string ProcessPrefixPath(pid_t pid);
+
 // Full path of the running executable.
 std::string CurrentExecutablePath();
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <set>
 #include <filesystem>
 #include <fstream>
 
@@ -113,6 +114,16 @@ TEST_F(NetFrmTest, FirstOpeningTakesStoredOptionAndTypeDefaults) {
   EXPECT_EQ(frm->lblTwin2->text(), "(fm)");
   EXPECT_FALSE(frm->FirstShow);
   EXPECT_FALSE(frm->chkSearchArea->isVisible());
+  // Both net pictures are drawn, not blank.
+  for (QLabel* picture : {frm->Image1, frm->Image2}) {
+    ASSERT_TRUE(picture->isVisible());
+    const QImage img = picture->pixmap().toImage();
+    ASSERT_FALSE(img.isNull());
+    std::set<QRgb> colours;
+    for (int y = 0; y < img.height(); y += 2)
+      for (int x = 0; x < img.width(); x += 2) colours.insert(img.pixel(x, y));
+    EXPECT_GT(colours.size(), 6u) << picture->objectName().toStdString();
+  }
   GrabKept(*frm, "net_details");
 }
 
