@@ -33,7 +33,7 @@ bool ChartShowsSeabed(const TView3Dfrm& w) {
       lo = std::min(lo, h);
       hi = std::max(hi, h);
     }
-  return below > 64 * 64 / 4 && hi > lo;
+  return below >= 128 && hi > lo;
 }
 
 QImage GrabChartWindow(TView3Dfrm& w) {

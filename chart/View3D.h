@@ -305,6 +305,8 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void PlaceBearingStartLabel();
   void PlaceNetDepthLabel();
   void NorthTspClick();
+  // The sky camera's rig stays over the boat while FKeepSkyOnBoat is set.
+  void KeepSkyOnBoat();
   struct TCameraPreset {
     float X = 0, Y = 0, Z = 0, DX = 0, DY = 0, DZ = 0, SceneScale = 1, FocalLength = 50;
   };
@@ -360,6 +362,8 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void ApplyPaletteStrip();
   // The legend's range in the current depth unit (positive down).
   double FLegendLow = 0, FLegendHigh = 100;
+  // No stored range: the legend follows the raster's depths.
+  bool FLegendAuto = true;
 
   // ======================================================================
   // Mouse, keys and tracks (View3D_Input.cpp)

@@ -38,4 +38,8 @@ void TView3Dfrm::PlaceBearingStartLabel() {}
 void TView3Dfrm::PlaceNetDepthLabel() {}
 void TView3Dfrm::NorthTspClick() {}
 
+void TView3Dfrm::KeepSkyOnBoat() {
+  if (FKeepSkyOnBoat) SkyCube->setPosition(BoatCube->position());
+}
+
 }  // namespace hx::chart

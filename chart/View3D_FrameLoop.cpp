@@ -411,6 +411,7 @@ void TView3Dfrm::LiveData(bool& refresh) {
   SetHeadingDirection(*BoatCube, FBoatHeading);
   BoatCube->setPosition(x, TerrainHeightAt(x, z), z);
   FKeepSkyOnBoat = CurrentCamera() == SkyCamera && chkFollow->isChecked();
+  KeepSkyOnBoat();
   // 5.6
   if (FRecentreOnBoat) {
     if (FHeightSource->LoaderState != 2) return;  // the caller ends the pass
@@ -497,6 +498,10 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
       }
       if (relief) ApplyReliefTexture();
       FHeightSource->MarkDirty();
+      if (FLegendAuto) {
+        LegendChanged();
+        ApplyPaletteStrip();
+      }
     }
     FRegridDistance = 0;
   }

@@ -15,6 +15,7 @@ void TView3Dfrm::LoadPaletteList() {}
 void TView3Dfrm::LoadPaletteSettings() {
   FLegendLow = PaletteRecord.DepthLow;
   FLegendHigh = PaletteRecord.DepthHigh;
+  FLegendAuto = FLegendLow == FLegendHigh;
 }
 
 void TView3Dfrm::ApplyVerticalScale() {
@@ -27,9 +28,12 @@ void TView3Dfrm::ApplyVerticalScale() {
 
 void TView3Dfrm::LegendChanged() {
   // Without a stored range the legend spans the raster's depths.
-  if (FLegendLow == FLegendHigh && FHeightSource && FHeightSource->Heights.Allocated()) {
+  if (FLegendAuto && FHeightSource && FHeightSource->Heights.Allocated()) {
     float lo = 0, hi = 0;
-    FHeightSource->GetHeightRange(lo, hi);
+    {
+      TReadGuard g(FHeightSource->Lock);
+      FHeightSource->GetHeightRange(lo, hi);
+    }
     const double scale = HalvorixRecord.HeightScale > 0 ? HalvorixRecord.HeightScale : 1;
     FLegendLow = std::max(0.0, (double)std::floor(MetresToDepthUnit(float(-std::min(0.0f, hi) / scale))));
     FLegendHigh = std::ceil(MetresToDepthUnit(float(-lo / scale)));

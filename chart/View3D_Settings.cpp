@@ -1,4 +1,6 @@
 // The chart window's settings: the profile, light direction, closing.
+#include <QString>
+
 #include "chart/View3D.h"
 #include "scenegraph/Viewer.h"
 #include "foundation/Records.h"
@@ -20,8 +22,12 @@ void TView3Dfrm::LoadSettings() {
   FBoatHeight = int32_t(ReadUserInt("BoatHeight", 0, true));
   DepthUnit = uint8_t(ReadUserInt("Units", 0, true));
   HalvorixRecord.DepthUnitSuffix = DepthUnit == 1 ? "fm" : DepthUnit == 2 ? "ft" : "m";
-  FCentreLat = ReadUserFloat(inshore ? "StartLatIS" : "StartLatDS", FCentreLat, false);
-  FCentreLon = ReadUserFloat(inshore ? "StartLonIS" : "StartLonDS", FCentreLon, false);
+  // The start position: read directly, nothing written back.
+  SettingValue v;
+  ReadUserSetting(inshore ? "Latitude" : "LatitudeDS", "s", std::string("-41.215"), false, v);
+  FCentreLat = QString::fromStdString(AsString(v)).trimmed().toDouble();
+  ReadUserSetting(inshore ? "Longitude" : "LongitudeDS", "s", std::string("174.322166"), false, v);
+  FCentreLon = QString::fromStdString(AsString(v)).trimmed().toDouble();
 }
 
 void TView3Dfrm::SetLightDirection(int) {}

@@ -1,0 +1,453 @@
+// The chart window under a real X display, in a temporary prefix with a real
+// embedded database and a real ship record: creation and data
+// initialisation, and the frame loop fed with fixes written the way the
+// logger writes them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "chart/Screenshot.h"
+#include "chart/Startup.h"
+#include "chart/View3D.h"
+#include "controls/testsupport/ScriptedPrompts.h"
+#include "foundation/Mercator.h"
+#include "foundation/Records.h"
+#include "foundation/Settings.h"
+#include "foundation/ShipData.h"
+#include "platform/testsupport/TempPrefix.h"
+#include "scenegraph/Cadencer.h"
+#include "scenegraph/Viewer.h"
+#include "store/BitmapHDS.h"
+#include "store/DatabaseTemplate.h"
+#include "store/DepthPalette.h"
+#include "store/FbEnvironment.h"
+#include "store/Q7TDataModule.h"
+
+using namespace hx;
+using namespace hx::chart;
+
+namespace {
+
+void EnsureApp() {
+  static int argc = 1;
+  static char name[] = "chart_window_gl_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) {
+    sg::setDefaultGLFormat();
+    new QApplication(argc, argv);
+  }
+}
+
+// San Francisco Bay, where the survey runs.
+constexpr double kLat = 37.815, kLon = -122.443;
+
+class ChartWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApp();
+    ResetRecords();
+    install = prefix.driveC() + "/Halvorix3D";
+    data = install + "/data";
+    std::filesystem::create_directories(data + "/HalvorixPalettes");
+    for (int i = 0; i < 8; ++i) {
+      const std::string name = "/pal" + std::to_string(i) + ".cpt";
+      std::filesystem::copy_file(std::string(HX_SOURCE_DIR) + "/data/palettes" + name,
+                                 data + "/HalvorixPalettes" + name);
+    }
+    InitialiseRecords(install + "/");
+    SetGridSize(512);
+    ConfigRecord.DefaultDB = data + "/bathymetry.fdb";
+    HalvorixRecord.TextureUnits = 4;
+    HalvorixRecord.SharePlotter = 0;
+    std::string error;
+    ASSERT_TRUE(fb::PrepareFirebird(&error)) << error;
+    ASSERT_TRUE(store::CreateEmptyDatabase(data + "/DONT_DELETE.FDB", "", &error)) << error;
+    ASSERT_TRUE(writer.CreateDataBlock());
+    ASSERT_TRUE(writer.InitDataBlock());
+    previous = SetPrompts(&prompts);
+  }
+  void TearDown() override {
+    window.reset();
+    dm.reset();
+    SetPrompts(previous);
+  }
+
+  void RunMode(bool inshore) {
+    WriteAllUsersSetting("DualMode", "i", int64_t(inshore ? 1 : 0));
+    InitRunMode();
+  }
+  void Database() {
+    std::string error;
+    ASSERT_TRUE(store::CreateEmptyDatabase(ConfigRecord.DefaultDB, "", &error)) << error;
+  }
+  // The way the logger publishes a fix: position, depth, status, then the
+  // time that makes it new.
+  void Fix(double lat, double lon, double depth, uint16_t status1 = 0) {
+    writer.SetPosition(lat, lon);
+    writer.SetFloatChannel(chDepth, depth);
+    writer.SetStatusWord1(status1);
+    writer.SetDateTime(0, 17, 12, 2026);
+    ++second_;
+    writer.SetDateTime(1, 10, (second_ / 60) % 60, second_ % 60);
+  }
+  void Create() {
+    dm = std::make_unique<TQ7TDataModule>();
+    dm->DataModuleCreate();
+    window = std::make_unique<TView3Dfrm>(dm.get());
+    window->GLCadencer1->clock = [this] { return now_; };
+    window->FormCreate();
+  }
+  // One pass of the frame loop through the cadencer, half a second on.
+  void Pass() {
+    now_ += 0.6;
+    ASSERT_TRUE(window->GLCadencer1->tick());
+  }
+  // Latitude of a point cells raster cells north of the given one.
+  double North(double lat, double cells) const {
+    double mx, my;
+    LatLongToMerc(mx, my, lat, kLon);
+    double la, lo;
+    MercToLatLong(la, lo, mx, my + cells * window->FHeightSource->CellSize);
+    return la;
+  }
+  TDepthPoint HeadPoint() {
+    auto l = window->FHeightSource->DepthPoints.Lock();
+    return l->empty() ? TDepthPoint{} : l->front();
+  }
+
+  hx::testing::TempPrefix prefix;
+  std::string install, data;
+  TShipData writer;
+  hx::testing::ScriptedPrompts prompts;
+  IPrompts* previous = nullptr;
+  std::unique_ptr<TQ7TDataModule> dm;
+  std::unique_ptr<TView3Dfrm> window;
+  double now_ = 100;
+  int second_ = 0;
+};
+
+}  // namespace
+
+TEST_F(ChartWindowTest, RasterCentredOnTheFixWithFollowBoatTicked) {
+  RunMode(true);
+  Database();
+  Fix(kLat, kLon, 12.5);
+  Create();
+  ASSERT_TRUE(window->GLCadencer1->isEnabled());
+  TKVTBitmapHDS& s = *window->FHeightSource;
+  float cx = 0, cy = 0;
+  s.LatLongToCell(kLat, kLon, cx, cy);
+  EXPECT_NEAR(s.CentreX, cx, 1);
+  EXPECT_NEAR(s.CentreY, cy, 1);
+  EXPECT_TRUE(window->chkFollow->isChecked());
+  EXPECT_NEAR(window->BoatCube->position().x(), -cx, 1e-3);
+  EXPECT_NEAR(window->BoatCube->position().z(), cy, 1e-3);
+  EXPECT_EQ(s.CellSize, window->CellSizeForLatitude(kLat));
+  EXPECT_EQ(HalvorixRecord.HeightScale, 10);
+  EXPECT_EQ(window->lblVersion->text().toStdString(), "Zeveriv Avu");
+  EXPECT_TRUE(window->MessageEndpointOpen());
+  EXPECT_EQ(window->windowTitle().toStdString(), "Halvorix");
+}
+
+TEST_F(ChartWindowTest, RasterOnTheStoredCentreWithoutAFix) {
+  RunMode(false);
+  Database();
+  WriteUserSetting("LatitudeDS", "s", std::string("63.4"));
+  WriteUserSetting("LongitudeDS", "s", std::string("10.2"));
+  Create();
+  TKVTBitmapHDS& s = *window->FHeightSource;
+  float cx = 0, cy = 0;
+  s.LatLongToCell(63.4, 10.2, cx, cy);
+  EXPECT_NEAR(s.CentreX, cx, 1);
+  EXPECT_NEAR(s.CentreY, cy, 1);
+  EXPECT_FALSE(window->chkFollow->isChecked());
+  EXPECT_EQ(s.CellSize, window->CellSizeForLatitude(63.4));
+  EXPECT_EQ(window->lblVersion->text().toStdString(), "Zazezir Uze");
+}
+
+TEST_F(ChartWindowTest, MissingDatabaseAnsweredYesStartsOnANewOne) {
+  RunMode(true);
+  prompts.answers = {true};
+  Create();
+  ASSERT_EQ(prompts.questions.size(), 1u);
+  EXPECT_EQ(prompts.questions[0], "No database found. Would you like to start the system with a new empty database?");
+  EXPECT_TRUE(std::filesystem::exists(ConfigRecord.DefaultDB));
+  EXPECT_TRUE(dm->Connected());
+  EXPECT_NE(HalvorixRecord.CloseRequest, "CLOSENOW");
+  EXPECT_TRUE(window->GLCadencer1->isEnabled());
+}
+
+TEST_F(ChartWindowTest, MissingDatabaseAnsweredNoClosesAtOnce) {
+  RunMode(true);
+  prompts.answers = {false};
+  Create();
+  EXPECT_FALSE(std::filesystem::exists(ConfigRecord.DefaultDB));
+  EXPECT_EQ(HalvorixRecord.CloseRequest, "CLOSENOW");
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].rfind("Couldnt establish connection to database. Please check the service Firebird "
+                                      "is running. Error = ",
+                                      0),
+            0u);
+  EXPECT_FALSE(window->GLCadencer1->isEnabled());
+}
+
+// The gate of a pushed sounding: run mode, cell size, move, status word,
+// depth and "Record Data".
+TEST(SoundingGate, Table) {
+  struct Case {
+    bool inshore;
+    int cell;
+    double moved;  // squared cells
+    int16_t status;
+    double depth;
+    bool record;
+    bool open;
+  } cases[] = {
+      {true, 10, 1, 0, 50, true, true},     // 10 > 3
+      {false, 10, 1, 0, 50, true, false},   // 10, not above 20
+      {false, 10, 4, 0, 50, true, true},    // 40 > 20
+      {true, 3, 1, 0, 50, true, false},     // exactly 3
+      {true, 10, 1, 1, 50, true, true},     // only the invalid-date bit
+      {true, 10, 1, 2, 50, true, false},    // a GPS or depth problem
+      {true, 10, 1, 0, 0, true, false},     // no depth
+      {true, 10, 1, 0, 50, false, false},   // not recording
+      {true, 10, 0, 0, 50, true, false},    // no move
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TView3Dfrm::SoundingGateOpen(c.inshore, c.cell, c.moved, c.status, c.depth, c.record), c.open)
+        << c.inshore << " " << c.cell << " " << c.moved << " " << c.status << " " << c.depth << " " << c.record;
+}
+
+TEST_F(ChartWindowTest, FixesMoveTheBoatAndPushOnlyThroughTheGate) {
+  RunMode(true);
+  Database();
+  Fix(kLat, kLon, 12);
+  Create();
+  Pass();
+  const int64_t start = window->FPushCount;
+  struct Step {
+    double cells;  // north of the start
+    double depth;
+    uint16_t status;
+    bool record;
+    bool moves;   // the boat takes the fix
+    bool pushed;
+  } steps[] = {
+      {2, 12, 0, true, true, true},     // moved, good
+      {2, 12, 0, true, true, false},    // no move since the last push
+      {4, 12, 4, true, true, false},    // a depth problem: status word 1 is 4
+      {5, 12, 2, true, false, false},   // no valid position: the record's fix is not read
+      {6, 0, 0, true, true, false},     // depth 0
+      {8, 12, 0, false, true, false},   // "Record Data" unticked
+      {10, 14, 1, true, true, true},    // the invalid-date bit alone
+  };
+  int64_t pushes = start;
+  double boatLat = kLat;
+  for (const Step& s : steps) {
+    window->chkRecordData->setChecked(s.record);
+    const double lat = North(kLat, s.cells);
+    Fix(lat, kLon, s.depth, s.status);
+    Pass();
+    if (s.pushed) ++pushes;
+    if (s.moves) boatLat = lat;
+    EXPECT_EQ(window->FPushCount, pushes) << s.cells;
+    // The boat follows every fix it takes, pushed or not.
+    float cx = 0, cy = 0;
+    window->FHeightSource->LatLongToCell(boatLat, kLon, cx, cy);
+    EXPECT_NEAR(window->BoatCube->position().z(), cy, 1e-2) << s.cells;
+    EXPECT_DOUBLE_EQ(window->FViewLatitude, boatLat) << s.cells;
+  }
+}
+
+TEST_F(ChartWindowTest, PushedHeightCarriesTideAndLakeAltitude) {
+  RunMode(true);
+  Database();
+  Fix(kLat, kLon, 12);
+  Create();
+  Pass();
+  window->FTideHeight = 1.5f;
+  const double lat = North(kLat, 3);
+  Fix(lat, kLon, 20.25);
+  Pass();
+  TDepthPoint p = HeadPoint();
+  double mx, my;
+  LatLongToMerc(mx, my, lat, kLon);
+  EXPECT_FLOAT_EQ(p.x, float(mx));
+  EXPECT_FLOAT_EQ(p.y, float(my));
+  EXPECT_FLOAT_EQ(p.value, 10 * 1.5f - 202.5f);  // raster units: decimetres in Inshore mode
+
+  LakeRecord.LakeMode = 1;
+  LakeRecord.LakeAltitude = 100;
+  Fix(North(kLat, 6), kLon, 20.25);
+  Pass();
+  EXPECT_FLOAT_EQ(HeadPoint().value, 10 * 1.5f - 202.5f + 100 * 10);
+  EXPECT_FLOAT_EQ(TView3Dfrm::PushedHeight(202.5, 0, 10, false, 0), -202.5f);
+}
+
+TEST_F(ChartWindowTest, RegridsOnceTheSummedMovesPassTwo) {
+  RunMode(true);
+  Database();
+  Fix(kLat, kLon, 12);
+  Create();
+  Pass();
+  window->FRegridDistance = 0;
+  window->FLastPushX = window->BoatCube->position().x();
+  window->FLastPushY = window->BoatCube->position().z();
+  const int64_t regrids = window->FRegridCount;
+  const float startZ = window->FLastPushY;
+  // One cell a fix: squared moves of 1, 1, then the third makes 3 > 2.
+  for (int i = 1; i <= 3; ++i) {
+    Fix(North(kLat, i), kLon, 15);
+    Pass();
+    if (i < 3) {
+      EXPECT_EQ(window->FRegridCount, regrids) << i;
+      EXPECT_NEAR(window->FRegridDistance, i, 0.05) << i;
+    }
+  }
+  EXPECT_EQ(window->FRegridCount, regrids + 1);
+  EXPECT_EQ(window->FRegridDistance, 0);
+  EXPECT_NEAR(window->FLastPushY - startZ, 3, 0.05);
+}
+
+TEST_F(ChartWindowTest, AJumpIsDroppedUntilTheLimitOfBadFixes) {
+  RunMode(true);
+  Database();
+  Fix(kLat, kLon, 12);
+  Create();
+  Pass();
+  window->FBadFixLimit = 3;
+  const double farLat = North(kLat, 2000);  // far outside three quarters of the grid
+  Fix(farLat, kLon, 12);
+  Pass();
+  Fix(farLat, kLon, 12);
+  Pass();
+  EXPECT_NE(window->FViewLatitude, farLat);
+  Fix(farLat, kLon, 12);
+  Pass();
+  EXPECT_DOUBLE_EQ(window->FViewLatitude, farLat);
+}
+
+// Past the far-jump limit the origin moves to a position that was read, and
+// the boat comes back near it.
+TEST_F(ChartWindowTest, FarFromTheOriginTheRasterMovesToAValidPosition) {
+  RunMode(true);
+  Database();
+  Create();  // no fix: the stored centre
+  Pass();
+  const double lat = window->FCentreLat, lon = window->FCentreLon;
+  window->chkFollow->setChecked(false);
+  window->BoatCube->setPosition(-20000, 0, 50);
+  window->FCameraChanged = true;
+  window->FHaveFix = false;
+  window->GLSceneViewer1->camera = window->FromBoatCamera;
+  Pass();
+  EXPECT_LT(std::fabs(window->BoatCube->position().x()), 10000);
+  float cx = 0, cy = 0;
+  window->FHeightSource->LatLongToCell(lat, lon, cx, cy);
+  EXPECT_NEAR(cx, 0, 1);
+  EXPECT_NEAR(cy, 0, 1);
+}
+
+TEST_F(ChartWindowTest, DepthMarkerPlacedOnTheLegendAndHiddenForAnEmptyRange) {
+  RunMode(true);
+  Database();
+  Create();
+  struct Case {
+    const char *low, *high;
+    float depth;  // raster units
+    bool shown;
+  } cases[] = {
+      {"10", "10", -100, false},  // an empty range
+      {"0", "100", -500, true},
+      {"0", "100", -1500, false},  // deeper than the legend
+      {"20", "100", -100, false},  // shallower
+  };
+  for (const Case& c : cases) {
+    window->minDepth->setText(c.low);
+    window->maxDepth->setText(c.high);
+    window->shpDepth->hide();
+    window->PlaceDepthMarker(c.depth);
+    EXPECT_EQ(window->shpDepth->isVisibleTo(window->shpDepth->parentWidget()), c.shown) << c.low << " " << c.depth;
+  }
+  window->minDepth->setText("0");
+  window->maxDepth->setText("100");
+  window->PlaceDepthMarker(-500);
+  const int want = int(std::nearbyint((window->imgLegend->height() - 2) * 0.5)) + window->imgLegend->y() - 3;
+  EXPECT_EQ(window->shpDepth->y(), want);
+}
+
+TEST(ChartWindowLayout, WindowInsideTheWorkAreaAndScale) {
+  EXPECT_EQ(TView3Dfrm::WindowRectFor(0, QRect(0, 0, 1280, 984)), QRect(0, 0, 1280, 983));
+  // A task bar on the left: the window starts where the work area does.
+  EXPECT_EQ(TView3Dfrm::WindowRectFor(0, QRect(64, 0, 1216, 1024)), QRect(64, 0, 1216, 1023));
+  EXPECT_EQ(TView3Dfrm::WindowRectFor(2, QRect(64, 0, 1216, 1024)), QRect(0, 0, 800, 600));
+  EXPECT_EQ(TView3Dfrm::WindowRectFor(3, QRect(64, 0, 1216, 1024)), QRect(0, 0, 1024, 768));
+  EXPECT_EQ(TView3Dfrm::ScalePercentFor(QSize(1280, 720)), 94);
+  EXPECT_EQ(TView3Dfrm::ScalePercentFor(QSize(1280, 1024)), 100);
+  const auto [caption, command] = TView3Dfrm::SplitUserMenuLine("Tide,tide.exe,-x");
+  EXPECT_EQ(caption, "Tide");
+  EXPECT_EQ(command, "tide.exe,-x");
+}
+
+// The heading a vector from the target to the camera gives: the way the
+// camera looks (raster x east, y north).
+TEST(ChartConversions, HeadingsAndDirections) {
+  struct Case {
+    float vx, vy, heading;
+  } cases[] = {{0, -1, 0}, {-1, 0, 90}, {0, 1, 180}, {1, 0, 270}};
+  for (const Case& c : cases) EXPECT_NEAR(TView3Dfrm::HeadingOfVector(c.vx, c.vy), c.heading, 1e-3);
+}
+
+// The window on screen: the terrain wears the palette's colours and the boat
+// stands on it.
+TEST_F(ChartWindowTest, ScreenshotShowsTheTerrainInThePalettesColours) {
+  RunMode(true);
+  Database();
+  Fix(kLat, kLon, 12);
+  Create();
+  window->resize(1024, 768);
+  window->FormShow();
+  // A survey of a sloping seabed fills the raster around the boat.
+  for (int i = 1; i <= 30; ++i) {
+    Fix(North(kLat, i * 2), kLon, 8 + i);
+    Pass();
+    QCoreApplication::processEvents();
+  }
+  for (int i = 0; i < 5; ++i) {
+    window->GLSceneViewer1->update();
+    QCoreApplication::processEvents();
+  }
+  const QImage shot = GrabChartWindow(*window);
+  const char* dir = std::getenv("HX_TEST_SHOTS");
+  shot.save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/chart_window.png"));
+  // Count the view's pixels whose colour lies close to one of the strip's.
+  const QImage strip = window->FDepthPalette->Strip().convertToFormat(QImage::Format_RGB32);
+  const QRect view(window->GLSceneViewer1->mapTo(window.get(), QPoint(0, 0)), window->GLSceneViewer1->size());
+  int near = 0, total = 0;
+  for (int y = view.top(); y < view.bottom(); y += 7)
+    for (int x = view.left(); x < view.right(); x += 7) {
+      const QRgb c = shot.pixel(x, y);
+      ++total;
+      for (int i = 0; i < strip.width(); i += 4) {
+        const QRgb s = strip.pixel(i, 0);
+        // The relief darkens the colour: compare hues through proportions.
+        const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+        const int sr = qRed(s), sg = qGreen(s), sb = qBlue(s);
+        const int m = std::max({r, g, b}), sm = std::max({sr, sg, sb});
+        if (m < 30 || sm == 0) continue;
+        if (std::abs(r * sm - sr * m) < 40 * sm && std::abs(g * sm - sg * m) < 40 * sm &&
+            std::abs(b * sm - sb * m) < 40 * sm) {
+          ++near;
+          break;
+        }
+      }
+    }
+  EXPECT_GT(near, total / 2) << near << " of " << total;
+  EXPECT_TRUE(ChartShowsSeabed(*window));
+}
