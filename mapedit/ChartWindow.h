@@ -95,6 +95,33 @@ class IChartWindow {
   virtual void ApplyContourStyle(bool /*refresh*/) {}
   // The system information window is being freed.
   virtual void SystemInfoClosed() {}
+
+  // ---- cameras, the picture-in-picture inset and the light ------------------
+  // Defaults do nothing. The inset's settings live in HalvorixRecord
+  // (PinPDisplay, PinPCam, PinPSize, PinPOnRight, PinPFrameRate, PinPCounter).
+  // Camera 1 FishingCamera, 2 SkyCamera, 3 FromBoatCamera, 4 UnderBoatCamera,
+  // 5 BehindCamera, 6 NetCamera, 7 AtBottomCamera, from preset slot 1..7.
+  virtual void RestoreCameraPreset(int /*camera*/, int /*slot*/) {}
+  // The main 3D viewer's size in pixels.
+  virtual int ViewerWidth() const { return 0; }
+  virtual int ViewerHeight() const { return 0; }
+  // The inset sprite (hudPinP): its size and centre in viewer pixels, and
+  // whether it shows.
+  virtual void PlacePinP(int /*size*/, int /*centreX*/, int /*centreY*/) {}
+  virtual void ShowPinP(bool) {}
+  // The off-screen viewer renders through the camera of this inset number
+  // (1 Fishing, 2 Sky, 3 Behind, 4 Net, 5 FromBoat, 6 UnderBoat, 7 AtBottom,
+  // any other FromBoat).
+  virtual void SetPinPViewerCamera(int /*insetNumber*/) {}
+  // Stores the light angle as angle + 180 and turns the scene's light
+  // (adding the boat's heading while the light follows the boat).
+  virtual void SetLightDirection(int /*angle*/) {}
+
+  // ---- trawl information window ----------------------------------------------
+  // The window closed: untick "Display Trawl Info" and forget the window.
+  virtual void TrawlInfoClosed() {}
+  // Gives the keyboard focus back to the chart window when it can take it.
+  virtual void FocusChartWindow() {}
 };
 
 
