@@ -12,7 +12,7 @@ packages=(
   libjpeg-dev
   libgl1-mesa-dev libglu1-mesa-dev libassimp-dev libx11-dev
   libtcd-dev xtide-data
-  xvfb xauth mesa-utils
+  xvfb xauth mesa-utils fonts-liberation
   locales
 )
 
