@@ -496,11 +496,13 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
       } catch (...) {
         // The distance restarts all the same.
       }
+      // The re-grid marked the tiles of its window; a new relief goes on
+      // the terrain.
       if (relief) ApplyReliefTexture();
-      FHeightSource->MarkDirty();
       if (FLegendAuto) {
+        const double low = FLegendLow, high = FLegendHigh;
         LegendChanged();
-        ApplyPaletteStrip();
+        if (low != FLegendLow || high != FLegendHigh) ApplyPaletteStrip();
       }
     }
     FRegridDistance = 0;

@@ -1,5 +1,7 @@
 // The chart window's settings: the profile, light direction, closing.
+#include <QApplication>
 #include <QString>
+#include <QTimer>
 
 #include "chart/View3D.h"
 #include "scenegraph/Viewer.h"
@@ -34,7 +36,13 @@ void TView3Dfrm::SetLightDirection(int) {}
 
 void TView3Dfrm::FormShow() {
   show();
-  if (HalvorixRecord.CloseRequest.empty()) GLSceneViewer1->show();
+  // A refused graphics card: the window has no data, and the program ends.
+  if (HalvorixRecord.CloseRequest == "GRAPHICCARDPROBLEM") {
+    close();
+    QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
+    return;
+  }
+  GLSceneViewer1->show();
 }
 
 }  // namespace hx::chart

@@ -1,0 +1,242 @@
+// The chart window's frame loop and frame rate, on a real embedded database,
+// a real ship record and a real X display. Run under Xvfb, e.g.
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_chart
+//
+// BM_ReadFix is the bare ship-record read the frame loop starts from;
+// BM_FramePass_NoFix and BM_FramePass_FixAndPush are one frame-loop pass
+// (no drawing) without a new fix and with a fix that moves the boat a cell
+// and pushes a sounding. BM_Window/<grid>/<live> draws whole frames of the
+// visible window (pass plus paint) at grid 512 and 1024, with the live-data
+// work off (not following the boat) and on (a new fix every 15th frame, and
+// every frame); the "fps" counter is frames per second.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "chart/Startup.h"
+#include "chart/View3D.h"
+#include "controls/testsupport/ScriptedPrompts.h"
+#include "foundation/Mercator.h"
+#include "foundation/Records.h"
+#include "foundation/Settings.h"
+#include "foundation/ShipData.h"
+#include "platform/testsupport/TempPrefix.h"
+#include "scene/GLTerrainRenderer.h"
+#include "scenegraph/Cadencer.h"
+#include "scenegraph/GLInc.h"
+#include "scenegraph/Viewer.h"
+#include "store/BitmapHDS.h"
+#include "store/DatabaseTemplate.h"
+#include "store/FbEnvironment.h"
+#include "store/Q7TDataModule.h"
+
+using namespace hx;
+using namespace hx::chart;
+
+namespace {
+
+constexpr double kLat = 37.815, kLon = -122.443;
+
+hx::testing::TempPrefix& Prefix() {
+  static auto* p = new hx::testing::TempPrefix;
+  return *p;
+}
+
+struct World {
+  TShipData writer;
+  std::unique_ptr<TQ7TDataModule> dm;
+  std::unique_ptr<TView3Dfrm> window;
+  hx::testing::ScriptedPrompts prompts;
+  double now = 100;
+  int second = 0;
+  double lat = kLat;
+  int grid;
+
+  explicit World(int gridSize) : grid(gridSize) {
+    SetPrompts(&prompts);
+    const std::string install = Prefix().driveC() + "/Halvorix3D";
+    const std::string data = install + "/data";
+    std::filesystem::create_directories(data + "/HalvorixPalettes");
+    std::filesystem::copy_file(std::string(HX_SOURCE_DIR) + "/data/palettes/pal0.cpt",
+                               data + "/HalvorixPalettes/pal0.cpt", std::filesystem::copy_options::skip_existing);
+    ResetRecords();
+    InitialiseRecords(install + "/");
+    SetGridSize(gridSize);
+    InitRunMode();
+    ConfigRecord.DefaultDB = data + "/bathymetry.fdb";
+    HalvorixRecord.TextureUnits = 4;
+    std::string error;
+    fb::PrepareFirebird(&error);
+    if (!std::filesystem::exists(ConfigRecord.DefaultDB)) store::CreateEmptyDatabase(ConfigRecord.DefaultDB, "", &error);
+    writer.CreateDataBlock();
+    writer.InitDataBlock();
+    Fix(0, 12);
+    dm = std::make_unique<TQ7TDataModule>();
+    dm->DataModuleCreate();
+    window = std::make_unique<TView3Dfrm>(dm.get());
+    window->GLCadencer1->clock = [this] { return now; };
+    window->FormCreate();
+    Seabed();
+    window->resize(1280, 1000);
+    window->FormShow();
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  }
+  ~World() {
+    window.reset();
+    dm.reset();
+  }
+  // A seabed with relief over the whole raster, so that frames draw what a
+  // survey gives.
+  void Seabed() {
+    TKVTBitmapHDS& s = *window->FHeightSource;
+    {
+      TWriteGuard g(s.Lock);
+      const int n = s.GridSize();
+      for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y)
+          s.Heights(x, y) = int16_t(-300 - 100 * std::sin(x * 0.02) * std::cos(y * 0.017) - 40 * std::sin(x * 0.11 + y * 0.07));
+      s.MinHeight = -440;
+      s.MaxHeight = -160;
+      s.MakeNormal();
+    }
+    s.MarkDirty();
+    window->HeightChangedHandler();
+  }
+  void Fix(double cellsNorth, double depth) {
+    double mx, my;
+    LatLongToMerc(mx, my, kLat, kLon);
+    const double cell = window && window->FHeightSource ? window->FHeightSource->CellSize : 10;
+    double la, lo;
+    MercToLatLong(la, lo, mx, my + cellsNorth * cell);
+    lat = la;
+    writer.SetPosition(la, kLon);
+    writer.SetFloatChannel(chDepth, depth);
+    writer.SetStatusWord1(0);
+    writer.SetDateTime(0, 17, 12, 2026);
+    ++second;
+    writer.SetDateTime(1, (second / 3600) % 24, (second / 60) % 60, second % 60);
+  }
+  void Pass() {
+    now += 0.02;
+    window->GLCadencer1->tick();
+  }
+};
+
+World* gWorld = nullptr;
+
+// One whole frame as the program runs it: the pass, then the window's paint,
+// waited for until the card is done.
+void Frame(World& w) {
+  w.Pass();
+  sg::SceneViewer* v = w.window->GLSceneViewer1;
+  // The paint the pass asked for, through the event loop as in the program.
+  v->update();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  v->makeCurrent();
+  glFinish();
+  v->doneCurrent();
+}
+
+World& WorldFor(int grid) {
+  if (!gWorld || gWorld->grid != grid) {
+    delete gWorld;
+    gWorld = nullptr;
+    gWorld = new World(grid);
+  }
+  return *gWorld;
+}
+
+void BM_ReadFix(benchmark::State& state) {
+  World& w = WorldFor(512);
+  TShipData reader;
+  reader.SetHeightScale(HalvorixRecord.HeightScale);
+  TFixData fix;
+  for (auto _ : state) benchmark::DoNotOptimize(reader.ReadFix(fix));
+}
+
+void BM_FramePass_NoFix(benchmark::State& state) {
+  World& w = WorldFor(512);
+  w.window->chkFollow->setChecked(true);
+  w.Pass();
+  for (auto _ : state) w.Pass();
+}
+
+void BM_FramePass_FixAndPush(benchmark::State& state) {
+  World& w = WorldFor(512);
+  w.window->chkFollow->setChecked(true);
+  // Back and forth along 60 cells, so the raster never has to reload.
+  int i = 0;
+  const int64_t pushes = w.window->FPushCount;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int k = i++ % 120;
+    w.Fix(k < 60 ? k : 120 - k, 12 + (k % 7));
+    state.ResumeTiming();
+    w.Pass();
+  }
+  state.counters["pushes_per_pass"] =
+      benchmark::Counter(double(w.window->FPushCount - pushes) / double(std::max<int64_t>(1, i)));
+}
+
+void BM_Window(benchmark::State& state) {
+  const int grid = int(state.range(0));
+  const bool live = state.range(1) != 0;
+  const int every = int(std::max<int64_t>(1, state.range(2)));  // frames between fixes
+  World& w = WorldFor(grid);
+  w.window->chkFollow->setChecked(live);
+  int i = 0;
+  // Untimed frames first: tiles compile.
+  for (int k = 0; k < 10; ++k) Frame(w);
+  const long long drawnBefore = w.window->GLSceneViewer1->framesRendered();
+  long long frames = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    if (live && frames % every == 0) {
+      state.PauseTiming();
+      const int k = i++ % 120;
+      w.Fix(k < 60 ? k * 0.5 : (120 - k) * 0.5, 12 + (k % 7));
+      state.ResumeTiming();
+    }
+    QElapsedTimer t;
+    t.start();
+    Frame(w);
+    seconds += double(t.nsecsElapsed()) * 1e-9;
+    ++frames;
+  }
+  state.counters["fps"] = seconds > 0 ? double(frames) / seconds : 0;
+  state.counters["drawn"] = double(w.window->GLSceneViewer1->framesRendered() - drawnBefore);
+}
+
+BENCHMARK(BM_ReadFix);
+BENCHMARK(BM_FramePass_NoFix);
+BENCHMARK(BM_FramePass_FixAndPush);
+// Arguments: grid, live data (following the boat), frames between fixes (15:
+// four fixes a second at 60 frames a second, as the survey playback sends
+// them; 1: a fix every frame, the worst case).
+BENCHMARK(BM_Window)
+    ->Args({512, 0, 1})
+    ->Args({512, 1, 15})
+    ->Args({512, 1, 1})
+    ->Args({1024, 0, 1})
+    ->Args({1024, 1, 15})
+    ->Args({1024, 1, 1})
+    ->Iterations(150)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sg::setDefaultGLFormat();
+  QApplication app(argc, argv);
+  Prefix();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete gWorld;
+  return 0;
+}
