@@ -179,11 +179,17 @@ bool SaveTextLines(const std::string& path, const std::vector<std::string>& line
   if (!parent.empty() && WithoutWriteBits(parent.string()))
     return fail("Cannot write " + path + ": the folder " + parent.string() + " is read-only");
 
+  // One encoding for the whole file, so a reader never meets a mix:
+  // Windows-1252 when it holds every line, else UTF-8.
   std::string bytes;
+  bool single = true;
   for (const auto& line : lines) {
     bool lossless = true;
-    const std::string single = Utf8ToCp1252(line, &lossless);
-    bytes += lossless ? single : line;
+    Utf8ToCp1252(line, &lossless);
+    single = single && lossless;
+  }
+  for (const auto& line : lines) {
+    bytes += single ? Utf8ToCp1252(line) : line;
     bytes += "\r\n";
   }
   QSaveFile f(QString::fromStdString(target));

@@ -36,7 +36,8 @@ int32_t RgbToColour(uint32_t rgb);
 // cannot be read.
 bool LoadTextLines(const std::string& path, std::vector<std::string>& lines, std::string* error = nullptr);
 
-// Writes the lines, each ended by CR LF, replacing the file at once (the old
+// Writes the lines, each ended by CR LF, in Windows-1252 when it holds every
+// line, else in UTF-8, replacing the file at once (the old
 // content stays when anything fails). A file or folder without any write
 // permission bit counts as read-only, even for root. False (with the reason in
 // *error) when the file cannot be written.

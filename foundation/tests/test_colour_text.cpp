@@ -96,6 +96,20 @@ TEST_F(ColourFiles, LinesEndInCrLfAndReadFromEitherEnding) {
   }
 }
 
+TEST_F(ColourFiles, OneEncodingForTheWholeFile) {
+  const std::string path = prefix.path() + "/names.txt";
+  // Windows-1252 holds both lines: one byte for the a-ring.
+  ASSERT_TRUE(SaveTextLines(path, {"Grus p\xC3\xA5 fjell", "Mud"}));
+  EXPECT_EQ(Bytes(path), "Grus p\xE5 fjell\r\nMud\r\n");
+  // One line it cannot hold: every line in UTF-8, and both read back.
+  const std::vector<std::string> mixed{"Grus p\xC3\xA5 fjell", "\xD0\x98\xD0\xBB"};
+  ASSERT_TRUE(SaveTextLines(path, mixed));
+  EXPECT_EQ(Bytes(path), "Grus p\xC3\xA5 fjell\r\n\xD0\x98\xD0\xBB\r\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(LoadTextLines(path, lines));
+  EXPECT_EQ(lines, mixed);
+}
+
 TEST_F(ColourFiles, FailuresSayWhyAndKeepTheOldFile) {
   std::string error;
   std::vector<std::string> lines;
