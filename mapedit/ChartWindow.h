@@ -122,6 +122,16 @@ class IChartWindow {
   virtual void TrawlInfoClosed() {}
   // Gives the keyboard focus back to the chart window when it can take it.
   virtual void FocusChartWindow() {}
+
+  // ---- palettes (depth palette creator, roughness/hardness editor) ---------
+  // A depth palette was saved: add it to the list when new, select, apply.
+  virtual void SelectDepthPalette(const std::string& /*name*/, bool /*isNew*/) {}
+  // Rebuilds the roughness/hardness terrain texture and map image.
+  virtual void RefreshRHTexture() {}
+  // Lists the roughness/hardness palette files again.
+  virtual void LoadRHPaletteList() {}
+  // Refills the roughness/hardness legend.
+  virtual void RefreshRHLegend() {}
 };
 
 
