@@ -275,7 +275,17 @@ bool TRHPalette::CollectClasses(std::string* error) {
     if (BoundValue(c.HardMinText, v)) c.HardMin = v;
     if (BoundValue(c.HardMaxText, v)) c.HardMax = v;
   }
+  IndexClasses();
   return true;
+}
+
+void TRHPalette::IndexClasses() {
+  activeCount_ = 0;
+  for (int n = 1; n <= kClasses; ++n) {
+    const TsGridPos& c = classes_[size_t(n)];
+    if (c.RoughMinText.empty()) continue;
+    active_[size_t(activeCount_++)] = {c.RoughMin, c.RoughMax, c.HardMin, c.HardMax, n};
+  }
 }
 
 bool TRHPalette::TakeFields(std::string* error) { return CollectClasses(error); }
@@ -295,22 +305,28 @@ void TRHPalette::ShowClasses() {
 // ---- lookups -----------------------------------------------------------------
 
 int TRHPalette::ClassIndexAt(Hardness h, Roughness r) const {
-  long double hv, rv;
   if (scale_ == kRoxannScale) {
-    hv = Roxann(h.value);
-    rv = Roxann(r.value);
-  } else {
-    hv = h.value;
-    rv = r.value;
+    // The transformed values keep their extended precision.
+    long double hv = Roxann(h.value), rv = Roxann(r.value);
+    if (hv < FHardMin) hv = FHardMin;
+    if (hv > FHardMax) hv = FHardMax;
+    if (rv < FRoughMin) rv = FRoughMin;
+    if (rv > FRoughMax) rv = FRoughMax;
+    for (int i = 0; i < activeCount_; ++i) {
+      const TActiveClass& c = active_[size_t(i)];
+      if (c.RoughMin <= rv && rv <= c.RoughMax && c.HardMin <= hv && hv <= c.HardMax) return c.n;
+    }
+    return 0;
   }
+  // Raw values are integers: a double holds them exactly.
+  double hv = h.value, rv = r.value;
   if (hv < FHardMin) hv = FHardMin;
   if (hv > FHardMax) hv = FHardMax;
   if (rv < FRoughMin) rv = FRoughMin;
   if (rv > FRoughMax) rv = FRoughMax;
-  for (int n = 1; n <= kClasses; ++n) {
-    const TsGridPos& c = classes_[size_t(n)];
-    if (c.RoughMinText.empty()) continue;
-    if (c.RoughMin <= rv && rv <= c.RoughMax && c.HardMin <= hv && hv <= c.HardMax) return n;
+  for (int i = 0; i < activeCount_; ++i) {
+    const TActiveClass& c = active_[size_t(i)];
+    if (c.RoughMin <= rv && rv <= c.RoughMax && c.HardMin <= hv && hv <= c.HardMax) return c.n;
   }
   return 0;
 }
@@ -337,18 +353,20 @@ TChartPixel TRHPalette::ValueToPixel(Roughness r, Hardness h) const {
       y = kH - (Roxann(r.value) - FRoughMin) / FRoughRange * kH;
     }
   } else {
-    if (h.value < FHardMin) {
-      x = 0;
-    } else {
+    double xd = 0, dy = 0;
+    if (h.value >= FHardMin) {
       if (FHardRange == 0) return failed;
-      x = (h.value - FHardMin) / FHardRange * kW;
+      xd = (h.value - FHardMin) / FHardRange * kW;
     }
-    long double dy = 0;
     if (r.value >= FRoughMin) {
       if (FRoughRange == 0) return failed;
       dy = (r.value - FRoughMin) / FRoughRange * kH;
     }
-    y = kH - dy;
+    double yd = kH - dy;
+    if (std::isnan(xd) || std::isnan(yd)) return failed;
+    xd = std::clamp(xd, 0.0, kW - 1);
+    yd = std::clamp(yd, 0.0, kH - 1);
+    return {int(xd), int(yd)};
   }
   if (std::isnan(x) || std::isnan(y)) return failed;
   x = std::clamp<long double>(x, 0, kW - 1);
@@ -426,6 +444,7 @@ bool TRHPalette::ClearLine(int n, std::string* error) {
   c.HardMaxText.clear();
   c.Description.clear();
   c.RoughMin = c.RoughMax = c.HardMin = c.HardMax = 0;
+  IndexClasses();
   ShowClasses();
   return RedrawChart(error);
 }
@@ -434,6 +453,7 @@ int TRHPalette::MoveUp(int row, std::string* error) {
   if (row <= 1 || row > kClasses) return row;
   if (!TakeFields(error)) return -1;
   std::swap(classes_[size_t(row - 1)], classes_[size_t(row)]);
+  IndexClasses();
   ShowClasses();
   RedrawChart(error);
   return row - 1;
@@ -443,6 +463,7 @@ int TRHPalette::MoveDown(int row, std::string* error) {
   if (row >= kClasses || row < 1) return row;
   if (!TakeFields(error)) return -1;
   std::swap(classes_[size_t(row)], classes_[size_t(row + 1)]);
+  IndexClasses();
   ShowClasses();
   RedrawChart(error);
   return row + 1;
@@ -454,6 +475,7 @@ int TRHPalette::MoveTop(int row, std::string* error) {
   const TsGridPos aside = classes_[size_t(row)];
   for (int k = row - 1; k >= 1; --k) classes_[size_t(k + 1)] = classes_[size_t(k)];
   classes_[1] = aside;
+  IndexClasses();
   ShowClasses();
   RedrawChart(error);
   return 1;

@@ -200,6 +200,15 @@ class TRHPalette {
   void Paint(int n, const TRHClassFields& f, const double v[4]);
   bool TakeFields(std::string* error);
   int32_t PixelColour(const TChartPixel& p) const;
+  // The classes in use, in class order, for the lookups.
+  void IndexClasses();
+
+  struct TActiveClass {
+    double RoughMin, RoughMax, HardMin, HardMax;
+    int n;
+  };
+  std::array<TActiveClass, kClasses> active_{};
+  int activeCount_ = 0;
 
   int scale_ = kDefaultScale;
   double roughMax_ = 10000, roughMin_ = 0, hardMin_ = 0, hardMax_ = 10000;
