@@ -27,6 +27,10 @@ mkdir -p "$inst" "$data" "$data/profiles"
 # the user's palettes, raw elevation grids and map packages.
 mkdir -p "$data/HalvorixPalettes" "$data/UserPalettes" "$data/pedata" "$data/Kelpak"
 cp "$root"/data/palettes/pal[0-7].cpt "$data/HalvorixPalettes/"
+# Our default seabed (roughness/hardness) palette, replaced at each install;
+# the skipper's own ".rh" palettes beside it are kept.
+mkdir -p "$data/RHPalettes"
+cp "$root"/data/rhpalettes/*.rhd "$data/RHPalettes/"
 cmake --install "$build" --prefix "$inst" >/dev/null
 
 # The tide engines read Debian's harmonics file through the logger's data folder.

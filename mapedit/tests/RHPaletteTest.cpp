@@ -11,6 +11,10 @@
 #include "mapedit/RHPalette.h"
 #include "platform/testsupport/TempPrefix.h"
 
+#ifndef HX_SOURCE_DIR
+#define HX_SOURCE_DIR ""
+#endif
+
 namespace hx::testing {
 namespace {
 
@@ -284,6 +288,24 @@ TEST_F(RHPaletteFiles, ReaderTable) {
       EXPECT_EQ(p.ClassIndexAt(Hardness(150), Roughness(150)), 2);
     }
   }
+}
+
+TEST_F(RHPaletteFiles, TheShippedDefaultPaletteReadsWhole) {
+  const std::string shipped = std::string(HX_SOURCE_DIR) + "/data/rhpalettes/Halvorix.rhd";
+  ASSERT_TRUE(std::filesystem::exists(shipped));
+  std::filesystem::copy_file(shipped, File("Halvorix.rhd"));
+  std::string message;
+  ASSERT_TRUE(palette.SelectPalette("Halvorix.rhd", &message)) << message;
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(palette.FPaletteName, "Halvorix");
+  EXPECT_EQ(palette.Summary().size(), 61u);
+  for (int n = 1; n <= 30; ++n) EXPECT_FALSE(palette.Class(n).RoughMinText.empty()) << n;
+  EXPECT_EQ(palette.ClassIndexAt(Hardness(500), Roughness(500)), 1);
+  EXPECT_EQ(palette.ClassIndexAt(Hardness(9999), Roughness(9999)), 30);
+  EXPECT_EQ(palette.ClassDescription(Roughness(9999), Hardness(9999)), "Silt");
+  // Written again it is the same file: the editor's own form.
+  ASSERT_TRUE(palette.SavePaletteFile("Again"));
+  EXPECT_EQ(Bytes(File("Again.rh")), Bytes(shipped));
 }
 
 TEST_F(RHPaletteFiles, MissingAndEmptyNames) {
