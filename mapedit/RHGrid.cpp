@@ -25,10 +25,7 @@
 #include "foundation/Format.h"
 #include "foundation/Records.h"
 #include "mapedit/ChartWindow.h"
-#if __has_include("mapedit/MessageDialogs.h")
 #include "mapedit/MessageDialogs.h"
-#define HX_HAVE_MESSAGE_DIALOG 1
-#endif
 #include "store/BitmapHDS.h"
 
 namespace hx {
@@ -137,11 +134,6 @@ class TMarker : public QWidget {
 };
 
 int RunButtonQuestion(QWidget* parent, const TButtonQuestion& q) {
-#ifndef HX_HAVE_MESSAGE_DIALOG
-  (void)parent;
-  (void)q;
-  return -1;
-#else
   TdlgMessage dlg(parent);
   dlg.setWindowTitle(Q(q.caption));
   dlg.lblMsg->setText(Q(q.text));
@@ -151,7 +143,6 @@ int RunButtonQuestion(QWidget* parent, const TButtonQuestion& q) {
   dlg.SetButtonLayout(q.layout);
   ExecModal(dlg);
   return dlg.Choice();
-#endif
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <deque>
 #include <filesystem>
 
@@ -20,6 +22,7 @@
 #include "controls/tests/ControlsTestSupport.h"
 #include "foundation/ColourText.h"
 #include "foundation/Records.h"
+#include "mapedit/MessageDialogs.h"
 #include "mapedit/RHGrid.h"
 #include "mapedit/tests/RHTestSupport.h"
 #include "platform/testsupport/TempPrefix.h"
@@ -314,6 +317,34 @@ TEST_F(RHGridTest, CreateNewThenDiscardReturnsToThePaletteBefore) {
   EXPECT_EQ(dlg->ClassIndexAt(Hardness(1000), Roughness(1000)), 1);
   EXPECT_NE(std::find(chart.calls.begin(), chart.calls.end(), "RefreshRHTexture"), chart.calls.end());
   EXPECT_FALSE(dlg->btnSave->isEnabled());
+}
+
+TEST_F(RHGridTest, TheScaleQuestionIsTheThreeButtonDialog) {
+  TdlgRHGrid own(&chart);  // with its own question dialog
+  own.ShowEditor();
+  std::string caption, text, b1, b2;
+  bool thirdShown = true;
+  QTimer::singleShot(0, [&] {
+    auto* m = qobject_cast<TdlgMessage*>(QApplication::activeModalWidget());
+    ASSERT_NE(m, nullptr);
+    caption = m->windowTitle().toStdString();
+    text = m->lblMsg->text().toStdString();
+    b1 = m->btnMsg1->text().toStdString();
+    b2 = m->btnMsg2->text().toStdString();
+    thirdShown = m->btnMsg3->isVisible();
+    m->btnMsg2->click();
+  });
+  prompts.answers = {false};
+  own.btnCreateNew->click();
+  EXPECT_EQ(caption, "Palette Scale");
+  EXPECT_EQ(text, "Select palette lookup scale to use.");
+  EXPECT_EQ(b1, "Default");
+  EXPECT_EQ(b2, "Roxann");
+  EXPECT_FALSE(thirdShown);
+  EXPECT_EQ(own.edtE1Max->text(), "2.07");
+  EXPECT_TRUE(own.rbRoxannScale->isChecked());
+  prompts.answers = {false};
+  own.close();
 }
 
 TEST_F(RHGridTest, CreateNewWithDefaultGrids) {
