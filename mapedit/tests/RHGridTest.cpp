@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "controls/ColorBox.h"
 #include "controls/testsupport/ScriptedPrompts.h"
@@ -412,6 +414,47 @@ TEST_F(RHGridTest, SavingUnderANewName) {
   }
   EXPECT_FALSE(std::filesystem::exists(prefix.path() + "/data/Deep.rh"));
   EXPECT_TRUE(chart.calls.empty());
+}
+
+TEST_F(RHGridTest, AFailedSaveIsToldAndKeepsTheOldFileAndTheEdits) {
+  SaveReef();
+  Open();
+  const std::string before = [&] {
+    std::ifstream f(folder + "/Reef.rh", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }();
+  dlg->Palette().SetBoundText(1, TRHPalette::kRoughMax, "4500");
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  prompts.entries = {"Reef"};
+  dlg->btnSave->setEnabled(true);
+  dlg->btnSave->click();
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  EXPECT_EQ(prompts.LastMessage().rfind("Error in SavePaletteFile. Error = ", 0), 0u) << prompts.LastMessage();
+  EXPECT_TRUE(dlg->btnSave->isEnabled());
+  EXPECT_TRUE(dlg->Palette().Modified);
+  EXPECT_TRUE(chart.calls.empty());
+  std::ifstream f(folder + "/Reef.rh", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), before);
+}
+
+TEST_F(RHGridTest, UndoAfterANewPaletteWasBegunReadsThePaletteBefore) {
+  SaveReef();
+  Open();
+  buttonAnswers = {};  // the scale question closed
+  dlg->btnCreateNew->click();
+  EXPECT_FALSE(dlg->btnReload->isEnabled());
+  EXPECT_EQ(dlg->Palette().FPaletteFile, "");
+  dlg->Palette().SetBoundText(1, TRHPalette::kRoughMin, "77");
+  dlg->Palette().Modified = false;
+  dlg->hide();  // hiding reads the palette again
+  Open();
+  EXPECT_TRUE(dlg->btnReload->isEnabled());
+  EXPECT_EQ(dlg->Palette().FPaletteFile, "Reef.rh");
+  EXPECT_EQ(Text(1), "0.000");
+  dlg->Palette().SetBoundText(1, TRHPalette::kRoughMin, "88");
+  dlg->btnReload->click();
+  EXPECT_EQ(Text(1), "0.000");
+  EXPECT_FALSE(dlg->btnSave->isEnabled());
 }
 
 TEST_F(RHGridTest, SelectingAPaletteRefreshesTheLegendAndMissingOnesAreTold) {
