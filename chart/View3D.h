@@ -389,6 +389,8 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void RefreshDepthLayer();
   void ApplyLightDirection(int angle);
   void ApplyShading(int item);
+  // The sea surface flashes (full alpha, fading in the frame loop).
+  bool FSeaFlashing = false;
   // Callbacks of the height source (loader thread): only set flags.
   void HeightChanged(void* sender);
   void BeforeChange(void* sender);

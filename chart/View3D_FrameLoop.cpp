@@ -28,6 +28,7 @@
 #include "scene/GLTerrainRenderer.h"
 #include "scene/MarksLines.h"
 #include "scenegraph/Camera.h"
+#include "scenegraph/Material.h"
 #include "scenegraph/Scene.h"
 #include "scenegraph/Shapes.h"
 #include "scenegraph/Text.h"
@@ -160,8 +161,7 @@ void TView3Dfrm::ShowHeadings() {
 }
 
 void TView3Dfrm::ShowMapCursor() {
-  // The 2D map joins with the map-view issue; nothing to mirror until then.
-  HalvorixRecord.CursorPosition[0] = HalvorixRecord.CursorPosition[1] = 0;
+  // Only while a 2D map exists; the chart has none yet.
 }
 
 void TView3Dfrm::SetInfoRow(const std::string& row, const std::string& text) { FInfoRows[row].Text = text; }
@@ -197,6 +197,24 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   if (hudInfo->colour.w() > 0) {
     const float a = hudInfo->colour.w() - float(deltaTime * 0.1);
     hudInfo->colour.setW(a < 0.1f ? 0 : a);
+  }
+  // The sea surface flashes and fades back to its setting.
+  if (FSeaFlashing) {
+    sg::LibMaterial* sea = GLMaterialLibrary1->find("seatex");
+    float& alpha = sea->material.diffuse[3];
+    if (alpha < 0.1f) {
+      FSeaFlashing = false;
+      const bool level = HalvorixRecord.SeaLevel != 0;
+      alpha = level ? HalvorixRecord.SeaAlpha / 10.0f : 0.0f;
+      SeaPlane->setPosition(SeaPlane->position().x(), level ? 0 : -400, SeaPlane->position().z());
+    } else if (SeaPlane->visible) {
+      alpha -= float(deltaTime * 0.3);
+    } else {
+      alpha = 1;
+      SeaPlane->width = SeaPlane->height = float(ConfigRecord.GridSize);
+      SeaPlane->structureChanged();
+      SeaPlane->visible = true;
+    }
   }
   // 5. A new raster or re-grid.
   if (FHeightChanged) {

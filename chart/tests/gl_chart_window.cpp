@@ -15,6 +15,7 @@
 #include "chart/Screenshot.h"
 #include "chart/Startup.h"
 #include "chart/View3D.h"
+#include "controls/KVXLED.h"
 #include "controls/testsupport/ScriptedPrompts.h"
 #include "foundation/Mercator.h"
 #include "foundation/Records.h"
@@ -331,6 +332,27 @@ TEST_F(ChartWindowTest, AJumpIsDroppedUntilTheLimitOfBadFixes) {
   Fix(farLat, kLon, 12);
   Pass();
   EXPECT_DOUBLE_EQ(window->FViewLatitude, farLat);
+}
+
+// No fix for seven half-second passes: the GPS lamp turns blue.
+TEST_F(ChartWindowTest, NoFixTurnsTheGpsLampBlue) {
+  RunMode(true);
+  Database();
+  Fix(kLat, kLon, 12);
+  Create();
+  Pass();
+  EXPECT_EQ(window->FNoFixTicks, 0);
+  for (int i = 0; i < 6; ++i) Pass();
+  EXPECT_NE(window->ledGPS->ColorOn(), 16711680u);
+  for (int i = 0; i < 2; ++i) Pass();
+  EXPECT_EQ(window->ledGPS->ColorOn(), 16711680u);
+  EXPECT_EQ(window->ledGPS->toolTip().toStdString(), "No valid NMEA data detected");
+  EXPECT_TRUE(window->ledGPS->GetStatus());
+  // A fix brings it back.
+  Fix(North(kLat, 1), kLon, 12);
+  Pass();
+  EXPECT_EQ(window->ledGPS->ColorOn(), 65280u);
+  EXPECT_EQ(window->FNoFixTicks, 0);
 }
 
 // Past the far-jump limit the origin moves to a position that was read, and
