@@ -334,6 +334,48 @@ TEST_F(ChartWindowTest, AJumpIsDroppedUntilTheLimitOfBadFixes) {
   EXPECT_DOUBLE_EQ(window->FViewLatitude, farLat);
 }
 
+// Leaving the middle third of the raster reloads it around the boat: the
+// pass only asks, the reload runs from the event loop where it may wait.
+TEST_F(ChartWindowTest, RasterFollowsTheBoatOutOfTheMiddleThird) {
+  RunMode(true);
+  Database();
+  Fix(kLat, kLon, 12);
+  Create();
+  Pass();
+  const int32_t startY = window->FHeightSource->CentreY;
+  const double lat = North(kLat, 200);  // beyond a third of 512 cells, within three quarters
+  Fix(lat, kLon, 12);
+  Pass();
+  EXPECT_EQ(window->FHeightSource->CentreY, startY);  // not inside the pass
+  for (int i = 0; i < 50 && window->FHeightSource->CentreY == startY; ++i) QCoreApplication::processEvents();
+  float cx = 0, cy = 0;
+  window->FHeightSource->LatLongToCell(lat, kLon, cx, cy);
+  EXPECT_NEAR(window->FHeightSource->CentreY, cy, 1);
+  EXPECT_EQ(window->FHeightSource->LoaderState, 2);
+}
+
+// A sounding that meets a busy height source is kept and handed over once
+// the source is ready.
+TEST_F(ChartWindowTest, SoundingsForABusySourceAreHeldNotLost) {
+  RunMode(true);
+  Database();
+  Fix(kLat, kLon, 12);
+  Create();
+  Pass();
+  TKVTBitmapHDS& s = *window->FHeightSource;
+  const int32_t cells = s.DatabaseCells;
+  s.LoaderState = 0;  // a build runs
+  Fix(North(kLat, 2), kLon, 17);
+  Pass();
+  EXPECT_EQ(window->FHeldDepthPoints.size(), 1u);
+  EXPECT_EQ(s.DatabaseCells, cells);
+  s.LoaderState = 2;
+  Pass();
+  EXPECT_TRUE(window->FHeldDepthPoints.empty());
+  EXPECT_EQ(s.DatabaseCells, cells + 1);
+  EXPECT_FLOAT_EQ(HeadPoint().value, -170.0f);
+}
+
 // No fix for seven half-second passes: the GPS lamp turns blue.
 TEST_F(ChartWindowTest, NoFixTurnsTheGpsLampBlue) {
   RunMode(true);
