@@ -298,6 +298,7 @@ void TdlgRHGrid::BuildMapPage() {
     ValueListEditor1->setItem(r, 0, key);
     ValueListEditor1->setItem(r, 1, new QTableWidgetItem);
   }
+  ValueListEditor1->installEventFilter(this);  // any key pressed there counts as an edit
   connect(ValueListEditor1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (refreshing_ || item->column() != 1) return;
     palette_.SetDescription(item->row() + 1, item->text().toStdString());
@@ -876,6 +877,11 @@ void TdlgRHGrid::closeEvent(QCloseEvent* e) {
 void TdlgRHGrid::reject() { close(); }
 
 bool TdlgRHGrid::eventFilter(QObject* o, QEvent* e) {
+  if (o == ValueListEditor1 && e->type() == QEvent::KeyPress) {
+    palette_.Modified = true;
+    btnSave->setEnabled(true);
+    return QDialog::eventFilter(o, e);
+  }
   if (e->type() == QEvent::MouseButtonPress) {
     if (o == edtE1Max) edtE1MaxClick();
     else if (o == edtE1Min) edtE1MinClick();

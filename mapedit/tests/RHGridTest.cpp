@@ -457,6 +457,21 @@ TEST_F(RHGridTest, UndoAfterANewPaletteWasBegunReadsThePaletteBefore) {
   EXPECT_FALSE(dlg->btnSave->isEnabled());
 }
 
+TEST_F(RHGridTest, DescriptionsTypedInTheListGoIntoTheClassTable) {
+  SaveReef();
+  Open();
+  dlg->ValueListEditor1->setFocus();
+  dlg->ValueListEditor1->setCurrentCell(1, 1);
+  EXPECT_EQ(dlg->CurrentLine(), 2);
+  QTest::keyClick(dlg->ValueListEditor1, Qt::Key_Down);
+  EXPECT_TRUE(dlg->btnSave->isEnabled());  // any key counts
+  EXPECT_EQ(dlg->CurrentLine(), 3);
+  dlg->ValueListEditor1->item(1, 1)->setText("Shell sand");
+  EXPECT_EQ(dlg->Palette().Fields(2).Description, "Shell sand");
+  EXPECT_EQ(dlg->Palette().Class(2).Description, "Shell sand");
+  EXPECT_EQ(dlg->ClassDescription(Roughness(7000), Hardness(7000)), "Shell sand");
+}
+
 TEST_F(RHGridTest, SelectingAPaletteRefreshesTheLegendAndMissingOnesAreTold) {
   SaveReef();
   chart.calls.clear();
