@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -63,6 +64,15 @@ std::string FileField(const std::string& s) {
   return plain ? s : Quoted(s);
 }
 
+// Truncates a pixel coordinate of 0..379 held in extended precision, through a
+// double (a direct conversion changes the x87 rounding mode twice, slowly);
+// a double rounded up onto the next integer is taken back.
+int TruncPixel(long double v) {
+  int i = int(double(v));
+  if (static_cast<long double>(i) > v) --i;
+  return i;
+}
+
 // Rounds a chart coordinate (halves to even) without ever overflowing.
 int ChartRound(double v) { return int(std::nearbyint(std::clamp(v, -1e6, 1e6))); }
 
@@ -88,9 +98,27 @@ TRHPalette::TRHPalette() : chart_(kChartSize, kChartSize, QImage::Format_RGB32) 
   chart_.fill(QColor::fromRgb(ColourToRgb(noClassColour_)));
 }
 
+namespace {
+long double RoxannOf(int32_t raw) {
+  return std::sqrt(static_cast<long double>(raw) / 10000.0L * 4095.0L / 1000.0L);
+}
+// Readings of the sounders lie well inside this range: a table of the very
+// same values spares the chart's per-cell lookups their square roots.
+constexpr int32_t kRoxannTable = 16384;
+const std::vector<long double>& RoxannTable() {
+  static const std::vector<long double> table = [] {
+    std::vector<long double> t(kRoxannTable);
+    for (int32_t v = 0; v < kRoxannTable; ++v) t[size_t(v)] = v == 0 ? 0.0L : RoxannOf(v);
+    return t;
+  }();
+  return table;
+}
+}  // namespace
+
 long double TRHPalette::Roxann(int32_t raw) {
   if (raw <= 0) return 0.0L;
-  return std::sqrt(static_cast<long double>(raw) / 10000.0L * 4095.0L / 1000.0L);
+  if (raw < kRoxannTable) return RoxannTable()[size_t(raw)];
+  return RoxannOf(raw);
 }
 
 double TRHPalette::HoldLimit(double value) {
@@ -306,15 +334,27 @@ void TRHPalette::ShowClasses() {
 
 int TRHPalette::ClassIndexAt(Hardness h, Roughness r) const {
   if (scale_ == kRoxannScale) {
-    // The transformed values keep their extended precision.
+    // The transformed values keep their extended precision: each is compared
+    // with the (double) bounds through the doubles just below and above it,
+    // which give the same answers as the extended value itself.
     long double hv = Roxann(h.value), rv = Roxann(r.value);
     if (hv < FHardMin) hv = FHardMin;
     if (hv > FHardMax) hv = FHardMax;
     if (rv < FRoughMin) rv = FRoughMin;
     if (rv > FRoughMax) rv = FRoughMax;
+    // (The values are at least 0, so a neighbour is one step of the bits.)
+    auto below = [](long double v) {  // bound <= v  <=>  bound <= below(v)
+      const double d = double(v);
+      return v >= d ? d : std::bit_cast<double>(std::bit_cast<uint64_t>(d) - 1);
+    };
+    auto above = [](long double v) {  // v <= bound  <=>  above(v) <= bound
+      const double d = double(v);
+      return v <= d ? d : std::bit_cast<double>(std::bit_cast<uint64_t>(d) + 1);
+    };
+    const double rLow = below(rv), rHigh = above(rv), hLow = below(hv), hHigh = above(hv);
     for (int i = 0; i < activeCount_; ++i) {
       const TActiveClass& c = active_[size_t(i)];
-      if (c.RoughMin <= rv && rv <= c.RoughMax && c.HardMin <= hv && hv <= c.HardMax) return c.n;
+      if ((c.RoughMin <= rLow) & (rHigh <= c.RoughMax) & (c.HardMin <= hLow) & (hHigh <= c.HardMax)) return c.n;
     }
     return 0;
   }
@@ -326,7 +366,8 @@ int TRHPalette::ClassIndexAt(Hardness h, Roughness r) const {
   if (rv > FRoughMax) rv = FRoughMax;
   for (int i = 0; i < activeCount_; ++i) {
     const TActiveClass& c = active_[size_t(i)];
-    if (c.RoughMin <= rv && rv <= c.RoughMax && c.HardMin <= hv && hv <= c.HardMax) return c.n;
+    // One branch per class rather than four.
+    if ((c.RoughMin <= rv) & (rv <= c.RoughMax) & (c.HardMin <= hv) & (hv <= c.HardMax)) return c.n;
   }
   return 0;
 }
@@ -371,7 +412,7 @@ TChartPixel TRHPalette::ValueToPixel(Roughness r, Hardness h) const {
   if (std::isnan(x) || std::isnan(y)) return failed;
   x = std::clamp<long double>(x, 0, kW - 1);
   y = std::clamp<long double>(y, 0, kH - 1);
-  return {int(x), int(y)};
+  return {TruncPixel(x), TruncPixel(y)};
 }
 
 int32_t TRHPalette::PixelColour(const TChartPixel& p) const {
