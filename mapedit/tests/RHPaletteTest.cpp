@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "foundation/ColourText.h"
+#include "foundation/Format.h"
 #include "mapedit/RHPalette.h"
 #include "platform/testsupport/TempPrefix.h"
 
@@ -469,6 +470,40 @@ TEST_F(RHPaletteLookups, RoxannScaleTransformsTheRawValues) {
   const TChartPixel m = p.MarkerPixel(Roughness(10000), Hardness(10000));
   EXPECT_EQ(m.x, int(std::nearbyint(2.0236149 / 2.07 * 380)));
   EXPECT_EQ(m.y, int(std::nearbyint(380 - 2.0236149 / 2.07 * 380)));
+}
+
+// A bound that is the double nearest to a transformed reading: the class
+// lookup answers as the extended value compares, on either side.
+TEST_F(RHPaletteLookups, RoxannBoundsNextToATransformedValue) {
+  p.SetScaleIndex(TRHPalette::kRoxannScale);
+  p.SetLimit(Axis::RoughMax, 2.07);
+  p.SetLimit(Axis::HardMax, 2.07);
+  int checked = 0, sides[3] = {0, 0, 0};
+  for (int raw = 1; raw < 400 && checked < 6; ++raw) {
+    const long double t = TRHPalette::Roxann(raw);
+    const double d = double(t);
+    if (static_cast<long double>(d) == t) continue;
+    ++checked;
+    // Class 1 ends at d, class 2 starts at d.
+    p.SetClassBounds(1, {0, 0, 0, 2.07}, 0x0000FF);
+    p.SetClassBounds(2, {0, 0, 0, 2.07}, 0x00FF00);
+    p.SetBoundText(1, TRHPalette::kRoughMax, FormatFloat("0.000", 0));
+    ASSERT_TRUE(p.RedrawChart());
+    // Put the exact double into the class table through a text that reads back to it.
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", d);
+    p.SetBoundText(1, TRHPalette::kRoughMax, text);
+    p.SetBoundText(2, TRHPalette::kRoughMin, text);
+    p.SetBoundText(2, TRHPalette::kRoughMax, "2.07");
+    ASSERT_TRUE(p.RedrawChart());
+    ASSERT_EQ(p.Class(1).RoughMax, d);
+    const int want = t <= static_cast<long double>(d) ? 1 : 2;
+    ++sides[want];
+    EXPECT_EQ(p.ClassIndexAt(Hardness(5000), Roughness(raw)), want) << raw;
+  }
+  EXPECT_EQ(checked, 6);
+  EXPECT_GT(sides[1], 0);  // readings just below a bound and just above one
+  EXPECT_GT(sides[2], 0);
 }
 
 TEST_F(RHPaletteLookups, DefaultScaleMarkerAndPixelConversions) {
