@@ -585,8 +585,11 @@ void TView3Dfrm::FormCreate() {
 
 bool TView3Dfrm::MessageEndpointOpen() const { return endpoint_ && endpoint_->IsOpen(); }
 
-int64_t TView3Dfrm::HandleWindowMessage(uint32_t msg, int64_t, int64_t) {
+int64_t TView3Dfrm::HandleWindowMessage(uint32_t msg, int64_t wParam, int64_t lParam) {
   switch (msg) {
+    case 12346:  // the plotter's cursor
+      CursorMessageReceiver(wParam, lParam);
+      return 1;
     case 1104:  // the model editor changed the boat
       LoadBoatModel();
       return 1;
@@ -902,7 +905,7 @@ void TView3Dfrm::RenderMapLayer(int, bool) {}
 void TView3Dfrm::MapUpdate(int, double, double) {}
 void TView3Dfrm::ClickMapButton() {}
 void TView3Dfrm::SetLeftPanelHeight(int height) { pnlLeft->setFixedHeight(height); }
-int TView3Dfrm::PlotFilter() const { return -2; }
+int TView3Dfrm::PlotFilter() const { return HalvorixRecord.SelectedGroup; }
 bool TView3Dfrm::MetricDistance() const { return HalvorixRecord.BearingMeas != 0; }
 void TView3Dfrm::Redraw3D() { GLSceneViewer1->update(); }
 

@@ -10,6 +10,7 @@
 // View3D_Settings.cpp, View3D_Textures.cpp). Each area keeps its members in
 // its own marked section below; add new members to the section of the area
 // that owns them.
+#include <QImage>
 #include <QRect>
 #include <QVector3D>
 #include <QWidget>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Records.h"
 #include "foundation/ShipData.h"
 #include "mapedit/ChartWindow.h"
 #include "store/Grid.h"
@@ -33,6 +35,7 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTimer;
+class QAction;
 class QFrame;
 
 namespace hx {
@@ -326,10 +329,68 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // Marks, lines and bearings (View3D_Marks.cpp)
   // ======================================================================
   void RefreshMarks();
-  void RefreshLines(bool all);
+  void RefreshLines(bool reselect);
   void SetSelectedObject(sg::SceneObject* object);
-  void UpdateRangeBearingToBoat();
+  float UpdateRangeBearingToBoat();
   void LoadMarkGroups();
+  void HighlightSelection();
+  void ClearHighlight();
+  void ShowSelectedMarkDetails(bool showPanel);
+  void ShowMarksPanel(bool show);
+  void SaveSelectedMark();
+  void tmrSaveMarkTimer();
+  void UpdateMarkDepth();
+  void StoreMovedMark();
+  sg::SceneObject* FindSceneObjectByTag(int64_t tag) const;
+  void DropMarkAtBoat();
+  void UpdateDropCaptions();
+  void FillPlotList();
+  void cbxPlotsChange();
+  double CellsToMetres(double cells) const;
+  // The "Add ..." items: the mark type and the item's colour tag; false when
+  // "Custom Colour" was cancelled.
+  bool mnuRedFishClick(int tag);
+  bool AddMarkClick(int32_t markType, int tag);
+  void mnuMkDanagerClick();
+  bool actLine1Click(int tag);
+  void AddLineHelp1Click();
+  // Drop keys 2..8 (F2 .. F8).
+  void actDropExecute(int key);
+  void ppmMarksChange() { FDropReady = true; }
+  void mnuChangeDescClick();
+  void mnuShowCommentClick();
+  void ppmMarkOptionsPopup();
+  void mnuMarkDeleteClick();
+  void mnuCreateLineClick();
+  void mnuUnselectClick();
+  // The colour dialog; tests replace it. True with the colour on OK.
+  std::function<bool(int32_t& colour)> ChooseColour;
+  QComboBox* cbxPlots = nullptr;
+  QAction* actDropF[7] = {};  // F2 .. F8
+  QAction* mnuCreateLine = nullptr;
+  QAction* mnuMarkDelete = nullptr;
+  QAction* mnuShowComment = nullptr;
+  QAction* mnuDisplayOnPlotter = nullptr;
+  QAction* mnuRemoveAll = nullptr;
+  QAction* mnuTracking = nullptr;
+  sg::SceneObject* FSelectedObject = nullptr;
+  TMarkRecord FSelectedMark;
+  std::array<float, 4> FSelectedColour{}, FSelectedAmbient{}, FSelectedDiffuse{};
+  bool FKeepNewColours = false;
+  sg::SceneObject* FLineObject = nullptr;
+  sg::SceneObject* FLineStartObject = nullptr;
+  bool FCreateLineArmed = false;
+  bool FDropReady = true;
+  bool FMarkGrabbed = false;
+  // What the marks panel shows of the selection.
+  struct TMarksPanelView {
+    bool Visible = false;
+    std::string Title = "Mark Details", DepthHint = "Mark Depth";
+    std::string Lat, Long, Group, Date, Depth, Length, Text;
+    bool LengthShown = false;
+    int32_t Colour = 16777215;
+    std::string Range = "Range: ", Bearing = "Bearing: ";
+  } FMarksPanel;
 
   // ======================================================================
   // Boat and net (View3D_BoatNet.cpp)
@@ -344,9 +405,52 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // Plotter link and radar targets (View3D_Plotter.cpp)
   // ======================================================================
   void LoadPlotterPlots(bool force) override;
+  void AddPlotterMark(uint8_t symbol, int number, int32_t colour, double longitude, double latitude);
+  void AddPlotterLine(int number, const TPlotterLine& slot);
+  void WritePlotterMarks(bool clearOnly);
+  void WritePlotterLines(bool clearOnly);
+  void btnPlotterClick();
+  void mnuPlotterClick();
+  void mnuDisplayOnPlotterClick();
+  void mnuRemoveAllClick();
+  void CursorMessageReceiver(int64_t wParam, int64_t lParam);
   void ReadTargets();
   void RefreshTargets();
   void CheckCursorLeftView();
+  void ShowTarget(int32_t number, bool valid, float cpaTime, float cpa, float speed, float bearing, float heading,
+                  float range);
+  void mnuTrackingClick();
+  void mnuClearallTargetsClick();
+  void mnuChangeColourClick();
+  void mnuTargetDataClick();
+  void mnuClearTargetDataClick();
+  sg::Dummy* MarksCube = nullptr;  // the plotter's marks
+  sg::Dummy* LinesCube = nullptr;  // the plotter's lines
+  sg::Dummy* dcTargets = nullptr;
+  sg::HUDText* hudTarget = nullptr;
+  bool FPlotterUsable = true;
+  bool FPlotterChanged = false;
+  // What was last built per plotter mark number 1..64 and line number 1..32.
+  std::array<TPlotterMarkEntry, 65> FPlotterMarkCopies{};
+  std::array<std::array<uint8_t, 26>, 33> FPlotterLineCopies{};
+  int64_t FPlotterMarkBuilds = 0, FPlotterLineBuilds = 0;
+  std::vector<QImage> FOndrixImages;  // the image-list plotter's symbols
+  int64_t FLastCursorMessageMs = -1000;
+  bool FCursorInView = false;
+  float FCameraScaleFactor = 1;  // the cursor sprite's scale follows the camera's
+  bool FGhostCursorAllowed = false;
+  // The mouse over the 3D view; tests replace it.
+  std::function<bool()> MouseOverView;
+  // Runs the plotter settings dialog with its caption; set by the program.
+  std::function<void(const std::string& caption)> ShowPlotterSetup;
+  struct TTargetEntry {
+    bool InUse = false;
+    int32_t Number = 0;
+    float Range = 0, Heading = 0, Bearing = 0, Speed = 0, CPA = 0, CPATime = 0;
+  };
+  std::array<TTargetEntry, 21> FTargets{};
+  sg::SceneObject* FSelectedTarget = nullptr;
+  sg::SceneObject* FShownTarget = nullptr;
 
   // ======================================================================
   // Palettes, legend, contours and shading (View3D_Palettes.cpp)

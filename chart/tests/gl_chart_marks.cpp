@@ -1,0 +1,501 @@
+// Marks, lines and the plotter link of the chart window, on a real database,
+// a real ship record and real plotter blocks: the test plays the plotter by
+// writing the blocks under their mutexes and posting its cursor message.
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <cstring>
+#include <limits>
+
+#include "ChartWindowFixture.h"
+#include "chart/PlotterLink.h"
+#include "foundation/KVXFunctions.h"
+#include "platform/Messages.h"
+#include "scene/MarksLines.h"
+#include "scenegraph/Shapes.h"
+#include "scenegraph/Text.h"
+#include "store/FbClient.h"
+
+namespace {
+
+class ChartMarksTest : public ChartWindowTest {
+ protected:
+  void SetUp() override {
+    ChartWindowTest::SetUp();
+    WriteAllUsersSetting("SharedMemoryVersion", "i", int64_t(2));
+    HalvorixRecord.SharePlotter = 1;
+    HalvorixRecord.GhostCursor = 1;
+  }
+  void Start() {
+    RunMode(true);
+    Database();
+    Fix(kLat, kLon, 12.5);
+    HalvorixRecord.SharePlotter = 1;
+    HalvorixRecord.GhostCursor = 1;
+    Create();
+    ASSERT_TRUE(window->GLCadencer1->isEnabled());
+    ASSERT_EQ(HalvorixRecord.SharedMemoryVersion, 2);
+    ASSERT_TRUE(plotter.ConnectPlotterBlocks());
+    ASSERT_TRUE(plotter.ConnectPlotterData());
+    reader.SetPath(ConfigRecord.DefaultDB);
+    ASSERT_TRUE(reader.Connect());
+    window->MouseOverView = [] { return false; };
+  }
+  // The plotter's side: every change to a block under its mutex.
+  template <typename Fn>
+  void WithMarks(Fn&& fn) {
+    TPlotterMarks* v = nullptr;
+    ASSERT_TRUE(plotter.GetPlotterMarks(v));
+    ASSERT_TRUE(plotter.PlotterMarksBlock().Lock());
+    fn(*v);
+    plotter.PlotterMarksBlock().Unlock();
+  }
+  template <typename Fn>
+  void WithLines(Fn&& fn) {
+    TPlotterLines* v = nullptr;
+    ASSERT_TRUE(plotter.GetPlotterLines(v));
+    ASSERT_TRUE(plotter.PlotterLinesBlock().Lock());
+    fn(*v);
+    plotter.PlotterLinesBlock().Unlock();
+  }
+  static void PutMark(TPlotterMarks& b, int entry, double lat, double lon, int32_t colour, uint8_t symbol = 65) {
+    TPlotterMark m;
+    m.Lat = lat;
+    m.Lon = lon;
+    m.Colour = colour;
+    m.Symbol = symbol;
+    m.Name = "P" + std::to_string(entry);
+    EncodePlotterMark(b.Entries[entry], m);
+  }
+  static void PutLine(TPlotterLines& b, int slot, const std::vector<std::pair<double, double>>& points,
+                      uint8_t style = 1) {
+    TPlotterLine& l = b.Lines[slot];
+    std::memset(&l, 0, sizeof l);
+    SetPlotterLineHeader(l, style, 255);
+    for (size_t i = 0; i < points.size(); ++i) WritePlotterPoint(l.Points[i], points[i].first, points[i].second);
+  }
+  std::vector<fb::Row> Select(const std::string& sql, const fb::Params& p = {}) {
+    fb::Transaction t(reader);
+    fb::RowSet rs;
+    fb::Result r = t.Execute(sql, p, &rs);
+    EXPECT_TRUE(r) << sql << "\n" << r.error;
+    t.Commit();
+    return rs.rows;
+  }
+  // A mark dropped with a key at the boat, selected.
+  int32_t Drop(int key) {
+    window->FDropReady = true;
+    window->actDropExecute(key);
+    return window->FSelectedObject ? int32_t(window->FSelectedObject->tag) : 0;
+  }
+
+  TShipData plotter;
+  fb::Attachment reader;
+};
+
+TEST_F(ChartMarksTest, PlotterMarksAndLinesAppearOnceAndBadEntriesDrawNothing) {
+  Start();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  WithMarks([&](TPlotterMarks& b) {
+    PutMark(b, 0, kLat + 0.001, kLon, 255);
+    PutMark(b, 1, 0, 0, 255);         // an empty entry
+    PutMark(b, 2, nan, kLon, 255);    // not a position
+    PutMark(b, 3, 95, kLon, 255);     // out of range
+    PutMark(b, 4, kLat, kLon + 0.002, 32768);
+    b.Header[0] = 1;
+  });
+  WithLines([&](TPlotterLines& b) {
+    PutLine(b, 0, {{kLat, kLon}, {kLat + 0.002, kLon + 0.002}, {kLat + 0.003, kLon}});
+    PutLine(b, 1, {{kLat, kLon}, {0, 0}, {kLat + 0.002, kLon}});  // one point only
+    PutLine(b, 2, {{nan, kLon}, {kLat, kLon}});
+    // Across an ocean: clipped to the raster window.
+    PutLine(b, 3, {{kLat, kLon}, {-40, 150}});
+    b.Header[0] = 1;
+  });
+  window->LoadPlotterPlots(false);
+  ASSERT_EQ(window->MarksCube->childCount(), 2);
+  EXPECT_EQ(window->MarksCube->child(0)->tag, 1);
+  EXPECT_EQ(window->MarksCube->child(1)->tag, 5);
+  auto* sprite = dynamic_cast<sg::Sprite*>(window->MarksCube->child(0));
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->material().texture().image().size(), QSize(24, 24));
+  // Lines: the solid-three-point line, the ocean line; nothing for one point
+  // or a NaN start.
+  std::map<qint64, sg::Lines*> lines;
+  for (int i = 0; i < window->LinesCube->childCount(); ++i)
+    lines[window->LinesCube->child(i)->tag] = dynamic_cast<sg::Lines*>(window->LinesCube->child(i));
+  ASSERT_TRUE(lines.count(1));
+  EXPECT_GT(lines[1]->nodes.size(), 2u);
+  EXPECT_EQ(lines[1]->pattern, 0xCCCC);
+  EXPECT_FALSE(lines.count(3));
+  if (lines.count(2)) EXPECT_TRUE(lines[2]->nodes.empty());
+  ASSERT_TRUE(lines.count(4));
+  EXPECT_LE(lines[4]->nodes.size(), size_t(window->FHeightSource->GridSize()) * 2);
+  for (const QVector3D& n : lines[1]->nodes) EXPECT_TRUE(std::isfinite(n.y()));
+  // The changed flags were taken.
+  WithMarks([](TPlotterMarks& b) { EXPECT_EQ(b.Header[0], 0); });
+  WithLines([](TPlotterLines& b) { EXPECT_EQ(b.Header[0], 0); });
+
+  // Nothing changed: nothing is rebuilt, even when the plotter flags a change.
+  sg::SceneObject* first = window->MarksCube->child(0);
+  const int64_t builds = window->FPlotterMarkBuilds, lineBuilds = window->FPlotterLineBuilds;
+  window->LoadPlotterPlots(false);
+  WithMarks([](TPlotterMarks& b) { b.Header[0] = 1; });
+  WithLines([](TPlotterLines& b) { b.Header[0] = 1; });
+  window->LoadPlotterPlots(false);
+  EXPECT_EQ(window->FPlotterMarkBuilds, builds);
+  EXPECT_EQ(window->FPlotterLineBuilds, lineBuilds);
+  EXPECT_EQ(window->MarksCube->child(0), first);
+
+  // One entry changes colour: only it is rebuilt; one is cleared: it goes.
+  WithMarks([&](TPlotterMarks& b) {
+    PutMark(b, 4, kLat, kLon + 0.002, 16711680);
+    PutMark(b, 0, 0, 0, 0);
+    b.Header[0] = 1;
+  });
+  window->LoadPlotterPlots(false);
+  ASSERT_EQ(window->MarksCube->childCount(), 1);
+  EXPECT_EQ(window->MarksCube->child(0)->tag, 5);
+  EXPECT_EQ(window->FPlotterMarkBuilds, builds + 1);
+}
+
+TEST_F(ChartMarksTest, FlaggedMarksAndLinesAreWrittenUpToTheBlocksEnds) {
+  Start();
+  // 40 flagged marks, a mark that stays off the plotter, and two lines: one
+  // of 150 nodes crossing 180 degrees east.
+  int i = 1;
+  for (; i <= 40; ++i) {
+    TMarkRecord& r = MarkTable[size_t(i)];
+    r = {};
+    r.Key = 1000 + i;
+    r.MarkType = i % 2 ? 1 : 3;
+    r.Colour = 32768;
+    r.Lat = kLat;
+    r.Lon = kLon + i * 1e-4;
+    r.Height = 12;
+    r.OnPlotter = 1;
+  }
+  MarkTable[size_t(i)] = {};
+  MarkTable[size_t(i)].MarkType = 7;
+  MarkTable[size_t(i)].Lat = 1;
+  ++i;
+  MarkTable[size_t(i)] = {};
+  MarkTable[size_t(i)].Key = 2000;
+  MarkTable[size_t(i)].MarkType = 100;
+  MarkTable[size_t(i)].OnPlotter = 1;
+  MarkTable[size_t(i)].Colour = 255;
+  MarkTable[size_t(i)].Lat = 10;
+  MarkTable[size_t(i)].Lon = 200;
+  ++i;
+  MarkTable[size_t(i)].MarkType = -1;
+  for (int k = 0; k < 150; ++k) LineNodeTable[size_t(k)] = {2000, 10.0 + k * 0.001, 200.0, 5};
+  LineNodeTable[150].Key = -1;
+  window->WritePlotterMarks(false);
+  window->WritePlotterLines(false);
+  WithMarks([](TPlotterMarks& b) {
+    EXPECT_EQ(b.Header[1], 1);
+    for (int e = 64; e < 96; ++e) {
+      const TPlotterMark m = DecodePlotterMark(b.Entries[e]);
+      EXPECT_NEAR(m.Lat, kLat, 1e-9) << e;
+      EXPECT_EQ(m.Depth, 12);
+    }
+    const TPlotterMark fish = DecodePlotterMark(b.Entries[64]);
+    EXPECT_EQ(fish.Symbol, 254);
+    EXPECT_EQ(fish.Colour, 16711680);
+    EXPECT_EQ(fish.Name, "PFish");
+    const TPlotterMark sphere = DecodePlotterMark(b.Entries[65]);
+    EXPECT_EQ(sphere.Symbol, 99);
+    EXPECT_EQ(sphere.Colour, 32768);
+    EXPECT_EQ(sphere.Name, "PSphere");
+    // The plotter's own half is untouched.
+    EXPECT_EQ(DecodePlotterMark(b.Entries[0]).Lat, 0);
+  });
+  WithLines([](TPlotterLines& b) {
+    EXPECT_EQ(b.Header[1], 1);
+    const TPlotterLine& l = b.Lines[32];
+    EXPECT_EQ(PlotterLineStyle(l), 1);
+    EXPECT_EQ(PlotterLineColour(l), 255);
+    double lat, lon;
+    ReadPlotterPoint(l.Points[0], lat, lon);
+    EXPECT_EQ(lon, -160);
+    ReadPlotterPoint(l.Points[99], lat, lon);
+    EXPECT_NEAR(lat, 10.098, 1e-9);
+    EXPECT_EQ(lon, -160);
+    ReadPlotterPoint(b.Lines[33].Points[0], lat, lon);
+    EXPECT_EQ(lat, 0);
+  });
+  // Clear only empties this program's entries.
+  window->WritePlotterMarks(true);
+  WithMarks([](TPlotterMarks& b) { EXPECT_EQ(DecodePlotterMark(b.Entries[64]).Lat, 0); });
+}
+
+TEST_F(ChartMarksTest, CursorMessageShowsTheSpriteAndGotoPlotterMovesTheView) {
+  Start();
+  // The plotter posts its cursor to the chart's window.
+  const double lat = kLat + 0.002, lon = kLon + 0.001;
+  ASSERT_TRUE(PostMessageTo("TView3Dfrm", window->windowTitle().toStdString(), 12346,
+                            int64_t(std::llround(lat * 1e6)), int64_t(std::llround(lon * 1e6))));
+  QElapsedTimer t;
+  t.start();
+  while (!window->CursorSprite->visible && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(window->CursorSprite->visible);
+  float cx, cy;
+  window->FHeightSource->LatLongToCell(lat, lon, cx, cy);
+  EXPECT_NEAR(window->CursorSprite->position().x(), -cx, 1e-2);
+  EXPECT_NEAR(window->CursorSprite->position().z(), cy, 1e-2);
+  // Both zero hides it (after the 100 ms spacing).
+  window->FLastCursorMessageMs -= 1000;
+  window->CursorMessageReceiver(0, 0);
+  EXPECT_FALSE(window->CursorSprite->visible);
+
+  // An unusable centre is refused with its message.
+  TPlotterData* data = nullptr;
+  ASSERT_TRUE(plotter.GetPlotterData(data));
+  auto centre = [&](double la, double lo) {
+    ASSERT_TRUE(plotter.PlotterDataBlock().Lock());
+    for (int off : {129, 145}) std::memcpy(data->Bytes + off, &la, 8);
+    for (int off : {137, 153}) std::memcpy(data->Bytes + off, &lo, 8);
+    plotter.PlotterDataBlock().Unlock();
+  };
+  centre(std::numeric_limits<double>::quiet_NaN(), kLon);
+  const QVector3D before = window->BoatCube->position();
+  window->btnPlotterClick();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].rfind("Invalid coordinates from Plotter. Lat:", 0), 0u);
+  EXPECT_EQ(window->BoatCube->position(), before);
+
+  // A good centre moves the boat model and the raster there.
+  const double goLat = kLat + 0.05, goLon = kLon - 0.05;
+  centre(goLat, goLon);
+  window->btnPlotterClick();
+  t.restart();
+  while (window->FViewLatitude != goLat || window->chkFollow->isChecked()) {
+    if (t.elapsed() > 20000) break;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  EXPECT_EQ(window->FViewLatitude, goLat);
+  EXPECT_FALSE(window->chkFollow->isChecked());
+  window->FHeightSource->LatLongToCell(goLat, goLon, cx, cy);
+  EXPECT_NEAR(window->BoatCube->position().x(), -cx, 1);
+  EXPECT_NEAR(window->BoatCube->position().z(), cy, 1);
+}
+
+TEST_F(ChartMarksTest, DropKeysDropOneMarkEachWithTheirTypeAndColour) {
+  Start();
+  window->FDropKeys = {{{255, 0}, {16711680, 0}, {32768, 1}, {255, 1}, {16711680, 2}, {32768, 3}, {16777215, 4}}};
+  window->UpdateDropCaptions();
+  EXPECT_EQ(window->actDropF[0]->text(), "Drop Fish");
+  EXPECT_EQ(window->actDropF[4]->text(), "Drop Cone");
+  EXPECT_EQ(window->actDropF[5]->text(), "Drop Cube");
+  EXPECT_EQ(window->actDropF[6]->text(), "Drop Danger Sign");
+  struct Case {
+    int key;
+    int32_t type, colour;
+  };
+  const Case cases[] = {{2, 1, 255},      {3, 1, 16711680}, {4, 3, 32768},   {5, 3, 255},
+                        {6, 6, 16711680}, {7, 7, 32768},    {8, 2, 16777215}};
+  for (const Case& c : cases) {
+    const int32_t key = Drop(c.key);
+    ASSERT_GT(key, 0) << c.key;
+    auto rows = Select("select MLTYPE, COLOUR from markline where mlkey = ?P0", {fb::Value::Int32(key)});
+    ASSERT_EQ(rows.size(), 1u) << c.key;
+    EXPECT_EQ(rows[0][0].AsInt(), c.type) << c.key;
+    EXPECT_EQ(rows[0][1].AsInt(), c.colour) << c.key;
+  }
+  // Held down: the key repeats without a release in between: one mark only.
+  const size_t before = Select("select MLKEY from markline").size();
+  window->FDropReady = true;
+  window->actDropExecute(2);
+  window->actDropExecute(2);
+  window->actDropExecute(2);
+  EXPECT_EQ(Select("select MLKEY from markline").size(), before + 1);
+  window->ppmMarksChange();
+  window->actDropExecute(2);
+  EXPECT_EQ(Select("select MLKEY from markline").size(), before + 2);
+}
+
+TEST_F(ChartMarksTest, SavedTextIsCutAtEightyCharactersAndCommentsKeepTheirText) {
+  Start();
+  const int32_t key = Drop(2);
+  ASSERT_GT(key, 0);
+  window->ShowSelectedMarkDetails(true);
+  EXPECT_TRUE(window->FMarksPanel.Visible);
+  EXPECT_EQ(window->FMarksPanel.Title, "Mark Details");
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "æø";  // 100 letters, 200 bytes
+  window->FMarksPanel.Text = text;
+  window->FMarksPanel.Colour = 32768;
+  window->SaveSelectedMark();
+  auto rows = Select("select MLDESC, COLOUR from markline where mlkey = ?P0", {fb::Value::Int32(key)});
+  ASSERT_EQ(rows.size(), 1u);
+  const QString saved = QString::fromStdString(rows[0][0].AsString());
+  EXPECT_EQ(saved.size(), 80);
+  EXPECT_TRUE(QString::fromStdString(text).startsWith(saved));
+  EXPECT_EQ(rows[0][1].AsInt(), 32768);
+  // The redraw kept the selection by its key.
+  ASSERT_NE(window->FSelectedObject, nullptr);
+  EXPECT_EQ(window->FSelectedObject->tag, key);
+
+  // An ordinary mark takes the empty text; a comment keeps its old one.
+  window->FMarksPanel.Text = "";
+  window->SaveSelectedMark();
+  rows = Select("select MLDESC from markline where mlkey = ?P0", {fb::Value::Int32(key)});
+  EXPECT_EQ(rows[0][0].AsString(), "");
+  window->MarksLines->SetMarkType(8);
+  window->MarksLines->SetMarkColour(255);
+  window->DropMarkAtBoat();
+  ASSERT_NE(window->FSelectedObject, nullptr);
+  const int32_t comment = int32_t(window->FSelectedObject->tag);
+  window->FMarksPanel.Text = "   ";
+  window->SaveSelectedMark();
+  rows = Select("select MLDESC from markline where mlkey = ?P0", {fb::Value::Int32(comment)});
+  EXPECT_EQ(rows[0][0].AsString(), "Comment");
+
+  // The save timer saves once, two seconds on, and stops.
+  window->FMarksPanel.Text = "From the timer";
+  window->tmrSaveMark->start();
+  EXPECT_TRUE(window->tmrSaveMark->isSingleShot());
+  QElapsedTimer t;
+  t.start();
+  while (window->tmrSaveMark->isActive() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  rows = Select("select MLDESC from markline where mlkey = ?P0", {fb::Value::Int32(comment)});
+  EXPECT_EQ(rows[0][0].AsString(), "From the timer");
+  EXPECT_FALSE(window->tmrSaveMark->isActive());
+}
+
+TEST_F(ChartMarksTest, MooringLineJoinsTwoMarksAndNotAMarkToItself) {
+  Start();
+  const int32_t a = Drop(2);
+  sg::SceneObject* first = window->FSelectedObject;
+  ASSERT_GT(a, 0);
+  const size_t linesBefore = Select("select MLKEY from markline where mltype = 103").size();
+  // From and to the same mark: nothing made, caption back.
+  window->mnuCreateLineClick();
+  EXPECT_EQ(window->mnuCreateLine->text(), "Create line to");
+  window->mnuCreateLineClick();
+  EXPECT_EQ(window->mnuCreateLine->text(), "Create line from");
+  EXPECT_FALSE(window->FCreateLineArmed);
+  EXPECT_EQ(Select("select MLKEY from markline where mltype = 103").size(), linesBefore);
+
+  // Two marks a little apart.
+  window->SetSelectedObject(first);
+  window->mnuCreateLineClick();
+  window->BoatCube->setPosition(window->BoatCube->position() + QVector3D(-30, 0, 40));
+  const int32_t b = Drop(3);
+  ASSERT_GT(b, 0);
+  TMarkRecord second;
+  window->MarksLines->GetMarkRecord(b, second);
+  window->mnuCreateLineClick();
+  auto rows = Select("select MLKEY from markline where mltype = 103");
+  ASSERT_EQ(rows.size(), linesBefore + 1);
+  const int32_t line = rows.back()[0].AsInt();
+  auto nodes = Select("select LNLAT, LNLNG from linenodes where lnfkey = ?P0", {fb::Value::Int32(line)});
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_NEAR(nodes[0][0].AsInt() / 1e6, second.Lat, 2e-6);
+  // The second mark kept its own record.
+  auto mark = Select("select HEIGHT, MLTYPE from markline where mlkey = ?P0", {fb::Value::Int32(b)});
+  EXPECT_EQ(mark[0][0].AsInt(), second.Height);
+  EXPECT_EQ(mark[0][1].AsInt(), 1);
+  // Its length: 50 cells of the cell size at this latitude, no depth difference.
+  ASSERT_NE(window->FSelectedObject, nullptr);
+  window->ShowSelectedMarkDetails(false);
+  EXPECT_TRUE(window->FMarksPanel.LengthShown);
+  EXPECT_EQ(window->FMarksPanel.Title, "Line Details");
+  const double expected = 50.0 * window->FHeightSource->CellSize * std::cos(kLat * 3.14159265358979 / 180);
+  EXPECT_NEAR(std::stod(window->FMarksPanel.Length), expected, 0.05 * expected);
+}
+
+TEST_F(ChartMarksTest, DeleteAndPlotFilter) {
+  Start();
+  window->SetSelectedObject(nullptr);
+  window->mnuMarkDeleteClick();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0], "nothing selected to delete?");
+  const int32_t key = Drop(2);
+  ASSERT_GT(key, 0);
+  window->mnuMarkDeleteClick();
+  EXPECT_EQ(window->FSelectedObject, nullptr);
+  EXPECT_EQ(window->FindSceneObjectByTag(key), nullptr);
+
+  const int32_t kept = Drop(3);
+  ASSERT_GT(kept, 0);
+  window->FillPlotList();
+  ASSERT_GE(window->cbxPlots->count(), 2);
+  EXPECT_EQ(window->cbxPlots->itemText(0), "All Plots");
+  EXPECT_EQ(window->cbxPlots->itemText(1), "No Plots");
+  window->cbxPlots->setCurrentIndex(1);
+  window->cbxPlotsChange();
+  EXPECT_EQ(window->PlotFilter(), -1);
+  EXPECT_EQ(window->FindSceneObjectByTag(kept), nullptr);
+  window->cbxPlots->setCurrentIndex(0);
+  window->cbxPlotsChange();
+  EXPECT_EQ(window->PlotFilter(), -2);
+  EXPECT_NE(window->FindSceneObjectByTag(kept), nullptr);
+}
+
+TEST_F(ChartMarksTest, AddItemsTakeTheirTagsColourAndCustomColourMayBeCancelled) {
+  Start();
+  struct Case {
+    int tag;
+    int32_t colour;
+  };
+  for (const Case& c : {Case{10, 255}, Case{11, 16711680}, Case{12, 16777215}, Case{13, 32768}}) {
+    ASSERT_TRUE(window->mnuRedFishClick(c.tag));
+    EXPECT_EQ(window->MarksLines->EditMode(), 1);
+    window->MarksLines->SetEditMode(0);
+  }
+  window->ChooseColour = [](int32_t&) { return false; };
+  window->MarksLines->SetEditMode(0);
+  EXPECT_FALSE(window->actLine1Click(5));
+  EXPECT_EQ(window->MarksLines->EditMode(), 0);
+  window->ChooseColour = [](int32_t& c) {
+    c = 0x123456;
+    return true;
+  };
+  EXPECT_TRUE(window->actLine1Click(5));
+  EXPECT_EQ(window->MarksLines->EditMode(), 3);
+  // The custom colour goes on the next mark.
+  window->MarksLines->SetMarkType(3);
+  window->DropMarkAtBoat();
+  ASSERT_NE(window->FSelectedObject, nullptr);
+  auto rows = Select("select COLOUR from markline where mlkey = ?P0",
+                     {fb::Value::Int32(int32_t(window->FSelectedObject->tag))});
+  EXPECT_EQ(rows[0][0].AsInt(), 0x123456);
+}
+
+TEST_F(ChartMarksTest, TargetsStandAtTheirDestinationPoints) {
+  Start();
+  window->mnuTracking->setChecked(true);
+  ASSERT_TRUE(writer.AddTarget(7, 1, 0.5f, 90, 45, 10, 0.2f, 3));
+  ASSERT_TRUE(writer.AddTarget(8, 1, 0.3f, 180, 0, 5, 0.1f, 1));
+  window->ReadTargets();
+  ASSERT_EQ(window->dcTargets->childCount(), 2);
+  sg::SceneObject* t7 = window->dcTargets->findChild("Target7", false);
+  ASSERT_NE(t7, nullptr);
+  EXPECT_EQ(t7->tag, 7);
+  // Where the boat's position plus 0.5 nm east lies.
+  const QVector3D boat = window->BoatCube->absolutePosition();
+  double bLat, bLon;
+  window->FHeightSource->CellToLatLong(-boat.x(), boat.z(), bLat, bLon);
+  double lat = 0, lon = 0;
+  ASSERT_EQ(DestinationPoint(90, lat, lon, bLat, bLon, 0.5 * 1852), 0);
+  float cx, cy;
+  window->FHeightSource->LatLongToCell(lat, lon, cx, cy);
+  EXPECT_NEAR(t7->position().x(), -cx, 0.05);
+  EXPECT_NEAR(t7->position().z(), cy, 0.05);
+  // The same number again moves the model instead of adding one, and the
+  // shown target's read-out follows.
+  window->FSelectedTarget = t7;
+  window->mnuTargetDataClick();
+  EXPECT_EQ(window->hudTarget->text, "waiting next update...");
+  ASSERT_TRUE(writer.AddTarget(7, 1, 1.0f, 0, 90, 12.5f, 0.25f, 4));
+  window->ReadTargets();
+  EXPECT_EQ(window->dcTargets->childCount(), 2);
+  EXPECT_EQ(window->hudTarget->text.toStdString(), "Spd:12.5kt Rng:1.0nm Brg:0 Hdg:90\n\r CPA:0.3nm CPAT:4.0m");
+  EXPECT_GT(t7->position().z(), boat.z());
+  window->mnuClearallTargetsClick();
+  EXPECT_EQ(window->dcTargets->childCount(), 0);
+  EXPECT_TRUE(window->hudTarget->text.isEmpty());
+}
+
+}  // namespace
