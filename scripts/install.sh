@@ -31,6 +31,8 @@ cp "$root"/data/palettes/pal[0-7].cpt "$data/HalvorixPalettes/"
 # the skipper's own ".rh" palettes beside it are kept.
 mkdir -p "$data/RHPalettes"
 cp "$root"/data/rhpalettes/*.rhd "$data/RHPalettes/"
+# The programs, and what they ship beside them: the logger's recordings and
+# the land textures of our own making ("textures", written at build time).
 cmake --install "$build" --prefix "$inst" >/dev/null
 
 # The tide engines read Debian's harmonics file through the logger's data folder.
