@@ -215,12 +215,23 @@ TEST_F(TrackLinesTest, SavedBoatTrackRowsAndNodes) {
   // The window locks the list in its handlers, as its drawing does: the save
   // must not hold the lock while it waits for the window.
   size_t seenAtSaving = 0;
+  bool lockRefused = false;
   onCode = [&](int code) {
-    std::lock_guard<std::mutex> g(tracks->BoatPoints.Lock);
+    // Fails instead of hanging when the recorder holds the lock meanwhile.
+    std::unique_lock<std::mutex> g(tracks->BoatPoints.Lock, std::defer_lock);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!g.try_lock()) {
+      if (std::chrono::steady_clock::now() > end) {
+        lockRefused = true;
+        return;
+      }
+      QThread::usleep(100);
+    }
     if (code == tcBoatSaving) seenAtSaving = tracks->BoatPoints.Points.size();
   };
   tracks->BoatState = tsSaveRequested;
   ASSERT_TRUE(Until([&] { return Count(tcBoatCleared) == 1; }));
+  EXPECT_FALSE(lockRefused);
   EXPECT_EQ(seenAtSaving, 5u);
   EXPECT_EQ(tracks->BoatState, tsCleared);
   EXPECT_EQ(tracks->BoatPoints.Count(), 0u);
