@@ -281,12 +281,9 @@ void TTrackLines::Save(Track& t, bool boat) {
     } else {
       ShowUserMessage("Error saving mark or line. " + (dm_ ? dm_->LastError : std::string("no database")));
     }
-    {
-      std::lock_guard<std::mutex> g(recordLock_);
-      t.record.Key = key;
-      t.saved = t.record;
-    }
     if (key != -1) {
+      std::vector<LineNodeValues> nodes;
+      nodes.reserve(points.size() - 1);
       for (size_t i = 1; i < points.size(); ++i) {
         LineNodeValues n;
         n.Owner = key;
@@ -294,8 +291,19 @@ void TTrackLines::Save(Track& t, bool boat) {
         LatLongToMicro(n.LatMicro, n.LngMicro, points[i].Latitude, points[i].Longitude);
         n.Depth = points[i].Depth;
         n.Tmp = points[i].Temperature;
-        dm_->InsertLineNode(n);
+        nodes.push_back(n);
       }
+      // One commit for the whole track; a line without its nodes is taken
+      // out again rather than left half stored.
+      if (!dm_->InsertLineNodes(nodes)) {
+        dm_->DeleteMark(key, t.type);
+        key = -1;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> g(recordLock_);
+      t.record.Key = key;
+      t.saved = t.record;
     }
     // A track that could not be stored is not announced as saved.
     if (!closing_ && key != -1) Post(t.codeSaved);

@@ -836,6 +836,24 @@ int32_t TQ7TDataModule::InsertMark(const MarkValues& m) {
   return rs.rows[0][0].AsInt();
 }
 
+bool TQ7TDataModule::InsertLineNodes(const std::vector<LineNodeValues>& nodes) {
+  fb::Result r = MarkTransaction.Start();
+  for (size_t i = 0; r && i < nodes.size(); ++i) {
+    const LineNodeValues& n = nodes[i];
+    r = Run(MarkQuery, "Insert into linenodes (LNFKEY,LNTYPE,LNLAT,LNLNG,DEPTH,TMP)values(?P0,?P1,?P2,?P3,?P4,?P5);",
+            {fb::Value::Int32(n.Owner), fb::Value::Int32(n.NodeType), fb::Value::Int32(n.LatMicro),
+             fb::Value::Int32(n.LngMicro), fb::Value::Int32(n.Depth), fb::Value::Int32(n.Tmp)});
+  }
+  if (r) r = MarkTransaction.Commit();
+  if (!r) {
+    MarkTransaction.Rollback();
+    LastError = r.error;
+    Show(r.error);
+    return false;
+  }
+  return true;
+}
+
 void TQ7TDataModule::InsertLineNode(const LineNodeValues& n) {
   fb::Result r = MarkTransaction.Start();
   if (r)

@@ -191,6 +191,9 @@ class TQ7TDataModule {
   // The record's key, or -1 with LastError (no message).
   int32_t UpdateMark(const TMarkRecord& mark);
   void InsertLineNode(const LineNodeValues& node);
+  // Many nodes in one transaction (a recorded track's 2000 nodes in one
+  // commit, not 2000); all or none. False with LastError (and a message).
+  bool InsertLineNodes(const std::vector<LineNodeValues>& nodes);
   // A mark, or a line (types 100..103) with its nodes. False with LastError
   // "Error in DataModule.DeleteMark. Error=..." on failure.
   bool DeleteMark(int32_t key, int32_t markType);

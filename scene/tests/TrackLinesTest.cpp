@@ -201,6 +201,11 @@ TEST_F(TrackLinesTest, PointLimitDropsTheOldest) {
   // The drop comes before its "point added".
   ASSERT_GE(codes.size(), 2u);
   EXPECT_EQ(codes[codes.size() - 2], tcBoatPointDropped);
+  // A full track is stored whole: every point after the first is a node.
+  tracks->BoatState = tsSaveRequested;
+  ASSERT_TRUE(Until([&] { return Count(tcBoatCleared) == 1; }));
+  EXPECT_EQ(Count(tcBoatSaved), 1);
+  EXPECT_EQ(Nodes(tracks->SavedBoatTrack().Key).size(), size_t(TTrackLines::kMaxPoints - 1));
 }
 
 TEST_F(TrackLinesTest, SavedBoatTrackRowsAndNodes) {

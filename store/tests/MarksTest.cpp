@@ -323,3 +323,24 @@ TEST_F(MarksTest, LakeListAndDelete) {
 
 }  // namespace
 }  // namespace hx::testing
+
+namespace hx::testing {
+namespace {
+
+TEST_F(MarksTest, NodesOfATrackInOneTransactionAllOrNone) {
+  const int32_t key = dm.InsertMark(Mark(101, -41.2, 174.3));
+  ASSERT_GT(key, 0);
+  std::vector<LineNodeValues> nodes(1500);
+  for (size_t i = 0; i < nodes.size(); ++i) nodes[i] = {key, 101, -41200000 + int32_t(i), 174300000, 5, int32_t(i)};
+  ASSERT_TRUE(dm.InsertLineNodes(nodes)) << dm.LastError;
+  EXPECT_EQ(Count("select count(*) from LINENODES where LNFKEY = " + std::to_string(key)), 1500);
+  // One node of a line that does not exist: none of the batch is kept.
+  std::vector<LineNodeValues> bad(3, LineNodeValues{key, 101, 1, 2, 3, 4});
+  bad[1].Owner = key + 1000;
+  EXPECT_FALSE(dm.InsertLineNodes(bad));
+  EXPECT_FALSE(dm.LastError.empty());
+  EXPECT_EQ(Count("select count(*) from LINENODES where LNFKEY = " + std::to_string(key)), 1500);
+}
+
+}  // namespace
+}  // namespace hx::testing
