@@ -26,6 +26,7 @@
 #include "foundation/Records.h"
 #include "mapedit/ChartWindow.h"
 #include "mapedit/MessageDialogs.h"
+#include "platform/gui/GuardedWait.h"
 #include "store/BitmapHDS.h"
 
 namespace hx {
@@ -589,6 +590,7 @@ void TdlgRHGrid::CollectPoints() {
   if (!FHeightSource) return;
   try {
     auto list = FHeightSource->RHPoints.Lock();  // released on every path
+    NoWaitZone zone;                              // nothing waits while it is held
     for (const TRHPoint& p : *list) {
       const TChartPixel px = palette_.ValueToPixel(Roughness(p.rough), Hardness(p.hard));
       AddPoint(px.x, px.y);
