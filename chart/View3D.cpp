@@ -515,7 +515,24 @@ void TView3Dfrm::FormCreate() {
   HalvorixRecord.SeaAlpha = int16_t(ReadUserInt("SeaAlpha", 5, true));
   HalvorixRecord.SeaLevel = ReadUserBool("SeaLevel", false, true);
   HalvorixRecord.DisplayIntro = ReadAllUsersBool("DisplayIntro", true, true);
-  // 15. The picture-in-picture viewer belongs to the view modes.
+  // 15. The picture-in-picture viewer with the camera PinPCam names, its
+  // picture the image of material "view2".
+  {
+    switch (HalvorixRecord.PinPCam) {
+      case 1: FPinPCamera = FishingCamera; break;
+      case 2: FPinPCamera = SkyCamera; break;
+      case 3: FPinPCamera = BehindCamera; break;
+      case 4: FPinPCamera = NetCamera; break;
+      case 6: FPinPCamera = UnderBoatCamera; break;
+      case 7: FPinPCamera = AtBottomCamera; break;
+      default: FPinPCamera = FromBoatCamera; break;
+    }
+    const int cover = std::max<int>(16, HalvorixRecord.PinPCoverage);
+    QImage view(cover, cover, QImage::Format_RGB888);
+    view.fill(Qt::black);
+    if (sg::LibMaterial* m = GLMaterialLibrary1->find("view2")) m->texture().setImage(view);
+    GLMemoryViewer1 = std::make_unique<sg::MemoryViewer>(cover, cover);
+  }
   // 16. Sea plane.
   {
     const std::string sea = ResolveCase(ConfigRecord.InstallPath + "/textures/sea1.jpg");
@@ -602,7 +619,7 @@ bool TView3Dfrm::ConnectDatabase() {
   // 6. Embedded engine or "host:path"; the prefix setting is kept for the
   // configuration it describes.
   Boot("Before db connect");
-  const bool tcp = ReadAllUsersBool("UseTCP", false, true);
+  const bool tcp = ReadAllUsersBool("UseTCP", true, true);
   (void)tcp;  // the database path decides the mode
   const std::string db = ConfigRecord.DefaultDB;
   // 7.

@@ -48,6 +48,7 @@ class MessageWindow;
 class TMapFrm;
 namespace sg {
 class SceneViewer;
+class MemoryViewer;
 class Cadencer;
 class Scene;
 class SceneObject;
@@ -183,6 +184,9 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   sg::Camera* BehindCamera = nullptr;
   sg::Camera* NetCamera = nullptr;
   sg::Camera* GLCameraRoam = nullptr;
+  // The off-screen viewer of the picture-in-picture view and its camera.
+  std::unique_ptr<sg::MemoryViewer> GLMemoryViewer1;
+  sg::Camera* FPinPCamera = nullptr;
   sg::HUDText* hudInfo = nullptr;
   sg::HUDText* txtDepth = nullptr;
   sg::Sprite* MapViewCursor = nullptr;

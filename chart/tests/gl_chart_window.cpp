@@ -23,6 +23,10 @@ TEST_F(ChartWindowTest, RasterCentredOnTheFixWithFollowBoatTicked) {
   EXPECT_EQ(HalvorixRecord.HeightScale, 10);
   EXPECT_EQ(window->lblVersion->text().toStdString(), "Zeveriv Avu");
   EXPECT_TRUE(window->MessageEndpointOpen());
+  // The picture-in-picture viewer: "PinPCam" 5 by default, the from-boat camera.
+  EXPECT_EQ(window->FPinPCamera, window->FromBoatCamera);
+  ASSERT_TRUE(window->GLMemoryViewer1);
+  EXPECT_EQ(window->GLMemoryViewer1->size(), QSize(512, 512));
   EXPECT_EQ(window->windowTitle().toStdString(), "Halvorix");
 }
 
