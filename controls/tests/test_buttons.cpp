@@ -194,7 +194,8 @@ TEST(TKVXTransparentButton, CaptionPlacesMoveTheImage) {
     b.SetTextAlign(r.align);
     const QImage img = b.grab().toImage();
     SCOPED_TRACE(static_cast<int>(r.align));
-    EXPECT_EQ(At(img, r.left + 12, r.top + 12), QColor(200, 0, 0));  // the square's middle
+    // The square's upper right, clear of a centred caption's letters.
+    EXPECT_EQ(At(img, r.left + 16, r.top + 6), QColor(200, 0, 0));
     EXPECT_EQ(At(img, r.left + 1, r.top + 1), QColor(255, 255, 255)); // the picture's white ground
   }
   hx::testing::GrabKept(b, "transbtn_caption_center");
