@@ -133,7 +133,7 @@ void TView3Dfrm::LoadPlotterPlots(bool force) {
 void TView3Dfrm::AddPlotterMark(uint8_t symbol, int number, int32_t colour, double longitude, double latitude) {
   auto sprite = std::make_unique<sg::Sprite>(QString("PlotterMark%1").arg(number));
   sprite->tag = number;
-  const float size = std::max(1, HalvorixRecord.PlotterMarkSize) * 10.0f;
+  const float size = std::max(1, HalvorixRecord.PlotterMarkSize) * 6.0f;
   sprite->width = sprite->height = size;
   float x = 0, z = 0;
   FHeightSource->LatLongToCell(latitude, longitude, x, z);
@@ -143,10 +143,14 @@ void TView3Dfrm::AddPlotterMark(uint8_t symbol, int number, int32_t colour, doub
     TReadGuard read(FHeightSource->Lock);
     ground = TerrainRenderer1->InterpolatedHeight(at);
   }
-  sprite->setPosition(at.x(), ground + float(DepthToSceneHeight(DepthUnitToMetres(float(HalvorixRecord.PlotterMarkHeight)))),
-                      at.z());
+  // The symbol stands on its height rather than half in the seabed.
+  sprite->setPosition(
+      at.x(), ground + float(DepthToSceneHeight(DepthUnitToMetres(float(HalvorixRecord.PlotterMarkHeight)))) + size / 2,
+      at.z());
   sg::Material& m = sprite->material();
   m.texture().setImage(PlotterMarkImage(HalvorixRecord.PlotterKind, symbol, colour, FOndrixImages));
+  m.texture().enabled = true;
+  m.diffuse = sg::Colour(1, 1, 1, 1);
   m.ignoreLighting = true;
   AddDropLine(*sprite, sg::Colour(1.0f, 0.5f, 0.0f, 1.0f));
   MarksCube->addChild(std::move(sprite));

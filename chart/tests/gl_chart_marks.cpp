@@ -499,3 +499,47 @@ TEST_F(ChartMarksTest, TargetsStandAtTheirDestinationPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChartMarksTest, ScreenshotShowsPlotterMarksAndLinesOverTheSeabed) {
+  Start();
+  window->resize(1024, 768);
+  window->FormShow();
+  for (int i = 1; i <= 20; ++i) {
+    Fix(North(kLat, i * 2), kLon, 8 + i);
+    Pass();
+    QCoreApplication::processEvents();
+  }
+  // A magenta line through the boat's area and a ring of marks around it.
+  WithLines([&](TPlotterLines& b) {
+    PutLine(b, 0, {{North(kLat, -60), kLon - 0.004}, {North(kLat, 80), kLon + 0.004}}, 0);
+    SetPlotterLineHeader(b.Lines[0], 0, 0xFF00FF);
+    b.Header[0] = 1;
+  });
+  WithMarks([&](TPlotterMarks& b) {
+    for (int i = 0; i < 6; ++i)
+      PutMark(b, i, North(kLat, 30 * std::sin(i)), kLon + 0.003 * std::cos(i), 255, uint8_t('A' + i));
+    b.Header[0] = 1;
+  });
+  window->LoadPlotterPlots(false);
+  ASSERT_EQ(window->MarksCube->childCount(), 6);
+  for (int i = 0; i < 5; ++i) {
+    Pass();
+    window->GLSceneViewer1->update();
+    QCoreApplication::processEvents();
+  }
+  const QImage shot = GrabChartWindow(*window);
+  const char* dir = std::getenv("HX_TEST_SHOTS");
+  shot.save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/chart_plotter.png"));
+  const QRect view(window->GLSceneViewer1->mapTo(window.get(), QPoint(0, 0)), window->GLSceneViewer1->size());
+  int magenta = 0;
+  for (int y = view.top(); y < view.bottom(); ++y)
+    for (int x = view.left(); x < view.right(); ++x) {
+      const QRgb c = shot.pixel(x, y);
+      if (qRed(c) > 150 && qBlue(c) > 150 && qGreen(c) < 90) ++magenta;
+    }
+  EXPECT_GT(magenta, 200);
+}
+
+}  // namespace
