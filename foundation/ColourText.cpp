@@ -127,6 +127,11 @@ bool TryTextToColour(std::string_view text, int32_t& colour) {
   return true;
 }
 
+int32_t ColourFromName(std::string_view name, int32_t fallback) {
+  int32_t colour = fallback;
+  return TryTextToColour(name, colour) ? colour : fallback;
+}
+
 uint32_t ColourToRgb(int32_t colour) {
   const uint32_t v = uint32_t(colour);
   if ((v & 0xFF000000u) == kSystemColourBase) {

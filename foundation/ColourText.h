@@ -24,6 +24,9 @@ std::string ColourName(int32_t colour);
 // decimal integer; blanks around are allowed. False for anything else, and
 // for numbers outside 32 bits.
 bool TryTextToColour(std::string_view text, int32_t& colour);
+// The colour a text names (as TryTextToColour reads it); fallback for a text
+// that names none.
+int32_t ColourFromName(std::string_view name, int32_t fallback = kClBlack);
 
 // The colour to paint: 0xRRGGBB. System colours take the usual values of a
 // light desktop theme; clNone and clDefault read as white.

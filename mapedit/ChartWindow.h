@@ -2,8 +2,12 @@
 // What the map-view and data-editing windows ask of the chart window. The
 // chart window implements it; tests use a fake. Add a call here when a window
 // needs one; there is no second interface.
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "foundation/Records.h"  // TMarkRecord
 
 class QImage;
 
@@ -11,6 +15,20 @@ namespace hx {
 
 class TQ7TDataModule;
 class TShipData;
+
+// Red, green, blue and alpha, 0..1, as the scene's materials take them.
+using TColourVector = std::array<float, 4>;
+
+// A colour chosen for the selected object in the current-mark panel: what
+// changes on the object and what the chart remembers for its highlight.
+struct TSelectedColours {
+  enum Kind { LineOnly, Material } What = Material;
+  int32_t Colour = 0;            // the chosen colour (0x00BBGGRR)
+  TColourVector Line{};          // LineOnly: the line colour
+  TColourVector Diffuse{}, Emission{}, Ambient{};  // Material: the object's material
+  TColourVector RememberedDiffuse{};               // always
+  TColourVector RememberedEmission{}, RememberedAmbient{};  // Material only
+};
 
 class IChartWindow {
  public:
@@ -132,6 +150,49 @@ class IChartWindow {
   virtual void LoadRHPaletteList() {}
   // Refills the roughness/hardness legend.
   virtual void RefreshRHLegend() {}
+
+  // ---- marks and lines: the marks dialog, the current-mark panel, packages ---
+  // The loaded scene record of a key; its type stays 0 when none is loaded.
+  virtual void GetMarkRecord(int32_t /*key*/, TMarkRecord& record) { record.MarkType = 0; }
+  // Copies a record into its loaded scene object and its mark-table entry.
+  virtual void ApplyMarkRecord(const TMarkRecord&) {}
+  // Marks the mark-table entry of a key deleted.
+  virtual void DeleteFromMarkTable(int32_t /*key*/) {}
+  // The chart's language table: the text for a name, else the name.
+  virtual std::string Translate(const std::string& name) const { return name; }
+  // The lines of the current roughness/hardness palette's summary.
+  virtual std::vector<std::string> RHPaletteSummary() const { return {}; }
+
+  // The selected object and what the panel does to it (the chart's
+  // FSelectedMark; null while nothing is selected).
+  virtual bool HasSelectedObject() const { return false; }
+  virtual TMarkRecord* SelectedMark() { return nullptr; }
+  virtual void SaveSelectedMark() {}
+  virtual void ApplyBoatTrackStyle() {}
+  virtual void ApplyNetTrackStyle() {}
+  virtual void UpdateMarkDepth() {}
+  virtual void StoreMovedMark() {}
+  virtual void HighlightSelection() {}
+  virtual void RefreshMarks() {}
+  virtual float DepthToSceneHeight(float /*value*/) const { return 0; }
+  // Vertical position (scene y) of the selected object.
+  virtual void SetSelectedObjectHeight(float) {}
+  virtual void ApplySelectedColours(const TSelectedColours&) {}
+  // The marks manager's edit mode (0 none, 2 move mark, ...).
+  virtual int MarksEditMode() const { return 0; }
+  virtual void SetMarksEditMode(int) {}
+  // Clicks the chart's "Delete Mark" menu item (it asks itself).
+  virtual void ClickMarkDelete() {}
+  // The chart's 2-second timer that saves the selected mark's text.
+  virtual void RestartSaveMarkTimer() {}
+  virtual void StopSaveMarkTimer() {}
+  // The chart's plot list ("All Plots", "No Plots", the plots) and filter.
+  virtual std::vector<std::string> PlotListItems() const { return {}; }
+  virtual int PlotListIndex() const { return -1; }
+  virtual void SetPlotListIndex(int) {}
+  virtual void SetPlotFilter(int) {}
+  // Repaints the 2D map when it exists and shows.
+  virtual void InvalidateMapIfVisible() {}
 };
 
 

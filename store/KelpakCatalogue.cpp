@@ -222,6 +222,17 @@ bool TKelpakCatalogue::Append(const TKelpakRow& row) {
   return true;
 }
 
+bool TKelpakCatalogue::Replace(int i, const TKelpakRow& row) {
+  if (!active_ || i < 0 || i >= RecordCount()) return false;
+  TKelpakRow r = row;
+  const auto& defs = KelpakFieldDefs();
+  for (size_t k = 0; k < defs.size(); ++k) {
+    if (std::string* t = TextField(r, k)) *t = Cut(*t, defs[k].Size);
+  }
+  rows_[static_cast<size_t>(i)] = std::move(r);
+  return true;
+}
+
 bool TKelpakCatalogue::Delete(int i) {
   if (i < 0 || i >= RecordCount()) return false;
   rows_.erase(rows_.begin() + i);

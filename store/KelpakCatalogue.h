@@ -61,6 +61,9 @@ class TKelpakCatalogue {
   // Appends a row with its texts cut to their field sizes; false when the
   // dataset is not active.
   bool Append(const TKelpakRow& row);
+  // Puts a row in place of row i, its texts cut as Append cuts them; false
+  // when there is no such row or the dataset is not active.
+  bool Replace(int i, const TKelpakRow& row);
   // Removes row i; false when there is no such row.
   bool Delete(int i);
   void Clear() { rows_.clear(); }

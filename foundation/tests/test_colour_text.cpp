@@ -62,7 +62,10 @@ TEST(ColourText, ReadsNamesInAnyCaseHexAndDecimalAndRefusesTheRest) {
     int32_t got = 12345;
     EXPECT_EQ(TryTextToColour(c.text, got), c.ok) << c.text;
     EXPECT_EQ(got, c.ok ? c.colour : 12345) << c.text;
+    // The lists' colour cells: the named colour, else the fallback.
+    EXPECT_EQ(ColourFromName(c.text, 12345), c.ok ? c.colour : 12345) << c.text;
   }
+  EXPECT_EQ(ColourFromName("nonsense"), kClBlack);
 }
 
 TEST(ColourText, PaintValues) {

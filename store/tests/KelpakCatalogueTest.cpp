@@ -102,6 +102,15 @@ TEST_F(KelpakCatalogue, TextsAreCutToTheirFieldSizes) {
   dm_.cdsKelpakFiles.Open();
   EXPECT_TRUE(dm_.cdsKelpakFiles.Append(r));
   EXPECT_EQ(dm_.cdsKelpakFiles.RecordCount(), 1);
+  // A replaced row is cut the same way and keeps its place.
+  dm_.cdsKelpakFiles.Append(SampleRow("second", 2));
+  r.Zone = "60 H Z";
+  ASSERT_TRUE(dm_.cdsKelpakFiles.Replace(0, r));
+  EXPECT_EQ(dm_.cdsKelpakFiles.Row(0).Zone, "60 H");
+  EXPECT_EQ(dm_.cdsKelpakFiles.Row(1).Title, "second");
+  EXPECT_FALSE(dm_.cdsKelpakFiles.Replace(2, r));
+  dm_.cdsKelpakFiles.Close();
+  EXPECT_FALSE(dm_.cdsKelpakFiles.Replace(0, r));
 }
 
 TEST_F(KelpakCatalogue, DeletingARowAndSaving) {
