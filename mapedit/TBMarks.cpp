@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QSlider>
+#include <QTextCursor>
 #include <QTimer>
 #include <cmath>
 
@@ -183,6 +184,7 @@ TdlgTBMarks::TdlgTBMarks(IChartWindow* chart, QWidget* parent) : QDialog(parent)
   mmoMark->setObjectName("mmoMark");
   mmoMark->setToolTip("Marker text");
   mmoMark->setGeometry(8, 280, 212, 90);
+  mmoMark->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   QPalette mp = mmoMark->palette();
   mp.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
   mp.setColor(QPalette::Text, Qt::black);
@@ -228,9 +230,14 @@ TdlgTBMarks::TdlgTBMarks(IChartWindow* chart, QWidget* parent) : QDialog(parent)
 
 TdlgTBMarks::~TdlgTBMarks() = default;
 
-QList<QLabel*> TdlgTBMarks::Labels() const { return KVXPanel1->findChildren<QLabel*>(); }
+QList<QLabel*> TdlgTBMarks::Labels() const {
+  return {lblLineMark, lblMkLat,      lblMkLong,  lblMkDepthCap, lblMkDepth,  lblMkLengthCap, lblMkLength,
+          lblMkDate,   lblDistToBoat, lblBearing, lblMkGroup,    lblColourMk, Label1};
+}
 
-QList<TXQVButton*> TdlgTBMarks::Buttons() const { return KVXPanel1->findChildren<TXQVButton*>(); }
+QList<TXQVButton*> TdlgTBMarks::Buttons() const {
+  return {btnColourSelector, btnSeaLevel, btnKB, btnSaveMark, btnDeleteMark};
+}
 
 void TdlgTBMarks::SetDarkMode(bool on) {
   DarkMode = on;
@@ -272,6 +279,7 @@ void TdlgTBMarks::btnMarkLockClick() {
 void TdlgTBMarks::SetTextQuietly(const QString& text) {
   quiet_ = true;
   mmoMark->setPlainText(text);
+  mmoMark->moveCursor(QTextCursor::End);  // typing adds to the text
   quiet_ = false;
 }
 

@@ -4,6 +4,7 @@
 // call the windows make.
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,9 +48,11 @@ class RecordingChart : public IChartWindow {
   // ---- the selected object ----
   bool HasSelectedObject() const override { return hasSelection; }
   TMarkRecord* SelectedMark() override { return hasSelection ? &selected : nullptr; }
+  // The chart's save takes the panel's text into the selected record.
   void SaveSelectedMark() override {
     ++saves;
     calls.push_back("SaveSelectedMark");
+    if (panelText) selected.Text = panelText();
   }
   void ApplyBoatTrackStyle() override { calls.push_back("ApplyBoatTrackStyle"); }
   void ApplyNetTrackStyle() override { calls.push_back("ApplyNetTrackStyle"); }
@@ -102,6 +105,7 @@ class RecordingChart : public IChartWindow {
   int plotIndex = 0, plotFilter = -2;
   std::map<std::string, std::string> language;
   std::vector<std::string> rhSummary;
+  std::function<std::string()> panelText;
   QTimer saveTimer;
 };
 
