@@ -218,6 +218,7 @@ TfrmKelpak::TfrmKelpak(TQ7TDataModule& data, IChartWindow* chart, QWidget* paren
   QFont bold = lblPage->font();
   bold.setBold(true);
   lblPage->setFont(bold);
+  lblPage->setMinimumWidth(200);
   btnExit = new QPushButton("Exit", pnlBot);
   btnExit->setObjectName("btnExit");
   btnExit->setAutoDefault(false);
