@@ -174,7 +174,7 @@ class IChartWindow {
   virtual void StoreMovedMark() {}
   virtual void HighlightSelection() {}
   virtual void RefreshMarks() {}
-  virtual float DepthToSceneHeight(float /*value*/) const { return 0; }
+  virtual double DepthToSceneHeight(double /*value*/) const { return 0; }
   // Vertical position (scene y) of the selected object.
   virtual void SetSelectedObjectHeight(float) {}
   virtual void ApplySelectedColours(const TSelectedColours&) {}

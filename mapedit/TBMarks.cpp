@@ -310,9 +310,9 @@ bool TdlgTBMarks::eventFilter(QObject* watched, QEvent* e) {
 
 void TdlgTBMarks::sldMarkDepthChange() {
   if (!chart_ || !chart_->HasSelectedObject()) return;
-  const float h1 = chart_->DepthToSceneHeight(float(sldMarkDepth->value() - sldMarkDepth->maximum()));
-  const float h2 = chart_->DepthToSceneHeight(float(LakeRecord.LakeAltitude + 100));
-  chart_->SetSelectedObjectHeight(h1 + h2);
+  const double h1 = chart_->DepthToSceneHeight(double(sldMarkDepth->value() - sldMarkDepth->maximum()));
+  const double h2 = chart_->DepthToSceneHeight(double(LakeRecord.LakeAltitude) + 100.0);
+  chart_->SetSelectedObjectHeight(float(h1 + h2));
   chart_->UpdateMarkDepth();
   if (chart_->MarksEditMode() == 0 && lblLineMark->text() != "Trackline Details") chart_->SetMarksEditMode(2);
 }

@@ -63,7 +63,7 @@ class RecordingChart : public IChartWindow {
   }
   void HighlightSelection() override { calls.push_back("HighlightSelection"); }
   void RefreshMarks() override { calls.push_back("RefreshMarks"); }
-  float DepthToSceneHeight(float v) const override { return v * 2.0f; }
+  double DepthToSceneHeight(double v) const override { return v * 2.0; }
   void SetSelectedObjectHeight(float y) override { heights.push_back(y); }
   void ApplySelectedColours(const TSelectedColours& c) override { colours.push_back(c); }
   int MarksEditMode() const override { return editMode; }
