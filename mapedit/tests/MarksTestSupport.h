@@ -14,9 +14,9 @@
 
 namespace hx::testing {
 
-class RecordingChart : public IChartWindow {
+class MarksChart : public IChartWindow {
  public:
-  RecordingChart() {
+  MarksChart() {
     // The chart's save timer, short so that tests stay quick.
     saveTimer.setSingleShot(true);
     saveTimer.setInterval(40);

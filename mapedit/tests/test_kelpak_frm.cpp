@@ -123,7 +123,7 @@ class KelpakFrmTest : public ::testing::Test {
   std::vector<std::string> marks;
   ScriptedPrompts prompts;
   ScopedPrompts use{prompts};
-  RecordingChart chart;
+  MarksChart chart;
   TQ7TDataModule dm;
   std::unique_ptr<TfrmKelpak> dlg;
 };

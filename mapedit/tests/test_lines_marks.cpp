@@ -140,7 +140,7 @@ class LinesMarksTest : public DbTest {
   RecordingUi ui;
   TQ7TDataModule dm;
   fb::Attachment reader;
-  RecordingChart chart;
+  MarksChart chart;
   std::unique_ptr<TdlgLinesMarks> dlg;
   int32_t fish = 0, danger = 0, sphere = 0, frustum = 0, cube = 0, line = 0, boat = 0, mooring = 0;
 };

@@ -46,7 +46,7 @@ class TBMarksTest : public ::testing::Test {
   }
 
   TempPrefix prefix;
-  RecordingChart chart;
+  MarksChart chart;
   std::unique_ptr<TdlgTBMarks> panel;
 };
 
