@@ -62,10 +62,13 @@ class HUDText;
 class HUDSprite;
 class Sprite;
 class BitmapFont;
+class Lines;
+class Frustum;
 }  // namespace sg
 namespace scene {
 class TGLTerrainRenderer;
 class TMarksLines;
+class TTrackLines;
 }  // namespace scene
 }  // namespace hx
 
@@ -478,6 +481,47 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // ======================================================================
   // Keyboard and test rotation of a pass; may set refresh and moved-by-keys.
   void ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys);
+  // One pass of Z (in) or X (out) on a camera's scene scale and focal length.
+  static void ZoomStep(bool zoomIn, float& sceneScale, float& focalLength);
+  // The arrow keys' factor: Shift quickens, the sky camera slows tenfold.
+  static float ArrowFactor(bool shift, bool skyCamera);
+
+  // Live boat and net tracks. The window owns the recorder; it never frees
+  // itself, and a recorder whose loop died is joined and replaced on the
+  // next start.
+  struct TrackRecorderDeleter {
+    void operator()(scene::TTrackLines* t) const;
+  };
+  std::unique_ptr<scene::TTrackLines, TrackRecorderDeleter> FTrackLines;
+  QAction* actTrackBoat = nullptr;  // "Track Boat" (F9)
+  QAction* actTrackNet = nullptr;   // "Track Net" (F10)
+  QFrame* shpBoatTracking = nullptr;
+  QFrame* shpNetTracking = nullptr;
+  sg::Lines* BoatTrackLine = nullptr;
+  sg::Lines* NetTrackLine = nullptr;
+  sg::Frustum* frtBoatStart = nullptr;
+  sg::Frustum* frtNetStart = nullptr;
+  // The current track colours (Windows colour values).
+  int32_t FBoatTrackColour = 255, FNetTrackColour = 16711680;
+  // The indicators' colours (red 255, green 65280).
+  int32_t FBoatIndicatorColour = 255, FNetIndicatorColour = 255;
+  // Copies of the finished tracks, taken before they are stored.
+  TMarkRecord FBoatTrackRecord, FNetTrackRecord;
+  // The recorder's poll period (tests shorten it).
+  int FTrackCycleMs = 1500;
+  void CreateTrackActions();
+  void SetTracking(int code);
+  void TrackLinesMessage(int code);
+  void TrackRecorderFailed(const QString& text);
+  void DrawBoatTrack();
+  void DrawNetTrack();
+  void actTrackBoatExecute();
+  void actTrackNetExecute();
+  void AskSaveBoatTrack();
+  void AskSaveNetTrack();
+  void UpdateTrackVisibility();
+  void SetIndicator(QFrame* shape, int32_t& colour, int32_t value);
+  void DrawTrack(bool boat);
 
   // ======================================================================
   // Settings, profiles and closing (View3D_Settings.cpp)

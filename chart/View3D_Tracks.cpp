@@ -1,0 +1,316 @@
+// The chart window's side of the live boat and net tracks: the commands to
+// the track recorder, its messages, and the lines drawn from its point lists.
+#include <QAction>
+#include <QFrame>
+
+#include "chart/View3D.h"
+#include "controls/Prompt.h"
+#include "foundation/Records.h"
+#include "scene/MarksLines.h"
+#include "scene/TrackLines.h"
+#include "scenegraph/Scene.h"
+#include "scenegraph/Shapes.h"
+#include "store/BitmapHDS.h"
+#include "store/Q7TDataModule.h"
+
+namespace hx::chart {
+
+namespace {
+constexpr int32_t kRed = 255, kGreen = 65280, kLimitGreen = 32768;
+const char* const kAskSaveBoat = "Do you wish to save your boat track line?";
+const char* const kAskSaveNet = "Do you wish to save your net track line?";
+}  // namespace
+
+void TView3Dfrm::TrackRecorderDeleter::operator()(scene::TTrackLines* t) const { delete t; }
+
+void TView3Dfrm::CreateTrackActions() {
+  if (actTrackBoat) return;
+  actTrackBoat = new QAction("Track Boat", this);
+  actTrackBoat->setCheckable(true);
+  actTrackBoat->setShortcut(Qt::Key_F9);
+  actTrackBoat->setShortcutContext(Qt::WindowShortcut);
+  addAction(actTrackBoat);
+  QObject::connect(actTrackBoat, &QAction::triggered, this, [this] { actTrackBoatExecute(); });
+  actTrackNet = new QAction("Track Net", this);
+  actTrackNet->setCheckable(true);
+  actTrackNet->setShortcut(Qt::Key_F10);
+  actTrackNet->setShortcutContext(Qt::WindowShortcut);
+  actTrackNet->setEnabled(false);  // enabled while the net is in use and the view follows the boat
+  addAction(actTrackNet);
+  QObject::connect(actTrackNet, &QAction::triggered, this, [this] { actTrackNetExecute(); });
+  shpBoatTracking = new QFrame(this);
+  shpNetTracking = new QFrame(this);
+  for (QFrame* f : {shpBoatTracking, shpNetTracking}) {
+    f->setFixedSize(12, 12);
+    f->hide();
+  }
+  SetIndicator(shpBoatTracking, FBoatIndicatorColour, kRed);
+  SetIndicator(shpNetTracking, FNetIndicatorColour, kRed);
+}
+
+void TView3Dfrm::SetIndicator(QFrame* shape, int32_t& colour, int32_t value) {
+  colour = value;
+  if (!shape) return;
+  const unsigned c = unsigned(value);
+  shape->setStyleSheet(QString("background:rgb(%1,%2,%3);border-radius:6px;")
+                           .arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF));
+}
+
+void TView3Dfrm::SetTracking(int code) {
+  CreateTrackActions();
+  if (!FTrackLines && code != 1) {
+    auto* t = new scene::TTrackLines();
+    FTrackLines.reset(t);
+    t->SetCycleMs(FTrackCycleMs);
+    t->SetDatabaseName(dataModule_ ? dataModule_->DatabaseName() : ConfigRecord.DefaultDB);
+    t->ResetStates();
+    scene::TTrackInputs in = t->Inputs();
+    in.BoatColour = FBoatTrackColour;
+    in.NetColour = FNetTrackColour;
+    in.NetInUse = FNetInUse;
+    in.PlotFilter = PlotFilter();
+    in.TrackMetres = HalvorixRecord.TrackMetres > 0 ? HalvorixRecord.TrackMetres : 50;
+    t->SetInputs(in);
+    // Delivered on this (the recorder object's) thread: codes 3 and 12 make
+    // the recorder wait for the handler, the others are queued.
+    QObject::connect(t, &scene::TTrackLines::TrackMessage, this, [this](int c) { TrackLinesMessage(c); });
+    QObject::connect(t, &scene::TTrackLines::TrackError, this,
+                     [this](const QString& text) { TrackRecorderFailed(text); });
+    if (Scene) {
+      auto setup = [&](sg::Lines*& line, sg::Frustum*& start, int32_t colour, const char* name) {
+        if (!line) {
+          line = Scene->root().addNew<sg::Lines>(QString(name));
+          start = line->addNew<sg::Frustum>(QString(name) + "Start");
+        }
+        line->antiAliased = true;
+        line->lineColour = sg::colourFromWin(unsigned(colour));
+        line->nodesVisible = false;
+        line->visible = false;
+        line->nodes.clear();
+        start->material().diffuse = sg::colourFromWin(unsigned(colour));
+      };
+      setup(BoatTrackLine, frtBoatStart, FBoatTrackColour, "BoatTrackLine");
+      setup(NetTrackLine, frtNetStart, FNetTrackColour, "NetTrackLine");
+    }
+    t->start();
+  }
+  scene::TTrackLines* t = FTrackLines.get();
+  switch (code) {
+    case 1:
+      FTrackLines.reset();  // asks the loop to end and joins it
+      break;
+    case 4:
+      if (!t) break;
+      if (BoatTrackLine) BoatTrackLine->lineColour = sg::colourFromWin(unsigned(FBoatTrackColour));
+      t->BoatLineShown = 1;
+      t->BoatState = scene::tsStartRequested;
+      SetIndicator(shpBoatTracking, FBoatIndicatorColour, kGreen);
+      break;
+    case 6:
+      DrawBoatTrack();
+      break;
+    case 7:
+      if (t) t->BoatState = scene::tsSaveRequested;
+      break;
+    case 8:
+      if (t) t->BoatState = scene::tsClearRequested;
+      break;
+    case 9:
+      if (BoatTrackLine) BoatTrackLine->nodes.clear();
+      break;
+    case 14:
+      if (!t) break;
+      if (NetTrackLine) NetTrackLine->lineColour = sg::colourFromWin(unsigned(FNetTrackColour));
+      t->NetLineShown = 1;
+      t->NetState = scene::tsStartRequested;
+      SetIndicator(shpNetTracking, FNetIndicatorColour, kGreen);
+      break;
+    case 16:
+      DrawNetTrack();
+      break;
+    case 17:
+      if (t) t->NetState = scene::tsSaveRequested;
+      break;
+    case 18:
+      if (t) t->NetState = scene::tsClearRequested;
+      break;
+    case 19:
+      if (NetTrackLine) NetTrackLine->nodes.clear();
+      break;
+    default:
+      break;  // 2 and 3 (suspend, resume) have no meaning for a thread we own
+  }
+}
+
+// A recorder whose loop ended on an error is joined here; both tracks come
+// back stopped, and the next start makes a new recorder.
+void TView3Dfrm::TrackRecorderFailed(const QString&) {
+  FTrackLines.reset();
+  for (QAction* a : {actTrackBoat, actTrackNet}) {
+    if (!a) continue;
+    a->setChecked(false);
+    a->setEnabled(a == actTrackBoat || FNetInUse);
+  }
+  if (BoatTrackLine) {
+    BoatTrackLine->nodes.clear();
+    BoatTrackLine->visible = false;
+  }
+  if (NetTrackLine) {
+    NetTrackLine->nodes.clear();
+    NetTrackLine->visible = false;
+  }
+  SetIndicator(shpBoatTracking, FBoatIndicatorColour, kRed);
+  SetIndicator(shpNetTracking, FNetIndicatorColour, kRed);
+}
+
+void TView3Dfrm::DrawBoatTrack() { DrawTrack(true); }
+void TView3Dfrm::DrawNetTrack() { DrawTrack(false); }
+
+void TView3Dfrm::DrawTrack(bool boat) {
+  scene::TTrackLines* t = FTrackLines.get();
+  sg::Lines* line = boat ? BoatTrackLine : NetTrackLine;
+  if (!t || !line || !FHeightSource || !MarksLines || FHeightSource->LoaderState != 2) return;
+  if ((boat ? t->BoatLineShown.load() : t->NetLineShown.load()) == 0) return;
+  if ((boat ? t->BoatState.load() : t->NetState.load()) == scene::tsCleared) return;
+  scene::TTrackPointList& list = boat ? t->BoatPoints : t->NetPoints;
+  std::lock_guard<std::mutex> g(list.Lock);
+  if (list.Points.size() < line->nodes.size()) line->nodes.clear();
+  for (size_t i = line->nodes.size(); i < list.Points.size(); ++i) {
+    const scene::TTrackPoint& p = list.Points[i];
+    QVector3D at = MarksLines->LatLongToScene(p.Latitude, p.Longitude, 0);
+    const float ground = TerrainHeightAt(at.x(), at.z()) + float(DepthToSceneHeight(5));
+    float y = ground;
+    if (!boat) y = std::max(float(-DepthToSceneHeight(p.Depth)), ground);
+    at.setY(y);
+    if (i == 0) {
+      line->setPosition(at);
+      line->addNode({0, 0, 0});
+      line->visible = true;
+    } else {
+      line->addNode(at - line->position());
+    }
+  }
+}
+
+void TView3Dfrm::UpdateTrackVisibility() {
+  scene::TTrackLines* t = FTrackLines.get();
+  if (!t || !FHeightSource) return;
+  auto inside = [&](double lat, double lon) {
+    const int32_t la = int32_t(std::lround(lat * 1e6)), lo = int32_t(std::lround(lon * 1e6));
+    return la < FHeightSource->TopMicroLat && la > FHeightSource->BottomMicroLat &&
+           lo > FHeightSource->LeftMicroLon && lo < FHeightSource->RightMicroLon;
+  };
+  auto update = [&](bool boat) {
+    sg::Lines* line = boat ? BoatTrackLine : NetTrackLine;
+    if (!line || (boat ? t->BoatState.load() : t->NetState.load()) != scene::tsRecording) return;
+    const TMarkRecord r = boat ? t->BoatTrackRecord() : t->NetTrackRecord();
+    auto& shown = boat ? t->BoatLineShown : t->NetLineShown;
+    line->nodes.clear();
+    if (inside(r.Lat, r.Lon) || inside(r.LastLat, r.LastLon)) {
+      shown = 1;
+      line->visible = true;
+      DrawTrack(boat);
+    } else {
+      shown = 0;
+      line->visible = false;
+    }
+  };
+  update(true);
+  update(false);
+}
+
+void TView3Dfrm::TrackLinesMessage(int code) {
+  scene::TTrackLines* t = FTrackLines.get();
+  if (!t) return;
+  auto cleared = [&](bool boat) {
+    auto& state = boat ? t->BoatState : t->NetState;
+    const int32_t s = state;
+    if (s == scene::tsNone || s == scene::tsCleared)
+      SetIndicator(boat ? shpBoatTracking : shpNetTracking, boat ? FBoatIndicatorColour : FNetIndicatorColour, kRed);
+    SetTracking(boat ? 9 : 19);
+    sg::Lines* line = boat ? BoatTrackLine : NetTrackLine;
+    if (line) line->visible = false;
+    QAction* a = boat ? actTrackBoat : actTrackNet;
+    if (a) {
+      a->setChecked(false);
+      a->setEnabled(true);
+    }
+    state = scene::tsNone;
+  };
+  auto saved = [&](bool boat) {
+    TMarkRecord& r = boat ? FBoatTrackRecord : FNetTrackRecord;
+    r = boat ? t->SavedBoatTrack() : t->SavedNetTrack();
+    if (!MarksLines) return;
+    MarksLines->AddToMarkTable(r);
+    for (int i = 1; i < kMarkTableSize; ++i) {
+      if (MarkTable[size_t(i)].MarkType == mtEndOfTable) break;
+      if (MarkTable[size_t(i)].Key == r.Key) {
+        try {
+          MarksLines->ShowTrackline(i);
+        } catch (const std::exception& e) {
+          ShowError(e.what());
+        }
+        break;
+      }
+    }
+  };
+  auto limit = [&](bool boat) {
+    auto& ls = boat ? t->BoatLimitState : t->NetLimitState;
+    sg::Lines* line = boat ? BoatTrackLine : NetTrackLine;
+    if (ls == 1) ls = 2;  // the track keeps recording: its oldest point goes
+    if (line) {
+      line->lineColour = sg::colourFromWin(unsigned(kLimitGreen));
+      if (!line->nodes.empty()) {
+        // Nodes are relative to the first point, which moves to the next one.
+        const QVector3D shift = line->nodes.size() > 1 ? line->nodes[1] : QVector3D();
+        line->nodes.erase(line->nodes.begin());
+        for (auto& n : line->nodes) n -= shift;
+        line->setPosition(line->position() + shift);
+      }
+    }
+  };
+  switch (code) {
+    case scene::tcNetPointAdded: DrawNetTrack(); break;
+    case scene::tcNetCleared: cleared(false); break;
+    case scene::tcNetPointDropped: limit(false); break;
+    case scene::tcNetSaved: saved(false); break;
+    case scene::tcBoatPointAdded: DrawBoatTrack(); break;
+    case scene::tcBoatCleared: cleared(true); break;
+    case scene::tcBoatPointDropped: limit(true); break;
+    case scene::tcBoatSaved: saved(true); break;
+    case scene::tcJumpAccepted: RefreshLines(false); break;
+    default: break;  // 3 and 12: saving starts
+  }
+}
+
+void TView3Dfrm::AskSaveBoatTrack() {
+  if (!actTrackBoat || !actTrackBoat->isChecked()) return;
+  SetTracking(AskYesNo(kAskSaveBoat, PromptIcon::Question) ? 7 : 8);
+}
+
+void TView3Dfrm::AskSaveNetTrack() {
+  if (!actTrackNet || !actTrackNet->isChecked()) return;
+  SetTracking(AskYesNo(kAskSaveNet, PromptIcon::Information) ? 17 : 18);
+}
+
+void TView3Dfrm::actTrackBoatExecute() {
+  CreateTrackActions();
+  if (actTrackBoat->isChecked()) {
+    SetTracking(4);
+    return;
+  }
+  SetTracking(AskYesNo(kAskSaveBoat, PromptIcon::Question) ? 7 : 8);
+  actTrackBoat->setEnabled(false);  // until the recorder reports the track cleared
+}
+
+void TView3Dfrm::actTrackNetExecute() {
+  CreateTrackActions();
+  if (actTrackNet->isChecked()) {
+    SetTracking(14);
+    return;
+  }
+  SetTracking(AskYesNo(kAskSaveNet, PromptIcon::Question) ? 17 : 18);
+  actTrackNet->setEnabled(false);
+}
+
+}  // namespace hx::chart

@@ -1,0 +1,125 @@
+// Live boat tracks in the chart window with the real recorder thread, fixes
+// written into the real ship record and tracks stored in a real database.
+#include <QAction>
+#include <QThread>
+
+#include <chrono>
+#include <functional>
+
+#include "chart/tests/ChartWindowFixture.h"
+#include "scene/TrackLines.h"
+#include "scenegraph/Shapes.h"
+#include "store/FbClient.h"
+
+namespace {
+
+class ChartTracksTest : public ChartWindowTest {
+ protected:
+  void Start() {
+    RunMode(true);
+    Database();
+    Fix(kLat, kLon, 12.5);
+    Create();
+    window->FTrackCycleMs = 5;
+    window->MouseOverView = [] { return false; };
+  }
+  bool Until(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      QCoreApplication::processEvents();
+      QThread::msleep(2);
+    }
+    return true;
+  }
+  // Fixes 60 m apart northwards until the line has n nodes.
+  void Record(int n) {
+    for (int i = 0; i < 40 && (!window->BoatTrackLine || int(window->BoatTrackLine->nodes.size()) < n); ++i) {
+      north_ += 60.0 / 111194.93;
+      Fix(kLat + north_, kLon, 12.5);
+      const uint64_t c = window->FTrackLines ? window->FTrackLines->Cycles() : 0;
+      ASSERT_TRUE(Until([&] { return window->FTrackLines && window->FTrackLines->Cycles() >= c + 2; }));
+      QCoreApplication::processEvents();
+    }
+    ASSERT_GE(int(window->BoatTrackLine->nodes.size()), n);
+  }
+  // Stored boat tracks and their nodes.
+  std::pair<int64_t, int64_t> TrackRows() {
+    fb::Attachment reader;
+    reader.SetPath(ConfigRecord.DefaultDB);
+    if (!reader.Connect()) return {-1, -1};
+    fb::Transaction t(reader);
+    fb::RowSet rs;
+    fb::Result r = t.Execute(
+        "select count(distinct m.MLKEY), count(n.LNFKEY) from markline m "
+        "left join linenodes n on n.LNFKEY = m.MLKEY where m.MLTYPE = 101", {}, &rs);
+    EXPECT_TRUE(r) << r.error;
+    t.Commit();
+    if (!r || rs.rows.empty()) return {-1, -1};
+    return {rs.rows[0][0].AsInt(), rs.rows[0][1].AsInt()};
+  }
+  void Shot() {
+    for (int i = 0; i < 3; ++i) {
+      Pass();
+      window->GLSceneViewer1->update();
+      QCoreApplication::processEvents();
+    }
+    const char* dir = std::getenv("HX_TEST_SHOTS");
+    GrabChartWindow(*window).save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/chart_track.png"));
+  }
+  double north_ = 0;
+};
+
+TEST_F(ChartTracksTest, StoppingAsksAndYesStoresOneTrackNoStoresNone) {
+  Start();
+  struct Case {
+    bool save;
+    int64_t rows;
+  };
+  for (const Case c : {Case{false, 0}, Case{true, 1}}) {
+    SCOPED_TRACE(c.save ? "Yes" : "No");
+    window->actTrackBoat->trigger();  // F9
+    ASSERT_TRUE(window->actTrackBoat->isChecked());
+    EXPECT_EQ(window->FBoatIndicatorColour, 65280);
+    Record(3);
+    EXPECT_TRUE(window->BoatTrackLine->visible);
+    const int64_t drawn = int64_t(window->BoatTrackLine->nodes.size());
+    if (c.save) Shot();
+    const size_t before = prompts.questions.size();
+    prompts.answers = {c.save};
+    window->actTrackBoat->trigger();
+    ASSERT_EQ(prompts.questions.size(), before + 1);
+    EXPECT_EQ(prompts.questions.back(), "Do you wish to save your boat track line?");
+    EXPECT_FALSE(window->actTrackBoat->isEnabled());  // until the recorder has cleared the track
+    ASSERT_TRUE(Until([&] { return window->actTrackBoat->isEnabled(); }));
+    EXPECT_FALSE(window->actTrackBoat->isChecked());
+    EXPECT_FALSE(window->BoatTrackLine->visible);
+    EXPECT_TRUE(window->BoatTrackLine->nodes.empty());
+    EXPECT_EQ(window->FBoatIndicatorColour, 255);
+    const auto rows = TrackRows();
+    EXPECT_EQ(rows.first, c.rows);
+    if (c.rows) EXPECT_GE(rows.second, drawn - 1);  // the first point is the line's own position
+    else EXPECT_EQ(rows.second, 0);
+  }
+  EXPECT_EQ(window->FBoatTrackRecord.MarkType, 101);
+}
+
+TEST_F(ChartTracksTest, ARecorderThatDiedIsJoinedAndTheNextStartMakesANewOne) {
+  Start();
+  window->actTrackBoat->trigger();
+  Record(2);
+  const scene::TTrackLines* first = window->FTrackLines.get();
+  window->TrackRecorderFailed("Error in Trackloop. Error=injected");
+  EXPECT_EQ(window->FTrackLines, nullptr);
+  EXPECT_FALSE(window->actTrackBoat->isChecked());
+  EXPECT_TRUE(window->actTrackBoat->isEnabled());
+  EXPECT_FALSE(window->BoatTrackLine->visible);
+  window->actTrackBoat->trigger();
+  ASSERT_NE(window->FTrackLines, nullptr);
+  EXPECT_TRUE(window->FTrackLines->isRunning());
+  (void)first;
+  Record(2);
+  EXPECT_EQ(window->FBoatIndicatorColour, 65280);
+}
+
+}  // namespace
