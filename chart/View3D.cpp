@@ -179,59 +179,14 @@ void TView3Dfrm::BuildControls() {
   lblVersion->setObjectName("lblVersion");
   tools->addWidget(lblVersion);
   outer->addWidget(pnlTools);
+  BuildToolsMenus();
 
   auto* middle = new QHBoxLayout;
   middle->setSpacing(0);
   pnlLeftToolbar = new QWidget(this);
   pnlLeftToolbar->setObjectName("pnlLeftToolbar");
-  pnlLeftToolbar->setFixedWidth(120);
   SystemColours(pnlLeftToolbar);
-  auto* left = new QVBoxLayout(pnlLeftToolbar);
-  left->setContentsMargins(4, 4, 4, 4);
-  cbxPalette = new QComboBox(pnlLeftToolbar);
-  cbxPalette->setObjectName("cbxPalette");
-  cbxContourInterval = new QComboBox(pnlLeftToolbar);
-  cbxContourInterval->setObjectName("cbxContourInterval");
-  cbxContourInterval->addItems({"10", "20", "25", "50", "100", "200", "250", "500", "1000"});
-  cbxShading = new QComboBox(pnlLeftToolbar);
-  cbxShading->setObjectName("cbxShading");
-  cbxShading->addItems({"None", "Light", "Medium", "Strong", "Normal", "Extra"});
-  chkXAuto = new QCheckBox("Auto", pnlLeftToolbar);
-  chkCrossSectionType = new QCheckBox("Profile", pnlLeftToolbar);
-  cbxCrossSectionType = new QComboBox(pnlLeftToolbar);
-  cbxCrossSectionType->addItems({"Boat heading", "Boat to net"});
-  pnlRH = new QWidget(pnlLeftToolbar);
-  pnlRH->setObjectName("pnlRH");
-  cbxRHPalettes = new QComboBox(pnlRH);
-  cbxRHPalettes->setObjectName("cbxRHPalettes");
-  left->addWidget(cbxPalette);
-  left->addWidget(cbxContourInterval);
-  left->addWidget(cbxShading);
-  // The depth legend: the palette strip with its range and the depth marker.
-  maxDepth = new QLabel(pnlLeftToolbar);
-  maxDepth->setObjectName("maxDepth");
-  auto* legendBox = new QWidget(pnlLeftToolbar);
-  legendBox->setFixedSize(40, 300);
-  imgLegend = new QLabel(legendBox);
-  imgLegend->setObjectName("imgLegend");
-  imgLegend->setGeometry(0, 0, 24, 300);
-  imgLegend->setScaledContents(true);
-  shpDepth = new QFrame(legendBox);
-  shpDepth->setObjectName("shpDepth");
-  shpDepth->setFrameShape(QFrame::Box);
-  shpDepth->setStyleSheet("background: red;");
-  shpDepth->setGeometry(26, 0, 12, 6);
-  shpDepth->hide();
-  minDepth = new QLabel(pnlLeftToolbar);
-  minDepth->setObjectName("minDepth");
-  left->addWidget(minDepth);
-  left->addWidget(legendBox);
-  left->addWidget(maxDepth);
-  left->addWidget(chkXAuto);
-  left->addWidget(chkCrossSectionType);
-  left->addWidget(cbxCrossSectionType);
-  left->addWidget(pnlRH);
-  left->addStretch(1);
+  BuildPaletteToolbar(pnlTools);
   middle->addWidget(pnlLeftToolbar);
 
   pnlLeft = new QWidget(this);
@@ -728,6 +683,7 @@ void TView3Dfrm::InitialiseData() {
   FDepthPalette = std::make_unique<TDepthPalette>();
   FDepthPalette->Smooth = true;
   FDepthPalette->GreyFill = HalvorixRecord.TextureUnits < 4;
+  FDepthPalette->NegativeDepths = true;
   LoadPaletteList();
   LoadPaletteSettings();
   ApplyVerticalScale();
@@ -798,8 +754,7 @@ void TView3Dfrm::InitialiseData() {
   TerrainRenderer1->SetTilesPerTexture(float(ConfigRecord.GridSize) / float(TerrainRenderer1->TileSize()));
   // 29. The palette strip on the terrain.
   ApplyReliefTexture();
-  LegendChanged();
-  ApplyPaletteStrip();
+  PaletteBeforeFirstFrame();
   // 30.
   FCameraChanged = true;
   BuildNetModel();
@@ -844,29 +799,6 @@ void TView3Dfrm::SetupMaterials(int textureUnits) {
     // The relief on unit 0, the palette strip on unit 1.
     shader->texture2Name = "texture";
   }
-}
-
-void TView3Dfrm::ApplyPaletteStrip() {
-  if (!FDepthPalette) return;
-  sg::LibMaterial* palette = GLMaterialLibrary1->find("texture");
-  if (!palette) return;
-  // The strip runs from the legend's deep end (s = 0) to its shallow end.
-  const double scale = HalvorixRecord.HeightScale;
-  const double low = -FLegendHigh * scale;   // deepest, raster units
-  const double high = -FLegendLow * scale;   // shallowest
-  FDepthPalette->SpreadDepths(int32_t(std::lround(-high)), int32_t(std::lround(-low)),
-                              FHeightSource ? FHeightSource->MaxHeight : 0);
-  FDepthPalette->BuildStrip();
-  palette->texture().setImage(FDepthPalette->Strip());
-  palette->texture().enabled = true;
-  const double span = high - low == 0 ? 1 : high - low;
-  // Terrain vertices carry height / 128 in their local z.
-  palette->texture().planeS = QVector4D(0, 0, float(128.0 / span), float(-low / span));
-  palette->texture().planeT = QVector4D(0, 0, 0, 0.5f);
-  QImage strip = FDepthPalette->Strip().convertToFormat(QImage::Format_RGB32);
-  QImage vertical(1, strip.width(), QImage::Format_RGB32);
-  for (int i = 0; i < strip.width(); ++i) vertical.setPixel(0, i, strip.pixel(strip.width() - 1 - i, 0));
-  imgLegend->setPixmap(QPixmap::fromImage(vertical.scaled(24, 300)));
 }
 
 void TView3Dfrm::SetMarksEnabled(bool on) {

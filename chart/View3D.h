@@ -10,6 +10,7 @@
 // View3D_Settings.cpp, View3D_Textures.cpp). Each area keeps its members in
 // its own marked section below; add new members to the section of the area
 // that owns them.
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QVector3D>
@@ -37,6 +38,11 @@ class QSpinBox;
 class QTimer;
 class QAction;
 class QFrame;
+class QPainter;
+class QMenu;
+class QMenuBar;
+class QTableWidget;
+class QToolButton;
 
 namespace hx {
 class TKVTBitmapHDS;
@@ -73,6 +79,8 @@ class TTrackLines;
 }  // namespace hx
 
 namespace hx::chart {
+
+class TDepthLegend;
 
 // One fix as the frame loop takes it from the ship record.
 struct TLiveFix {
@@ -146,9 +154,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   QCheckBox* chkXAuto = nullptr;
   QCheckBox* chkCrossSectionType = nullptr;
   QLabel* lblVersion = nullptr;
-  QLabel* imgLegend = nullptr;   // the depth legend (palette strip)
-  QLabel* minDepth = nullptr;    // the legend's low and high
-  QLabel* maxDepth = nullptr;
   QFrame* shpDepth = nullptr;    // the depth marker beside the legend
   QSpinBox* spnWireOut = nullptr;
   QTimer* tmrSystem = nullptr;
@@ -462,19 +467,149 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // ======================================================================
   // Palettes, legend, contours and shading (View3D_Palettes.cpp)
   // ======================================================================
-  void LoadPaletteList();
-  void LoadPaletteSettings();
-  void ApplyVerticalScale();
+  // The palette toolbar pnlLeftToolbar and its controls (BuildControls asks
+  // for them); the start button goes on the top tool bar.
+  void BuildPaletteToolbar(QWidget* topBar);
+  QComboBox* minDepth = nullptr;  // shallow end; its Tag is FMinDepthTag
+  QComboBox* maxDepth = nullptr;
+  TDepthLegend* DepthLegend = nullptr;
+  QToolButton *btnColorSmooth = nullptr, *btnColorFlat = nullptr, *btnContours = nullptr, *btnShading = nullptr;
+  QToolButton *btnSun = nullptr, *btnMoon = nullptr, *btnDepth = nullptr, *btnRoughHard = nullptr;
+  QToolButton *btnApply = nullptr, *btnAuto = nullptr, *btnDelete = nullptr, *btnPalEditor = nullptr;
+  QToolButton* btnStart = nullptr;
+  QLabel* lblContouring = nullptr;
+  QLabel* lblUnit = nullptr;
+  QSpinBox* VEEdit = nullptr;
+  QTableWidget* vleSeafloor = nullptr;
+  QMenu* popAuto = nullptr;
+  QMenu* popDelPal = nullptr;
+  QAction *mnuImediatearea = nullptr, *mnuHalfarea1 = nullptr, *mnuFullArea = nullptr;
+  QAction* mnuDeleteCustomPalette = nullptr;
+  QAction* mnuPaletteToolbar = nullptr;
+  QAction* mnuPalette = nullptr;
+  int32_t FMinDepthTag = 0;
+
+  bool IsPaletteRangeValid() const;
+  int32_t PaletteMinDepth() const;
+  int32_t PaletteMaxDepth() const;
+  void ApplyPaletteRange();
   void LegendChanged();
+  void DepthLegendPaint(QPainter& canvas);
+  void AutoPaletteRange(int area);
+  void LoadDepthPalette(const std::string& name);
+  void ReloadDepthPalette();
+  void FillPaletteList();
+  void SelectDepthPalette(const std::string& name, bool add);
+  void LoadPaletteSettings();
+  void SavePaletteSettings();
+  void ShowPaletteRecord();
+  void SetSmoothPalette(bool smooth);
+  void ApplyShadingLevel(int index);
+  void RefreshRelief();
+  void ApplyNightColours(bool night);
+  void ApplyInterfaceColours(bool light);
+  void SetContrastLevel(bool night);
+  void ApplyContourStyle(bool markDirty) override;
   void LoadRHPaletteList();
+  void AddRHPaletteFiles(const std::string& folder, const std::string& mask);
   void RefreshRHTexture();
-  void ApplyDayPalette(int palette);
-  // The palette strip on the terrain and the legend.
+  void UpdateRHButton();
+  void SaveProfileSelection();
+  // The file of a palette name, or item 0's after the missing-file message.
+  std::string ResolvePaletteFile(const std::string& name);
+  // Handlers.
+  void minDepthChange();
+  void maxDepthChange();
+  void cbxContourIntervalChange();
+  void cbxPaletteClick();
+  void cbxRHPalettesClick();
+  void popDelPalPopup();
+  void btnColorFlatClick();
+  void btnColorSmoothClick();
+  void btnContoursClick();
+  void btnApplyClick();
+  void btnSunClick();
+  void btnMoonClick();
+  void btnDeleteClick();
+  void btnPalEditorClick();
+  void actPaletteEditorExecute();
+  void actRHEditorExecute();
+  void btnDepthClick(bool depth);
+  void btnShadingClick();
+  void cbxShadingClick();
+  void cbxShadingChange();
+  void Shading1Click();
+  void btnStartClick();
+  void mnuPaletteToolbarClick();
+  void mnuImediateareaClick();
+  void mnuHalfarea1Click();
+  void mnuFullAreaClick();
+  // Kept from the first version of the window: the terrain keeps its range
+  // after a raster change (automatic over the immediate area with
+  // "AutoColour") and the strip follows.
   void ApplyPaletteStrip();
-  // The legend's range in the current depth unit (positive down).
-  double FLegendLow = 0, FLegendHigh = 100;
-  // No stored range: the legend follows the raster's depths.
-  bool FLegendAuto = true;
+  void ApplyVerticalScale();
+  void LoadPaletteList();
+  void ApplyDayPalette(int palette);
+  // The range lists of the run mode, and the first palette before the first
+  // frame (the automatic range when the stored one was unusable).
+  void RefillRangeLists();
+  void PaletteBeforeFirstFrame();
+  // State.
+  int32_t FShadingBase = 64;
+  std::string FPalettePath;  // the palette file last loaded
+  bool FRangeReset = false;
+  bool FStarting = true;
+  bool FNightScheme = false;
+  bool DepthView = true;
+  // Automatic colouring after every raster change ("AutoColour").
+  bool FLegendAuto = false;
+  // The terrain's vertical scale ("Pal-VScale", or the exaggeration).
+  double FVerticalScale = 1;
+  // The sky's three bands (start and stop colours), day or night.
+  std::array<QColor, 6> FSkyBands{};
+  // A class colour lookup of the seabed class editor, while one exists.
+  std::function<int32_t(int32_t)> FClassColour;
+
+  // ---- Tools: depth units, outside programs, help, packages (View3D_Tools.cpp)
+  // The window's menu bar and a top menu by its caption (made when missing).
+  QMenuBar* MainMenu1 = nullptr;
+  QMenu* TopMenu(const QString& caption);
+  void BuildToolsMenus();
+  void SetDepthUnit(int unit);
+  void DepthUnitCommand(int unit);
+  void MetersClick() { DepthUnitCommand(0); }
+  void Fathoms1Click() { DepthUnitCommand(1); }
+  void Feet1Click() { DepthUnitCommand(2); }
+  void ShowTideReadout();
+  void mnuBackupClick();
+  void mnuRestoreClick();
+  void ValidateDatabase1Click();
+  void mnuPelorinClick();
+  void btnNavProgramClick();
+  void mnuOnScreenKeyboardClick();
+  void Help2Click();
+  void About1Click();
+  void mnuViewErrorLogClick();
+  void mnuViewbootlogClick();
+  void actRefreshExecute();
+  void mnuKelpakCreateClick();
+  void mnuKelpakManageClick();
+  void ProcessDebug(int tag);
+  void khjk1Click();
+  void CCtest1Click();
+  void SaveViewThumbnail();
+  // Starts an outside program of the install folder with its switches (an
+  // argument list, no shell); false when it is missing or did not start.
+  bool StartOutsideProgram(const std::string& path, const std::vector<std::string>& args);
+  // Opens a text file with the desktop's viewer (tests replace it).
+  std::function<bool(const std::string&)> OpenWithViewer;
+  // The net dialog's lengths follow the depth unit.
+  void NetDialogUnitsChanged();
+  QAction *Meters = nullptr, *Fathoms1 = nullptr, *Feet1 = nullptr;
+  QToolButton* btnNavProgram = nullptr;
+  // The information panel's roughness/hardness description (debug menu).
+  std::string FRHDescription;
 
   // ======================================================================
   // Mouse, keys and tracks (View3D_Input.cpp)

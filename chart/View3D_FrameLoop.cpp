@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "chart/DepthLegend.h"
 #include "chart/View3D.h"
 #include "controls/KVXLED.h"
 #include "foundation/Format.h"
@@ -128,15 +129,15 @@ bool TView3Dfrm::KeepCameraAboveTerrain() {
 void TView3Dfrm::PlaceDepthMarker(float depth) {
   if (HalvorixRecord.HeightScale == 0) return;
   const double v = MetresToDepthUnit(std::fabs(depth / float(HalvorixRecord.HeightScale)));
-  const long low = std::lround(minDepth->text().toDouble());
-  const long high = std::lround(maxDepth->text().toDouble());
+  const long low = std::lround(minDepth->currentText().toDouble());
+  const long high = std::lround(maxDepth->currentText().toDouble());
   // An empty legend range has no place for the marker.
   if (low == high || v < double(low) || v > double(high)) {
     shpDepth->hide();
     return;
   }
-  const int top = int(std::nearbyint((imgLegend->height() - 2) * (v - double(low)) / double(high - low))) +
-                  imgLegend->y() - 3;
+  const int top = int(std::nearbyint((DepthLegend->height() - 2) * (v - double(low)) / double(high - low))) +
+                  DepthLegend->y() - 3;
   shpDepth->move(shpDepth->x(), top);
   shpDepth->show();
 }

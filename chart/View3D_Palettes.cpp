@@ -1,49 +1,1020 @@
-// The chart window's palettes, legend, contours and vertical scale.
+// The chart window's palette toolbar: depth range, palettes and their files,
+// the legend, automatic range, contours, shading, day and night colours, the
+// depth and seafloor views and the "Pal-" keys of the profile.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <cmath>
+#include <filesystem>
 
+#include "chart/DepthLegend.h"
+#include "chart/PaletteTools.h"
 #include "chart/View3D.h"
+#include "controls/Prompt.h"
+#include "foundation/Format.h"
+#include "foundation/KVXFunctions.h"
 #include "foundation/Records.h"
+#include "foundation/Settings.h"
 #include "foundation/UnitConversion.h"
+#include "platform/CaseFs.h"
+#include "platform/Messages.h"
+#include "platform/gui/GuardedWait.h"
 #include "scene/GLTerrainRenderer.h"
+#include "scene/MarksLines.h"
+#include "scenegraph/Material.h"
+#include "scenegraph/Scene.h"
+#include "scenegraph/Text.h"
+#include "scenegraph/Viewer.h"
 #include "store/BitmapHDS.h"
+#include "store/DepthPalette.h"
 
 namespace hx::chart {
 
-void TView3Dfrm::LoadPaletteList() {}
+namespace {
 
-void TView3Dfrm::LoadPaletteSettings() {
-  FLegendLow = PaletteRecord.DepthLow;
-  FLegendHigh = PaletteRecord.DepthHigh;
-  FLegendAuto = FLegendLow == FLegendHigh;
+constexpr int kToolbarWidth = 132;
+constexpr int kLegendTop = 206;
+constexpr int kLegendHeight = 300;
+
+QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, const QString& hint, QRect geometry,
+                        bool checkable = false) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setText(text);
+  b->setToolTip(hint);
+  b->setCheckable(checkable);
+  b->setGeometry(geometry);
+  b->setAutoRaise(false);
+  return b;
 }
 
-void TView3Dfrm::ApplyVerticalScale() {
-  // Three times the true relief until the vertical scale control joins.
-  const double cell = FHeightSource && FHeightSource->CellSize > 0 ? FHeightSource->CellSize : 10;
-  const double scale = HalvorixRecord.HeightScale > 0 ? HalvorixRecord.HeightScale : 1;
-  const QVector3D s = TerrainRenderer1->scale();
-  TerrainRenderer1->setScale(QVector3D(s.x(), s.y(), float(3.0 * 128.0 / (scale * cell))));
+QComboBox* RangeBox(QWidget* parent, const char* name, const QString& hint) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(name);
+  c->setEditable(true);
+  c->setInsertPolicy(QComboBox::NoInsert);
+  c->setToolTip(hint);
+  // Only backspace, "-" and digits may be typed.
+  c->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]*"), c));
+  return c;
+}
+
+bool IntOf(const QString& text, int32_t& value) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  if (ok) value = v;
+  return ok;
+}
+
+double NumberOr(const QString& text, double fallback, bool* ok = nullptr) {
+  bool good = false;
+  const double v = text.trimmed().toDouble(&good);
+  if (ok) *ok = good;
+  return good ? v : fallback;
+}
+
+const char* UnitName(int unit) { return unit == 1 ? "Fathoms" : unit == 2 ? "Feet" : "Metres"; }
+
+// Runs a step with the hourglass cursor.
+struct Hourglass {
+  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~Hourglass() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+// ---- the toolbar ------------------------------------------------------------------
+
+void TView3Dfrm::BuildPaletteToolbar(QWidget* topBar) {
+  QWidget* t = pnlLeftToolbar;
+  t->setFixedWidth(kToolbarWidth);
+  const int w = kToolbarWidth - 8;
+
+  btnDepth = ToolButton(t, "btnDepth", "Depth", "Depth Palette", QRect(4, 4, w / 2 - 1, 22), true);
+  btnRoughHard = ToolButton(t, "btnRoughHard", "Seafloor", "Roughness/Hardness disabled",
+                            QRect(4 + w / 2 + 1, 4, w / 2 - 1, 22), true);
+  btnDepth->setChecked(true);
+  connect(btnDepth, &QToolButton::clicked, this, [this] { btnDepthClick(true); });
+  connect(btnRoughHard, &QToolButton::clicked, this, [this] { btnDepthClick(false); });
+
+  cbxPalette = new QComboBox(t);
+  cbxPalette->setObjectName("cbxPalette");
+  cbxPalette->setGeometry(4, 30, w, 22);
+  connect(cbxPalette, qOverload<int>(&QComboBox::activated), this, [this](int) { cbxPaletteClick(); });
+  cbxRHPalettes = new QComboBox(t);
+  cbxRHPalettes->setObjectName("cbxRHPalettes");
+  cbxRHPalettes->setGeometry(4, 30, w, 22);
+  cbxRHPalettes->hide();
+  connect(cbxRHPalettes, qOverload<int>(&QComboBox::activated), this, [this](int) { cbxRHPalettesClick(); });
+
+  const int third = (w - 4) / 3;
+  btnColorSmooth = ToolButton(t, "btnColorSmooth", "Smooth", "Smooth colours", QRect(4, 56, third, 22), true);
+  btnColorFlat = ToolButton(t, "btnColorFlat", "Flat", "Block colours", QRect(6 + third, 56, third, 22), true);
+  btnDelete = ToolButton(t, "btnDelete", "Delete", "Delete Custom Palette", QRect(8 + 2 * third, 56, third, 22));
+  connect(btnColorSmooth, &QToolButton::clicked, this, [this] { btnColorSmoothClick(); });
+  connect(btnColorFlat, &QToolButton::clicked, this, [this] { btnColorFlatClick(); });
+  connect(btnDelete, &QToolButton::clicked, this, [this] { btnDeleteClick(); });
+  popDelPal = new QMenu(btnDelete);
+  mnuDeleteCustomPalette = popDelPal->addAction("Delete Custom Palette");
+  btnDelete->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(btnDelete, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    popDelPalPopup();
+    popDelPal->popup(btnDelete->mapToGlobal(p));
+  });
+
+  btnSun = ToolButton(t, "btnSun", "Day", "Day colours", QRect(4, 82, third, 22), true);
+  btnMoon = ToolButton(t, "btnMoon", "Night", "Night colours", QRect(6 + third, 82, third, 22), true);
+  btnShading = ToolButton(t, "btnShading", "Shade", "Shading: 100%", QRect(8 + 2 * third, 82, third, 22));
+  connect(btnSun, &QToolButton::clicked, this, [this] { btnSunClick(); });
+  connect(btnMoon, &QToolButton::clicked, this, [this] { btnMoonClick(); });
+  connect(btnShading, &QToolButton::clicked, this, [this] { btnShadingClick(); });
+
+  btnContours = ToolButton(t, "btnContours", "Contours", "Contour lines on or off", QRect(4, 108, w / 2 + 6, 22),
+                           true);
+  cbxContourInterval = new QComboBox(t);
+  cbxContourInterval->setObjectName("cbxContourInterval");
+  cbxContourInterval->setEditable(true);
+  cbxContourInterval->setInsertPolicy(QComboBox::NoInsert);
+  cbxContourInterval->addItems({"10", "20", "25", "50", "100", "200", "250", "500", "1000"});
+  cbxContourInterval->setGeometry(w / 2 + 12, 108, w - w / 2 - 8, 22);
+  connect(btnContours, &QToolButton::clicked, this, [this] { btnContoursClick(); });
+  connect(cbxContourInterval, &QComboBox::currentTextChanged, this, [this](const QString&) { cbxContourIntervalChange(); });
+  lblContouring = new QLabel("Contouring On", t);
+  lblContouring->setObjectName("lblContouring");
+  lblContouring->setGeometry(4, 132, w, 16);
+
+  // The shading list drops over the buttons while it is open.
+  cbxShading = new QComboBox(t);
+  cbxShading->setObjectName("cbxShading");
+  cbxShading->addItems({"1%", "10%", "20%", "50%", "100%", "150%", "200%"});
+  cbxShading->setCurrentIndex(4);
+  cbxShading->setGeometry(4, 108, w, 22);
+  cbxShading->hide();
+  connect(cbxShading, qOverload<int>(&QComboBox::activated), this, [this](int) { cbxShadingClick(); });
+  connect(cbxShading, &QComboBox::currentIndexChanged, this, [this](int) { cbxShadingChange(); });
+
+  btnPalEditor = ToolButton(t, "btnPalEditor", "Editor", "Palette editor", QRect(4, 152, w / 2 - 1, 22));
+  btnAuto = ToolButton(t, "btnAuto", "Auto", "Automatic depth range", QRect(4 + w / 2 + 1, 152, w / 2 - 1, 22));
+  connect(btnPalEditor, &QToolButton::clicked, this, [this] { btnPalEditorClick(); });
+  popAuto = new QMenu(btnAuto);
+  mnuImediatearea = popAuto->addAction("Immediate area", this, [this] { mnuImediateareaClick(); });
+  mnuHalfarea1 = popAuto->addAction("Half area", this, [this] { mnuHalfarea1Click(); });
+  mnuFullArea = popAuto->addAction("Full Area", this, [this] { mnuFullAreaClick(); });
+  btnAuto->setMenu(popAuto);
+  btnAuto->setPopupMode(QToolButton::InstantPopup);
+
+  minDepth = RangeBox(t, "minDepth", "Minimum depth colour range");
+  maxDepth = RangeBox(t, "maxDepth", "Maximum depth colour range");
+  minDepth->setGeometry(28, kLegendTop - 11 - 4, 72, 22);
+  maxDepth->setGeometry(28, kLegendTop + kLegendHeight - 11 + 5, 72, 22);
+  connect(minDepth, &QComboBox::currentTextChanged, this, [this](const QString&) { minDepthChange(); });
+  connect(maxDepth, &QComboBox::currentTextChanged, this, [this](const QString&) { maxDepthChange(); });
+  for (QComboBox* c : {minDepth, maxDepth})
+    connect(c, qOverload<int>(&QComboBox::activated), this, [this](int) {
+      if (GLSceneViewer1->isVisible()) GLSceneViewer1->setFocus();
+    });
+
+  DepthLegend = new TDepthLegend(t);
+  DepthLegend->setObjectName("DepthLegend");
+  DepthLegend->setGeometry(4, kLegendTop, w, kLegendHeight);
+  DepthLegend->setToolTip("Metres");
+  DepthLegend->OnPaint = [this](QPainter& p) { DepthLegendPaint(p); };
+  shpDepth = new QFrame(t);
+  shpDepth->setObjectName("shpDepth");
+  shpDepth->setFrameShape(QFrame::Box);
+  shpDepth->setStyleSheet("background: red;");
+  shpDepth->setGeometry(DepthLegend->x() + 22, kLegendTop, 12, 6);
+  shpDepth->hide();
+
+  const int below = kLegendTop + kLegendHeight + 22;
+  lblUnit = new QLabel("m", t);
+  lblUnit->setObjectName("lblUnit");
+  lblUnit->setGeometry(104, maxDepth->y() + 3, 24, 16);
+  auto* lblVE = new QLabel("V.Scale", t);
+  lblVE->setGeometry(4, below + 3, 48, 16);
+  VEEdit = new QSpinBox(t);
+  VEEdit->setObjectName("VEEdit");
+  VEEdit->setRange(0, 100);
+  VEEdit->setValue(1);
+  VEEdit->setGeometry(56, below, w - 52, 22);
+  btnApply = ToolButton(t, "btnApply", "Apply Changes", "Apply Changes", QRect(4, below + 26, w, 24));
+  connect(btnApply, &QToolButton::clicked, this, [this] { btnApplyClick(); });
+
+  // The seafloor class legend covers the depth legend in the seafloor view.
+  pnlRH = new QWidget(t);
+  pnlRH->setObjectName("pnlRH");
+  pnlRH->setGeometry(0, 150, kToolbarWidth, below + 24 - 150);
+  auto* rhLayout = new QVBoxLayout(pnlRH);
+  rhLayout->setContentsMargins(4, 0, 4, 0);
+  vleSeafloor = new QTableWidget(31, 2, pnlRH);
+  vleSeafloor->setObjectName("vleSeafloor");
+  vleSeafloor->setHorizontalHeaderLabels({"Ln", "Description"});
+  vleSeafloor->verticalHeader()->hide();
+  vleSeafloor->horizontalHeader()->setStretchLastSection(true);
+  vleSeafloor->setColumnWidth(0, 28);
+  vleSeafloor->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (int r = 0; r < 30; ++r) vleSeafloor->setItem(r, 0, new QTableWidgetItem(QString::number(r + 1)));
+  rhLayout->addWidget(vleSeafloor);
+  pnlRH->hide();
+
+  // The cross-section's choices live on this toolbar too.
+  const int xs = below + 56;
+  chkXAuto = new QCheckBox("Auto", t);
+  chkXAuto->setGeometry(4, xs, w, 20);
+  chkCrossSectionType = new QCheckBox("Profile", t);
+  chkCrossSectionType->setGeometry(4, xs + 22, w, 20);
+  cbxCrossSectionType = new QComboBox(t);
+  cbxCrossSectionType->addItems({"Boat heading", "Boat to net"});
+  cbxCrossSectionType->setGeometry(4, xs + 44, w, 22);
+
+  // The start button on the top tool bar shows or hides the toolbar.
+  btnStart = ToolButton(topBar, "btnStart", "Palette", "Hide Palette toolbar", QRect());
+  btnStart->setProperty("ImageIndex", 39);
+  connect(btnStart, &QToolButton::clicked, this, [this] { btnStartClick(); });
+  if (auto* bar = qobject_cast<QHBoxLayout*>(topBar->layout())) bar->insertWidget(0, btnStart);
+}
+
+// ---- range ----------------------------------------------------------------------
+
+bool TView3Dfrm::IsPaletteRangeValid() const {
+  int32_t high = 0;
+  if (!IntOf(maxDepth->currentText(), high)) return false;
+  return FMinDepthTag < high;
+}
+
+int32_t TView3Dfrm::PaletteMinDepth() const {
+  int32_t v = 0;
+  if (!IntOf(minDepth->currentText(), v)) return 0;
+  return v - LakeRecord.LakeAltitude;
+}
+
+int32_t TView3Dfrm::PaletteMaxDepth() const {
+  int32_t v = 0;
+  if (!IntOf(maxDepth->currentText(), v)) return 0;
+  return v - LakeRecord.LakeAltitude;
+}
+
+void TView3Dfrm::ApplyPaletteRange() {
+  if (!FDepthPalette) return;
+  if (!IsPaletteRangeValid()) {
+    ShowInformation("Invalid palette range. Please adjust");
+    return;
+  }
+  int32_t a = 0, b = 0;
+  if (!IntOf(minDepth->currentText(), a) || !IntOf(maxDepth->currentText(), b)) return;
+  int32_t lo = int32_t(Round(DepthUnitToMetres(float(ScaleHeight(PaletteMinDepth())))));
+  int32_t hi = int32_t(Round(DepthUnitToMetres(float(ScaleHeight(PaletteMaxDepth())))));
+  if (lo >= hi) return;
+  if (FDepthPalette->NegativeDepths) {
+    lo = -lo;
+    hi = -hi;
+  }
+  FDepthPalette->SpreadDepths(lo, hi, FHeightSource ? FHeightSource->MaxHeight : 0);
+  const double interval = NumberOr(cbxContourInterval->currentText(), 10);
+  TerrainRenderer1->ContourInterval =
+      btnContours->isChecked() ? double(DepthUnitToMetres(float(interval))) * HalvorixRecord.HeightScale : 0.0;
+  if (FHeightSource) FHeightSource->Contours.Interval = interval;
+  FDepthPalette->Smooth = btnColorSmooth->isChecked();
+  FDepthPalette->BuildStrip();
+  DepthLegend->update();
 }
 
 void TView3Dfrm::LegendChanged() {
-  // Without a stored range the legend spans the raster's depths.
-  if (FLegendAuto && FHeightSource && FHeightSource->Heights.Allocated()) {
-    float lo = 0, hi = 0;
-    {
-      TReadGuard g(FHeightSource->Lock);
-      FHeightSource->GetHeightRange(lo, hi);
-    }
-    const double scale = HalvorixRecord.HeightScale > 0 ? HalvorixRecord.HeightScale : 1;
-    FLegendLow = std::max(0.0, (double)std::floor(MetresToDepthUnit(float(-std::min(0.0f, hi) / scale))));
-    FLegendHigh = std::ceil(MetresToDepthUnit(float(-lo / scale)));
+  if (!FDepthPalette) return;
+  sg::LibMaterial* texture = GLMaterialLibrary1->find("texture");
+  if (texture && !FDepthPalette->Strip().isNull()) {
+    texture->texture().setImage(FDepthPalette->Strip());
+    texture->texture().enabled = true;
+    const double z0 = FDepthPalette->StripStart;
+    const double zt = FDepthPalette->LandTop > 0 ? FDepthPalette->LandTop : FDepthPalette->StripEnd;
+    const double span = zt - z0 == 0 ? 1 : zt - z0;
+    // Terrain vertices carry height / 128 on their local z.
+    texture->texture().planeS = QVector4D(0, 0, float(128.0 / span), float(-z0 / span));
+    texture->texture().planeT = QVector4D(0, 0, 0, 0.5f);
   }
-  minDepth->setText(QString::number(std::lround(FLegendLow)));
-  maxDepth->setText(QString::number(std::lround(FLegendHigh)));
+  if (HalvorixRecord.VEMode == 1) {
+    FVerticalScale = VEEdit->value() == 0 ? 0.5 : VEEdit->value();
+    ApplyVerticalScale();
+  }
+  if (FHeightSource) {
+    FHeightSource->Contours.Interval = NumberOr(cbxContourInterval->currentText(), 100);
+    FHeightSource->MarkDirty();
+  }
+  if (!isMinimized() && GLSceneViewer1->isVisible()) GLSceneViewer1->setFocus();
 }
 
-void TView3Dfrm::LoadRHPaletteList() {}
+void TView3Dfrm::ApplyPaletteStrip() {
+  if (!FDepthPalette) return;
+  if (FLegendAuto && FHeightSource) {
+    AutoPaletteRange(2);
+  } else if (IsPaletteRangeValid()) {
+    ApplyPaletteRange();
+  }
+  LegendChanged();
+}
+
+void TView3Dfrm::ApplyVerticalScale() {
+  const double cell = HalvorixRecord.HeightSourceResolution > 0 ? HalvorixRecord.HeightSourceResolution
+                      : FHeightSource && FHeightSource->CellSize > 0 ? FHeightSource->CellSize
+                                                                      : 10;
+  const double scale = HalvorixRecord.HeightScale > 0 ? HalvorixRecord.HeightScale : 1;
+  const QVector3D s = TerrainRenderer1->scale();
+  const float z = float(FVerticalScale * 128.0 / cell / scale);
+  TerrainRenderer1->setScale(QVector3D(s.x(), s.y(), z));
+  if (MarksLines) MarksLines->SetVerticalScale(z);
+}
+
+void TView3Dfrm::DepthLegendPaint(QPainter& canvas) {
+  if (!FDepthPalette || FDepthPalette->Count() == 0) return;
+  TLegendStyle style;
+  style.Night = btnMoon->isChecked() || HalvorixRecord.Interface == 2;
+  style.ButtonFace = QApplication::palette().color(QPalette::Button);
+  style.LakeOffset = double(LakeRecord.LakeAltitude) * HalvorixRecord.HeightScale;
+  canvas.setFont(font());
+  const int y = PaintDepthLegend(canvas, DepthLegend->size(), *FDepthPalette, style);
+  const int left = FScalePercent >= 100 ? 28 : 30;
+  minDepth->move(left, DepthLegend->y() - minDepth->height() / 2 - 4);
+  maxDepth->move(FScalePercent >= 100 ? 28 : 32, DepthLegend->y() + y - maxDepth->height() / 2 + 5);
+  lblUnit->move(lblUnit->x(), maxDepth->y() + 3);
+}
+
+void TView3Dfrm::AutoPaletteRange(int area) {
+  if (!FHeightSource || !FHeightSource->Heights.Allocated()) return;
+  const double water =
+      double(LakeRecord.LakeMode ? LakeRecord.LakeAltitude : LakeRecord.SeaHeight) * HalvorixRecord.HeightScale;
+  float mn = 0, mx = 0;
+  {
+    TReadGuard g(FHeightSource->Lock);
+    if (area == 0)
+      FHeightSource->GetHeightRange(mn, mx);
+    else if (area == 1)
+      FHeightSource->GetViewHeightRange(mn, mx);
+    else
+      FHeightSource->GetNearHeightRange(mn, mx);
+  }
+  const double lakeOffset = LakeRecord.LakeMode ? double(LakeRecord.LakeAltitude) * HalvorixRecord.HeightScale : 0;
+  const TAutoRange r = AutoRangeFor(mn, mx, HalvorixRecord.InshoreMode != 0, water, lakeOffset,
+                                    HalvorixRecord.HeightScale);
+  {
+    const QSignalBlocker q1(minDepth), q2(maxDepth);
+    minDepth->setEditText(QString::number(r.Low));
+    maxDepth->setEditText(QString::number(r.High));
+  }
+  FMinDepthTag = r.Low;
+  ApplyPaletteRange();
+}
+
+// ---- palette files --------------------------------------------------------------
+
+std::string TView3Dfrm::ResolvePaletteFile(const std::string& name) {
+  std::string path = PaletteFileFor(name);
+  if (!path.empty() && FileExistsCI(path)) return path;
+  QApplication::beep();
+  ShowInformation("Missing palette file " + (path.empty() ? name : path) + ". Switching to default");
+  if (cbxPalette->count() > 0) {
+    const QSignalBlocker quiet(cbxPalette);
+    cbxPalette->setCurrentIndex(0);
+    return PaletteFileFor(cbxPalette->itemText(0).toStdString());
+  }
+  return PaletteFileFor(AppClass.DefaultPaletteName);
+}
+
+void TView3Dfrm::LoadDepthPalette(const std::string& name) {
+  if (name.empty() || !FDepthPalette) return;
+  minDepth->setToolTip("Minimum depth colour range");
+  maxDepth->setToolTip("Maximum depth colour range");
+  const std::string path = ResolvePaletteFile(name);
+  if (!ReadPaletteInto(*FDepthPalette, path)) {
+    // Nothing readable: the previous palette stays.
+    QApplication::beep();
+    ShowInformation("Missing palette file " + path + ". Switching to default");
+    return;
+  }
+  FPalettePath = path;
+  ApplyPaletteRange();
+}
+
+void TView3Dfrm::ReloadDepthPalette() {
+  if (!FDepthPalette) return;
+  const std::string name = QString::fromStdString(PaletteRecord.DepthPaletteName).trimmed().toStdString();
+  FDepthPalette->Smooth = btnColorSmooth->isChecked();
+  const std::string path = ResolvePaletteFile(name.empty() ? AppClass.DefaultPaletteName : name);
+  if (ReadPaletteInto(*FDepthPalette, path)) FPalettePath = path;
+  const int32_t scale = HalvorixRecord.HeightScale;
+  FDepthPalette->SpreadDepths(-PaletteRecord.DepthLow * scale, -PaletteRecord.DepthHigh * scale,
+                              FHeightSource ? FHeightSource->MaxHeight : 0);
+  FDepthPalette->BuildStrip();
+}
+
+void TView3Dfrm::FillPaletteList() {
+  const QSignalBlocker quiet(cbxPalette);
+  cbxPalette->clear();
+  for (const std::string& n : PaletteListNames(HalvorixRecord.PlotterKind)) cbxPalette->addItem(QString::fromStdString(n));
+}
+
+void TView3Dfrm::LoadPaletteList() {
+  if (FDepthPalette) FDepthPalette->NegativeDepths = true;
+  FillPaletteList();
+}
+
+void TView3Dfrm::SelectDepthPalette(const std::string& name, bool add) {
+  if (!IsPlainPaletteName(name)) return;
+  const QString n = QString::fromStdString(name);
+  if (add && cbxPalette->findText(n) < 0) cbxPalette->addItem(n);
+  {
+    const QSignalBlocker quiet(cbxPalette);
+    cbxPalette->setCurrentIndex(cbxPalette->findText(n));
+  }
+  cbxPaletteClick();
+  btnApplyClick();
+}
+
+void TView3Dfrm::cbxPaletteClick() {
+  const std::string n = cbxPalette->currentText().trimmed().toStdString();
+  if (n.empty()) return;
+  SaveProfileSelection();
+  LoadDepthPalette(n);
+  btnApplyClick();
+}
+
+void TView3Dfrm::popDelPalPopup() {
+  const std::string f = UserPaletteFileFor(cbxPalette->currentText().toStdString());
+  mnuDeleteCustomPalette->setEnabled(!f.empty() && FileExistsCI(f));
+}
+
+void TView3Dfrm::btnDeleteClick() {
+  if (btnDepth->isChecked()) {
+    const std::string n = cbxPalette->currentText().toStdString();
+    if (n.rfind(AppClass.PaletteNamePrefix, 0) == 0 || n.rfind("RoughHard", 0) == 0) {
+      ShowInformation("Can not delete a system palette.");
+      return;
+    }
+    const std::string f = UserPaletteFileFor(n);
+    if (f.empty() || !FileExistsCI(f)) return;
+    if (!AskYesNo("Are you sure you want to delete palette " + n + " ?", PromptIcon::Information)) return;
+    DeleteFileCI(f);
+    {
+      const QSignalBlocker quiet(cbxPalette);
+      cbxPalette->removeItem(cbxPalette->currentIndex());
+      cbxPalette->setCurrentIndex(0);
+    }
+    // The deferred Apply, as the track recorder's message does.
+    QMetaObject::invokeMethod(this, [this] { btnApplyClick(); }, Qt::QueuedConnection);
+    cbxPaletteClick();
+  } else {
+    const std::string n = cbxRHPalettes->currentText().toStdString();
+    if (n.find(".rhd") != std::string::npos) {
+      ShowInformation("Can not delete a default RH palette.");
+      return;
+    }
+    if (!IsPlainPaletteName(n)) return;
+    const std::string f = ConfigRecord.DataPath + "/rhPalettes/" + n;
+    if (!FileExistsCI(f)) return;
+    if (!AskYesNo("Are you sure you want to delete palette " + n + " ?", PromptIcon::Information)) return;
+    DeleteFileCI(f);
+    {
+      const QSignalBlocker quiet(cbxRHPalettes);
+      cbxRHPalettes->removeItem(cbxRHPalettes->currentIndex());
+      cbxRHPalettes->setCurrentIndex(0);
+    }
+    PaletteRecord.RHPaletteName = cbxRHPalettes->currentText().toStdString();
+    cbxRHPalettesClick();
+  }
+}
+
+// ---- range boxes, smooth and contours ---------------------------------------------
+
+void TView3Dfrm::minDepthChange() {
+  if (minDepth->currentText() != "-") {
+    int32_t v = 0;
+    FMinDepthTag = IntOf(minDepth->currentText(), v) ? v : 0;
+  }
+  SaveProfileSelection();
+  if (IsPaletteRangeValid()) ApplyPaletteRange();
+}
+
+void TView3Dfrm::maxDepthChange() {
+  SaveProfileSelection();
+  if (IsPaletteRangeValid()) ApplyPaletteRange();
+}
+
+void TView3Dfrm::SetSmoothPalette(bool smooth) {
+  btnColorSmooth->setChecked(smooth);
+  btnColorFlat->setChecked(!smooth);
+}
+
+void TView3Dfrm::btnColorSmoothClick() {
+  SetSmoothPalette(true);
+  btnApplyClick();
+}
+
+void TView3Dfrm::btnColorFlatClick() {
+  SetSmoothPalette(false);
+  btnApplyClick();
+}
+
+void TView3Dfrm::btnContoursClick() {
+  if (btnContours->isChecked()) {
+    cbxContourInterval->setEnabled(true);
+    const double v = ReadUserFloat("Pal-ContourInterval", 10, true);
+    cbxContourInterval->setCurrentText(QString::fromStdString(FloatToStr(v)));
+    lblContouring->setText("Contouring On");
+  } else {
+    WriteUserSetting("Pal-ContourInterval", "f", NumberOr(cbxContourInterval->currentText(), 10));
+    lblContouring->setText("Contouring Off");
+    cbxContourInterval->setEnabled(false);
+    TerrainRenderer1->ContourInterval = 0;
+  }
+  ApplyPaletteRange();
+  LegendChanged();
+}
+
+void TView3Dfrm::cbxContourIntervalChange() {
+  const QString text = cbxContourInterval->currentText();
+  if (text.trimmed().isEmpty()) return;
+  bool ok = false;
+  double v = NumberOr(text, 100, &ok);
+  if (ok && v < 0.2) {
+    const QSignalBlocker quiet(cbxContourInterval);
+    cbxContourInterval->setCurrentText("0.2");
+    v = 0.2;
+  }
+  if (ok && HalvorixRecord.DepthUnitSuffix == "ft" && v < 1) {
+    ShowInformation("Please note: When using feet for depth units, 1 is the minimum contour interval");
+    const QSignalBlocker quiet(cbxContourInterval);
+    cbxContourInterval->setCurrentIndex(2);
+    v = NumberOr(cbxContourInterval->currentText(), 100);
+  }
+  if (FHeightSource) FHeightSource->Contours.Interval = ok ? v : 100;
+}
+
+void TView3Dfrm::ApplyContourStyle(bool markDirty) {
+  const int32_t c = HalvorixRecord.ContourColour;
+  TerrainRenderer1->SetContourRed(float(c & 0xFF));
+  TerrainRenderer1->SetContourGreen(float((c >> 8) & 0xFF));
+  TerrainRenderer1->SetContourBlue(float((c >> 16) & 0xFF));
+  TerrainRenderer1->SetContourLineWidth(HalvorixRecord.ContourSize);
+  if (markDirty && FHeightSource) FHeightSource->MarkDirty();
+}
+
+// ---- apply and auto ---------------------------------------------------------------
+
+void TView3Dfrm::btnApplyClick() {
+  if (!FDepthPalette) return;
+  if (!IsPaletteRangeValid()) {
+    QApplication::beep();
+    ShowWarning("Warning! Invalid palette range. Please adjust before applying.");
+    return;
+  }
+  if (FHeightSource) WaitUntil([this] { return FHeightSource->LoaderState == 2; });
+  FReloading = true;
+  try {
+    ApplyPaletteRange();
+    LegendChanged();
+    RefreshTerrainTexture();
+    LoadPlotterPlots(false);
+    RefreshMarks();
+    RefreshLines(true);
+    if (!isMinimized()) GLSceneViewer1->update();
+    const QVector3D b = BoatCube->position();
+    BoatCube->setPosition(b.x(), TerrainHeightAt(b.x(), b.z()), b.z());
+    PlaceBoatDisk();
+    try {
+      SavePaletteSettings();
+    } catch (const std::exception& e) {
+      ShowError(std::string("Error saving profile. ") + e.what());
+    }
+    GLSceneViewer1->update();
+  } catch (...) {
+    // The picture keeps its previous colours.
+  }
+  FReloading = false;
+}
+
+namespace {
+void RunAuto(TView3Dfrm& w, int area) {
+  if (!w.FHeightSource) return;
+  WaitUntil([&w] { return w.FHeightSource->LoaderState == 2; });
+  Hourglass busy;
+  w.AutoPaletteRange(area);
+  w.LegendChanged();
+  w.RefreshTerrainTexture();
+  const QVector3D b = w.BoatCube->position();
+  w.BoatCube->setPosition(b.x(), w.TerrainHeightAt(b.x(), b.z()), b.z());
+  w.SaveProfileSelection();
+}
+}  // namespace
+
+void TView3Dfrm::mnuImediateareaClick() { RunAuto(*this, 2); }
+void TView3Dfrm::mnuHalfarea1Click() { RunAuto(*this, 1); }
+void TView3Dfrm::mnuFullAreaClick() { RunAuto(*this, 0); }
+
+// ---- settings ----------------------------------------------------------------------
+
+void TView3Dfrm::ShowPaletteRecord() {
+  if (PaletteRecord.DepthPaletteName.empty()) return;
+  const QSignalBlocker q1(cbxPalette), q2(minDepth), q3(maxDepth);
+  const int i = cbxPalette->findText(QString::fromStdString(PaletteRecord.DepthPaletteName));
+  if (i >= 0) cbxPalette->setCurrentIndex(i);
+  minDepth->setEditText(QString::number(PaletteRecord.DepthLow));
+  maxDepth->setEditText(QString::number(PaletteRecord.DepthHigh));
+  FMinDepthTag = PaletteRecord.DepthLow;
+}
+
+void TView3Dfrm::LoadPaletteSettings() {
+  try {
+    if (!FStarting) HalvorixRecord.ProfileName = cbxSavedSettings->currentText().toStdString();
+    const bool inshore = HalvorixRecord.InshoreMode != 0;
+    PaletteRecord.DepthLow = int32_t(ReadUserInt("Pal-DLow", 0, true));
+    PaletteRecord.DepthHigh = int32_t(ReadUserInt("Pal-DHigh", 100, true));
+    PaletteRecord.DepthPaletteName = ReadUserString("Pal-DName", AppClass.DefaultPaletteName, true);
+    PaletteRecord.RHPaletteName = ReadUserString("Pal-RHName", AppClass.RHPaletteFile, true);
+    double interval = ReadUserFloat("Pal-ContourInterval", inshore ? 10 : 100, true);
+    const bool contourOn = ReadUserBool("Pal-ContourOn", true, true);
+    const bool smooth = ReadUserBool("Pal-SmoothPal", true, true);
+    int shading = int(ReadUserInt("Pal-Shading", 4, true));
+    const bool day = ReadUserBool("Pal-DayTime", true, true);
+    int vscale = int(ReadUserInt("Pal-VScale", 1, true));
+    if (PaletteRecord.DepthPaletteName.empty()) PaletteRecord.DepthPaletteName = AppClass.DefaultPaletteName;
+    if (PaletteRecord.RHPaletteName.empty()) PaletteRecord.RHPaletteName = AppClass.RHPaletteFile;
+    if (vscale > 100 || vscale < 1) vscale = 1;
+    if (PaletteRecord.DepthLow >= PaletteRecord.DepthHigh) {
+      FRangeReset = true;
+      PaletteRecord.DepthHigh = inshore ? 100 : 1000;
+      PaletteRecord.DepthLow = 0;
+    }
+    {
+      const QSignalBlocker q1(minDepth), q2(maxDepth), q3(cbxContourInterval), q4(VEEdit);
+      minDepth->setEditText(QString::number(PaletteRecord.DepthLow));
+      FMinDepthTag = PaletteRecord.DepthLow;
+      maxDepth->setEditText(QString::number(PaletteRecord.DepthHigh));
+      if (interval < 0.1) interval = 10;
+      cbxContourInterval->setCurrentText(QString::fromStdString(FloatToStr(interval)));
+      VEEdit->setValue(vscale);
+    }
+    FVerticalScale = vscale;
+    if (FHeightSource) FHeightSource->Contours.Interval = interval;
+    SetSmoothPalette(smooth);
+    btnContours->setChecked(contourOn);
+    cbxContourInterval->setEnabled(contourOn);
+    lblContouring->setText(contourOn ? "Contouring On" : "Contouring Off");
+    {
+      const QSignalBlocker quiet(cbxPalette);
+      std::string name = QString::fromStdString(PaletteRecord.DepthPaletteName).trimmed().toStdString();
+      if (name.empty()) name = AppClass.DefaultPaletteName;
+      const int i = cbxPalette->findText(QString::fromStdString(name));
+      cbxPalette->setCurrentIndex(i >= 0 ? i : 0);
+    }
+    ApplyNightColours(!day);
+    btnSun->setChecked(day);
+    btnMoon->setChecked(!day);
+    if (shading > 6) shading = 4;
+    ApplyShadingLevel(shading);
+    FLegendAuto = HalvorixRecord.AutoColour != 0;
+    if (!FStarting) {
+      RefreshRelief();
+      LoadDepthPalette(cbxPalette->currentText().toStdString());
+    }
+  } catch (const std::exception& e) {
+    ShowError(std::string("Could not read saved settings. ") + e.what());
+  }
+}
+
+void TView3Dfrm::SavePaletteSettings() {
+  try {
+    WriteUserSetting("Pal-DLow", "i", int64_t(PaletteRecord.DepthLow));
+    WriteUserSetting("Pal-DHigh", "i", int64_t(PaletteRecord.DepthHigh));
+    WriteUserSetting("Pal-DName", "s", PaletteRecord.DepthPaletteName);
+    WriteUserSetting("Pal-RHName", "s", PaletteRecord.RHPaletteName);
+    WriteUserSetting("Pal-ContourInterval", "f", NumberOr(cbxContourInterval->currentText(), 10));
+    WriteUserSetting("Pal-ContourOn", "b", btnContours->isChecked());
+    WriteUserSetting("Pal-SmoothPal", "b", btnColorSmooth->isChecked());
+    WriteUserSetting("Pal-Shading", "i", int64_t(cbxShading->currentIndex()));
+    WriteUserSetting("Pal-DayTime", "b", btnSun->isChecked());
+    WriteUserSetting("Pal-VScale", "i", int64_t(VEEdit->value()));
+  } catch (const std::exception& e) {
+    ShowError(std::string("Save Settings Error. ") + "File could not be written. " + "  " + e.what());
+  }
+}
+
+void TView3Dfrm::SaveProfileSelection() {
+  if (!IsPaletteRangeValid()) return;
+  int32_t lo = 0, hi = 0;
+  if (!IntOf(minDepth->currentText(), lo) || !IntOf(maxDepth->currentText(), hi)) return;
+  PaletteRecord.DepthLow = lo;
+  PaletteRecord.DepthHigh = hi;
+  PaletteRecord.DepthPaletteName = cbxPalette->currentText().toStdString();
+  if (!cbxRHPalettes->currentText().isEmpty()) PaletteRecord.RHPaletteName = cbxRHPalettes->currentText().toStdString();
+  const std::string profile = cbxSavedSettings->currentText().toStdString();
+  if (!profile.empty()) {
+    HalvorixRecord.ProfileName = profile;
+    WriteAllUsersSetting(HalvorixRecord.InshoreMode ? "LastProfileIS" : "LastProfileDS", "s", profile);
+  }
+  SavePaletteSettings();
+}
+
+// ---- shading ------------------------------------------------------------------------
+
+void TView3Dfrm::ApplyShadingLevel(int index) {
+  if (!FHeightSource) return;
+  if (cbxShading->currentIndex() != index) {
+    const QSignalBlocker quiet(cbxShading);
+    cbxShading->setCurrentIndex(index);
+  }
+  btnShading->setToolTip("Shading: " + cbxShading->currentText());
+  FHeightSource->SetShading(ShadingStrength(index, FShadingBase));
+}
+
+void TView3Dfrm::RefreshRelief() {
+  try {
+    if (!FHeightSource) return;
+    {
+      TWriteGuard g(FHeightSource->Lock);
+      FHeightSource->RefreshShading();
+    }
+    ApplyReliefTexture();
+    TerrainRenderer1->ReleaseAllTiles();
+  } catch (...) {
+  }
+}
+
+void TView3Dfrm::cbxShadingClick() {
+  ApplyShadingLevel(cbxShading->currentIndex());
+  RefreshRelief();
+  cbxShading->hide();
+}
+
+void TView3Dfrm::cbxShadingChange() { btnShading->setToolTip("Shading: " + cbxShading->currentText()); }
+
+void TView3Dfrm::btnShadingClick() {
+  if (cbxShading->isVisible()) {
+    cbxShading->hide();
+    return;
+  }
+  cbxShading->show();
+  cbxShading->raise();
+  cbxShading->setFocus();
+}
+
+void TView3Dfrm::Shading1Click() {
+  std::string value = "64";
+  if (!InputText("shading", "enter shade value", value)) return;
+  bool ok = false;
+  const int v = QString::fromStdString(value).trimmed().toInt(&ok);
+  if (!ok) return;
+  FShadingBase = v;
+  if (FHeightSource) FHeightSource->SetShading(v);
+}
+
+// ---- day and night ---------------------------------------------------------------------
+
+void TView3Dfrm::btnSunClick() {
+  btnSun->setChecked(true);
+  btnMoon->setChecked(false);
+  ApplyNightColours(false);
+  LoadDepthPalette(cbxPalette->currentText().toStdString());
+  btnApplyClick();
+}
+
+void TView3Dfrm::btnMoonClick() {
+  cbxShading->hide();
+  btnSun->setChecked(false);
+  btnMoon->setChecked(true);
+  ApplyNightColours(true);
+  LoadDepthPalette(cbxPalette->currentText().toStdString());
+  btnApplyClick();
+}
+
+void TView3Dfrm::SetContrastLevel(bool night) {
+  sg::LibMaterial* contrast = GLMaterialLibrary1->find("contrast");
+  if (!contrast) return;
+  QImage pixel(1, 1, QImage::Format_RGB888);
+  const int g = night ? 3 : 255;
+  pixel.fill(QColor(g, g, g));
+  contrast->texture().setImage(pixel);
+  contrast->texture().envColour = QVector4D(153 / 255.0f, 153 / 255.0f, 153 / 255.0f, 1);
+}
+
+void TView3Dfrm::ApplyDayPalette(int palette) { SetContrastLevel(palette == 1); }
+
+void TView3Dfrm::ApplyNightColours(bool night) {
+  ApplyInterfaceColours(!night);
+  SetContrastLevel(night);
+  WriteUserSetting("DayPalette", "i", int64_t(night ? 1 : 0));
+  FDayPalette = night ? 1 : 0;
+  if (Scene) Scene->ambientLight = night ? QVector4D(0, 0, 0, 1) : QVector4D(0.95f, 0.95f, 0.95f, 1);
+  auto grey = [](double v) { return QColor::fromRgbF(float(v), float(v), float(v)); };
+  if (night)
+    FSkyBands = {grey(0.5), grey(0.3), grey(0.3), grey(0.1), grey(0.1), QColor(Qt::black)};
+  else
+    FSkyBands = {QColor(Qt::white), QColor(Qt::white), QColor(Qt::white), QColor::fromRgbF(0.749f, 0.847f, 0.847f),
+                 QColor::fromRgbF(0.749f, 0.847f, 0.847f), QColor::fromRgbF(0.196f, 0.6f, 0.8f)};
+  // The HUD texts: white at night, black by day.
+  const QVector4D ink = night ? QVector4D(1, 1, 1, 1) : QVector4D(0, 0, 0, 1);
+  if (txtDepth) txtDepth->colour = QVector4D(ink.x(), ink.y(), ink.z(), txtDepth->colour.w());
+  DepthLegend->update();
+}
+
+void TView3Dfrm::ApplyInterfaceColours(bool light) {
+  const int iface = HalvorixRecord.Interface;
+  const bool dark = iface != 3 && (iface == 2 || !light);
+  FNightScheme = dark;
+  const QPalette system = QApplication::palette();
+  const QColor button = dark ? QColor(0x3F, 0x3F, 0x3F) : system.color(QPalette::Button);
+  const QColor edit = dark ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white);
+  const QColor text = dark ? QColor(Qt::white) : QColor(Qt::black);
+  auto paint = [](QWidget* w, const QColor& ground, const QColor& ink, bool fill) {
+    QPalette p = w->palette();
+    for (auto role : {QPalette::Window, QPalette::Button}) p.setColor(role, ground);
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText}) p.setColor(role, ink);
+    w->setPalette(p);
+    if (fill) w->setAutoFillBackground(true);
+  };
+  auto paintEdit = [&](QWidget* w) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, edit);
+    p.setColor(QPalette::Button, edit);
+    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::ButtonText, Qt::black);
+    w->setPalette(p);
+  };
+  for (QWidget* w : findChildren<QWidget*>()) {
+    if (w == GLSceneViewer1 || w->isWindow()) continue;
+    if (qobject_cast<QToolButton*>(w)) {
+      paint(w, button, text, true);
+    } else if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QLineEdit*>(w)) {
+      if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
+      paintEdit(w);
+    } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QLabel*>(w)) {
+      QPalette p = w->palette();
+      p.setColor(QPalette::WindowText, text);
+      w->setPalette(p);
+    } else if (w == pnlTools || w == pnlLeftToolbar || w == pnlRH || w == pnlLeft) {
+      paint(w, button, text, true);
+    }
+  }
+}
+
+// ---- depth and seafloor views -------------------------------------------------------------
+
+void TView3Dfrm::btnDepthClick(bool depth) {
+  if (FHeightSource) WaitUntil([this] { return FHeightSource->LoaderState == 2; });
+  Hourglass busy;
+  if (hudInfo) hudInfo->colour = btnSun->isChecked() ? QVector4D(0, 0, 0, 1) : QVector4D(1, 1, 1, 1);
+  if (depth) {
+    btnPalEditor->setProperty("ImageIndex", 18);
+    cbxRHPalettes->hide();
+    cbxPalette->show();
+    if (hudInfo) hudInfo->text = "Depth Palette";
+    ShowPaletteRecord();
+    btnDepth->setChecked(true);
+    btnRoughHard->setChecked(false);
+    pnlRH->hide();
+    ApplyPaletteRange();
+    LegendChanged();
+    RefreshTerrainTexture();
+    DepthView = true;
+  } else {
+    btnPalEditor->setProperty("ImageIndex", 31);
+    cbxPalette->hide();
+    cbxRHPalettes->show();
+    if (hudInfo) hudInfo->text = "Rough/Hard Palette";
+    btnDepth->setChecked(false);
+    btnRoughHard->setChecked(true);
+    pnlRH->show();
+    pnlRH->raise();
+    RefreshRHTexture();
+    DepthView = false;
+  }
+  HalvorixRecord.DepthView = DepthView ? 1 : 0;
+  WriteAllUsersSetting("DepthView", "b", DepthView);
+}
+
+void TView3Dfrm::UpdateRHButton() {
+  const bool on = HalvorixRecord.EnableRH != 0;
+  btnRoughHard->setEnabled(on);
+  btnRoughHard->setToolTip(on ? "Roughness/Hardness Palette" : "Roughness/Hardness disabled");
+}
+
+// ---- roughness/hardness palettes ----------------------------------------------------------
+
+void TView3Dfrm::AddRHPaletteFiles(const std::string& folder, const std::string& mask) {
+  // The mask is "*.rh*": any name whose extension starts with "rh".
+  const std::string ext = mask.size() > 2 ? mask.substr(1, mask.size() - 2) : ".rh";
+  for (const std::string& f : ListDirectoryCI(folder)) {
+    const QString lower = QString::fromStdString(f).toLower();
+    const int dot = lower.lastIndexOf('.');
+    if (dot < 0 || !lower.mid(dot).startsWith(QString::fromStdString(ext))) continue;
+    cbxRHPalettes->addItem(QString::fromStdString(f));
+  }
+}
+
+void TView3Dfrm::LoadRHPaletteList() {
+  const std::string folder = ConfigRecord.DataPath + "/RHPalettes";
+  const QSignalBlocker quiet(cbxRHPalettes);
+  cbxRHPalettes->clear();
+  AddRHPaletteFiles(folder, "*.rh*");
+  const QString name = QString::fromStdString(PaletteRecord.RHPaletteName);
+  const QString fallback = QString::fromStdString(AppClass.RHPaletteFile);
+  if (!name.isEmpty()) {
+    int i = cbxRHPalettes->findText(name);
+    if (i < 0) {
+      const bool exists = IsPlainPaletteName(name.toStdString()) && FileExistsCI(folder + "/" + name.toStdString());
+      cbxRHPalettes->addItem(exists ? name : fallback);
+      i = cbxRHPalettes->count() - 1;
+    }
+    cbxRHPalettes->setCurrentIndex(i);
+  } else {
+    if (cbxRHPalettes->count() == 0) cbxRHPalettes->addItem(fallback);
+    cbxRHPalettes->setCurrentIndex(0);
+  }
+}
+
+void TView3Dfrm::cbxRHPalettesClick() {
+  // The seabed class editor selects the palette and builds the texture;
+  // without it there is nothing to colour by.
+  SaveProfileSelection();
+  RefreshRHTexture();
+}
+
 void TView3Dfrm::RefreshRHTexture() {}
-void TView3Dfrm::ApplyDayPalette(int) {}
+
+void TView3Dfrm::btnPalEditorClick() {
+  cbxShading->hide();
+  if (btnDepth->isChecked())
+    actPaletteEditorExecute();
+  else
+    actRHEditorExecute();
+}
+
+void TView3Dfrm::actPaletteEditorExecute() {
+  // The palette creator calls SelectDepthPalette with what it saved.
+}
+
+void TView3Dfrm::actRHEditorExecute() {}
+
+// ---- start ------------------------------------------------------------------------
+
+void TView3Dfrm::RefillRangeLists() {
+  const bool inshore = HalvorixRecord.InshoreMode != 0;
+  const QStringList inshoreItems{"0",   "1",   "2",   "5",   "10",  "20",  "40",   "50",   "70",  "100", "200",
+                                 "300", "400", "500", "600", "700", "800", "900", "1000", "2000", "3000"};
+  const QStringList deepItems{"0",   "5",   "10",  "50",  "100", "200",  "300",  "400",
+                              "500", "600", "700", "800", "900", "1000", "2000", "3000"};
+  QStringList low = inshore ? inshoreItems : deepItems;
+  QStringList high = low;
+  high.removeFirst();
+  if (!inshore) high.prepend("1");
+  for (auto [box, items] : {std::pair{minDepth, low}, std::pair{maxDepth, high}}) {
+    const QSignalBlocker quiet(box);
+    const QString text = box->currentText();
+    box->clear();
+    box->addItems(items);
+    box->setEditText(text);
+  }
+}
+
+void TView3Dfrm::PaletteBeforeFirstFrame() {
+  RefillRangeLists();
+  ReloadDepthPalette();
+  if (FRangeReset) {
+    FRangeReset = false;
+    mnuImediateareaClick();
+  } else {
+    LoadDepthPalette(cbxPalette->currentText().toStdString());
+    LegendChanged();
+  }
+  FStarting = false;
+}
+
+// ---- the toolbar itself ---------------------------------------------------------------
+
+void TView3Dfrm::btnStartClick() {
+  if (btnStart->property("ImageIndex").toInt() == 38) {
+    pnlLeftToolbar->show();
+    btnStart->setProperty("ImageIndex", 39);
+    if (mnuPaletteToolbar) mnuPaletteToolbar->setChecked(true);
+    btnStart->setToolTip("Hide Palette toolbar");
+  } else {
+    btnStart->setToolTip("Show Palette toolbar");
+    pnlLeftToolbar->hide();
+    btnStart->setProperty("ImageIndex", 38);
+    if (mnuPaletteToolbar) mnuPaletteToolbar->setChecked(false);
+  }
+}
+
+void TView3Dfrm::mnuPaletteToolbarClick() { btnStart->click(); }
 
 }  // namespace hx::chart

@@ -4,6 +4,15 @@
 // logger writes them.
 #include "controls/KVXLED.h"
 #include "ChartWindowFixture.h"
+#include <QComboBox>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QThread>
+#include <QToolButton>
+
+#include "chart/DepthLegend.h"
+#include "scene/GLTerrainRenderer.h"
+#include "scenegraph/Material.h"
 
 TEST_F(ChartWindowTest, RasterCentredOnTheFixWithFollowBoatTicked) {
   RunMode(true);
@@ -307,16 +316,16 @@ TEST_F(ChartWindowTest, DepthMarkerPlacedOnTheLegendAndHiddenForAnEmptyRange) {
       {"20", "100", -100, false},  // shallower
   };
   for (const Case& c : cases) {
-    window->minDepth->setText(c.low);
-    window->maxDepth->setText(c.high);
+    window->minDepth->setEditText(c.low);
+    window->maxDepth->setEditText(c.high);
     window->shpDepth->hide();
     window->PlaceDepthMarker(c.depth);
     EXPECT_EQ(window->shpDepth->isVisibleTo(window->shpDepth->parentWidget()), c.shown) << c.low << " " << c.depth;
   }
-  window->minDepth->setText("0");
-  window->maxDepth->setText("100");
+  window->minDepth->setEditText("0");
+  window->maxDepth->setEditText("100");
   window->PlaceDepthMarker(-500);
-  const int want = int(std::nearbyint((window->imgLegend->height() - 2) * 0.5)) + window->imgLegend->y() - 3;
+  const int want = int(std::nearbyint((window->DepthLegend->height() - 2) * 0.5)) + window->DepthLegend->y() - 3;
   EXPECT_EQ(window->shpDepth->y(), want);
 }
 
@@ -388,4 +397,266 @@ TEST_F(ChartWindowTest, ScreenshotShowsTheTerrainInThePalettesColours) {
     }
   EXPECT_GT(near, total / 2) << near << " of " << total;
   EXPECT_TRUE(ChartShowsSeabed(*window));
+}
+
+// ---- the palette toolbar and the tools -------------------------------------------
+
+TEST_F(ChartWindowTest, PaletteKeysLoadIntoTheToolbarAndSaveBack) {
+  RunMode(true);
+  Database();
+  WriteUserSetting("Pal-DLow", "i", int64_t(5));
+  WriteUserSetting("Pal-DHigh", "i", int64_t(60));
+  WriteUserSetting("Pal-DName", "s", std::string("Halvorix #3"));
+  WriteUserSetting("Pal-ContourInterval", "f", 25.0);
+  WriteUserSetting("Pal-ContourOn", "b", false);
+  WriteUserSetting("Pal-SmoothPal", "b", false);
+  WriteUserSetting("Pal-Shading", "i", int64_t(2));
+  WriteUserSetting("Pal-DayTime", "b", true);
+  WriteUserSetting("Pal-VScale", "i", int64_t(400));  // out of range: 1
+  Create();
+  EXPECT_EQ(window->minDepth->currentText().toStdString(), "5");
+  EXPECT_EQ(window->maxDepth->currentText().toStdString(), "60");
+  EXPECT_EQ(window->cbxPalette->currentText().toStdString(), "Halvorix #3");
+  EXPECT_EQ(window->FPalettePath, data + "/HalvorixPalettes/pal2.cpt");
+  EXPECT_EQ(window->cbxContourInterval->currentText().toStdString(), "25");
+  EXPECT_FALSE(window->btnContours->isChecked());
+  EXPECT_EQ(window->lblContouring->text().toStdString(), "Contouring Off");
+  EXPECT_TRUE(window->btnColorFlat->isChecked());
+  EXPECT_EQ(window->cbxShading->currentIndex(), 2);
+  EXPECT_EQ(window->FHeightSource->Shading, 13);
+  EXPECT_EQ(window->VEEdit->value(), 1);
+  EXPECT_EQ(window->TerrainRenderer1->ContourInterval, 0);
+  // The palette spans 5 .. 60 m as heights (x10, negative down).
+  EXPECT_EQ(window->FDepthPalette->GetEntry(0).Z1, -600);
+  EXPECT_EQ(window->FDepthPalette->GetEntry(window->FDepthPalette->Count() - 1).Z2, -50);
+
+  // Changes go back to the profile with Apply.
+  window->maxDepth->setEditText("80");
+  window->btnContours->click();
+  window->cbxContourInterval->setCurrentText("50");
+  window->btnColorSmooth->click();
+  window->btnApplyClick();
+  EXPECT_EQ(ReadUserInt("Pal-DHigh", 0, false), 80);
+  EXPECT_TRUE(ReadUserBool("Pal-ContourOn", false, false));
+  EXPECT_DOUBLE_EQ(ReadUserFloat("Pal-ContourInterval", 0, false), 50);
+  EXPECT_TRUE(ReadUserBool("Pal-SmoothPal", false, false));
+  EXPECT_EQ(window->TerrainRenderer1->ContourInterval, 500);
+  EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(ChartWindowTest, AnUnusableStoredRangeRunsTheAutomaticRangeBeforeTheFirstFrame) {
+  RunMode(true);
+  Database();
+  WriteUserSetting("Pal-DLow", "i", int64_t(50));
+  WriteUserSetting("Pal-DHigh", "i", int64_t(50));
+  Create();
+  EXPECT_FALSE(window->FRangeReset);
+  EXPECT_TRUE(window->IsPaletteRangeValid());
+  EXPECT_LT(window->minDepth->currentText().toInt(), window->maxDepth->currentText().toInt());
+
+  // A range that is not a number: Apply warns and nothing changes.
+  const auto before = window->FDepthPalette->GetEntry(0).Z1;
+  window->maxDepth->setEditText("abc");
+  prompts.messages.clear();
+  window->btnApplyClick();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0], "Warning! Invalid palette range. Please adjust before applying.");
+  EXPECT_EQ(window->FDepthPalette->GetEntry(0).Z1, before);
+}
+
+TEST_F(ChartWindowTest, MissingOrEmptyPaletteFilesKeepAUsablePalette) {
+  RunMode(true);
+  Database();
+  Create();
+  const int bands = window->FDepthPalette->Count();
+  // A user palette without a band line is refused; the palette stays.
+  std::filesystem::create_directories(data + "/UserPalettes");
+  std::ofstream(data + "/UserPalettes/Empty.cpt") << "# nothing\n\nB 0 0 0\n";
+  prompts.messages.clear();
+  window->LoadDepthPalette("Empty");
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0], "Missing palette file " + data + "/UserPalettes/Empty.cpt. Switching to default");
+  EXPECT_EQ(window->FDepthPalette->Count(), bands);
+  // A name reaching outside the folders counts as missing: item 0 instead.
+  prompts.messages.clear();
+  window->LoadDepthPalette("../HalvorixPalettes/pal3");
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(window->FPalettePath, data + "/HalvorixPalettes/pal0.cpt");
+  // The palette creator's call lists and applies a new palette.
+  std::ofstream(data + "/UserPalettes/Reef.cpt") << "0 255 0 0 10 0 0 255\n10 0 0 255 20 0 255 0\n";
+  window->SelectDepthPalette("Reef", true);
+  EXPECT_EQ(window->cbxPalette->currentText().toStdString(), "Reef");
+  EXPECT_EQ(window->FDepthPalette->Count(), 2);
+  EXPECT_EQ(ReadUserString("Pal-DName", "", false), "Reef");
+  // System palettes cannot be deleted; a user palette can.
+  window->cbxPalette->setCurrentIndex(0);
+  prompts.messages.clear();
+  window->btnDeleteClick();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0], "Can not delete a system palette.");
+  window->cbxPalette->setCurrentIndex(window->cbxPalette->findText("Reef"));
+  prompts.answers = {true};
+  window->btnDeleteClick();
+  EXPECT_FALSE(std::filesystem::exists(data + "/UserPalettes/Reef.cpt"));
+  EXPECT_EQ(window->cbxPalette->findText("Reef"), -1);
+}
+
+TEST_F(ChartWindowTest, DepthUnitsConvertTheRangeAndIntervalAndBack) {
+  RunMode(true);
+  Database();
+  WriteUserSetting("Pal-DLow", "i", int64_t(0));
+  WriteUserSetting("Pal-DHigh", "i", int64_t(3000));
+  WriteUserSetting("Pal-ContourInterval", "f", 10.0);
+  Create();
+  const auto deep = window->FDepthPalette->GetEntry(0).Z1;
+  window->Feet1Click();
+  EXPECT_EQ(window->maxDepth->currentText().toStdString(), "9842");
+  EXPECT_EQ(window->cbxContourInterval->currentText().toStdString(), "33");
+  EXPECT_EQ(window->lblUnit->text().toStdString(), "ft");
+  EXPECT_EQ(window->DepthLegend->toolTip().toStdString(), "Feet");
+  EXPECT_TRUE(window->Feet1->isChecked());
+  EXPECT_NEAR(window->FDepthPalette->GetEntry(0).Z1, deep, 2);  // the same depths on the terrain
+  window->MetersClick();
+  EXPECT_EQ(window->maxDepth->currentText().toStdString(), "3000");
+  EXPECT_EQ(window->minDepth->currentText().toStdString(), "0");
+  // Fathoms show the interval with two decimals (33 ft is 5.50 fm).
+  window->Fathoms1Click();
+  EXPECT_EQ(window->cbxContourInterval->currentText().toStdString(), "5.50");
+  EXPECT_EQ(window->maxDepth->currentText().toStdString(), "1640");
+  window->MetersClick();
+  window->maxDepth->setEditText("3000");
+  // An interval that is not a number takes 10 and the unit still changes.
+  window->cbxContourInterval->setCurrentText("abc");
+  window->Feet1Click();
+  EXPECT_EQ(window->cbxContourInterval->currentText().toStdString(), "33");
+  EXPECT_EQ(window->maxDepth->currentText().toStdString(), "9842");
+  // Feet below 1: the note, and the third item.
+  prompts.messages.clear();
+  window->cbxContourInterval->setCurrentText("0.5");
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0], "Please note: When using feet for depth units, 1 is the minimum contour interval");
+  EXPECT_EQ(window->cbxContourInterval->currentIndex(), 2);
+  window->MetersClick();
+}
+
+TEST_F(ChartWindowTest, TideRowFromTheShipRecord) {
+  RunMode(true);
+  Database();
+  Create();
+  ASSERT_TRUE(writer.SetIntChannel(chTideActive, 1));
+  ASSERT_TRUE(writer.SetTide(1.2));
+  ASSERT_TRUE(writer.SetTideStream(chStreamSpeed, 0.8f));
+  ASSERT_TRUE(writer.SetTideStream(chStreamDirection, 45));
+  window->ShowTideReadout();
+  EXPECT_EQ(window->FInfoRows["Tide"].Text, "1.2m 0.8kt 45\u00BA");
+  EXPECT_FLOAT_EQ(window->FTideHeight, 1.2f);
+  ASSERT_TRUE(writer.SetIntChannel(chTideActive, 0));
+  window->ShowTideReadout();
+  EXPECT_EQ(window->FInfoRows["Tide"].Text, "");
+  EXPECT_EQ(window->FTideHeight, 0);
+}
+
+TEST_F(ChartWindowTest, OutsideProgramsStartWithTheirSwitchesAndNoShell) {
+  RunMode(true);
+  Database();
+  Create();
+  ConfigRecord.InstallPath = install;
+  const std::string record = data + "/args.txt";
+  auto standIn = [&](const std::string& name, bool executable) {
+    const std::string path = install + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\" >> '" << record << "'; done\n"
+                        << "echo >> '" << record << "'\n";
+    std::filesystem::permissions(path, executable ? std::filesystem::perms::owner_all
+                                                  : std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+  };
+  auto recorded = [&] {
+    for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i) QThread::msleep(10);
+    QThread::msleep(50);
+    std::ifstream in(record);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(record);
+    return all;
+  };
+  window->show();
+  // Missing: nothing happens, not even the question.
+  window->mnuRestoreClick();
+  EXPECT_TRUE(prompts.questions.empty());
+  EXPECT_TRUE(window->isVisible());
+  // Not executable: the message, and the chart stays open.
+  standIn("dastrune", false);
+  prompts.answers = {true};
+  window->ValidateDatabase1Click();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0], "Could not start " + install + "/dastrune");
+  EXPECT_TRUE(window->isVisible());
+  // Backup leaves the chart open; restore closes it once the tool runs.
+  standIn("dastrune", true);
+  window->mnuBackupClick();
+  EXPECT_EQ(recorded(), "\n");
+  EXPECT_TRUE(window->isVisible());
+  prompts.answers = {true};
+  window->mnuRestoreClick();
+  EXPECT_EQ(recorded(), "/r|\n");
+  EXPECT_FALSE(window->isVisible());
+  window->show();
+  standIn("pelorin", true);
+  prompts.answers = {true};
+  window->mnuPelorinClick();
+  EXPECT_EQ(recorded(), "/p|\n");
+  EXPECT_FALSE(window->isVisible());
+  // The logs go to the viewer, or say why not.
+  std::vector<std::string> opened;
+  window->OpenWithViewer = [&](const std::string& p) {
+    opened.push_back(p);
+    return true;
+  };
+  prompts.messages.clear();
+  std::filesystem::remove(data + "/BootLog.txt");
+  std::filesystem::remove(data + "/bootlog.txt");
+  window->mnuViewbootlogClick();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0], "Can not open " + data + "/BootLog.txt");
+  std::ofstream(data + "/BootLog.txt") << "x";
+  window->mnuViewbootlogClick();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], data + "/BootLog.txt");
+}
+
+TEST_F(ChartWindowTest, DayAndNightSchemesOfTheToolbar) {
+  RunMode(true);
+  Database();
+  Fix(kLat, kLon, 12);
+  WriteUserSetting("Pal-DHigh", "i", int64_t(40));
+  Create();
+  window->resize(1024, 768);
+  window->FormShow();
+  for (int i = 1; i <= 20; ++i) {
+    Fix(North(kLat, i * 2), kLon, 8 + i);
+    Pass();
+    QCoreApplication::processEvents();
+  }
+  const char* dir = std::getenv("HX_TEST_SHOTS");
+  const std::string out = dir ? dir : data;
+  HalvorixRecord.Interface = 0;
+  window->btnSunClick();
+  QCoreApplication::processEvents();
+  GrabChartWindow(*window).save(QString::fromStdString(out + "/chart_day.png"));
+  EXPECT_FALSE(window->FNightScheme);
+  EXPECT_EQ(window->pnlLeftToolbar->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
+  EXPECT_EQ(ReadUserInt("DayPalette", -1, false), 0);
+  window->btnMoonClick();
+  QCoreApplication::processEvents();
+  GrabChartWindow(*window).save(QString::fromStdString(out + "/chart_night.png"));
+  EXPECT_TRUE(window->FNightScheme);
+  EXPECT_EQ(window->pnlLeftToolbar->palette().color(QPalette::Window), QColor(0x3F, 0x3F, 0x3F));
+  EXPECT_EQ(ReadUserInt("DayPalette", -1, false), 1);
+  EXPECT_FALSE(ReadUserBool("Pal-DayTime", true, false));
+  EXPECT_EQ(window->GLMaterialLibrary1->find("contrast")->texture().image().pixelColor(0, 0), QColor(3, 3, 3));
+  // Interface 3 keeps the light colours at night but still darkens the terrain.
+  HalvorixRecord.Interface = 3;
+  window->ApplyNightColours(true);
+  EXPECT_FALSE(window->FNightScheme);
+  EXPECT_EQ(window->GLMaterialLibrary1->find("contrast")->texture().image().pixelColor(0, 0), QColor(3, 3, 3));
+  HalvorixRecord.Interface = 0;
 }

@@ -1,0 +1,369 @@
+// The chart window's small commands: depth units, the tide read-out, the
+// outside programs, help, about and the logs, refreshing the terrain, map
+// packages and the hidden debug menu.
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <filesystem>
+
+#include "chart/DepthLegend.h"
+#include "chart/PaletteTools.h"
+#include "chart/View3D.h"
+#include "controls/Prompt.h"
+#include "foundation/Format.h"
+#include "foundation/KVXSystem.h"
+#include "foundation/Records.h"
+#include "foundation/Settings.h"
+#include "foundation/ShipData.h"
+#include "foundation/UnitConversion.h"
+#include "mapedit/AboutBox.h"
+#include "mapedit/Help.h"
+#include "platform/CaseFs.h"
+#include "platform/Processes.h"
+#include "scene/GLTerrainRenderer.h"
+#include "scene/Xsection.h"
+#include "scenegraph/Material.h"
+#include "scenegraph/Scene.h"
+#include "scenegraph/Shapes.h"
+#include "scenegraph/Viewer.h"
+#include "store/BitmapHDS.h"
+
+namespace hx::chart {
+
+namespace {
+
+// The desktop's viewer for text files: the first opener found.
+bool OpenWithDesktopViewer(const std::string& path) {
+  for (const char* opener : {"xdg-open", "gio"}) {
+    const std::string program = FindInPath(opener);
+    if (program.empty()) continue;
+    std::vector<std::string> args;
+    if (std::string(opener) == "gio") args.push_back("open");
+    args.push_back(path);
+    if (LaunchDetached(program, args).Pid > 0) return true;
+  }
+  return false;
+}
+
+const char* UnitHint(int unit) { return unit == 1 ? "Fathoms" : unit == 2 ? "Feet" : "Metres"; }
+
+}  // namespace
+
+// ---- menus ------------------------------------------------------------------------
+
+QMenu* TView3Dfrm::TopMenu(const QString& caption) {
+  if (!MainMenu1) {
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName("MainMenu1");
+    if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) outer->setMenuBar(MainMenu1);
+  }
+  for (QAction* a : MainMenu1->actions())
+    if (a->menu() && a->text() == caption) return a->menu();
+  return MainMenu1->addMenu(caption);
+}
+
+void TView3Dfrm::BuildToolsMenus() {
+  if (!OpenWithViewer) OpenWithViewer = OpenWithDesktopViewer;
+  QMenu* system = TopMenu("System");
+  QMenu* units = system->addMenu("Depth Units");
+  auto* group = new QActionGroup(this);
+  Meters = units->addAction("Meters", this, [this] { MetersClick(); });
+  Fathoms1 = units->addAction("Fathoms", this, [this] { Fathoms1Click(); });
+  Feet1 = units->addAction("Feet", this, [this] { Feet1Click(); });
+  for (QAction* a : {Meters, Fathoms1, Feet1}) {
+    a->setCheckable(true);
+    group->addAction(a);
+  }
+  Meters->setChecked(true);
+  system->addAction("Backup Database", this, [this] { mnuBackupClick(); });
+  system->addAction("Restore Database", this, [this] { mnuRestoreClick(); });
+  system->addAction("Validate Database", this, [this] { ValidateDatabase1Click(); });
+
+  QMenu* display = TopMenu("Display");
+  display->addAction("Refresh Terrain", this, [this] { actRefreshExecute(); });
+  mnuPaletteToolbar = display->addAction("Palette Toolbar", this, [this] { mnuPaletteToolbarClick(); });
+  mnuPaletteToolbar->setCheckable(true);
+  mnuPaletteToolbar->setChecked(true);
+
+  QMenu* tools = TopMenu("Tools");
+  mnuPalette = tools->addAction("Colour Palette Editor", this, [this] { actPaletteEditorExecute(); });
+  tools->addAction("Seafloor Palette Editor", this, [this] { actRHEditorExecute(); });
+  QMenu* packages = tools->addMenu("Kelpak Maps");
+  packages->setObjectName("PopupExport");
+  packages->addAction("Create Kelpak Map", this, [this] { mnuKelpakCreateClick(); });
+  packages->addAction("Manage Kelpak Maps", this, [this] { mnuKelpakManageClick(); });
+  tools->addAction("Pelorin", this, [this] { mnuPelorinClick(); });
+  tools->addAction("On-Screen Keyboard", this, [this] { mnuOnScreenKeyboardClick(); });
+
+  QMenu* help = TopMenu("Help");
+  help->addAction("Help", this, [this] { Help2Click(); });
+  help->addAction("View error log", this, [this] { mnuViewErrorLogClick(); });
+  help->addAction("View boot log", this, [this] { mnuViewbootlogClick(); });
+  help->addAction("About", this, [this] { About1Click(); });
+
+  // The debug menu stays hidden until the cameras' key shows it.
+  QMenu* debug = TopMenu("Debug");
+  debug->menuAction()->setVisible(false);
+  const std::pair<int, const char*> items[] = {{1, "Show ITI Sphere"}, {2, "Show Search Area"},
+                                               {3, "Show GridSize"},   {4, "Toggle FPS"},
+                                               {10, "Show Boat Cameras"}, {11, "Display sea level"}};
+  for (const auto& [tag, caption] : items) {
+    QAction* a = debug->addAction(caption);
+    a->setData(tag);
+    if (tag == 1 || tag == 2) a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this, tag = tag] { ProcessDebug(tag); });
+  }
+  debug->addAction("Shading", this, [this] { Shading1Click(); });
+  debug->addAction("Norway word", this, [this] { khjk1Click(); });
+  debug->addAction("CC test", this, [this] { CCtest1Click(); });
+
+  btnNavProgram = new QToolButton(pnlTools);
+  btnNavProgram->setObjectName("btnNavProgram");
+  btnNavProgram->setText("Nav");
+  btnNavProgram->setToolTip("Navigation program");
+  connect(btnNavProgram, &QToolButton::clicked, this, [this] { btnNavProgramClick(); });
+  if (auto* bar = qobject_cast<QHBoxLayout*>(pnlTools->layout())) bar->insertWidget(bar->count() - 2, btnNavProgram);
+}
+
+// ---- depth units -----------------------------------------------------------------------
+
+void TView3Dfrm::DepthUnitCommand(int unit) {
+  // The range is kept in metres while the unit changes.
+  int32_t low = 0, high = 0;
+  bool okLow = false, okHigh = false;
+  low = minDepth->currentText().trimmed().toInt(&okLow);
+  high = maxDepth->currentText().trimmed().toInt(&okHigh);
+  if (!okLow) low = PaletteRecord.DepthLow;
+  if (!okHigh) high = PaletteRecord.DepthHigh;
+  const double lowMetres = DepthUnitToMetres(float(low));
+  const double highMetres = DepthUnitToMetres(float(high));
+  SetDepthUnit(unit);
+  PaletteRecord.DepthLow = int32_t(Round(MetresToDepthUnit(float(lowMetres))));
+  PaletteRecord.DepthHigh = int32_t(Round(MetresToDepthUnit(float(highMetres))));
+  {
+    const QSignalBlocker q1(minDepth), q2(maxDepth);
+    minDepth->setEditText(QString::number(PaletteRecord.DepthLow));
+    maxDepth->setEditText(QString::number(PaletteRecord.DepthHigh));
+  }
+  FMinDepthTag = PaletteRecord.DepthLow;
+  if (IsPaletteRangeValid()) ApplyPaletteRange();
+  DepthLegend->setToolTip(UnitHint(unit));
+  LoadPlotterPlots(true);
+  QAction* item = unit == 1 ? Fathoms1 : unit == 2 ? Feet1 : Meters;
+  if (item) item->setChecked(true);
+  NetDialogUnitsChanged();
+  FViewChanged = true;
+  GLSceneViewer1->update();
+  ShowTideReadout();
+}
+
+void TView3Dfrm::SetDepthUnit(int unit) {
+  // 1. The interval in metres, still in the old unit; a text that is not a
+  // number counts as 10, as saving takes it.
+  bool ok = false;
+  double interval = cbxContourInterval->currentText().trimmed().toDouble(&ok);
+  if (!ok) interval = 10;
+  const double metres = DepthUnitToMetres(float(interval));
+  // 2.
+  DepthUnit = uint8_t(unit);
+  // 3.
+  {
+    const QSignalBlocker quiet(cbxContourInterval);
+    cbxContourInterval->setCurrentText(QString::fromStdString(ContourIntervalText(metres, unit)));
+  }
+  // 4.
+  const std::string suffix = unit == 1 ? "fm" : unit == 2 ? "ft" : "m";
+  HalvorixRecord.DepthUnitSuffix = suffix;
+  lblUnit->setText(QString::fromStdString(suffix));
+  // 5.
+  spnWireOut->setMaximum(int(Round(MetresToDepthUnit(3000))));
+  // 6.
+  UpdateRangeBearingToBoat();
+}
+
+void TView3Dfrm::NetDialogUnitsChanged() {
+  // The net dialog keeps its lengths in metres and shows them in the unit
+  // when the chart holds one; nothing to do while it does not exist.
+}
+
+void TView3Dfrm::ShowTideReadout() {
+  if (!FShipData) return;
+  TDataRec rec;
+  if (!FShipData->ReadDataRec(rec)) return;
+  if (rec.TideActive == 1) {
+    FTideHeight = rec.TideHeight;
+    SetInfoRow("Tide", TideReadoutText(rec.TideHeight, rec.StreamSpeed, rec.StreamDirection,
+                                       HalvorixRecord.DepthUnitSuffix));
+  } else {
+    FTideHeight = 0;
+    SetInfoRow("Tide", "");
+  }
+}
+
+// ---- outside programs ---------------------------------------------------------------------
+
+bool TView3Dfrm::StartOutsideProgram(const std::string& path, const std::vector<std::string>& args) {
+  if (!FileExistsCI(path)) return false;
+  const DetachedLaunch l = LaunchDetached(ResolveCase(path), args);
+  return l.Pid > 0;
+}
+
+namespace {
+std::string InstallFile(const std::string& name) { return ConfigRecord.InstallPath + "/" + name; }
+}  // namespace
+
+void TView3Dfrm::mnuBackupClick() {
+  const std::string tool = InstallFile("dastrune");
+  if (!FileExistsCI(tool)) return;
+  if (!StartOutsideProgram(tool, {})) ShowError("Could not start " + tool);
+}
+
+namespace {
+// Restore, validation and the chart manager: the chart closes only once the
+// program runs.
+void StartAndClose(TView3Dfrm& w, const std::string& tool, const std::string& option) {
+  if (w.StartOutsideProgram(tool, {option})) {
+    w.close();
+    return;
+  }
+  ShowError("Could not start " + tool);
+}
+}  // namespace
+
+void TView3Dfrm::mnuRestoreClick() {
+  const std::string tool = InstallFile("dastrune");
+  if (!FileExistsCI(tool)) return;
+  if (!AskOkCancel("Please note Halvorix will close following this message to allow the restore wizard to restore. "
+                   "Ok to proceed",
+                   PromptIcon::Information))
+    return;
+  StartAndClose(*this, tool, "/r");
+}
+
+void TView3Dfrm::ValidateDatabase1Click() {
+  const std::string tool = InstallFile("dastrune");
+  if (!FileExistsCI(tool)) return;
+  if (!AskOkCancel("Please note Halvorix will close following this message to allow for validation of database. Ok "
+                   "to proceed",
+                   PromptIcon::Information))
+    return;
+  StartAndClose(*this, tool, "/v");
+}
+
+void TView3Dfrm::mnuPelorinClick() {
+  if (!AskYesNo(AppClass.Title + " will close following this message to open Pelorin. Do you wish to proceed.",
+                PromptIcon::Information))
+    return;
+  const std::string tool = InstallFile("pelorin");
+  if (!FileExistsCI(tool)) return;
+  StartAndClose(*this, tool, "/p");
+}
+
+void TView3Dfrm::btnNavProgramClick() {
+  // The navigation program's file in the install folder is a setting.
+  const std::string name = ReadAllUsersString("NavProgram", "navigator", true);
+  if (!IsPlainPaletteName(name)) return;
+  const std::string tool = InstallFile(name);
+  if (!FileExistsCI(tool)) return;
+  if (!StartOutsideProgram(tool, {})) ShowError("Could not start " + tool);
+}
+
+void TView3Dfrm::mnuOnScreenKeyboardClick() { ShowOnScreenKeyboard(); }
+
+// ---- help, about, logs --------------------------------------------------------------------
+
+void TView3Dfrm::Help2Click() {
+  QDir::setCurrent(QString::fromStdString(ConfigRecord.InstallPath));
+  SetApplicationHelpFile(AppClass.Edition == 3 ? "Terrik3DDesignerHelp.chm" : "HalvorixHelp.chm");
+  ShowHelpContents();
+}
+
+void TView3Dfrm::About1Click() {
+  TdlgKVXAboutBox about(this);
+  about.SetProductName(windowTitle().toStdString());
+  about.exec();
+}
+
+void TView3Dfrm::mnuViewErrorLogClick() {
+  std::filesystem::path log(CurrentExecutablePath());
+  log.replace_extension(".elf");
+  if (FileExistsCI(log.string()) && OpenWithViewer && OpenWithViewer(ResolveCase(log.string()))) return;
+  if (!FileExistsCI(log.string())) ShowInformation("No errors reported.");
+}
+
+void TView3Dfrm::mnuViewbootlogClick() {
+  const std::string log = ConfigRecord.DataPath + "/BootLog.txt";
+  if (FileExistsCI(log) && OpenWithViewer && OpenWithViewer(ResolveCase(log))) return;
+  ShowInformation("Can not open " + log);
+}
+
+void TView3Dfrm::actRefreshExecute() {
+  if (!FHeightSource) return;
+  FHeightSource->ReloadAndWait();
+  FHeightChanged = true;
+  QApplication::processEvents();
+}
+
+// ---- debug menu ------------------------------------------------------------------------------
+
+void TView3Dfrm::ProcessDebug(int tag) {
+  switch (tag) {
+    case 3:
+      if (FHeightSource) ShowInformation(std::to_string(FHeightSource->CellSize));
+      break;
+    case 4:
+      if (SpeedTimer->isActive())
+        SpeedTimer->stop();
+      else
+        SpeedTimer->start();
+      break;
+    case 11: {
+      const std::string sea = ConfigRecord.InstallPath + "/textures/sea1.bmp";
+      if (!FileExistsCI(sea)) break;
+      if (sg::LibMaterial* m = GLMaterialLibrary1->find("seatex")) {
+        m->texture().setImage(QImage(QString::fromStdString(ResolveCase(sea))));
+        m->texture().enabled = true;
+        m->texture().mode = sg::TextureMode::Decal;
+        m->material.blending = sg::BlendingMode::Transparency;
+        m->material.diffuse.setW(0.8f);
+      }
+      SeaPlane->visible = true;
+      SeaPlane->width = float(ConfigRecord.GridSize);
+      SeaPlane->height = float(ConfigRecord.GridSize);
+      break;
+    }
+    default:
+      // The net sensor sphere, the search-area corners and the camera
+      // targets are the net and camera areas' objects.
+      break;
+  }
+}
+
+void TView3Dfrm::khjk1Click() {
+  FRHDescription = "Sj\u00F8grass/fjell";
+  ShowInformation(FRHDescription);
+}
+
+void TView3Dfrm::CCtest1Click() {
+  ShowInformation("CC test is off");
+  ShowInformation("CC test is not defined");
+}
+
+// ---- map packages ------------------------------------------------------------------------------
+
+void TView3Dfrm::SaveViewThumbnail() {}
+void TView3Dfrm::mnuKelpakCreateClick() {}
+void TView3Dfrm::mnuKelpakManageClick() {}
+
+}  // namespace hx::chart
