@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <cmath>
 #include <filesystem>
@@ -62,8 +63,11 @@ struct World {
     const std::string install = Prefix().driveC() + "/Halvorix3D";
     const std::string data = install + "/data";
     std::filesystem::create_directories(data + "/HalvorixPalettes");
-    std::filesystem::copy_file(std::string(HX_SOURCE_DIR) + "/data/palettes/pal0.cpt",
-                               data + "/HalvorixPalettes/pal0.cpt", std::filesystem::copy_options::skip_existing);
+    for (int k = 0; k < 8; ++k) {
+      const std::string name = "/pal" + std::to_string(k) + ".cpt";
+      std::filesystem::copy_file(std::string(HX_SOURCE_DIR) + "/data/palettes" + name, data + "/HalvorixPalettes" + name,
+                                 std::filesystem::copy_options::skip_existing);
+    }
     ResetRecords();
     InitialiseRecords(install + "/");
     SetGridSize(gridSize);
@@ -227,6 +231,44 @@ BENCHMARK(BM_Window)
     ->Args({1024, 1, 1})
     ->Iterations(150)
     ->Unit(benchmark::kMillisecond);
+
+// A palette change as the user makes it (the palette box: the choice
+// stored, the file read, Apply rebuilding the strip and the tiles) up to the
+// next drawn frame, beside the same frame without a change.
+void BM_PaletteChangeToNextFrame(benchmark::State& state) {
+  World& w = WorldFor(int(state.range(0)));
+  w.window->chkFollow->setChecked(false);
+  for (int k = 0; k < 10; ++k) Frame(w);
+  int i = 0;
+  for (auto _ : state) {
+    w.window->cbxPalette->setCurrentIndex(1 + (i++ % 3));
+    w.window->cbxPaletteClick();
+    Frame(w);
+  }
+}
+
+void BM_FrameWithoutChange(benchmark::State& state) {
+  World& w = WorldFor(int(state.range(0)));
+  w.window->chkFollow->setChecked(false);
+  for (int k = 0; k < 10; ++k) Frame(w);
+  for (auto _ : state) Frame(w);
+}
+
+// The range applied alone: the palette spread and its strip rebuilt.
+void BM_ApplyPaletteRange(benchmark::State& state) {
+  World& w = WorldFor(1024);
+  int i = 0;
+  for (auto _ : state) {
+    w.window->maxDepth->blockSignals(true);
+    w.window->maxDepth->setEditText(QString::number(60 + (i++ % 40)));
+    w.window->maxDepth->blockSignals(false);
+    w.window->ApplyPaletteRange();
+  }
+}
+
+BENCHMARK(BM_PaletteChangeToNextFrame)->Arg(1024)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWithoutChange)->Arg(1024)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyPaletteRange)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -52,6 +52,7 @@ class TKVXLED;
 class IProgressWindow;
 class MessageWindow;
 class TMapFrm;
+class TfrmKelpak;
 namespace sg {
 class SceneViewer;
 class MemoryViewer;
@@ -604,6 +605,11 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   bool StartOutsideProgram(const std::string& path, const std::vector<std::string>& args);
   // Opens a text file with the desktop's viewer (tests replace it).
   std::function<bool(const std::string&)> OpenWithViewer;
+  // Moves the chart to a position (the position fields, the raster and the
+  // boat), as going to a chosen map package does.
+  void GoToPosition(double latitude, double longitude);
+  // Runs the map-package window (modal by default; tests replace it).
+  std::function<void(TfrmKelpak&)> PackageDialogRunner;
   // The net dialog's lengths follow the depth unit.
   void NetDialogUnitsChanged();
   QAction *Meters = nullptr, *Fathoms1 = nullptr, *Feet1 = nullptr;

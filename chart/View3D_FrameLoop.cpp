@@ -518,10 +518,12 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
       // The re-grid marked the tiles of its window; a new relief goes on
       // the terrain.
       if (relief) ApplyReliefTexture();
+      // Automatic colouring follows the re-grid; the whole terrain is
+      // coloured again only when the range moved.
       if (FLegendAuto) {
-        const double low = FLegendLow, high = FLegendHigh;
-        LegendChanged();
-        if (low != FLegendLow || high != FLegendHigh) ApplyPaletteStrip();
+        const QString low = minDepth->currentText(), high = maxDepth->currentText();
+        AutoPaletteRange(2);
+        if (low != minDepth->currentText() || high != maxDepth->currentText()) LegendChanged();
       }
     }
     FRegridDistance = 0;

@@ -12,7 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,7 +59,7 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, 
   b->setToolTip(hint);
   b->setCheckable(checkable);
   b->setGeometry(geometry);
-  b->setAutoRaise(false);
+  b->setAutoRaise(true);  // transparent toolbar buttons: the panel shows through
   return b;
 }
 
@@ -86,6 +89,30 @@ double NumberOr(const QString& text, double fallback, bool* ok = nullptr) {
 }
 
 const char* UnitName(int unit) { return unit == 1 ? "Fathoms" : unit == 2 ? "Feet" : "Metres"; }
+
+// The seafloor class legend's first column wears each class's colour.
+class TClassColourDelegate : public QStyledItemDelegate {
+ public:
+  TClassColourDelegate(QObject* parent, std::function<int32_t(int32_t)>* lookup)
+      : QStyledItemDelegate(parent), lookup_(lookup) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QString text = index.data().toString();
+    if (index.column() != 0 || text.isEmpty() || !lookup_ || !*lookup_) {
+      QStyledItemDelegate::paint(p, option, index);
+      return;
+    }
+    try {
+      const int32_t c = (*lookup_)(index.row() + 1);
+      // Windows colour: red in the low byte.
+      p->fillRect(option.rect, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+      p->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+    } catch (...) {
+    }
+  }
+
+ private:
+  std::function<int32_t(int32_t)>* lookup_;
+};
 
 // Runs a step with the hourglass cursor.
 struct Hourglass {
@@ -120,9 +147,9 @@ void TView3Dfrm::BuildPaletteToolbar(QWidget* topBar) {
   connect(cbxRHPalettes, qOverload<int>(&QComboBox::activated), this, [this](int) { cbxRHPalettesClick(); });
 
   const int third = (w - 4) / 3;
-  btnColorSmooth = ToolButton(t, "btnColorSmooth", "Smooth", "Smooth colours", QRect(4, 56, third, 22), true);
-  btnColorFlat = ToolButton(t, "btnColorFlat", "Flat", "Block colours", QRect(6 + third, 56, third, 22), true);
-  btnDelete = ToolButton(t, "btnDelete", "Delete", "Delete Custom Palette", QRect(8 + 2 * third, 56, third, 22));
+  btnColorSmooth = ToolButton(t, "btnColorSmooth", "Smooth", "Smooth colours", QRect(4, 56, 50, 22), true);
+  btnColorFlat = ToolButton(t, "btnColorFlat", "Flat", "Block colours", QRect(56, 56, 30, 22), true);
+  btnDelete = ToolButton(t, "btnDelete", "Delete", "Delete Custom Palette", QRect(88, 56, w - 84, 22));
   connect(btnColorSmooth, &QToolButton::clicked, this, [this] { btnColorSmoothClick(); });
   connect(btnColorFlat, &QToolButton::clicked, this, [this] { btnColorFlatClick(); });
   connect(btnDelete, &QToolButton::clicked, this, [this] { btnDeleteClick(); });
@@ -226,6 +253,7 @@ void TView3Dfrm::BuildPaletteToolbar(QWidget* topBar) {
   vleSeafloor->setColumnWidth(0, 28);
   vleSeafloor->setEditTriggers(QAbstractItemView::NoEditTriggers);
   for (int r = 0; r < 30; ++r) vleSeafloor->setItem(r, 0, new QTableWidgetItem(QString::number(r + 1)));
+  vleSeafloor->setItemDelegate(new TClassColourDelegate(vleSeafloor, &FClassColour));
   rhLayout->addWidget(vleSeafloor);
   pnlRH->hide();
 
@@ -861,7 +889,7 @@ void TView3Dfrm::ApplyInterfaceColours(bool light) {
       QPalette p = w->palette();
       p.setColor(QPalette::WindowText, text);
       w->setPalette(p);
-    } else if (w == pnlTools || w == pnlLeftToolbar || w == pnlRH || w == pnlLeft) {
+    } else if (w == pnlTools || w == pnlLeftToolbar || w == pnlRH || w == pnlLeft || w == static_cast<QWidget*>(MainMenu1)) {
       paint(w, button, text, true);
     }
   }
@@ -996,6 +1024,9 @@ void TView3Dfrm::PaletteBeforeFirstFrame() {
     LoadDepthPalette(cbxPalette->currentText().toStdString());
     LegendChanged();
   }
+  UpdateRHButton();
+  if (mnuPalette)
+    mnuPalette->setText(HalvorixRecord.LanguageId == 1033 ? "Color Palette Editor" : "Colour Palette Editor");
   FStarting = false;
 }
 

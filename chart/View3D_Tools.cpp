@@ -66,6 +66,13 @@ QMenu* TView3Dfrm::TopMenu(const QString& caption) {
   if (!MainMenu1) {
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName("MainMenu1");
+    // The system's colours, not the black of the form around the 3D view.
+    QPalette p = MainMenu1->palette();
+    const QPalette app = QApplication::palette();
+    for (auto role : {QPalette::Window, QPalette::WindowText, QPalette::Button, QPalette::ButtonText})
+      p.setColor(role, app.color(role));
+    MainMenu1->setPalette(p);
+    MainMenu1->setAutoFillBackground(true);
     if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) outer->setMenuBar(MainMenu1);
   }
   for (QAction* a : MainMenu1->actions())

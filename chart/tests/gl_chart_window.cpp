@@ -650,6 +650,9 @@ TEST_F(ChartWindowTest, DayAndNightSchemesOfTheToolbar) {
   GrabChartWindow(*window).save(QString::fromStdString(out + "/chart_night.png"));
   EXPECT_TRUE(window->FNightScheme);
   EXPECT_EQ(window->pnlLeftToolbar->palette().color(QPalette::Window), QColor(0x3F, 0x3F, 0x3F));
+  EXPECT_EQ(window->pnlTools->palette().color(QPalette::Window), QColor(0x3F, 0x3F, 0x3F));
+  EXPECT_EQ(window->btnApply->palette().color(QPalette::ButtonText), QColor(Qt::white));
+  EXPECT_EQ(window->minDepth->palette().color(QPalette::Base), QColor(0xC0, 0xC0, 0xC0));
   EXPECT_EQ(ReadUserInt("DayPalette", -1, false), 1);
   EXPECT_FALSE(ReadUserBool("Pal-DayTime", true, false));
   EXPECT_EQ(window->GLMaterialLibrary1->find("contrast")->texture().image().pixelColor(0, 0), QColor(3, 3, 3));
