@@ -544,6 +544,7 @@ void TView3Dfrm::FormCreate() {
   }
   // 20.
   Boot("Mainform Load RH Palettes");
+  CreateRHEditor();
   LoadRHPaletteList();
   // 21.
   Boot("Mainform Create end");
@@ -845,7 +846,6 @@ void TView3Dfrm::NoteRendererInCrashLog() {
   }
 }
 
-void TView3Dfrm::RefreshRHLegend() {}
 
 // ---- IChartWindow -------------------------------------------------------------------
 

@@ -53,6 +53,7 @@ class IProgressWindow;
 class MessageWindow;
 class TMapFrm;
 class TfrmKelpak;
+class TdlgRHGrid;
 namespace sg {
 class SceneViewer;
 class MemoryViewer;
@@ -107,7 +108,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void ShowInitialDataStatus(int16_t status);
   void AddProfileName(const std::string& fileName);
   void NoteRendererInCrashLog();
-  void RefreshRHLegend();
+  void RefreshRHLegend() override;
   // The window's endpoint for messages from other programs (class
   // "TView3Dfrm", caption the product title); opened by FormCreate.
   bool MessageEndpointOpen() const;
@@ -500,7 +501,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void LoadDepthPalette(const std::string& name);
   void ReloadDepthPalette();
   void FillPaletteList();
-  void SelectDepthPalette(const std::string& name, bool add);
+  void SelectDepthPalette(const std::string& name, bool add) override;
   void LoadPaletteSettings();
   void SavePaletteSettings();
   void ShowPaletteRecord();
@@ -511,9 +512,9 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void ApplyInterfaceColours(bool light);
   void SetContrastLevel(bool night);
   void ApplyContourStyle(bool markDirty) override;
-  void LoadRHPaletteList();
+  void LoadRHPaletteList() override;
   void AddRHPaletteFiles(const std::string& folder, const std::string& mask);
-  void RefreshRHTexture();
+  void RefreshRHTexture() override;
   void UpdateRHButton();
   void SaveProfileSelection();
   // The file of a palette name, or item 0's after the missing-file message.
@@ -571,6 +572,9 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::array<QColor, 6> FSkyBands{};
   // A class colour lookup of the seabed class editor, while one exists.
   std::function<int32_t(int32_t)> FClassColour;
+  // The seabed class editor, made hidden with the window (no owner).
+  std::shared_ptr<TdlgRHGrid> FRHGrid;
+  void CreateRHEditor();
 
   // ---- Tools: depth units, outside programs, help, packages (View3D_Tools.cpp)
   // The window's menu bar and a top menu by its caption (made when missing).

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -26,6 +27,8 @@
 #include "chart/PaletteTools.h"
 #include "chart/View3D.h"
 #include "controls/Prompt.h"
+#include "mapedit/PaletteCreator.h"
+#include "mapedit/RHGrid.h"
 #include "foundation/Format.h"
 #include "foundation/KVXFunctions.h"
 #include "foundation/Records.h"
@@ -970,14 +973,47 @@ void TView3Dfrm::LoadRHPaletteList() {
   }
 }
 
-void TView3Dfrm::cbxRHPalettesClick() {
-  // The seabed class editor selects the palette and builds the texture;
-  // without it there is nothing to colour by.
-  SaveProfileSelection();
-  RefreshRHTexture();
+void TView3Dfrm::CreateRHEditor() {
+  if (FRHGrid) return;
+  FRHGrid = std::make_shared<TdlgRHGrid>(this, nullptr);
+  FRHGrid->hide();
+  FRHGrid->SetPaletteFolder(ConfigRecord.DataPath + "/RHPalettes");
+  LoadRHPaletteList();
+  // The installation's default palette may be missing: nothing to load then.
+  const std::string name = cbxRHPalettes->currentText().toStdString();
+  if (IsPlainPaletteName(name) && FileExistsCI(ConfigRecord.DataPath + "/RHPalettes/" + name))
+    FRHGrid->SelectPalette(name);
+  FRHGrid->SetHeightSource(FHeightSource.get());
+  FClassColour = [this](int32_t n) { return FRHGrid ? FRHGrid->ClassColour(int(n)) : 0; };
+  RefreshRHLegend();
 }
 
-void TView3Dfrm::RefreshRHTexture() {}
+void TView3Dfrm::RefreshRHLegend() {
+  if (!FRHGrid) return;
+  TLegendRows rows;
+  FRHGrid->FillLegend(rows);
+  // At least 30 rows and the blank one.
+  vleSeafloor->setRowCount(std::max<int>(31, int(rows.size()) + 1));
+  for (int r = 0; r < vleSeafloor->rowCount(); ++r) {
+    const bool used = r < int(rows.size());
+    vleSeafloor->setItem(r, 0, new QTableWidgetItem(used ? QString::fromStdString(rows[size_t(r)].first) : QString()));
+    vleSeafloor->setItem(r, 1, new QTableWidgetItem(used ? QString::fromStdString(rows[size_t(r)].second) : QString()));
+  }
+  vleSeafloor->viewport()->update();
+}
+
+void TView3Dfrm::cbxRHPalettesClick() {
+  if (!FRHGrid) return;
+  FRHGrid->SelectPalette(cbxRHPalettes->currentText().toStdString());
+  SaveProfileSelection();
+  RefreshRHTexture();
+  RefreshRHLegend();
+}
+
+void TView3Dfrm::RefreshRHTexture() {
+  // The class texture itself is the terrain display's (built from the
+  // editor's lookups); the legend follows here.
+}
 
 void TView3Dfrm::btnPalEditorClick() {
   cbxShading->hide();
@@ -988,10 +1024,17 @@ void TView3Dfrm::btnPalEditorClick() {
 }
 
 void TView3Dfrm::actPaletteEditorExecute() {
-  // The palette creator calls SelectDepthPalette with what it saved.
+  // The creator names itself by the user's language and calls
+  // SelectDepthPalette with what it saved.
+  TdlgPalette creator(this, this);
+  creator.exec();
 }
 
-void TView3Dfrm::actRHEditorExecute() {}
+void TView3Dfrm::actRHEditorExecute() {
+  if (!FRHGrid) return;
+  FRHGrid->btnSave->setEnabled(false);
+  FRHGrid->ShowEditor();
+}
 
 // ---- start ------------------------------------------------------------------------
 

@@ -663,3 +663,37 @@ TEST_F(ChartWindowTest, DayAndNightSchemesOfTheToolbar) {
   EXPECT_EQ(window->GLMaterialLibrary1->find("contrast")->texture().image().pixelColor(0, 0), QColor(3, 3, 3));
   HalvorixRecord.Interface = 0;
 }
+
+TEST_F(ChartWindowTest, SeafloorViewShowsTheClassTableAndItsPalettes) {
+  RunMode(true);
+  Database();
+  std::filesystem::create_directories(data + "/RHPalettes");
+  std::ofstream(data + "/RHPalettes/Mine.rh") << "";
+  WriteAllUsersSetting("EnableRH", "b", true);
+  Create();
+  HalvorixRecord.EnableRH = 1;
+  window->UpdateRHButton();
+  EXPECT_TRUE(window->btnRoughHard->isEnabled());
+  EXPECT_EQ(window->btnRoughHard->toolTip().toStdString(), "Roughness/Hardness Palette");
+  EXPECT_NE(window->cbxRHPalettes->findText("Mine.rh"), -1);
+  window->btnDepthClick(false);
+  EXPECT_FALSE(window->DepthView);
+  EXPECT_TRUE(window->pnlRH->isVisibleTo(window->pnlLeftToolbar));
+  EXPECT_TRUE(window->cbxRHPalettes->isVisibleTo(window->pnlLeftToolbar));
+  EXPECT_FALSE(window->cbxPalette->isVisibleTo(window->pnlLeftToolbar));
+  EXPECT_GE(window->vleSeafloor->rowCount(), 31);
+  EXPECT_FALSE(ReadAllUsersBool("DepthView", true, false));
+  // A default seabed palette cannot be deleted.
+  window->cbxRHPalettes->addItem("Halvorix.rhd");
+  window->cbxRHPalettes->setCurrentIndex(window->cbxRHPalettes->count() - 1);
+  prompts.messages.clear();
+  window->btnDeleteClick();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0], "Can not delete a default RH palette.");
+  window->btnDepthClick(true);
+  EXPECT_TRUE(window->DepthView);
+  EXPECT_FALSE(window->pnlRH->isVisibleTo(window->pnlLeftToolbar));
+  HalvorixRecord.EnableRH = 0;
+  window->UpdateRHButton();
+  EXPECT_EQ(window->btnRoughHard->toolTip().toStdString(), "Roughness/Hardness disabled");
+}
