@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-charts-dev qt6-serialport-dev qt6-svg-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libproj-dev proj-data
-  libjpeg-dev
+  libjpeg-dev ffmpeg
   libgl1-mesa-dev libglu1-mesa-dev libassimp-dev libx11-dev
   libtcd-dev xtide-data
   xvfb xauth mesa-utils fonts-liberation
