@@ -55,9 +55,9 @@ chmod 600 "$config"
 [ -f "$data/bathymetry.fdb" ] || cp "$data/DONT_DELETE.FDB" "$data/bathymetry.fdb"
 "$hxini" set "$config" ALLUSERS DefaultDB "$data/bathymetry.fdb"
 
-# Boat models for the chart and the model editor; colours the skipper chose
+# Boat and net models for the chart and the model editor; colours the skipper chose
 # (".col") are kept.
-(cd "$root/data" && find boats -type f) | while read -r f; do
+(cd "$root/data" && find boats models -type f) | while read -r f; do
   mkdir -p "$inst/$(dirname "$f")"
   case "$f" in
     *.col) [ -f "$inst/$f" ] || cp "$root/data/$f" "$inst/$f" ;;

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the boat models the installation ships (data/boats):
 
+  fishingboats/lobster.obj, prawn.obj (+ .mtl, .col)  a lobster boat and a prawn
+    trawler, in the same five materials
   fishingboats/trawler.obj (+ .mtl, .col)  a stern trawler in five recolourable
       materials: mat1 topsides, mat2 bottom, mat3 windows, mat4 wheelhouse,
       mat5 deck, gantry and mast
@@ -243,11 +245,57 @@ def dayboat(folder):
     write_png(os.path.join(folder, "dayboat_tex.png"), 256, 128, pixel)
 
 
+def lobster(folder):
+    """A lobster boat: a long open deck aft and a small wheelhouse well forward."""
+    m = Mesh()
+    sheer = hull(m, 14.0, 4.6, 1.4, 2.4, -1.2, "mat1", "mat2", "mat5")
+    x0, x1, w = 1.0, 4.0, 1.6
+    base = sheer(x1) - 0.05
+    top = base + 2.0
+    m.box("mat4", (x0, base, -w), (x1, top, w))
+    m.box("mat4", (x0 - 0.8, top, -w - 0.15), (x1 + 0.2, top + 0.12, w + 0.15))
+    m.box("mat3", (x1, top - 0.9, -w + 0.2), (x1 + 0.04, top - 0.25, w - 0.2))
+    # A pot hauler on the starboard rail and a stack of pots on the deck.
+    m.cylinder("mat5", (-0.5, sheer(-0.5), -1.9), 1.0, 0.25)
+    for i in range(3):
+        m.box("mat3", (-5.5 + i * 1.2, sheer(-5.0) - 0.1, -1.0), (-4.6 + i * 1.2, sheer(-5.0) + 0.6, 0.2))
+    m.write(os.path.join(folder, "lobster.obj"), "lobster.mtl")
+    write_mtl(os.path.join(folder, "lobster.mtl"),
+              [("mat1", (0.9, 0.9, 0.9), None), ("mat2", (0.1, 0.3, 0.1), None), ("mat3", (0.6, 0.3, 0.1), None),
+               ("mat4", (0.9, 0.9, 0.8), None), ("mat5", (0.5, 0.5, 0.5), None)])
+    with open(os.path.join(folder, "lobster.col"), "w", newline="\r\n") as f:
+        f.write("clWhite\nclGreen\n$00205090\nclCream\nclGray\n")
+
+
+def prawn(folder):
+    """A prawn trawler: wheelhouse forward, outriggers either side of the mast."""
+    m = Mesh()
+    sheer = hull(m, 16.0, 5.2, 1.8, 2.8, -1.5, "mat1", "mat2", "mat5")
+    x0, x1, w = 2.0, 5.0, 1.8
+    base = sheer(x1) - 0.05
+    top = base + 2.3
+    m.box("mat4", (x0, base, -w), (x1, top, w))
+    m.box("mat4", (x0 - 0.2, top, -w - 0.2), (x1 + 0.2, top + 0.12, w + 0.2))
+    m.box("mat3", (x1, top - 1.0, -w + 0.2), (x1 + 0.04, top - 0.3, w - 0.2))
+    m.cylinder("mat5", (0.5, sheer(0.5), 0.0), 6.0, 0.15)
+    for side in (1, -1):
+        z0, z1 = sorted((side * 0.2, side * 6.0))
+        m.box("mat5", (0.4, sheer(0.5) + 4.0, z0), (0.6, sheer(0.5) + 4.15, z1))
+    m.write(os.path.join(folder, "prawn.obj"), "prawn.mtl")
+    write_mtl(os.path.join(folder, "prawn.mtl"),
+              [("mat1", (0.1, 0.3, 0.6), None), ("mat2", (0.5, 0.1, 0.1), None), ("mat3", (0.05, 0.05, 0.05), None),
+               ("mat4", (0.9, 0.9, 0.9), None), ("mat5", (0.5, 0.5, 0.5), None)])
+    with open(os.path.join(folder, "prawn.col"), "w", newline="\r\n") as f:
+        f.write("$00A05020\nclMaroon\nclBlack\nclWhite\nclGray\n")
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else "data/boats"
     for sub in ("fishingboats", "recreationalboats"):
         os.makedirs(os.path.join(root, sub), exist_ok=True)
     trawler(os.path.join(root, "fishingboats"))
+    lobster(os.path.join(root, "fishingboats"))
+    prawn(os.path.join(root, "fishingboats"))
     dayboat(os.path.join(root, "recreationalboats"))
 
 
