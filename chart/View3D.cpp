@@ -114,6 +114,8 @@ TView3Dfrm::~TView3Dfrm() {
 
 void TView3Dfrm::closeEvent(QCloseEvent* e) {
   if (GLCadencer1) GLCadencer1->setEnabled(false);
+  // A movie being recorded is finished, so the file stays playable.
+  if (FRecording) StopRecording(false);
   QWidget::closeEvent(e);
 }
 
@@ -565,7 +567,7 @@ int64_t TView3Dfrm::HandleWindowMessage(uint32_t msg, int64_t wParam, int64_t lP
       CursorMessageReceiver(wParam, lParam);
       return 1;
     case 1104:  // the model editor changed the boat
-      LoadBoatModel();
+      BoatChangedMessage();
       return 1;
     default:
       return 0;

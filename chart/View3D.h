@@ -28,6 +28,7 @@
 #include "foundation/Records.h"
 #include "foundation/ShipData.h"
 #include "mapedit/ChartWindow.h"
+#include "platform/gui/AviWriter.h"
 #include "store/Grid.h"
 
 class QCheckBox;
@@ -45,6 +46,7 @@ class QTableWidget;
 class QToolButton;
 
 namespace hx {
+class TAviWriter;
 class TKVTBitmapHDS;
 class TDepthPalette;
 class TQ7TDataModule;
@@ -70,6 +72,7 @@ class HUDText;
 class HUDSprite;
 class Sprite;
 class BitmapFont;
+class FreeForm;
 class Lines;
 class Frustum;
 }  // namespace sg
@@ -409,11 +412,70 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // ======================================================================
   // Boat and net (View3D_BoatNet.cpp)
   // ======================================================================
-  void LoadBoatModel();
-  void BuildNetModel();
+  void LoadBoatModel();  // from BoatModelPath
+  void LoadBoatModel(const std::string& path);
+  void BuildNetModel();  // for the net settings below
+  void BuildNetModel(int netType, float netLength, float opening);
   void UpdateInfoHUD();
+  void ShowNet(bool show);
+  enum class TNetColour { Normal, Red, Blue, Magenta, Orange, Green };
+  void SetNetColour(TNetColour colour);
+  void ScaleBoat(int mode);
+  float CameraScaleFactor() const;
+  // Message 1104: the model editor made another boat current.
+  void BoatChangedMessage();
+  // "Boat Model Editor": starts keelcraft from the install folder.
+  void actHullbrushExecute();
+  // The net's doors for a spread and sweep in cells; k the latitude's cosine.
+  void ShapeNet(float spread, float sweep, float k);
+  void AttachCablesToDoors();
   float FNetClearance = 0;
   int32_t FBoatHeight = 0;  // "BoatHeight": metres above the seabed, 0 at the surface
+  sg::FreeForm* BoatForm = nullptr;
+  sg::FreeForm* Netform = nullptr;
+  sg::Plane* StarBoard_Door = nullptr;
+  sg::Plane* Port_door = nullptr;
+  sg::Lines* StarboardCable = nullptr;
+  sg::Lines* StarboardCableLower = nullptr;
+  sg::Lines* PortCable = nullptr;
+  sg::Lines* PortCableLower = nullptr;
+  std::unique_ptr<sg::MaterialLibrary> MLBoats;
+  std::unique_ptr<sg::MaterialLibrary> GLMaterialLibrary2;  // the net's
+  // The trawl net as set in the net dialog (metres).
+  struct TNetSettings {
+    float Sweep = 0, NetLength = 0, Opening = 10, Spread = 0;
+    int NetType = 0;
+    bool DisplayNetDepth = false;
+    int SensorPosition = 1;
+    int NetOption = -1;  // the net system is NetOption + 1
+  } FNetSettings;
+  bool FNetShown = true;
+  TNetColour FNetColour = TNetColour::Normal;
+  float FNetDistance = 25;
+  bool FResetNetHeading = false;
+  std::array<float, 3> FBoatBaseScale{0.3f, 0.3f, 0.3f};
+  std::string FBoatColourFile;
+  std::string FBoatModelLoaded;  // the file the boat model came from
+  QString FBoatLoadError;
+
+  // ======================================================================
+  // View modes, capture and frame rate (View3D_Capture.cpp)
+  // ======================================================================
+  // The window's picture: the 3D view with the window around it.
+  QImage WindowImage();
+  // Writes the window's picture as JPEG; false with the reason.
+  bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
+  // "Take Screen Shot": asks for the file, then saves.
+  void mnuScreenShotClick();
+  // "Record AVI movie file" items: 5, 10, 15, 20 or 30 frames a second into
+  // DataPath + "/HalvorixMov.avi".
+  void N5FPS1Click(int fps);
+  void StopRecording(bool tellUser);
+  void tmrRecordTimer();
+  std::string MoviePath() const;
+  bool FRecording = false;
+  std::unique_ptr<TAviWriter> FMovie;
+  float FAvgFps = 0;
 
   // ======================================================================
   // Plotter link and radar targets (View3D_Plotter.cpp)
