@@ -216,6 +216,7 @@ void TView3Dfrm::BuildControls() {
   tmrRecord = Timer(this, "tmrRecord", 100);
   tmrTasks = Timer(this, "tmrTasks", 1000);
   tmrPinP = Timer(this, "tmrPinP", 2000);
+  ConnectSupervision();
 
   GLCadencer1 = new sg::Cadencer(this);
   GLCadencer1->minDeltaTime = 0.0166667;
@@ -817,15 +818,6 @@ void TView3Dfrm::FillMapResolutionList() {
     cbxMapResolution->addItem(QString::fromStdString(t));
   }
   cbxMapResolution->setCurrentIndex(1);
-}
-
-void TView3Dfrm::ShowInitialDataStatus(int16_t status) {
-  const bool gpsBad = (status & 1) != 0 || (status & 2) != 0;
-  ledGPS->SetStatus(!gpsBad);
-  ledGPS->setToolTip(gpsBad ? "No valid NMEA data detected" : "Incoming GPS data good");
-  const bool depthBad = (status & 4) != 0;
-  ledDepth->SetStatus(!depthBad);
-  ledDepth->setToolTip(depthBad ? "No valid sounder data detected" : "Incoming sounder data good");
 }
 
 void TView3Dfrm::AddProfileName(const std::string& fileName) {

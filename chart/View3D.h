@@ -339,8 +339,52 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void SyncRecordData(bool loggingSuspended);
   void CheckServiceLevel();
   void UpdateNetInfoWindow();
+  // Connects the supervision timers and the "Record Data" box (creation).
+  void ConnectSupervision();
+  // Starts both timers and runs the first checks (end of showing the window).
+  void StartSupervision();
+  // The ten-minute work: restart request, backup reminder. Re-arms tmrSystem
+  // whatever happens.
+  void tmrSystemTimer();
+  // The one-second work while the height source is ready.
+  void tmrOneSecTimer();
+  void PollNavigationBlock();
+  void CheckServicesAndLogger();
+  // Stops the logging service while the database's write mode changes, and
+  // starts it again even when the change fails (the failure is rethrown).
+  void ChangeForcedWrites(bool on);
+  void chkRecordDataClick();
+  void SetLedStatus(TKVXLED* lamp, bool on);
+  void CentreMouseCursor();
+  // Due when today is strictly more than `days` after the last backup;
+  // days <= 0 never is.
+  static bool BackupDue(double today, double lastBackup, int64_t days);
+  // Reads (and creates as today) "LastBackup"; shows the reminder when due.
+  void CheckBackupDue();
+  void ShowBackupReminder();
+  static std::string BackupReminderText(double today, double lastBackup);
+  // The acceptable service levels of a run mode (0 in both).
+  static bool ServiceLevelAcceptable(bool inshore, int32_t level);
   bool FBackupReminderArmed = false;
   bool FAskServiceLevel = false;
+  double FSecondsCounter = 0;
+  double FLastBackupReminder = 0;
+  double FLastBackupDate = 0;
+  // Local date-time of the supervision (tests set their own).
+  std::function<double()> SupervisionClock;
+  // Runs the backup reminder window with its text; returns its modal result
+  // (tests replace it).
+  std::function<int(const std::string& text)> RunBackupReminder;
+  // The database backup ("Backup Database"); run when the reminder answers Yes.
+  std::function<void()> StartBackup;
+  // "Goto Location" of the position fields, after a go-to request filled them.
+  std::function<void()> GotoLocation;
+  // Pause of the restart request and the forced-writes switch (ms).
+  int FServicePauseMs = 2000;
+  // Polls of a service start or stop: count and interval (ms).
+  int FServicePolls = 10, FServicePollMs = 1000;
+  int64_t FBackupReminders = 0, FServiceChecks = 0, FDatabaseReconnects = 0;
+  bool FDatabaseReconnectPending = false;
 
   // ======================================================================
   // Marks, lines and bearings (View3D_Marks.cpp)

@@ -43,6 +43,7 @@ void TView3Dfrm::FormShow() {
     return;
   }
   GLSceneViewer1->show();
+  StartSupervision();
 }
 
 }  // namespace hx::chart
