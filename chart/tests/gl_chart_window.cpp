@@ -134,7 +134,9 @@ TEST_F(ChartWindowTest, FixesMoveTheBoatAndPushOnlyThroughTheGate) {
   int64_t pushes = start;
   double boatLat = kLat;
   for (const Step& s : steps) {
-    window->chkRecordData->setChecked(s.record);
+    // As the user does: the click also writes the record's logging switch,
+    // which the box follows.
+    if (window->chkRecordData->isChecked() != s.record) window->chkRecordData->click();
     const double lat = North(kLat, s.cells);
     Fix(lat, kLon, s.depth, s.status);
     Pass();
