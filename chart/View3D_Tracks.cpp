@@ -203,10 +203,19 @@ void TView3Dfrm::UpdateTrackVisibility() {
   auto update = [&](bool boat) {
     sg::Lines* line = boat ? BoatTrackLine : NetTrackLine;
     if (!line || (boat ? t->BoatState.load() : t->NetState.load()) != scene::tsRecording) return;
-    const TMarkRecord r = boat ? t->BoatTrackRecord() : t->NetTrackRecord();
+    // The start and the last recorded point, from the list itself: the
+    // record's start position is only filled in when the track is saved.
+    bool in = false;
+    {
+      const scene::TTrackPointList& list = boat ? t->BoatPoints : t->NetPoints;
+      std::lock_guard<std::mutex> g(list.Lock);
+      if (!list.Points.empty())
+        in = inside(list.Points.front().Latitude, list.Points.front().Longitude) ||
+             inside(list.Points.back().Latitude, list.Points.back().Longitude);
+    }
     auto& shown = boat ? t->BoatLineShown : t->NetLineShown;
     line->nodes.clear();
-    if (inside(r.Lat, r.Lon) || inside(r.LastLat, r.LastLon)) {
+    if (in) {
       shown = 1;
       line->visible = true;
       DrawTrack(boat);

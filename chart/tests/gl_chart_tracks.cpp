@@ -59,7 +59,9 @@ class ChartTracksTest : public ChartWindowTest {
     return {rs.rows[0][0].AsInt(), rs.rows[0][1].AsInt()};
   }
   void Shot() {
-    for (int i = 0; i < 3; ++i) {
+    window->resize(1024, 768);
+    window->FormShow();
+    for (int i = 0; i < 5; ++i) {
       Pass();
       window->GLSceneViewer1->update();
       QCoreApplication::processEvents();
