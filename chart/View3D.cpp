@@ -100,6 +100,7 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   setPalette(pal);
   BuildControls();
   BuildScene();
+  BuildCameraControls();
 }
 
 TView3Dfrm::~TView3Dfrm() {
@@ -569,6 +570,7 @@ int64_t TView3Dfrm::HandleWindowMessage(uint32_t msg, int64_t wParam, int64_t lP
       return 1;
     case 1104:  // the model editor changed the boat
       BoatChangedMessage();
+      SaveAllCameraPresets();
       return 1;
     default:
       return 0;
@@ -769,13 +771,7 @@ void TView3Dfrm::InitialiseData() {
   dataInitialised_ = true;
   GLCadencer1->setEnabled(true);
   // 33. Camera presets.
-  SaveCameraPreset(1, *FishingCamera);
-  SaveCameraPreset(2, *SkyCamera);
-  SaveCameraPreset(3, *FromBoatCamera);
-  SaveCameraPreset(4, *UnderBoatCamera);
-  SaveCameraPreset(5, *BehindCamera);
-  SaveCameraPreset(6, *NetCamera);
-  SaveCameraPreset(7, *AtBottomCamera);
+  SaveAllCameraPresets();
   // 34.
   FVersionText = inshore ? "Zeveriv Avu" : "Zazezir Uze";
   lblVersion->setText(QString::fromStdString(FVersionText));

@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "chart/DepthLegend.h"
+#include "chart/CameraRig.h"
 #include "chart/View3D.h"
 #include "controls/KVXLED.h"
 #include "foundation/Format.h"
@@ -102,7 +103,8 @@ double TView3Dfrm::TerrainDepthAt(const QVector3D& scenePoint) const {
 int32_t TView3Dfrm::CellSizeForLatitude(double latitude) const {
   const double metres =
       NauticalMilesToMetres(float(GetZoomRangeNm(HalvorixRecord.MapResolution, HalvorixRecord.InshoreMode != 0)));
-  const double c = std::cos(latitude * kPi / 180.0);
+  // Nearer the poles the cell size grows without bound.
+  const double c = std::cos(CellSizeLatitude(latitude) * kPi / 180.0);
   const int grid = ConfigRecord.GridSize > 0 ? ConfigRecord.GridSize : 1024;
   if (c <= 0) return 1;
   return std::max<int32_t>(1, int32_t(std::nearbyint(metres / c / grid)));

@@ -1,0 +1,449 @@
+// Cameras and navigation in the chart window, on a real database and ship
+// record under a real X display: going to a typed, UTM or stored position,
+// the last camera kept between runs, turning north, and a picture that shows
+// the seabed where the map says it is.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <clocale>
+#include <cmath>
+#include <fstream>
+
+#include "chart/CameraRig.h"
+#include "chart/Screenshot.h"
+#include "chart/View3D.h"
+#include "chart/tests/ChartWindowFixture.h"
+#include "foundation/Format.h"
+#include "foundation/LLFunctions.h"
+#include "scene/GLTerrainRenderer.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/Shapes.h"
+#include "store/DepthPalette.h"
+
+using namespace hx;
+using namespace hx::chart;
+
+namespace {
+
+class CameraTest : public ChartWindowTest {
+ protected:
+  // A window on an empty Inshore database, not following, with no pauses.
+  // Without frames the handlers' own results stay to be read (a frame puts
+  // the boat's position into the centre and the fields).
+  void Open(bool frames = false) {
+    RunMode(true);
+    Database();
+    Create();
+    ASSERT_TRUE(window->GLCadencer1->isEnabled());
+    window->GLCadencer1->setEnabled(frames);
+    window->FNavigationPauseMs = 0;
+  }
+  void Fields(const char* lat1, const char* lat2, int ns, const char* lon1, const char* lon2, int ew) {
+    window->Lat_1->setText(lat1);
+    window->Lat_2->setText(lat2);
+    window->cbxN->setCurrentIndex(ns);
+    window->Long_1->setText(lon1);
+    window->Long_2->setText(lon2);
+    window->cbxE->setCurrentIndex(ew);
+  }
+  std::string FieldText() const {
+    auto t = [](QLineEdit* e) { return e->text().toStdString(); };
+    return t(window->Lat_1) + " " + t(window->Lat_2) + window->cbxN->currentText().toStdString() + " " +
+           t(window->Long_1) + " " + t(window->Long_2) + window->cbxE->currentText().toStdString();
+  }
+  // Where the chart stands: the centre, the raster origin's position, the
+  // boat and the sky camera's target.
+  struct Where {
+    double lat, lon;
+    int32_t originX, originY;
+    QVector3D boat, sky, camera;
+  };
+  Where Now() const {
+    return {window->FCentreLat,          window->FCentreLon,        window->FHeightSource->OriginX,
+            window->FHeightSource->OriginY, window->BoatCube->position(), window->SkyCube->position(),
+            window->SkyCamera->absolutePosition()};
+  }
+};
+
+}  // namespace
+
+// Positions outside 90S..90N, 180W..180E are refused with the message and
+// move nothing; the edges of the longitude range are accepted.
+TEST_F(CameraTest, GotoLocationRefusesThePolesAndTakesTheDateLine) {
+  Open();
+  struct Case {
+    const char *lat1, *lat2;
+    int ns;
+    const char *lon1, *lon2;
+    int ew;
+    bool accepted;
+    double lat, lon;
+  } cases[] = {
+      {"90", "0", 0, "10", "0", 0, false, 0, 0},
+      {"90", "0", 1, "10", "0", 0, false, 0, 0},
+      {"89", "60", 0, "10", "0", 0, false, 0, 0},  // 90 by its minutes
+      {"10", "30", 0, "180", "0", 0, true, 10.5, 180},
+      {"10", "30", 1, "180", "0", 1, true, -10.5, -180},
+      {"89", "59.99", 0, "5", "0", 0, true, 89 + 59.99 / 60, 5},  // the cell size stays finite
+      {"ab", "0", 0, "5", "0", 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const Where before = Now();
+    prompts.messages.clear();
+    Fields(c.lat1, c.lat2, c.ns, c.lon1, c.lon2, c.ew);
+    window->btnAcceptposClick(true);
+    EXPECT_TRUE(window->GLSceneViewer1->isEnabled()) << c.lat1;
+    const Where after = Now();
+    if (!c.accepted) {
+      ASSERT_EQ(prompts.messages.size(), 1u) << c.lat1 << " " << c.lat2;
+      EXPECT_EQ(prompts.messages[0], "Invalid position set: must be in range 90S:90N, 180W:180E");
+      EXPECT_EQ(after.lat, before.lat);
+      EXPECT_EQ(after.lon, before.lon);
+      EXPECT_EQ(after.originX, before.originX);
+      EXPECT_EQ(after.originY, before.originY);
+      EXPECT_EQ(after.boat, before.boat);
+      EXPECT_EQ(after.camera, before.camera);
+      continue;
+    }
+    EXPECT_TRUE(prompts.messages.empty()) << c.lat1 << " " << (prompts.messages.empty() ? "" : prompts.messages[0]);
+    EXPECT_NEAR(after.lat, c.lat, 1e-9);
+    EXPECT_NEAR(after.lon, c.lon, 1e-9);
+    TKVTBitmapHDS& s = *window->FHeightSource;
+    EXPECT_GT(s.CellSize, 0);
+    EXPECT_LT(s.CellSize, 1000000);
+    // The raster's origin is the position, and boat and sky camera stand on it.
+    float cx = 1, cy = 1;
+    s.LatLongToCell(c.lat, c.lon, cx, cy);
+    EXPECT_NEAR(cx, 0, 0.5);
+    EXPECT_NEAR(cy, 0, 0.5);
+    EXPECT_NEAR(after.boat.x(), -cx, 1e-3);
+    EXPECT_NEAR(after.boat.z(), cy, 1e-3);
+    EXPECT_NEAR(after.sky.x(), after.boat.x(), 1e-3);
+    EXPECT_NEAR(after.sky.z(), after.boat.z(), 1e-3);
+    EXPECT_NEAR(s.CentreX, cx, 1);
+    EXPECT_NEAR(s.CentreY, cy, 1);
+    // The sky camera is back at its reset place over the boat.
+    EXPECT_EQ(window->CurrentCamera(), window->SkyCamera);
+    const TCameraPreset p = CameraPresetSlot(2);
+    EXPECT_NEAR(window->SkyCamera->position().y(), p.Y, 1e-4);
+    EXPECT_NEAR(window->SkyCamera->position().z(), p.Z, 1e-4);
+    EXPECT_FALSE(window->chkFollow->isChecked());
+  }
+}
+
+// Northing and easting go through the UTM inverse to the degree fields and
+// the move; points on a zone's central meridian are exact.
+TEST_F(CameraTest, GotoLocationFromUtmInBothHemispheres) {
+  Open();
+  HalvorixRecord.UseUTM = 1;
+  window->ApplyUTMDisplay();
+  EXPECT_TRUE(window->edtNorthing->isVisibleTo(window.get()));
+  EXPECT_FALSE(window->Lat_1->isVisibleTo(window.get()));
+  EXPECT_EQ(window->FInfoCaptions["Latitude"], "Northing");
+  EXPECT_EQ(window->FInfoCaptions["Longitude at Cursor"], "Easting at Cursor");
+  struct Case {
+    const char *northing, *easting;
+    int zone, south;
+    const char* fields;
+    double lat, lon;
+  } cases[] = {
+      {"4982950.40", "500000", 32, 0, "45 0.00N 9 0.00E", 45, 9},
+      {"5017049.60", "500000", 59, 1, "45 0.00S 171 0.00E", -45, 171},
+      {"0", "500000", 31, 0, "0 0.00N 3 0.00E", 0, 3},
+  };
+  for (const Case& c : cases) {
+    window->edtNorthing->setText(c.northing);
+    window->edtEasting->setText(c.easting);
+    window->cboZone->setCurrentIndex(c.zone - 1);
+    window->cboNS->setCurrentIndex(c.south);
+    prompts.messages.clear();
+    window->btnAcceptposClick(true);
+    EXPECT_TRUE(prompts.messages.empty()) << c.northing;
+    EXPECT_EQ(FieldText(), c.fields) << c.northing;
+    EXPECT_NEAR(window->FCentreLat, c.lat, 1e-6) << c.northing;
+    EXPECT_NEAR(window->FCentreLon, c.lon, 1e-6) << c.northing;
+  }
+  // Back to degrees: the degree fields show, the UTM ones do not.
+  HalvorixRecord.UseUTM = 0;
+  window->ApplyUTMDisplay();
+  EXPECT_FALSE(window->edtNorthing->isVisibleTo(window.get()));
+  EXPECT_TRUE(window->Lat_1->isVisibleTo(window.get()));
+  EXPECT_EQ(window->FInfoCaptions["Latitude"], "Latitude");
+}
+
+// The stored places fill the fields as degrees and minutes and go there;
+// "dl.txt" is read as positions, and a line that is not one is refused.
+TEST_F(CameraTest, StoredPlacesByTheirFieldTexts) {
+  std::filesystem::create_directories(AppClass.DefaultDataPath);
+  {
+    std::ofstream dl(AppClass.DefaultDataPath + "/dl.txt", std::ios::binary);
+    dl << "57.5,-3.25\r\n" << "touch /tmp/x,echo\r\n";
+  }
+  Open();
+  struct Case {
+    std::function<void()> click;
+    const char* fields;
+    double lat, lon;
+  } cases[] = {
+      {[&] { window->mnuNorwayFjordClick(); }, "60 32.49N 5 14.75E", 60 + 32.49 / 60, 5 + 14.75 / 60},
+      {[&] { window->mnuTorryChannelClick(); }, "41 12.80S 174 19.28E", -(41 + 12.80 / 60), 174 + 19.28 / 60},
+      {[&] { window->mnuReefNZClick(); }, "41 7.04S 174 23.79E", -(41 + 7.04 / 60), 174 + 23.79 / 60},
+      {[&] { window->mnuUserDefined1Click(0); }, "57 30.00N 3 15.00W", 57.5, -3.25},
+  };
+  for (const Case& c : cases) {
+    prompts.messages.clear();
+    c.click();
+    EXPECT_TRUE(prompts.messages.empty()) << c.fields;
+    EXPECT_EQ(FieldText(), c.fields);
+    EXPECT_NEAR(window->FCentreLat, c.lat, 1e-9) << c.fields;
+    EXPECT_NEAR(window->FCentreLon, c.lon, 1e-9) << c.fields;
+  }
+  window->ppmDemoGoToPopup();
+  EXPECT_TRUE(window->mnuUserDefined1->isVisible());
+  EXPECT_TRUE(window->mnuUserDefined2->isVisible());
+  // The second line is no position: refused, nothing moves.
+  emit window->ppmDemoGoTo->aboutToHide();
+  QCoreApplication::processEvents();
+  const double lat = window->FCentreLat;
+  prompts.messages.clear();
+  window->mnuUserDefined1Click(1);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(window->FCentreLat, lat);
+}
+
+// The right click that opens the places menu does not also go to the
+// fields' position; a menu closed without a choice leaves the button working.
+TEST_F(CameraTest, PlacesMenuDoesNotTriggerTheGoto) {
+  Open();
+  Fields("10", "0", 0, "20", "0", 0);
+  const double lat = window->FCentreLat;
+  window->ppmDemoGoToPopup();
+  window->btnAcceptposClick(true);
+  EXPECT_EQ(window->FCentreLat, lat);
+  emit window->ppmDemoGoTo->aboutToHide();
+  QCoreApplication::processEvents();
+  window->btnAcceptposClick(true);
+  EXPECT_NEAR(window->FCentreLat, 10, 1e-9);
+  // Without "dl.txt" the user places are hidden.
+  window->ppmDemoGoToPopup();
+  EXPECT_FALSE(window->mnuUserDefined1->isVisible());
+  EXPECT_FALSE(window->mnuUserDefined2->isVisible());
+}
+
+// "lastcamera.txt" written and read with a decimal comma in force, a file
+// naming a net camera, and a file cut short.
+TEST_F(CameraTest, LastCameraRoundTripNetCameraAndShortFile) {
+  Open();
+  const std::string path = ConfigRecord.DataPath + "/lastcamera.txt";
+  {
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    const bool comma = std::setlocale(LC_ALL, "nb_NO.utf8") != nullptr;
+    QLocale::setDefault(QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
+    window->GLSceneViewer1->camera = window->FromBoatCamera;
+    window->FromBoatCamera->setPosition(1.25f, -2.5f, 3.125f);
+    window->FromBoatCamera->focalLength = 42;
+    window->SaveLastCamera();
+    window->FromBoatCamera->setPosition(0, 0, 1);
+    window->FromBoatCamera->focalLength = 50;
+    window->GLSceneViewer1->camera = window->SkyCamera;
+    window->LoadLastCamera();
+    std::setlocale(LC_ALL, old.c_str());
+    QLocale::setDefault(QLocale::c());
+    if (comma) {
+      std::ifstream in(path);
+      std::string first, second;
+      std::getline(in, first);
+      std::getline(in, second);
+      EXPECT_EQ(first, "3\r");
+      EXPECT_EQ(second, "1.250\r");
+    }
+  }
+  EXPECT_EQ(window->CurrentCamera(), window->FromBoatCamera);
+  EXPECT_EQ(window->FromBoatCamera->position(), QVector3D(1.25f, -2.5f, 3.125f));
+  EXPECT_FLOAT_EQ(window->FromBoatCamera->focalLength, 42);
+
+  struct Case {
+    const char* text;
+    sg::Camera* TView3Dfrm::*camera;
+    QVector3D position;  // of that camera afterwards
+  } cases[] = {
+      // The net cameras: the sky camera, where it is.
+      {"6\n9\n9\n9\n0\n0\n1\n1\n50\n", &TView3Dfrm::SkyCamera, QVector3D(0, 70, -30)},
+      {"7\n9\n9\n9\n0\n0\n1\n1\n50\n", &TView3Dfrm::SkyCamera, QVector3D(0, 70, -30)},
+      // Cut short: what was read stands.
+      {"4\n5.000\n", &TView3Dfrm::UnderBoatCamera, QVector3D(5, 0, -1)},
+      // A damaged scale: the position and direction stand, scale and focal length do not change.
+      {"2\n1\n16\n-16\n0\n0\n1\n0\n60\n", &TView3Dfrm::FishingCamera, QVector3D(1, 16, -16)},
+  };
+  for (const Case& c : cases) {
+    window->SkyCamera->setPosition(0, 70, -30);
+    window->GLSceneViewer1->camera = window->FromBoatCamera;
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << c.text;
+    }
+    window->LoadLastCamera();
+    sg::Camera* want = (*window).*(c.camera);
+    EXPECT_EQ(window->CurrentCamera(), want) << c.text;
+    EXPECT_EQ(want->position(), c.position) << c.text;
+    EXPECT_GT(want->sceneScale, 0) << c.text;
+    EXPECT_GT(want->focalLength, 0) << c.text;
+  }
+}
+
+// "Point North" from four azimuths leaves the camera due south of its
+// target at the same height and distance.
+TEST_F(CameraTest, PointNorthFromFourAzimuths) {
+  Open();
+  sg::Camera& cam = *window->SkyCamera;
+  window->GLSceneViewer1->camera = &cam;
+  struct Case {
+    float x, z;  // position relative to the target (scene: north +Z, east -X)
+  } cases[] = {{0, 40}, {-40, 0}, {0, -40}, {40, 0}, {-28.28f, 28.28f}};
+  for (const Case& c : cases) {
+    cam.setPosition(c.x, 70, c.z);
+    const float distance = cam.distanceToTarget();
+    const float height = cam.absolutePosition().y();
+    window->btnNorthClick();
+    const QVector3D v = window->TerrainRenderer1->absoluteToLocal(cam.absolutePosition()) -
+                        window->TerrainRenderer1->absoluteToLocal(cam.target->absolutePosition());
+    EXPECT_NEAR(v.x(), 0, 1e-2) << c.x << " " << c.z;  // not east or west of it
+    EXPECT_LT(v.y(), -39) << c.x << " " << c.z;       // south of it
+    EXPECT_NEAR(cam.distanceToTarget(), distance, 1e-2);
+    EXPECT_NEAR(cam.absolutePosition().y(), height, 1e-2);
+  }
+}
+
+// Camera choice: the reset puts every camera back to its preset and the
+// compass display follows "ShowBoat".
+TEST_F(CameraTest, ResetCameraAndCompassDisplay) {
+  Open();
+  window->RunCameraDialog = [](int current, bool net, bool& chosen) {
+    EXPECT_EQ(current, 2);
+    EXPECT_FALSE(net);
+    chosen = true;
+    return 7;
+  };
+  HalvorixRecord.ShowBoat = 3;
+  window->btnCamerasClick();
+  EXPECT_EQ(window->CurrentCamera(), window->AtBottomCamera);
+  EXPECT_TRUE(window->GLDisk1->visible);
+  EXPECT_FALSE(window->GLHeadingVector->visible);  // not from the front camera
+  window->AtBottomCamera->setPosition(9, 9, 9);
+  window->FishingCamera->setPosition(8, 8, 8);
+  window->actResetCamExecute();
+  EXPECT_EQ(window->CurrentCamera(), window->AtBottomCamera);
+  EXPECT_EQ(window->AtBottomCamera->position(), QVector3D(0, 4, 8));
+  EXPECT_EQ(window->FishingCamera->position(), QVector3D(0, 15, -15));
+  struct Compass {
+    int show;
+    bool disks, arrow;
+  } shows[] = {{0, false, false}, {1, true, false}, {2, false, true}, {3, true, true}};
+  window->GLSceneViewer1->camera = window->SkyCamera;
+  for (const Compass& s : shows) {
+    HalvorixRecord.ShowBoat = s.show;
+    window->ApplyCompassDisplay();
+    EXPECT_EQ(window->GLDisk1->visible, s.disks) << s.show;
+    EXPECT_EQ(window->GLDisk2->visible, s.disks) << s.show;
+    EXPECT_EQ(window->GLHeadingVector->visible, s.arrow) << s.show;
+  }
+}
+
+namespace {
+
+// The share of a picture's seabed pixels that wear the palette's shallow
+// end, and their centre.
+struct ShallowPixels {
+  int count = 0;
+  double x = 0, y = 0;
+};
+
+ShallowPixels FindShallow(const QImage& shot, const QRect& view, const QImage& strip) {
+  ShallowPixels out;
+  const int n = strip.width();
+  for (int y = view.top(); y < view.bottom(); y += 3)
+    for (int x = view.left(); x < view.right(); x += 3) {
+      const QRgb c = shot.pixel(x, y);
+      const int m = std::max({qRed(c), qGreen(c), qBlue(c)});
+      if (m < 30) continue;
+      // The nearest strip colour by proportions (the relief darkens colours).
+      int best = -1;
+      double bestD = 1e18;
+      for (int i = 0; i < n; i += 2) {
+        const QRgb s = strip.pixel(i, 0);
+        const int sm = std::max({qRed(s), qGreen(s), qBlue(s)});
+        if (sm == 0) continue;
+        const double dr = double(qRed(c)) / m - double(qRed(s)) / sm;
+        const double dg = double(qGreen(c)) / m - double(qGreen(s)) / sm;
+        const double db = double(qBlue(c)) / m - double(qBlue(s)) / sm;
+        const double d = dr * dr + dg * dg + db * db;
+        if (d < bestD) bestD = d, best = i;
+      }
+      if (best >= n * 3 / 4 && bestD < 0.02) {
+        ++out.count;
+        out.x += x;
+        out.y += y;
+      }
+    }
+  if (out.count) out.x /= out.count, out.y /= out.count;
+  return out;
+}
+
+}  // namespace
+
+// Seabed seeded by position in the database shows where the map says: a
+// ridge north of a point in the picture's upper half, a mound east of another
+// in its right half, after going to each point.
+TEST_F(CameraTest, ScreenshotShowsNorthUpAndEastRight) {
+  Open(true);
+  window->resize(1024, 768);
+  window->FormShow();
+  TKVTBitmapHDS& s = *window->FHeightSource;
+  const double ridgeLat = 37.70, ridgeLon = -122.60;
+  const double moundLat = 37.95, moundLon = -122.30;
+  const double cellM = window->CellSizeForLatitude(ridgeLat);
+  // A database cell so many raster cells (Mercator metres / cell size) east
+  // and north of a point.
+  auto seed = [&](double lat, double lon, double east, double north, float depth) {
+    double mx, my;
+    LatLongToMerc(mx, my, lat, lon);
+    ASSERT_TRUE(s.UpdateDepthCell(float(mx + east * cellM), float(my + north * cellM), depth));
+  };
+  auto floor = [&](double lat, double lon) {
+    for (int e = -60; e <= 60; e += 6)
+      for (int n = -60; n <= 60; n += 6) seed(lat, lon, e, n, 300);  // 30 m in decimetres
+  };
+  floor(ridgeLat, ridgeLon);
+  for (int e = -24; e <= 24; e += 2)
+    for (int n = 14; n <= 18; n += 2) seed(ridgeLat, ridgeLon, e, n, 30);
+  floor(moundLat, moundLon);
+  for (int e = 12; e <= 18; e += 2)
+    for (int n = -3; n <= 3; n += 2) seed(moundLat, moundLon, e, n, 30);
+
+  const QRect view(window->GLSceneViewer1->mapTo(window.get(), QPoint(0, 0)), window->GLSceneViewer1->size());
+  auto shoot = [&](double lat, double lon, const char* name) {
+    window->GoToPlace(FormatFloat("0.000000", lat), FormatFloat("0.000000", lon));
+    for (int i = 0; i < 6; ++i) {
+      Pass();
+      window->GLSceneViewer1->update();
+      QCoreApplication::processEvents();
+    }
+    const QImage shot = GrabChartWindow(*window);
+    const char* dir = std::getenv("HX_TEST_SHOTS");
+    shot.save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/" + name));
+    return FindShallow(shot, view, window->FDepthPalette->Strip().convertToFormat(QImage::Format_RGB32));
+  };
+  const ShallowPixels ridge = shoot(ridgeLat, ridgeLon, "north_ridge.png");
+  ASSERT_GT(ridge.count, 20);
+  EXPECT_LT(ridge.y, view.center().y()) << "the ridge north of the point is not in the upper half";
+  EXPECT_NEAR(ridge.x, view.center().x(), view.width() / 6);
+  const ShallowPixels mound = shoot(moundLat, moundLon, "east_mound.png");
+  ASSERT_GT(mound.count, 20);
+  EXPECT_GT(mound.x, view.center().x()) << "the mound east of the point is not in the right half";
+}
