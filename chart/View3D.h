@@ -326,7 +326,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void SaveCameraPreset(int slot, const sg::Camera& camera);
   // Camera by its dialog number (1..7) from preset slot 1..7: position,
   // direction, scene scale and focal length.
-  void RestoreCameraPreset(int camera, int slot);
+  void RestoreCameraPreset(int camera, int slot) override;
   void SaveAllCameraPresets();
   // Dialog numbering: 1 fishing, 2 sky, 3 from boat, 4 under boat, 5 behind
   // net, 6 in net, 7 at bottom; 0 for none (the roam camera).

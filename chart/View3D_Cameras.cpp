@@ -23,6 +23,7 @@
 #include "chart/View3D.h"
 #include "controls/Prompt.h"
 #include "foundation/Records.h"
+#include "mapedit/CameraFrm.h"
 #include "platform/CaseFs.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scene/MarksLines.h"
@@ -508,6 +509,14 @@ void TView3Dfrm::BuildCameraControls() {
   for (QLineEdit* f : {Lat_1, Lat_2, Long_1, Long_2}) f->installEventFilter(fields);
   connect(tmrRender, &QTimer::timeout, this, [this] { tmrRenderTimer(); });
   connect(chkFollow, &QCheckBox::clicked, this, [this] { chkFollowClick(); });
+
+  RunCameraDialog = [this](int current, bool netShown, bool& chosen) {
+    TCameraFrm frm(*this, this);
+    frm.PrepareFor(current, netShown);
+    const int result = ExecModal(frm);
+    chosen = frm.CameraChosen;
+    return result;
+  };
 
   auto* preview = new KeyPreview(*this);
   qApp->installEventFilter(preview);

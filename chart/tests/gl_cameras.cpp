@@ -6,11 +6,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QLocale>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <clocale>
 #include <cmath>
 #include <fstream>
@@ -20,6 +25,7 @@
 #include "chart/View3D.h"
 #include "chart/tests/ChartWindowFixture.h"
 #include "foundation/Format.h"
+#include "mapedit/CameraFrm.h"
 #include "foundation/LLFunctions.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scenegraph/Camera.h"
@@ -353,6 +359,106 @@ TEST_F(CameraTest, ResetCameraAndCompassDisplay) {
     EXPECT_EQ(window->GLDisk2->visible, s.disks) << s.show;
     EXPECT_EQ(window->GLHeadingVector->visible, s.arrow) << s.show;
   }
+}
+
+// "Follow Boat" on a fix: the raster and the boat move to the fix, the sky
+// camera takes its preset, the fields lock; a key in a locked field offers
+// to stop following; the right button shows the decimal degrees.
+TEST_F(CameraTest, FollowBoatAndThePositionFields) {
+  Open();
+  Fix(kLat, kLon, 12);
+  window->SkyCamera->setPosition(5, 5, 5);
+  window->chkFollow->setChecked(true);
+  window->chkFollowClick();
+  EXPECT_TRUE(window->FRecentreOnBoat);
+  EXPECT_DOUBLE_EQ(window->FCentreLat, kLat);
+  EXPECT_DOUBLE_EQ(window->FCentreLon, kLon);
+  float cx = 1, cy = 1;
+  window->FHeightSource->LatLongToCell(kLat, kLon, cx, cy);
+  EXPECT_NEAR(cx, 0, 0.5);
+  EXPECT_NEAR(cy, 0, 0.5);
+  EXPECT_NEAR(window->BoatCube->position().x(), -cx, 1e-3);
+  EXPECT_NEAR(window->BoatCube->position().z(), cy, 1e-3);
+  EXPECT_EQ(window->SkyCamera->position(), QVector3D(0, 70, -30));
+  EXPECT_EQ(window->FHeightSource->CellSize, window->CellSizeForLatitude(kLat));
+  for (QLineEdit* e : {window->Lat_1, window->Lat_2, window->Long_1, window->Long_2, window->edtNorthing})
+    EXPECT_TRUE(e->isReadOnly());
+
+  // A key in a locked field: "No" keeps following, "Yes" stops it.
+  prompts.answers = {false, true};
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
+  QCoreApplication::sendEvent(window->Lat_2, &key);
+  EXPECT_TRUE(window->chkFollow->isChecked());
+  QCoreApplication::sendEvent(window->Long_1, &key);
+  ASSERT_EQ(prompts.questions.size(), 2u);
+  EXPECT_EQ(prompts.questions[0], "Do you wish to stop \"Follow Boat\"?");
+  EXPECT_FALSE(window->chkFollow->isChecked());
+  EXPECT_FALSE(window->FRecentreOnBoat);
+  EXPECT_FALSE(window->Lat_1->isReadOnly());
+  // Editable fields ask nothing.
+  QCoreApplication::sendEvent(window->Lat_1, &key);
+  EXPECT_EQ(prompts.questions.size(), 2u);
+
+  window->Lat_1->setText("60");
+  window->Lat_2->setText("30");
+  prompts.messages.clear();
+  QMouseEvent right(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::RightButton, Qt::RightButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(window->Lat_1, &right);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0], "Decimal degrees: 60 5");
+}
+
+// With "VEMode" 2 the exaggeration falls as the camera climbs over its target.
+TEST_F(CameraTest, VerticalExaggerationFollowsTheCamerasElevation) {
+  Open();
+  HalvorixRecord.VEMode = 2;
+  window->GLSceneViewer1->camera = window->SkyCamera;
+  window->SkyCamera->setPosition(0, 30, -40);  // distance 50
+  window->VEEdit->setValue(10);               // runs VEEditChange
+  EXPECT_NEAR(window->FVerticalExaggeration, 10 - 10 * 30.0 / 50, 1e-4);
+  // Changes of 0.1 or less are ignored.
+  window->SetVerticalExaggeration(window->FVerticalExaggeration + 0.05f);
+  EXPECT_NEAR(window->FVerticalExaggeration, 4, 1e-4);
+  window->SetVerticalExaggeration(0);
+  EXPECT_FLOAT_EQ(window->FVerticalExaggeration, 0.1f);
+  // "VEMode" 1: the edit does not move it.
+  HalvorixRecord.VEMode = 1;
+  window->VEEdit->setValue(20);
+  EXPECT_FLOAT_EQ(window->FVerticalExaggeration, 0.1f);
+}
+
+// The camera dialog itself: a camera button chooses the camera; "Reset
+// Current Cam" puts every camera back through the window's presets.
+TEST_F(CameraTest, CameraDialogChoosesAndResets) {
+  Open();
+  auto answer = [](std::function<void(TCameraFrm&)> act) {
+    QTimer::singleShot(0, [act] {
+      auto* frm = qobject_cast<TCameraFrm*>(QApplication::activeModalWidget());
+      ASSERT_NE(frm, nullptr);
+      act(*frm);
+    });
+  };
+  window->BoatCube->setDirection({1, 0, 0});
+  answer([](TCameraFrm& f) {
+    EXPECT_TRUE(f.SpeedButton[1]->isChecked());  // the sky camera is in use
+    EXPECT_FALSE(f.SpeedButton[4]->isEnabled());  // no net: no net cameras
+    f.ButtonClick(1);
+  });
+  window->btnCamerasClick();
+  EXPECT_EQ(window->CurrentCamera(), window->FishingCamera);
+  EXPECT_EQ(window->FishCameraCube->direction(), QVector3D(1, 0, 0));
+  window->FishingCamera->setPosition(3, 3, 3);
+  window->SkyCamera->setPosition(4, 4, 4);
+  answer([](TCameraFrm& f) { f.ResetBtnClick(); });
+  window->btnCamerasClick();
+  EXPECT_EQ(window->CurrentCamera(), window->FishingCamera);
+  EXPECT_EQ(window->FishingCamera->position(), QVector3D(0, 15, -15));
+  EXPECT_EQ(window->SkyCamera->position(), QVector3D(0, 70, -30));
+  // "Exit" chooses nothing.
+  answer([](TCameraFrm& f) { f.btnExitClick(); });
+  window->btnCamerasClick();
+  EXPECT_EQ(window->CurrentCamera(), window->FishingCamera);
 }
 
 namespace {
