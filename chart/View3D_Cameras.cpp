@@ -163,11 +163,10 @@ void TView3Dfrm::PlaceNetDepthLabel() {
   const float h = float(GLSceneViewer1->height());
   label->x = float(p.x());
   label->y = h - float(p.y()) - 16;
-  auto* target = dynamic_cast<sg::HUDText*>(root.findChild("hudTarget"));
-  sg::SceneObject* selected = root.findChild("SelectedTarget");
-  if (target && selected && selected->visible && ScreenOf(*this, *selected, p)) {
-    target->x = float(p.x());
-    target->y = h - float(p.y()) - 36;
+  // The selected radar target's read-out sits under the target.
+  if (hudTarget && FShownTarget && FShownTarget->visible && ScreenOf(*this, *FShownTarget, p)) {
+    hudTarget->x = float(p.x());
+    hudTarget->y = h - float(p.y()) - 36;
   }
 }
 
