@@ -478,15 +478,7 @@ void TView3Dfrm::FormCreate() {
   // 15. The picture-in-picture viewer with the camera PinPCam names, its
   // picture the image of material "view2".
   {
-    switch (HalvorixRecord.PinPCam) {
-      case 1: FPinPCamera = FishingCamera; break;
-      case 2: FPinPCamera = SkyCamera; break;
-      case 3: FPinPCamera = BehindCamera; break;
-      case 4: FPinPCamera = NetCamera; break;
-      case 6: FPinPCamera = UnderBoatCamera; break;
-      case 7: FPinPCamera = AtBottomCamera; break;
-      default: FPinPCamera = FromBoatCamera; break;
-    }
+    FPinPCamera = CameraByPinPNumber(HalvorixRecord.PinPCam);
     const int cover = std::max<int>(16, HalvorixRecord.PinPCoverage);
     QImage view(cover, cover, QImage::Format_RGB888);
     view.fill(Qt::black);

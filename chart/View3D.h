@@ -331,6 +331,9 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // Dialog numbering: 1 fishing, 2 sky, 3 from boat, 4 under boat, 5 behind
   // net, 6 in net, 7 at bottom; 0 for none (the roam camera).
   sg::Camera* CameraByNumber(int number) const;
+  // Picture-in-picture numbering: 1 fishing, 2 sky, 3 behind net, 4 in net,
+  // 5 from boat, 6 under boat, 7 at bottom, any other the from-boat camera.
+  sg::Camera* CameraByPinPNumber(int number) const;
   int CurrentCameraNumber() const;
   void SetCamRes(int camRes);
   void SetPositionFieldsReadOnly(bool readOnly);

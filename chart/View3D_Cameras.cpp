@@ -113,6 +113,10 @@ sg::Camera* TView3Dfrm::CameraByNumber(int number) const {
   }
 }
 
+sg::Camera* TView3Dfrm::CameraByPinPNumber(int number) const {
+  return CameraByNumber(DialogCameraNumber(CameraFromPinPNumber(number)));
+}
+
 int TView3Dfrm::CurrentCameraNumber() const {
   const sg::Camera* cam = CurrentCamera();
   for (int n = 1; n <= 7; ++n)
