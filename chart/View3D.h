@@ -396,7 +396,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   QAction* mnuUserDefined1 = nullptr;
   QAction* mnuUserDefined2 = nullptr;
   QAction* mnuRoamCamera = nullptr;
-  QDoubleSpinBox* VEEdit = nullptr;
   bool FGoToArmed = true;
   float FVerticalExaggeration = 1;
   bool FDebugMenuVisible = false;

@@ -497,15 +497,9 @@ void TView3Dfrm::BuildCameraControls() {
   mnuRoamCamera->setVisible(false);
   connect(mnuRoamCamera, &QAction::triggered, this, [this] { mnuRoamCameraClick(); });
 
-  VEEdit = new QDoubleSpinBox(pnlLeftToolbar);
-  VEEdit->setObjectName("VEEdit");
-  VEEdit->setToolTip("Vertical exaggeration");
-  VEEdit->setRange(0, 50);
-  VEEdit->setSingleStep(0.5);
-  VEEdit->setDecimals(1);
-  VEEdit->setValue(1);
-  if (auto* left = qobject_cast<QVBoxLayout*>(pnlLeftToolbar->layout())) left->insertWidget(3, VEEdit);
-  connect(VEEdit, &QDoubleSpinBox::valueChanged, this, [this] { VEEditChange(); });
+  // The palette toolbar's scale box also drives the exaggeration that
+  // follows the camera.
+  if (VEEdit) connect(VEEdit, &QSpinBox::valueChanged, this, [this] { VEEditChange(); });
 
   // The position fields: keys while following, the right click's decimal degrees.
   auto* fields = new PositionFieldFilter(*this);
