@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "foundation/Records.h"
-#include "mapedit/ChartWindow.h"
+#include "mapedit/tests/BlankChart.h"
 
 namespace hx::testing {
 
-class MarksChart : public IChartWindow {
+class MarksChart : public BlankChart {
  public:
   MarksChart() {
     // The chart's save timer, short so that tests stay quick.
@@ -23,15 +23,8 @@ class MarksChart : public IChartWindow {
     QObject::connect(&saveTimer, &QTimer::timeout, [this] { SaveSelectedMark(); });
   }
 
-  // ---- the map's calls (unused here) ----
-  const QImage* DepthMapImage() const override { return nullptr; }
-  const QImage* RHMapImage() const override { return nullptr; }
-  void RenderMapLayer(int, bool) override {}
-  void MapUpdate(int, double, double) override {}
-  void ClickMapButton() override {}
-  void SetLeftPanelHeight(int) override {}
+  // ---- the map's calls: the plot filter ----
   int PlotFilter() const override { return plotFilter; }
-  bool MetricDistance() const override { return false; }
 
   // ---- the scene ----
   void GetMarkRecord(int32_t key, TMarkRecord& record) override {

@@ -6,20 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "mapedit/ChartWindow.h"
+#include "mapedit/tests/BlankChart.h"
 
 namespace hx::testing {
 
-class PaletteChart : public IChartWindow {
+class PaletteChart : public BlankChart {
  public:
-  const QImage* DepthMapImage() const override { return nullptr; }
-  const QImage* RHMapImage() const override { return nullptr; }
-  void RenderMapLayer(int, bool) override {}
-  void MapUpdate(int, double, double) override {}
-  void ClickMapButton() override {}
-  void SetLeftPanelHeight(int) override {}
-  int PlotFilter() const override { return -2; }
-  bool MetricDistance() const override { return false; }
 
   void SelectDepthPalette(const std::string& name, bool isNew) override {
     calls.push_back("SelectDepthPalette " + name + (isNew ? " new" : " old"));

@@ -7,20 +7,12 @@
 #include <vector>
 
 #include "foundation/Records.h"
-#include "mapedit/ChartWindow.h"
+#include "mapedit/tests/BlankChart.h"
 
 namespace hx::testing {
 
-class RecordingChart : public IChartWindow {
+class RecordingChart : public BlankChart {
  public:
-  const QImage* DepthMapImage() const override { return nullptr; }
-  const QImage* RHMapImage() const override { return nullptr; }
-  void RenderMapLayer(int, bool) override {}
-  void MapUpdate(int, double, double) override {}
-  void ClickMapButton() override {}
-  void SetLeftPanelHeight(int) override {}
-  int PlotFilter() const override { return -2; }
-  bool MetricDistance() const override { return false; }
 
   void RestoreCameraPreset(int camera, int slot) override { restored.emplace_back(camera, slot); }
   int ViewerWidth() const override { return viewerWidth; }

@@ -26,7 +26,7 @@
 #include "foundation/Records.h"
 #include "foundation/Settings.h"
 #include "foundation/UnitConversion.h"
-#include "mapedit/ChartWindow.h"
+#include "mapedit/tests/BlankChart.h"
 #include "mapedit/HalvorixOptions.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
@@ -35,16 +35,8 @@
 namespace hx::testing {
 namespace {
 
-class SetupChart : public IChartWindow {
+class SetupChart : public BlankChart {
  public:
-  const QImage* DepthMapImage() const override { return nullptr; }
-  const QImage* RHMapImage() const override { return nullptr; }
-  void RenderMapLayer(int, bool) override {}
-  void MapUpdate(int, double, double) override {}
-  void ClickMapButton() override {}
-  void SetLeftPanelHeight(int) override {}
-  int PlotFilter() const override { return -2; }
-  bool MetricDistance() const override { return false; }
   int32_t BoatHeight() const override { return boatHeight; }
   void SetBoatHeight(int32_t h) override { boatHeight = h; }
   bool GetForcedWrites() override { return forced; }

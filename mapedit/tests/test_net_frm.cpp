@@ -17,26 +17,18 @@
 #include "foundation/Records.h"
 #include "foundation/Settings.h"
 #include "foundation/UnitConversion.h"
-#include "mapedit/ChartWindow.h"
+#include "mapedit/tests/BlankChart.h"
 #include "mapedit/NetFrm.h"
 #include "platform/testsupport/TempPrefix.h"
 
 namespace hx::testing {
 namespace {
 
-class FakeChart : public IChartWindow {
+class FakeChart : public BlankChart {
  public:
   int option = 0, sensor = 0, spin = 0, applies = 0, placements = 0, reloads = 0, redraws = 0, cancelSteps = 0;
   int quietSpinSets = 0;
   bool inUse = false, spinReadOnly = false, useSpread = false, useOpening = false;
-  const QImage* DepthMapImage() const override { return nullptr; }
-  const QImage* RHMapImage() const override { return nullptr; }
-  void RenderMapLayer(int, bool) override {}
-  void MapUpdate(int, double, double) override {}
-  void ClickMapButton() override {}
-  void SetLeftPanelHeight(int) override {}
-  int PlotFilter() const override { return -2; }
-  bool MetricDistance() const override { return false; }
   int NetOption() const override { return option; }
   void SetNetOption(int o) override { option = o; }
   void SetNetSensor(int b) override { sensor = b; }

@@ -12,23 +12,15 @@
 #include "foundation/Records.h"
 #include "foundation/Settings.h"
 #include "foundation/UnitConversion.h"
-#include "mapedit/ChartWindow.h"
+#include "mapedit/tests/BlankChart.h"
 #include "mapedit/QuillmarproFrm.h"
 #include "platform/testsupport/TempPrefix.h"
 
 namespace hx::testing {
 namespace {
 
-class PlotChart : public IChartWindow {
+class PlotChart : public BlankChart {
  public:
-  const QImage* DepthMapImage() const override { return nullptr; }
-  const QImage* RHMapImage() const override { return nullptr; }
-  void RenderMapLayer(int, bool) override {}
-  void MapUpdate(int, double, double) override {}
-  void ClickMapButton() override {}
-  void SetLeftPanelHeight(int) override {}
-  int PlotFilter() const override { return -2; }
-  bool MetricDistance() const override { return false; }
   void LoadPlotterPlots(bool force) override {
     ++loads;
     EXPECT_TRUE(force);

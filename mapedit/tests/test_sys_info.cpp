@@ -26,7 +26,7 @@
 #include "foundation/Records.h"
 #include "foundation/Settings.h"
 #include "foundation/ShipData.h"
-#include "mapedit/ChartWindow.h"
+#include "mapedit/tests/BlankChart.h"
 #include "mapedit/SysInfo.h"
 #include "platform/Processes.h"
 #include "platform/ServiceManager.h"
@@ -38,16 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class InfoChart : public IChartWindow {
+class InfoChart : public BlankChart {
  public:
-  const QImage* DepthMapImage() const override { return nullptr; }
-  const QImage* RHMapImage() const override { return nullptr; }
-  void RenderMapLayer(int, bool) override {}
-  void MapUpdate(int, double, double) override {}
-  void ClickMapButton() override {}
-  void SetLeftPanelHeight(int) override {}
-  int PlotFilter() const override { return -2; }
-  bool MetricDistance() const override { return false; }
   int32_t CameraModeInForce() const override { return camera; }
   std::string LastErrorText() const override { return "Error=the last one"; }
   TShipData* ShipDataLink() override { return ship; }
