@@ -372,6 +372,9 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void Lat_1MouseDown(QLineEdit* field, Qt::MouseButton button);
   void btnAcceptposClick(bool fromButton = false);
   void GoToPlace(const std::string& latitude, const std::string& longitude);
+  // Decimal-degree texts into the degree and minute fields; false (after the
+  // warning) when either is not a number.
+  bool FillPositionFields(const std::string& latitude, const std::string& longitude);
   void mnuNorwayFjordClick();
   void mnuTorryChannelClick();
   void mnuReefNZClick();

@@ -127,21 +127,7 @@ void TView3Dfrm::btnAcceptposClick(bool fromButton) {
     std::string latText, lonText;
     UtmToDegreesText(true, south, zone, northing, easting, latText);
     UtmToDegreesText(false, south, zone, northing, easting, lonText);
-    double lat = 0, lon = 0;
-    if (!TryStrToFloat(latText, lat) || !TryStrToFloat(lonText, lon)) {
-      ShowWarning(kInvalidPosition);
-      return;
-    }
-    int32_t d = 0;
-    double m = 0;
-    cbxN->setCurrentIndex(lat >= 0 ? 0 : 1);
-    DegreesToDegMin(false, d, m, std::fabs(lat));
-    Lat_1->setText(QString::number(d));
-    Lat_2->setText(QString::fromStdString(FormatFloat("0.00", m)));
-    cbxE->setCurrentIndex(lon >= 0 ? 0 : 1);
-    DegreesToDegMin(false, d, m, std::fabs(lon));
-    Long_1->setText(QString::number(d));
-    Long_2->setText(QString::fromStdString(FormatFloat("0.00", m)));
+    if (!FillPositionFields(latText, lonText)) return;
   }
   // 2. The view waits until the move is done, whatever happens.
   GLSceneViewer1->setEnabled(false);
@@ -199,11 +185,11 @@ void TView3Dfrm::btnAcceptposClick(bool fromButton) {
   if (HalvorixRecord.SharedMemoryVersion > 1) LoadPlotterPlots(true);
 }
 
-void TView3Dfrm::GoToPlace(const std::string& latitude, const std::string& longitude) {
+bool TView3Dfrm::FillPositionFields(const std::string& latitude, const std::string& longitude) {
   double lat = 0, lon = 0;
   if (!TryStrToFloat(latitude, lat) || !TryStrToFloat(longitude, lon)) {
     ShowWarning(kInvalidPosition);
-    return;
+    return false;
   }
   int32_t d = 0;
   double m = 0;
@@ -215,6 +201,11 @@ void TView3Dfrm::GoToPlace(const std::string& latitude, const std::string& longi
   DegreesToDegMin(false, d, m, std::fabs(lon));
   Long_1->setText(QString::number(d));
   Long_2->setText(QString::fromStdString(FormatFloat("0.00", m)));
+  return true;
+}
+
+void TView3Dfrm::GoToPlace(const std::string& latitude, const std::string& longitude) {
+  if (!FillPositionFields(latitude, longitude)) return;
   FGoToArmed = true;
   btnAcceptposClick(true);
 }
