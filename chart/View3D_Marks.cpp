@@ -1,6 +1,7 @@
 // The chart window's marks, lines and bearings.
 #include <QAction>
 #include <QColorDialog>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QTimer>
 
@@ -57,6 +58,8 @@ void TView3Dfrm::LoadMarkGroups() {
     cbxPlots = new QComboBox(pnlTools ? pnlTools : this);
     cbxPlots->setObjectName("cbxPlots");
     cbxPlots->setToolTip("Show plot markers");
+    // In the tool bar's row, not floating over its first controls.
+    if (auto* row = pnlTools ? qobject_cast<QBoxLayout*>(pnlTools->layout()) : nullptr) row->insertWidget(0, cbxPlots);
     QObject::connect(cbxPlots, QOverload<int>::of(&QComboBox::activated), this, [this](int) { cbxPlotsChange(); });
     for (int k = 0; k < 7; ++k) {
       actDropF[k] = new QAction(this);
