@@ -23,6 +23,7 @@ IMaster* Master() {
     // A program that forgot PrepareFirebird still gets the suite's root, so
     // embedded attachments never fall back to exclusive (SuperServer) mode.
     if (!std::getenv("FIREBIRD")) PrepareFirebird();
+    NoteEngineStarted();
     return fb_get_master_interface();
   }();
   return m;

@@ -61,7 +61,20 @@ bool Link(const fs::path& target, const fs::path& link, std::string* error) {
   return true;
 }
 
+// The root and lock folder the client library started with. The engine reads
+// them once per process, so a process that moves to another prefix (a test
+// binary running many cases, each in its own temporary prefix) still needs
+// those two folders after the first prefix is gone.
+std::string gEngineRoot;
+std::string gEngineLock;
+
 }  // namespace
+
+void NoteEngineStarted() {
+  if (!gEngineRoot.empty()) return;
+  if (const char* r = std::getenv("FIREBIRD")) gEngineRoot = r;
+  if (const char* l = std::getenv("FIREBIRD_LOCK")) gEngineLock = l;
+}
 
 std::string FirebirdRootPath() { return JoinPath(PrefixPath(), "firebird"); }
 
@@ -106,6 +119,12 @@ bool PrepareFirebird(std::string* error) {
   if (ec) {
     if (error) *error = "cannot create " + lock + ": " + ec.message();
     return false;
+  }
+  if (!gEngineRoot.empty() && gEngineRoot != root) {
+    // Too late to move the engine: keep the folders it already uses.
+    if (!fs::exists(fs::path(gEngineRoot) / "firebird.conf", ec) && !MakeFirebirdRoot(gEngineRoot, error)) return false;
+    if (!gEngineLock.empty()) fs::create_directories(gEngineLock, ec);
+    return true;
   }
   setenv("FIREBIRD", root.c_str(), 1);
   setenv("FIREBIRD_LOCK", lock.c_str(), 1);

@@ -20,6 +20,12 @@ bool MakeFirebirdRoot(const std::string& root, std::string* error = nullptr);
 // Every program calls this before its first database call: makes the root
 // under the current prefix when missing and points FIREBIRD at it. Must run
 // before the client library is first used in the process.
+// Once the client library is in use, a later call for another prefix only
+// makes sure the folders the engine started with still exist.
 bool PrepareFirebird(std::string* error = nullptr);
+
+// Called once when the client library is first used: records the root and
+// lock folder the engine reads for the rest of the process.
+void NoteEngineStarted();
 
 }  // namespace hx::fb
