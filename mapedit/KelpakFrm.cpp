@@ -43,30 +43,9 @@ constexpr const char* kFallbackPalette = "C:\\Terrik3D\\data\\Terrik3DPalettes\\
 constexpr int kColLatitude = 2, kColLongitude = 3, kColNorthing = 4, kColEasting = 5, kColZone = 6;
 
 std::string FieldText(const TKelpakRow& r, int i) {
-  auto dt = [](const std::optional<double>& v) { return v ? DateTimeToStr(*v) : std::string(); };
-  switch (i) {
-    case 0: return r.Title;
-    case 1: return IntToStr(r.MapId);
-    case 2: return r.Latitude;
-    case 3: return r.Longitude;
-    case 4: return r.Northing;
-    case 5: return r.Easting;
-    case 6: return r.Zone;
-    case 7: return r.Area;
-    case 8: return r.SeabedRH;
-    case 9: return IntToStr(r.Resolution);
-    case 10: return r.Precision;
-    case 11: return dt(r.Created);
-    case 12: return dt(r.LastExport);
-    case 13: return r.LastCustomer;
-    case 14: return r.Comment;
-    case 15: return r.Palette;
-    case 16: return IntToStr(r.MaxDepth);
-    case 17: return IntToStr(r.MinDepth);
-    case 18: return IntToStr(r.VScale);
-    case 19: return FloatToStr(r.Contour);
-  }
-  return {};
+  return KelpakFieldText(
+      r, static_cast<size_t>(i), [](const std::optional<double>& v) { return v ? DateTimeToStr(*v) : std::string(); },
+      [](double v) { return FloatToStr(v); });
 }
 
 bool ReadFileBytes(const std::string& path, QByteArray& bytes, std::string& error) {

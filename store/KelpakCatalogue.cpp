@@ -93,34 +93,13 @@ bool ParseDateTimeText(const std::string& t, double& v) {
 
 // The row's field i as text (null as kNull).
 std::string FieldText(const TKelpakRow& r, size_t i) {
-  auto dt = [](const std::optional<double>& v) { return v ? DateTimeText(*v) : std::string(kNull); };
-  switch (i) {
-    case 0: return r.Title;
-    case 1: return IntToStr(r.MapId);
-    case 2: return r.Latitude;
-    case 3: return r.Longitude;
-    case 4: return r.Northing;
-    case 5: return r.Easting;
-    case 6: return r.Zone;
-    case 7: return r.Area;
-    case 8: return r.SeabedRH;
-    case 9: return IntToStr(r.Resolution);
-    case 10: return r.Precision;
-    case 11: return dt(r.Created);
-    case 12: return dt(r.LastExport);
-    case 13: return r.LastCustomer;
-    case 14: return r.Comment;
-    case 15: return r.Palette;
-    case 16: return IntToStr(r.MaxDepth);
-    case 17: return IntToStr(r.MinDepth);
-    case 18: return IntToStr(r.VScale);
-    case 19: {
-      char buf[40];
-      std::snprintf(buf, sizeof buf, "%.17g", r.Contour);
-      return buf;
-    }
-  }
-  return {};
+  return KelpakFieldText(
+      r, i, [](const std::optional<double>& v) { return v ? DateTimeText(*v) : std::string(kNull); },
+      [](double v) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", v);
+        return std::string(buf);
+      });
 }
 
 std::string* TextField(TKelpakRow& r, size_t i) {
@@ -187,6 +166,33 @@ bool SetField(TKelpakRow& r, size_t i, const std::string& raw) {
 }
 
 }  // namespace
+
+std::string KelpakFieldText(const TKelpakRow& r, size_t i, std::string (*date)(const std::optional<double>&),
+                            std::string (*number)(double)) {
+  switch (i) {
+    case 0: return r.Title;
+    case 1: return IntToStr(r.MapId);
+    case 2: return r.Latitude;
+    case 3: return r.Longitude;
+    case 4: return r.Northing;
+    case 5: return r.Easting;
+    case 6: return r.Zone;
+    case 7: return r.Area;
+    case 8: return r.SeabedRH;
+    case 9: return IntToStr(r.Resolution);
+    case 10: return r.Precision;
+    case 11: return date(r.Created);
+    case 12: return date(r.LastExport);
+    case 13: return r.LastCustomer;
+    case 14: return r.Comment;
+    case 15: return r.Palette;
+    case 16: return IntToStr(r.MaxDepth);
+    case 17: return IntToStr(r.MinDepth);
+    case 18: return IntToStr(r.VScale);
+    case 19: return number(r.Contour);
+  }
+  return {};
+}
 
 const std::vector<TKelpakFieldDef>& KelpakFieldDefs() {
   static const std::vector<TKelpakFieldDef> defs = {

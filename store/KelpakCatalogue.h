@@ -2,6 +2,7 @@
 // The catalogue of the map packages made on this installation: a small table
 // with fixed fields, kept as "KelpakMaps.dat", a self-describing text table of
 // our own (see DESIGN-NOTES.md).
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +46,11 @@ struct TKelpakRow {
 
   bool operator==(const TKelpakRow&) const = default;
 };
+
+// Field i of a row as text; dates and the float go through the caller's
+// formats (the file and the window show them differently).
+std::string KelpakFieldText(const TKelpakRow& r, size_t i, std::string (*date)(const std::optional<double>&),
+                            std::string (*number)(double));
 
 // The dataset: defined (active) or closed, its rows in order.
 class TKelpakCatalogue {
