@@ -240,9 +240,32 @@ void BM_PaletteChangeToNextFrame(benchmark::State& state) {
   w.window->chkFollow->setChecked(false);
   for (int k = 0; k < 10; ++k) Frame(w);
   int i = 0;
+  double handlerSeconds = 0, frameSeconds = 0;
   for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
     w.window->cbxPalette->setCurrentIndex(1 + (i++ % 3));
     w.window->cbxPaletteClick();
+    handlerSeconds += double(t.nsecsElapsed()) * 1e-9;
+    t.restart();
+    Frame(w);
+    frameSeconds += double(t.nsecsElapsed()) * 1e-9;
+  }
+  // Where the time goes: the handlers (files, settings, strip) and the frame.
+  state.counters["handler_ms"] = benchmark::Counter(handlerSeconds * 1e3 / double(std::max(1, i)));
+  state.counters["frame_ms"] = benchmark::Counter(frameSeconds * 1e3 / double(std::max(1, i)));
+}
+
+// A new contour interval applied: the one legend change that still rebuilds
+// the terrain's tiles (the lines are drawn into them).
+void BM_ContourIntervalChangeToNextFrame(benchmark::State& state) {
+  World& w = WorldFor(int(state.range(0)));
+  w.window->chkFollow->setChecked(false);
+  for (int k = 0; k < 10; ++k) Frame(w);
+  int i = 0;
+  for (auto _ : state) {
+    w.window->cbxContourInterval->setCurrentText(i++ % 2 ? "10" : "20");
+    w.window->btnApplyClick();
     Frame(w);
   }
 }
@@ -268,6 +291,7 @@ void BM_ApplyPaletteRange(benchmark::State& state) {
 
 BENCHMARK(BM_PaletteChangeToNextFrame)->Arg(1024)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameWithoutChange)->Arg(1024)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContourIntervalChangeToNextFrame)->Arg(1024)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyPaletteRange)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

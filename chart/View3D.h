@@ -59,6 +59,7 @@ class IProgressWindow;
 class MessageWindow;
 class TMapFrm;
 class TfrmKelpak;
+class TNetFrm;
 class TdlgRHGrid;
 namespace sg {
 class SceneViewer;
@@ -758,6 +759,9 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   bool FLegendAuto = false;
   // The terrain's vertical scale ("Pal-VScale", or the exaggeration).
   double FVerticalScale = 1;
+  // The contour interval the terrain's tiles were last marked for rebuild
+  // with (scene units; -1 before the first legend).
+  double FTileContourInterval = -1;
   // The sky's three bands (start and stop colours), day or night.
   std::array<QColor, 6> FSkyBands{};
   // A class colour lookup of the seabed class editor, while one exists.
@@ -793,7 +797,10 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void ProcessDebug(int tag);
   void khjk1Click();
   void CCtest1Click();
-  void SaveViewThumbnail();
+  // The view's picture as the new package's preview, DataPath +
+  // "/Kelpak/tmp.jpg" (200 x 150 on white); returns its file. Throws
+  // EThumbnailError when it cannot be made.
+  std::string SaveViewThumbnail();
   // Starts an outside program of the install folder with its switches (an
   // argument list, no shell); false when it is missing or did not start.
   bool StartOutsideProgram(const std::string& path, const std::vector<std::string>& args);
@@ -804,7 +811,16 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void GoToPosition(double latitude, double longitude);
   // Runs the map-package window (modal by default; tests replace it).
   std::function<void(TfrmKelpak&)> PackageDialogRunner;
-  // The net dialog's lengths follow the depth unit.
+  void RunPackageDialog(TfrmKelpak& dialog);
+  // The create page prepared (preview, rasters, palette, marks) and run;
+  // false after the message when the preparation failed.
+  bool PrepareAndRunCreateDialog(std::unique_ptr<TfrmKelpak>& dialog);
+  // After the package window: the chart goes to the package it asked for
+  // and takes its depth range, vertical scale and contour interval.
+  void GoToChosenPackage(const TfrmKelpak& dialog);
+  // The net dialog, once "Apply net" has made it (null before; the
+  // window does not own it). Its lengths follow the depth unit.
+  TNetFrm* NetFrm = nullptr;
   void NetDialogUnitsChanged();
   QAction *Meters = nullptr, *Fathoms1 = nullptr, *Feet1 = nullptr;
   QToolButton* btnNavProgram = nullptr;

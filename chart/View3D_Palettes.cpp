@@ -341,7 +341,14 @@ void TView3Dfrm::LegendChanged() {
   }
   if (FHeightSource) {
     FHeightSource->Contours.Interval = NumberOr(cbxContourInterval->currentText(), 100);
-    FHeightSource->MarkDirty();
+    // The strip, its range and the scale reach the terrain through the
+    // material and the transform; only the contour lines live in the tiles,
+    // so the tiles are rebuilt only when the interval they were drawn with
+    // changes.
+    if (TerrainRenderer1->ContourInterval != FTileContourInterval) {
+      FTileContourInterval = TerrainRenderer1->ContourInterval;
+      FHeightSource->MarkDirty();
+    }
   }
   if (!isMinimized() && GLSceneViewer1->isVisible()) GLSceneViewer1->setFocus();
 }
@@ -597,7 +604,10 @@ void TView3Dfrm::ApplyContourStyle(bool markDirty) {
   TerrainRenderer1->SetContourGreen(float((c >> 8) & 0xFF));
   TerrainRenderer1->SetContourBlue(float((c >> 16) & 0xFF));
   TerrainRenderer1->SetContourLineWidth(HalvorixRecord.ContourSize);
-  if (markDirty && FHeightSource) FHeightSource->MarkDirty();
+  if (markDirty && FHeightSource) {
+    FTileContourInterval = TerrainRenderer1->ContourInterval;
+    FHeightSource->MarkDirty();
+  }
 }
 
 // ---- apply and auto ---------------------------------------------------------------
@@ -725,16 +735,17 @@ void TView3Dfrm::LoadPaletteSettings() {
 
 void TView3Dfrm::SavePaletteSettings() {
   try {
-    WriteUserSetting("Pal-DLow", "i", int64_t(PaletteRecord.DepthLow));
-    WriteUserSetting("Pal-DHigh", "i", int64_t(PaletteRecord.DepthHigh));
-    WriteUserSetting("Pal-DName", "s", PaletteRecord.DepthPaletteName);
-    WriteUserSetting("Pal-RHName", "s", PaletteRecord.RHPaletteName);
-    WriteUserSetting("Pal-ContourInterval", "f", NumberOr(cbxContourInterval->currentText(), 10));
-    WriteUserSetting("Pal-ContourOn", "b", btnContours->isChecked());
-    WriteUserSetting("Pal-SmoothPal", "b", btnColorSmooth->isChecked());
-    WriteUserSetting("Pal-Shading", "i", int64_t(cbxShading->currentIndex()));
-    WriteUserSetting("Pal-DayTime", "b", btnSun->isChecked());
-    WriteUserSetting("Pal-VScale", "i", int64_t(VEEdit->value()));
+    // One cycle of the profile file: a palette change saves twice.
+    WriteUserSettings({{"Pal-DLow", "i", int64_t(PaletteRecord.DepthLow)},
+                       {"Pal-DHigh", "i", int64_t(PaletteRecord.DepthHigh)},
+                       {"Pal-DName", "s", PaletteRecord.DepthPaletteName},
+                       {"Pal-RHName", "s", PaletteRecord.RHPaletteName},
+                       {"Pal-ContourInterval", "f", NumberOr(cbxContourInterval->currentText(), 10)},
+                       {"Pal-ContourOn", "b", btnContours->isChecked()},
+                       {"Pal-SmoothPal", "b", btnColorSmooth->isChecked()},
+                       {"Pal-Shading", "i", int64_t(cbxShading->currentIndex())},
+                       {"Pal-DayTime", "b", btnSun->isChecked()},
+                       {"Pal-VScale", "i", int64_t(VEEdit->value())}});
   } catch (const std::exception& e) {
     ShowError(std::string("Save Settings Error. ") + "File could not be written. " + "  " + e.what());
   }

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
@@ -16,10 +17,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 #include "chart/DepthLegend.h"
 #include "chart/PaletteTools.h"
 #include "chart/View3D.h"
+#include "controls/IASciEdit.h"
 #include "controls/Prompt.h"
 #include "foundation/Format.h"
 #include "foundation/KVXSystem.h"
@@ -29,15 +32,21 @@
 #include "foundation/UnitConversion.h"
 #include "mapedit/AboutBox.h"
 #include "mapedit/Help.h"
+#include "mapedit/KelpakFrm.h"
+#include "mapedit/MessageDialogs.h"
+#include "mapedit/NetFrm.h"
+#include "mapedit/Thumbnail.h"
 #include "platform/CaseFs.h"
 #include "platform/Processes.h"
 #include "scene/GLTerrainRenderer.h"
+#include "scene/MarksLines.h"
 #include "scene/Xsection.h"
 #include "scenegraph/Material.h"
 #include "scenegraph/Scene.h"
 #include "scenegraph/Shapes.h"
 #include "scenegraph/Viewer.h"
 #include "store/BitmapHDS.h"
+#include "store/Q7TDataModule.h"
 
 namespace hx::chart {
 
@@ -169,7 +178,7 @@ void TView3Dfrm::DepthUnitCommand(int unit) {
   LoadPlotterPlots(true);
   QAction* item = unit == 1 ? Fathoms1 : unit == 2 ? Feet1 : Meters;
   if (item) item->setChecked(true);
-  NetDialogUnitsChanged();
+  if (FNetInUse && NetFrm) NetDialogUnitsChanged();
   FViewChanged = true;
   GLSceneViewer1->update();
   ShowTideReadout();
@@ -182,6 +191,28 @@ void TView3Dfrm::SetDepthUnit(int unit) {
   double interval = cbxContourInterval->currentText().trimmed().toDouble(&ok);
   if (!ok) interval = 10;
   const double metres = DepthUnitToMetres(float(interval));
+  // The net dialog's wire out and doors, in metres while the unit changes.
+  // The window's own metres are taken where they match what the dialog
+  // shows, so that switching back and forth does not drift by rounding.
+  float wireMetres = 0, portMetres = 0, starMetres = 0;
+  float netLength = 0, sweep = 0, spread = 0, opening = 0;
+  if (NetFrm) {
+    auto metresOf = [](TIASciEdit* edit, float kept) {
+      const int32_t shownNow = edit->GetSciIntegerValue();
+      if (kept != 0 && int32_t(Round(MetresToDepthUnit(kept))) == shownNow) return kept;
+      return DepthUnitToMetres(float(shownNow));
+    };
+    const float wireKept = NetFrm->Geometry.WireOut, offset = NetFrm->Geometry.LateralOffset;
+    wireMetres = int32_t(Round(MetresToDepthUnit(wireKept))) == spnWireOut->value()
+                     ? wireKept
+                     : DepthUnitToMetres(float(spnWireOut->value()));
+    portMetres = metresOf(NetFrm->PortEdit, offset < 0 ? -offset : 0);
+    starMetres = metresOf(NetFrm->StarEdit, offset > 0 ? offset : 0);
+    netLength = FNetSettings.NetLength = metresOf(NetFrm->NetLength, FNetSettings.NetLength);
+    sweep = FNetSettings.Sweep = metresOf(NetFrm->SweepEdit, FNetSettings.Sweep);
+    spread = FNetSettings.Spread = metresOf(NetFrm->edtSpread, FNetSettings.Spread);
+    opening = FNetSettings.Opening = metresOf(NetFrm->edtOpening, FNetSettings.Opening);
+  }
   // 2.
   DepthUnit = uint8_t(unit);
   // 3.
@@ -193,15 +224,37 @@ void TView3Dfrm::SetDepthUnit(int unit) {
   const std::string suffix = unit == 1 ? "fm" : unit == 2 ? "ft" : "m";
   HalvorixRecord.DepthUnitSuffix = suffix;
   lblUnit->setText(QString::fromStdString(suffix));
-  // 5.
+  // 5. (before the wire out below, which the old maximum would clip)
   spnWireOut->setMaximum(int(Round(MetresToDepthUnit(3000))));
+  if (NetFrm) {
+    auto shown = [](float metres) { return int32_t(Round(MetresToDepthUnit(metres))); };
+    const QString label = QString::fromStdString("(" + suffix + ")");
+    for (QLabel* l : NetFrm->lblUnit)
+      if (l) l->setText(label);
+    if (NetFrm->lblTwin2) NetFrm->lblTwin2->setText(label);
+    {
+      const QSignalBlocker quiet(spnWireOut);
+      spnWireOut->setValue(shown(wireMetres));
+    }
+    const std::pair<TIASciEdit*, float> lengths[] = {
+        {NetFrm->WireEdit, wireMetres}, {NetFrm->NetLength, netLength}, {NetFrm->SweepEdit, sweep},
+        {NetFrm->edtSpread, spread},     {NetFrm->edtOpening, opening},  {NetFrm->PortEdit, portMetres},
+        {NetFrm->StarEdit, starMetres}};
+    for (const auto& [edit, metres] : lengths) {
+      edit->SetSciIntegerValue(shown(metres));
+      edit->setText(QString::number(shown(metres)));
+    }
+  }
   // 6.
   UpdateRangeBearingToBoat();
 }
 
 void TView3Dfrm::NetDialogUnitsChanged() {
-  // The net dialog keeps its lengths in metres and shows them in the unit
-  // when the chart holds one; nothing to do while it does not exist.
+  // The net in use takes the converted wire out and lengths at once.
+  if (!NetFrm) return;
+  NetFrm->SetWireOut(float(spnWireOut->value()));
+  NetFrm->ApplySettings();
+  ApplyNetSettings();
 }
 
 void TView3Dfrm::ShowTideReadout() {
@@ -369,8 +422,129 @@ void TView3Dfrm::CCtest1Click() {
 
 // ---- map packages ------------------------------------------------------------------------------
 
-void TView3Dfrm::SaveViewThumbnail() {}
-void TView3Dfrm::mnuKelpakCreateClick() {}
-void TView3Dfrm::mnuKelpakManageClick() {}
+std::string TView3Dfrm::SaveViewThumbnail() {
+  const std::string folder = ForceDirectoriesCI(ConfigRecord.DataPath + "/Kelpak");
+  if (folder.empty()) throw EThumbnailError("Cannot create folder " + ConfigRecord.DataPath + "/Kelpak");
+  const std::string bitmap = folder + "/tmp.bmp";
+  const std::string jpeg = folder + "/tmp.jpg";
+  const QImage view = GLSceneViewer1->frameToImage();
+  if (view.isNull() || !view.save(QString::fromStdString(bitmap), "BMP"))
+    throw EThumbnailError("Cannot write \"" + bitmap + "\".");
+  // The bitmap is only a step on the way: it goes whatever happens.
+  struct Remove {
+    const std::string& path;
+    ~Remove() { DeleteFileCI(path); }
+  } remove{bitmap};
+  MakeThumbnailJpeg(bitmap, jpeg, 200, 150, clWhite);
+  return jpeg;
+}
+
+void TView3Dfrm::GoToPosition(double latitude, double longitude) {
+  ShowPosition(latitude, longitude);
+  FGoToArmed = true;
+  // Pressed as the button is: the raster reloads around the place.
+  btnAcceptposClick(true);
+}
+
+void TView3Dfrm::GoToChosenPackage(const TfrmKelpak& dialog) {
+  if (!dialog.GotoFlag || dialog.GotoLatitude == 0 || dialog.GotoLongitude == 0) return;
+  GoToPosition(dialog.GotoLatitude, dialog.GotoLongitude);
+  // Through the boxes' own change handlers, so the profile keeps the range.
+  minDepth->setEditText(QString::number(dialog.GotoMinDepth));
+  maxDepth->setEditText(QString::number(dialog.GotoMaxDepth));
+  cbxContourInterval->setCurrentText(QString::fromStdString(FloatToStr(dialog.GotoContourInterval)));
+  VEEdit->setValue(dialog.GotoVerticalScale);
+  btnApply->click();
+}
+
+void TView3Dfrm::RunPackageDialog(TfrmKelpak& dialog) {
+  if (PackageDialogRunner)
+    PackageDialogRunner(dialog);
+  else
+    dialog.exec();
+}
+
+void TView3Dfrm::mnuKelpakCreateClick() {
+  if (!dataModule_) return;
+  // "Follow Boat" is back as it was once the window closes, whatever
+  // happened; going to a chosen package comes after and leaves it off.
+  struct KeepFollow {
+    TView3Dfrm& w;
+    bool was;
+    ~KeepFollow() {
+      if (w.chkFollow->isChecked() == was) return;
+      w.chkFollow->setChecked(was);
+      w.chkFollowClick();
+    }
+  };
+  std::unique_ptr<TfrmKelpak> dialog;
+  {
+    KeepFollow keepFollow{*this, chkFollow->isChecked()};
+    if (!PrepareAndRunCreateDialog(dialog)) return;
+  }
+  GoToChosenPackage(*dialog);
+}
+
+bool TView3Dfrm::PrepareAndRunCreateDialog(std::unique_ptr<TfrmKelpak>& dialog) {
+  TdlgProgress& progress = TdlgProgress::Instance();
+  progress.SetMessage(" Preparing Kelpak Map...");
+  struct CloseProgress {
+    ~CloseProgress() {
+      if (TdlgProgress* p = TdlgProgress::Current()) p->close();
+    }
+  } closeProgress;
+  QApplication::processEvents();
+
+  // Copies of the rasters as shown: the loader may move the raster while the
+  // window is open.
+  TOpenIntArray heights;
+  TOpenShortIntArray classes;
+  try {
+    SaveViewThumbnail();
+    const bool rh = HalvorixRecord.EnableRH != 0;
+    if (rh) RenderMapLayer(7, true);
+    dialog = std::make_unique<TfrmKelpak>(*dataModule_, this, this);
+    dialog->SetRHAvailable(rh);
+    dialog->SetDataFolder(ConfigRecord.DataPath);
+    dialog->SetPaletteFile(FPalettePath);
+    dialog->SetPaletteName(cbxPalette->currentText().toStdString());
+    dialog->SetMaxDepth(PaletteRecord.DepthHigh);
+    dialog->SetMinDepth(PaletteRecord.DepthLow);
+    dialog->SetVerticalScale(VEEdit->value());
+    const double interval = FHeightSource ? FHeightSource->Contours.Interval : 10;
+    dialog->SetContourInterval(interval);
+    dataModule_->LoadKelpakCatalogue(ConfigRecord.DataPath);
+    double centreLat = FCentreLat, centreLon = FCentreLon;
+    if (FHeightSource) {
+      dialog->SetCellSize(FHeightSource->CellSize);
+      TReadGuard g(FHeightSource->Lock);
+      heights = FHeightSource->Heights;
+      classes = FHeightSource->RHClasses;
+      centreLat = FHeightSource->CentreLat;
+      centreLon = FHeightSource->CentreLon;
+    }
+    const std::vector<std::string> marks = MarksLines ? MarksLines->ExportToCsv() : std::vector<std::string>{};
+    dialog->SetupMap(&heights, &classes, centreLat, centreLon, marks, ConfigRecord.GridSize,
+                     HalvorixRecord.InshoreMode ? 15 : 9, cbxMapResolution->currentText().toStdString(),
+                     PaletteRecord.DepthHigh, PaletteRecord.DepthLow, VEEdit->value(), interval);
+    dialog->ShowPage(0);
+  } catch (const std::exception& e) {
+    ShowError(std::string("Could not prepare the Kelpak map. ") + e.what());
+    return false;
+  }
+  if (TdlgProgress* p = TdlgProgress::Current()) p->close();
+  RunPackageDialog(*dialog);
+  return true;
+}
+
+void TView3Dfrm::mnuKelpakManageClick() {
+  if (!dataModule_) return;
+  TfrmKelpak dialog(*dataModule_, this, this);
+  dialog.SetDataFolder(ConfigRecord.DataPath);
+  dataModule_->LoadKelpakCatalogue(ConfigRecord.DataPath);
+  dialog.ShowPage(2);
+  RunPackageDialog(dialog);
+  GoToChosenPackage(dialog);
+}
 
 }  // namespace hx::chart

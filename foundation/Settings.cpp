@@ -201,6 +201,32 @@ void WriteUserSetting(const std::string& Name, const std::string& TypeLetter, co
   }
 }
 
+void WriteUserSettings(const std::vector<SettingWrite>& writes) {
+  std::vector<std::string> refused;
+  try {
+    std::string file;
+    GetProfileFileName(file);
+    IniFile(file).Update([&](IniDocument& d) {
+      bool changed = false;
+      for (const SettingWrite& w : writes) {
+        const Letter l = ParseLetter(w.TypeLetter);
+        if (!kUser.Writes(l)) continue;
+        const std::string text = ToText(l, w.Value);
+        if (d.Get("DATA", w.Name) == text) continue;
+        try {
+          d.Set("DATA", w.Name, text);
+          changed = true;
+        } catch (const EIniRefused& e) {
+          refused.push_back("Unable to write the setting " + w.Name + ". " + e.what());
+        }
+      }
+      return changed;
+    });
+  } catch (const std::exception&) {
+  }
+  for (const std::string& m : refused) ShowUserMessage(m);
+}
+
 void ReadUserSetting(const std::string& Name, const std::string& TypeLetter, const SettingValue& Default,
                      bool WriteBack, SettingValue& Result) {
   std::string file;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace hx {
 
@@ -25,6 +26,13 @@ void WriteUserSetting(const std::string& Name, const std::string& TypeLetter, co
 void ReadUserSetting(const std::string& Name, const std::string& TypeLetter, const SettingValue& Default,
                      bool WriteBack, SettingValue& Result);
 void EraseUserSettings();
+// Several per-user settings in one locked cycle of the profile file, for what
+// a window saves together; each behaves as WriteUserSetting would.
+struct SettingWrite {
+  std::string Name, TypeLetter;
+  SettingValue Value;
+};
+void WriteUserSettings(const std::vector<SettingWrite>& writes);
 
 // All-users store: DataPath/AllUsers.profile, section "ALLUSERS".
 void WriteAllUsersSetting(const std::string& Name, const std::string& TypeLetter, const SettingValue& Value);

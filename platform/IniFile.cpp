@@ -308,6 +308,9 @@ void IniFile::Update(const std::function<bool(IniDocument&)>& fn) {
 
 void IniFile::Write(const std::string& section, const std::string& key, const std::string& value) {
   Update([&](IniDocument& d) {
+    // A value the file already holds is not written again: each write is
+    // flushed to the disk, and windows save their whole state often.
+    if (d.Get(section, key) == value) return false;
     d.Set(section, key, value);
     return true;
   });

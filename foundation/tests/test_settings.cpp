@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -237,4 +238,36 @@ TEST_F(SettingsTest, TwoProcessesWritingDifferentKeysBothSurvive) {
     EXPECT_EQ(ReadAllUsersInt("FromA" + std::to_string(round), 0, false), 1);
     EXPECT_EQ(ReadAllUsersInt("FromB" + std::to_string(round), 0, false), 2);
   }
+}
+
+TEST_F(SettingsTest, SeveralUserSettingsInOneCycleSkipUnchangedAndReportRefusals) {
+  WriteUserSetting("Pal-DLow", "i", int64_t{5});
+  WriteUserSettings({{"Pal-DLow", "i", int64_t{5}},
+                     {"Pal-DName", "s", std::string("Reef")},
+                     {"Pal-DayTime", "b", false},
+                     {"Pal-Bad", "s", std::string("a\nb")},
+                     {"Pal-Odd", "x", 40000.0}});  // no letter a store takes
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("Pal-Bad"), std::string::npos) << messages[0];
+  SettingValue r;
+  ReadUserSetting("Pal-DName", "s", std::string(), false, r);
+  EXPECT_EQ(r, SettingValue(std::string("Reef")));
+  ReadUserSetting("Pal-DayTime", "b", true, false, r);
+  EXPECT_EQ(r, SettingValue(false));
+  ReadUserSetting("Pal-DLow", "i", int64_t{0}, false, r);
+  EXPECT_EQ(r, SettingValue(int64_t{5}));
+  EXPECT_FALSE(IniFile(userFile()).Read("DATA", "Pal-Bad").has_value());
+  EXPECT_FALSE(IniFile(userFile()).Read("DATA", "Pal-Odd").has_value());
+  // Nothing new: the file is not written again.
+  const auto before = fs::last_write_time(userFile());
+  const auto inode = [&] {
+    struct stat st {};
+    ::stat(userFile().c_str(), &st);
+    return st.st_ino;
+  };
+  const auto inodeBefore = inode();
+  WriteUserSettings({{"Pal-DLow", "i", int64_t{5}}, {"Pal-DName", "s", std::string("Reef")}});
+  WriteUserSetting("Pal-DayTime", "b", false);
+  EXPECT_EQ(inode(), inodeBefore);
+  EXPECT_EQ(fs::last_write_time(userFile()), before);
 }
