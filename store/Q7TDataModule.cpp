@@ -352,16 +352,7 @@ void TQ7TDataModule::CheckVersion() {
 }
 
 void TQ7TDataModule::CreateSystemTable() {
-  fb::Result r = UpdateTransaction.Start();
-  if (r) r = Run(UpdateQuery, kCreateSystem);
-  if (r) r = UpdateTransaction.Commit();
-  if (r) r = UpdateTransaction.Start();
-  if (r) r = Run(UpdateQuery, kInsertSystem);
-  if (r) r = UpdateTransaction.Commit();
-  if (!r) {
-    UpdateTransaction.Rollback();
-    Show("Error creating system table. " + r.error);
-  }
+  RunUpdateSteps({{kCreateSystem}, {kInsertSystem}}, "Error creating system table. ");
 }
 
 int TQ7TDataModule::ReadVersion() {
@@ -393,29 +384,45 @@ void TQ7TDataModule::PurgeOldMarkTables() {
   }
 }
 
-void TQ7TDataModule::AlterOldUpdateProcedures() {
+void TQ7TDataModule::AlterEachProcedure(const char* part, const std::function<std::string(const std::string&)>& sql,
+                                        const std::string& message) {
   std::vector<std::string> names = UserTablesOrThrow();
   for (const auto& n : names) {
-    if (!Contains(n, "BATH")) continue;
+    if (!Contains(n, part)) continue;
     fb::Result r = BathyTransaction.Start();
-    if (r) r = Run(BathyQuery, store::OldDepthProcedureSql("ALTER", n));
+    if (r) r = Run(BathyQuery, sql(n));
     if (r) r = BathyTransaction.Commit();
     if (!r) {
       BathyTransaction.Rollback();
-      Show("Error altering store procedure. Please notify support. " + r.error);
+      Show(message + r.error);
       return;
     }
   }
 }
 
-void TQ7TDataModule::AddSystemPwdColumn() {
-  fb::Result r = UpdateTransaction.Start();
-  if (r) r = Run(UpdateQuery, "ALTER TABLE SYSTEM ADD Pwd VARCHAR(20)");
-  if (r) r = UpdateTransaction.Commit();
+void TQ7TDataModule::RunUpdateSteps(std::initializer_list<std::initializer_list<const char*>> groups,
+                                    const std::string& message) {
+  fb::Result r;
+  for (const auto& group : groups) {
+    if (r) r = UpdateTransaction.Start();
+    for (const char* sql : group)
+      if (r) r = Run(UpdateQuery, sql);
+    if (r) r = UpdateTransaction.Commit();
+  }
   if (!r) {
     UpdateTransaction.Rollback();
-    Show("Error altering system table. " + r.error);
+    Show(message + r.error);
   }
+}
+
+void TQ7TDataModule::AlterOldUpdateProcedures() {
+  AlterEachProcedure(
+      "BATH", [](const std::string& n) { return store::OldDepthProcedureSql("ALTER", n); },
+      "Error altering store procedure. Please notify support. ");
+}
+
+void TQ7TDataModule::AddSystemPwdColumn() {
+  RunUpdateSteps({{"ALTER TABLE SYSTEM ADD Pwd VARCHAR(20)"}}, "Error altering system table. ");
 }
 
 bool TQ7TDataModule::GroupsAndMarkTables() {
@@ -761,50 +768,19 @@ void TQ7TDataModule::RecolourMarks() {
 }
 
 void TQ7TDataModule::AlterDepthProcedures() {
-  std::vector<std::string> names = UserTablesOrThrow();
-  for (const auto& n : names) {
-    if (!Contains(n, "BATH")) continue;
-    fb::Result r = BathyTransaction.Start();
-    if (r) r = Run(BathyQuery, store::DepthProcedureSql("ALTER", n, Contains(n, "BATHI")));
-    if (r) r = BathyTransaction.Commit();
-    if (!r) {
-      BathyTransaction.Rollback();
-      Show("Error altering store procedure. Please notify support. " + r.error);
-      return;
-    }
-  }
+  AlterEachProcedure(
+      "BATH", [](const std::string& n) { return store::DepthProcedureSql("ALTER", n, Contains(n, "BATHI")); },
+      "Error altering store procedure. Please notify support. ");
 }
 
 void TQ7TDataModule::AlterRHProcedures() {
-  std::vector<std::string> names = UserTablesOrThrow();
-  for (const auto& n : names) {
-    if (!Contains(n, "ROUGH")) continue;
-    fb::Result r = BathyTransaction.Start();
-    if (r) r = Run(BathyQuery, store::RHProcedureSql("ALTER", n));
-    if (r) r = BathyTransaction.Commit();
-    if (!r) {
-      BathyTransaction.Rollback();
-      Show("Error altering rh store procedure. Please notify support. " + r.error);
-      return;
-    }
-  }
+  AlterEachProcedure(
+      "ROUGH", [](const std::string& n) { return store::RHProcedureSql("ALTER", n); },
+      "Error altering rh store procedure. Please notify support. ");
 }
 
 void TQ7TDataModule::CreateLakesTable() {
-  fb::Result r = UpdateTransaction.Start();
-  if (r) r = Run(UpdateQuery, kCreateLakes);
-  if (r) r = UpdateTransaction.Commit();
-  if (r) r = UpdateTransaction.Start();
-  if (r) r = Run(UpdateQuery, kCreateLakeGen);
-  if (r) r = Run(UpdateQuery, kCreateLakeTrig);
-  if (r) r = UpdateTransaction.Commit();
-  if (r) r = UpdateTransaction.Start();
-  if (r) r = Run(UpdateQuery, kInsertFirstLake);
-  if (r) r = UpdateTransaction.Commit();
-  if (!r) {
-    UpdateTransaction.Rollback();
-    Show("Error creating system table. " + r.error);
-  }
+  RunUpdateSteps({{kCreateLakes}, {kCreateLakeGen, kCreateLakeTrig}, {kInsertFirstLake}}, "Error creating system table. ");
 }
 
 // ---- marks needed by the conversion ------------------------------------------------

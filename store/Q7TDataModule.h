@@ -291,6 +291,13 @@ class TQ7TDataModule {
   fb::Result Run(fb::Statement& stmt, const std::string& sql, const fb::Params& params = {},
                  fb::RowSet* out = nullptr);
   std::vector<std::string> UserTablesOrThrow();
+  // Alters the procedure of every user table whose name holds part, each in
+  // its own transaction; the first failure is shown with message and ends it.
+  void AlterEachProcedure(const char* part, const std::function<std::string(const std::string&)>& sql,
+                          const std::string& message);
+  // Runs statements in their groups, each group in one transaction on the
+  // update statement; the first failure rolls back and is shown with message.
+  void RunUpdateSteps(std::initializer_list<std::initializer_list<const char*>> groups, const std::string& message);
 
   bool ConvertOldMarkTablesWith();
   void CreateSystemTable();
