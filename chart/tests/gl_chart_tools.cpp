@@ -34,7 +34,7 @@ std::string ShotFolder(const std::string& fallback) {
 class ChartToolsTest : public ChartWindowTest {
  protected:
   // A shown window over a surveyed slope around the boat.
-  void SurveyedWindow(int width = 1024, int height = 768) {
+  void SurveyedWindow(int width = 1024, int height = 768, bool follow = false) {
     RunMode(true);
     Database();
     Fix(kLat, kLon, 12);
@@ -47,6 +47,25 @@ class ChartToolsTest : public ChartWindowTest {
       Pass();
       QCoreApplication::processEvents();
     }
+    if (follow) {
+      window->chkFollow->setChecked(true);
+      window->chkFollowClick();
+    }
+    // Relief over the whole raster, as a finished survey gives.
+    TKVTBitmapHDS& s = *window->FHeightSource;
+    {
+      TWriteGuard g(s.Lock);
+      const int n = s.GridSize();
+      for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y)
+          s.Heights(x, y) =
+              int16_t(-280 - 100 * std::sin(x * 0.02) * std::cos(y * 0.017) - 30 * std::sin(x * 0.11 + y * 0.07));
+      s.MinHeight = -410;
+      s.MaxHeight = -150;
+      s.MakeNormal();
+    }
+    s.MarkDirty();
+    window->HeightChangedHandler();
     for (int i = 0; i < 3; ++i) {
       window->GLSceneViewer1->update();
       QCoreApplication::processEvents();
@@ -155,9 +174,7 @@ TEST_F(ChartToolsTest, ViewThumbnailIsTheViewOnWhiteAtPreviewSize) {
 // Create a package of the area on screen, go elsewhere, then go back to it
 // from the manage page: the chart takes the package's place and settings.
 TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
-  SurveyedWindow();
-  window->chkFollow->setChecked(true);
-  window->chkFollowClick();
+  SurveyedWindow(1024, 768, true);
   window->minDepth->setEditText("2");
   window->maxDepth->setEditText("45");
   window->VEEdit->setValue(3);
@@ -240,9 +257,7 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
 }
 
 TEST_F(ChartToolsTest, AFailedPreviewEndsTheCreateWithTheMessageAndFollowBoatAsItWas) {
-  SurveyedWindow();
-  window->chkFollow->setChecked(true);
-  window->chkFollowClick();
+  SurveyedWindow(1024, 768, true);
   // A file where the package folder should be.
   std::ofstream(data + "/Kelpak") << "not a folder";
   bool ran = false;
