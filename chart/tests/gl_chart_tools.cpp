@@ -181,6 +181,7 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
   window->cbxContourInterval->setCurrentText("5");
   window->btnApplyClick();
   const double centreLat = window->FHeightSource->CentreLat, centreLon = window->FHeightSource->CentreLon;
+  HalvorixRecord.EnableRH = 1;
 
   bool ran = false;
   window->PackageDialogRunner = [&](TfrmKelpak& dlg) {
@@ -195,6 +196,8 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
     EXPECT_DOUBLE_EQ(dlg.ContourInterval, 5);
     EXPECT_EQ(dlg.CellSize, window->FHeightSource->CellSize);
     EXPECT_EQ(dlg.Header.Precision, 15);
+    EXPECT_TRUE(dlg.RHAvailable);
+    EXPECT_TRUE(dlg.chkRH->isEnabled() && dlg.chkRH->isChecked());
     EXPECT_FALSE(dlg.imgKelpak->pixmap().isNull()) << "the view's preview";
     dlg.resize(dlg.sizeHint().expandedTo(QSize(640, 480)));
     dlg.show();
@@ -214,6 +217,7 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
   EXPECT_NEAR(header.CentreLong, centreLon, 1e-9);
   EXPECT_EQ(header.MaxDepth, 45);
   EXPECT_EQ(header.VerticalScale, 3);
+  HalvorixRecord.EnableRH = 0;
 
   // Elsewhere with other settings.
   window->chkFollow->setChecked(false);
