@@ -124,8 +124,11 @@ int main(int argc, char** argv) {
 
   InstallKeyStateTracker();
   RouteUserMessagesToPrompts();
+  // A termination signal ends the session as a close does: settings and
+  // running tracks are saved.
   InstallTerminationHandler([&windows] {
-    if (windows.chartWindow) windows.chartWindow->close();
+    if (TView3Dfrm* chart = TView3Dfrm::OpenWindow()) chart->EndSession();
+    else if (windows.chartWindow) windows.chartWindow->close();
     QApplication::quit();
   });
 

@@ -101,9 +101,11 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   BuildControls();
   BuildScene();
   BuildCameraControls();
+  BuildSettingsControls();
 }
 
 TView3Dfrm::~TView3Dfrm() {
+  FormDestroy();
   if (GLCadencer1) GLCadencer1->setEnabled(false);
   endpoint_.reset();
   MarksLines.reset();
@@ -114,6 +116,7 @@ TView3Dfrm::~TView3Dfrm() {
 }
 
 void TView3Dfrm::closeEvent(QCloseEvent* e) {
+  FormClose();
   if (GLCadencer1) GLCadencer1->setEnabled(false);
   // A movie being recorded is finished, so the file stays playable.
   if (FRecording) StopRecording(false);

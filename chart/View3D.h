@@ -38,6 +38,7 @@ class QDoubleSpinBox;
 class QMenu;
 class QPushButton;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -336,7 +337,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // 5 from boat, 6 under boat, 7 at bottom, any other the from-boat camera.
   sg::Camera* CameraByPinPNumber(int number) const;
   int CurrentCameraNumber() const;
-  void SetCamRes(int camRes);
   void SetPositionFieldsReadOnly(bool readOnly);
   // HUD labels at the screen point of a scene point.
   bool SceneToViewer(const QVector3D& world, QPointF& pixel) const;
@@ -875,12 +875,97 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void DrawTrack(bool boat);
 
   // ======================================================================
-  // Settings, profiles and closing (View3D_Settings.cpp)
+  // Settings, profiles and closing (View3D_Settings.cpp, View3D_Profiles.cpp,
+  // View3D_Close.cpp)
   // ======================================================================
-  void LoadSettings();
-  void SetLightDirection(int angle);
-  // Shows the window and its 3D view.
+  // Reads the profile's settings (table-driven); with ProfileSwitch the start
+  // position, net lengths, the tracking tick and the lake and tide keys stay.
+  void LoadSettings(bool ProfileSwitch = false);
+  // Net record, start position, depth unit and light, into the profile.
+  void SaveSettings();
+  // The values taken when the profile cannot be read at all.
+  void UseFixedSettings();
+  // The displays that follow the loaded settings (compass, depth unit, lake).
+  void ApplyLoadedSettings();
+  void SetLightDirection(int angle) override;
+  void SetCamRes(int camRes);
+  void SetCameraDepthDefaults();
+  // Profiles.
+  void BuildSettingsControls();
+  void cbxSavedSettingsDropDown();
+  void cbxSavedSettingsChange();
+  void CreateNewProfile1Click();
+  void mnuSavesettingsClick();
+  void mnuDeletecurrentprofileClick();
+  void btnSaveSettingClick() {}
+  void LoadProfile();
+  void SaveProfileSettings();
+  // The setup dialog and the menu settings.
+  void actHalvorixOptionsExecute();
+  void mnuRoughSeasClick();
+  void mnuDynamicDepthRenderingClick();
+  void mnuDynamicRHClick();
+  void mnuSystemInformationClick();
+  void SystemInfoClosed() override { FSysInfo = nullptr; }
+  int32_t BoatHeight() const override { return FBoatHeight; }
+  void SetBoatHeight(int32_t metres) override { FBoatHeight = metres; }
+  void UpdateRoughSeaLabel();
+  void UpdateCheckBoxColours();
+  // Show, close, destroy.
   void FormShow();
+  void FormClose();
+  void FormDestroy();
+  void Exit1Click() { close(); }
+  void RestoreWindowPlacement();
+  void ClearPlotterNetPosition() override;
+  // Session end (the session manager's commit request, SIGTERM, SIGHUP): the
+  // window closes as by the user, but running tracks are saved unasked.
+  void EndSession();
+  // The chart window of this process, or null (for the signal handler).
+  static TView3Dfrm* OpenWindow();
+  // The placement file: an existing "App3Dforms.ini" in any case, else
+  // "App3DForms.ini".
+  static std::string PlacementFileName();
+  QAction* actHalvorixOptions = nullptr;  // "Halvorix Setup..."
+  QAction* mnuSystemInformation = nullptr;
+  QAction* Exit1 = nullptr;
+  QAction* mnuRoughSeas = nullptr;
+  QAction* mnuDynamicDepthRendering = nullptr;
+  QAction* mnuDynamicRH = nullptr;
+  QAction* mnuSea = nullptr;        // lake mode off
+  QAction* mnuSetupLake = nullptr;  // lake mode on
+  QMenu* popSettings = nullptr;
+  QAction* mnuSavesettings = nullptr;
+  QAction* mnuDeletecurrentprofile = nullptr;
+  QAction* CreateNewProfile1 = nullptr;
+  // The window's status row under the view (other status texts may join it).
+  QWidget* pnlStatusBar = nullptr;
+  QLabel* txtLake = nullptr;  // "Rough Sea Mode: On/Off"
+  // Runs the setup dialog modally; tests replace it. Returns the dialog's
+  // result (QDialog::Accepted on OK).
+  std::function<int(QDialog&)> RunSetupDialog;
+  // Camera depth table: per camera (fishing, sky, from boat, under boat,
+  // behind, net, at bottom) the resolution in force and the depth of view
+  // for resolutions 1, 2 and 3.
+  struct TCameraDepthRow {
+    int Resolution = 2;
+    std::array<float, 3> Depth{};
+  };
+  std::array<TCameraDepthRow, 7> FCameraDepths{};
+  bool FProfileOpened = true;    // the last load could read the profile
+  bool FProfileWritable = true;  // the last load's write probe succeeded
+  bool FWindowShown = false;
+  bool FCloseDone = false;
+  bool FSessionEnding = false;
+  bool FRunModeRestart = false;  // the setup dialog changed the run mode
+  bool FMarkLock = false;
+  bool FDisplayDepthDataTick = false, FDisplayWireDataTick = false;
+  int FInfoPanelSize = 1;
+  int FInfoTitleWidth = 155, FInfoTitleFont = 8, FInfoTextFont = 10;
+  // The longest the close waits for the track recorder to finish (ms).
+  int FTrackCloseWaitMs = 30000;
+  bool FTrackCloseTimedOut = false;
+  QWidget* FSysInfo = nullptr;
 
   // ======================================================================
   // Terrain display: textures, detail, lake and sea (View3D_Textures.cpp)

@@ -124,14 +124,6 @@ int TView3Dfrm::CurrentCameraNumber() const {
   return 0;
 }
 
-void TView3Dfrm::SetCamRes(int camRes) {
-  HalvorixRecord.CamRes = camRes;
-  // Default depths of view until the camera depth table joins.
-  for (sg::Camera* c : {FishingCamera, SkyCamera}) c->depthOfView = 4000;
-  for (sg::Camera* c : {FromBoatCamera, UnderBoatCamera, AtBottomCamera, BehindCamera, NetCamera})
-    c->depthOfView = 2048;
-}
-
 void TView3Dfrm::SetPositionFieldsReadOnly(bool readOnly) {
   for (QLineEdit* e : {Lat_1, Lat_2, Long_1, Long_2, edtNorthing, edtEasting}) e->setReadOnly(readOnly);
 }

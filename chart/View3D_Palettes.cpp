@@ -25,6 +25,7 @@
 
 #include "chart/DepthLegend.h"
 #include "chart/PaletteTools.h"
+#include "chart/SettingsTable.h"
 #include "chart/View3D.h"
 #include "controls/Prompt.h"
 #include "mapedit/PaletteCreator.h"
@@ -759,8 +760,9 @@ void TView3Dfrm::SaveProfileSelection() {
   PaletteRecord.DepthHigh = hi;
   PaletteRecord.DepthPaletteName = cbxPalette->currentText().toStdString();
   if (!cbxRHPalettes->currentText().isEmpty()) PaletteRecord.RHPaletteName = cbxRHPalettes->currentText().toStdString();
-  const std::string profile = cbxSavedSettings->currentText().toStdString();
-  if (!profile.empty()) {
+  const std::string profile = TrimProfileName(cbxSavedSettings->currentText().toStdString());
+  // A typed name that is no plain file name never becomes the profile.
+  if (IsValidProfileName(profile)) {
     HalvorixRecord.ProfileName = profile;
     WriteAllUsersSetting(HalvorixRecord.InshoreMode ? "LastProfileIS" : "LastProfileDS", "s", profile);
   }

@@ -139,6 +139,10 @@ TEST_F(HalvorixProgramTest, StartWithEveryServiceRunsEachStepAndOpensTheChart) {
                                          "Create shared memory",
                                          "Mainform Load RH Palettes",
                                          "Mainform Create end",
+                                         "Mainform show begin",
+                                         "Mainform show check processes",
+                                         "------Check for form placement file",
+                                         "Mainform show end",
                                          "Run Halvorix"};
   EXPECT_EQ(BootLog(), want) << stderrText;
   EXPECT_TRUE(std::filesystem::is_directory(data + "/Profiles"));

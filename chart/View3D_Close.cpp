@@ -1,0 +1,299 @@
+// The chart window shown, closed and destroyed; the end of a session; the
+// window placement and the plotter block's net position.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+
+#include "chart/View3D.h"
+#include "controls/Placement.h"
+#include "controls/Prompt.h"
+#include "foundation/Format.h"
+#include "foundation/Language.h"
+#include "foundation/Records.h"
+#include "foundation/Settings.h"
+#include "foundation/ShipData.h"
+#include "foundation/UnitConversion.h"
+#include "platform/CaseFs.h"
+#include "platform/Messages.h"
+#include "platform/Prefix.h"
+#include "platform/gui/GuardedWait.h"
+#include "scene/GLTerrainRenderer.h"
+#include "scene/MarksLines.h"
+#include "scene/TrackLines.h"
+#include "scenegraph/Cadencer.h"
+#include "scenegraph/Viewer.h"
+
+namespace hx::chart {
+
+namespace {
+
+TView3Dfrm* g_openWindow = nullptr;
+
+void Boot(const std::string& text) { WriteBootLog(text, true); }
+
+constexpr uint32_t kMsgQuit = 0x0012;  // WM_QUIT
+constexpr char kPlacementFile[] = "App3DForms.ini";
+
+// The information panel's rows, each shown by a per-user switch.
+struct TInfoRowSetting {
+  const char* Key;
+  bool Default;
+  std::initializer_list<const char*> Rows;
+};
+const TInfoRowSetting kInfoRows[] = {
+    {"DisplayInfoLL", true, {"Latitude", "Longitude"}},
+    {"DisplayInfoSDepth", true, {"Sounder Depth"}},
+    {"DisplayInfoMDepth", false, {"Model Depth"}},
+    {"DisplayInfoTide", true, {"Tide"}},
+    {"DisplayInfoBoatHeading", false, {"Boat Heading"}},
+    {"DisplayInfoCamHeading", false, {"Camera Heading"}},
+    {"DisplayInfoCursorPos", false, {"Latitude at Cursor", "Longitude at Cursor"}},
+    {"DisplayInfoCursor", false, {"Depth at Cursor", "Boat to Cursor Bearing", "Boat to Cursor Range"}},
+    {"DisplayInfoSOG", false, {"Speed Over Ground"}},
+    {"DisplayInfoCOG", false, {"Course Over Ground"}},
+    {"DisplayRHInfoCursor", false, {"RH at Cursor"}},
+    {"DisplayInfoRHDesc", false, {"Hard / Rough Desc"}},
+    {"DisplayInfoRH", false, {"Hard / Rough Value"}},
+    {"DisplayInfoNetDepth", false, {"Net Depth"}},
+    {"DisplayInfoNetHeight", false, {"Net Height"}},
+    {"DisplayInfoNetTemp", false, {"Net Temperature"}},
+    {"DisplayInfoNetSpread", false, {"Net Spread"}},
+    {"DisplayInfoNetOpening", false, {"Net Opening"}},
+    {"DisplayInfoNetWireout", false, {"Net Wire Out"}},
+    {"DisplayInfoNetCatchSensor", false, {"Catch Sensors"}},
+};
+
+}  // namespace
+
+TView3Dfrm* TView3Dfrm::OpenWindow() { return g_openWindow; }
+
+std::string TView3Dfrm::PlacementFileName() {
+  // "App3Dforms.ini" of older installations and "App3DForms.ini" are one file.
+  const std::string found = ResolveCase(JoinPath(ConfigRecord.DataPath, kPlacementFile));
+  return FileExistsCI(found) ? std::filesystem::path(found).filename().string() : std::string(kPlacementFile);
+}
+
+// ---- show -------------------------------------------------------------------------------------
+
+void TView3Dfrm::FormShow() {
+  g_openWindow = this;
+  // 1.
+  Boot("Mainform show begin");
+  show();
+  // 2. A refused graphics card or a failed start: the program ends.
+  if (HalvorixRecord.CloseRequest == "GRAPHICCARDPROBLEM" || HalvorixRecord.CloseRequest == "CLOSENOW") {
+    GLCadencer1->setEnabled(false);
+    FCloseDone = true;  // nothing was loaded that a close could save
+    close();
+    QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
+    return;
+  }
+  // 3.1 From here on the close saves the palette settings.
+  FWindowShown = true;
+  // 3.2
+  if (Meters && Fathoms1 && Feet1) (DepthUnit == 1 ? Fathoms1 : DepthUnit == 2 ? Feet1 : Meters)->setChecked(true);
+  // 3.3
+  if (VEEdit) {
+    const QSignalBlocker quiet(VEEdit);
+    VEEdit->setValue(int(Round(FVerticalExaggeration)));
+  }
+  // 3.4
+  if (dataInitialised_ && FShipData) SyncRecordData(FShipData->IsLoggingSuspended());
+  // 3.6
+  Boot("Mainform show check processes");
+  CheckServicesAndLogger();
+  // 3.7 The marks panel's lock.
+  FMarkLock = ReadUserBool("MarkLock", false, true);
+  // 3.8
+  RestoreWindowPlacement();
+  // 3.9
+  FDisplayDepthDataTick = ReadUserBool("DisplayDepthData", false, true);
+  FDisplayWireDataTick = ReadUserBool("DisplayWireData", false, true);
+  // 3.11 - 3.12 Information panel.
+  FInfoPanelSize = int(ReadUserInt("DisplayInfoPanelSize", 1, true));
+  if (FInfoPanelSize == 1) {
+    const bool narrow = width() <= 1270;
+    FInfoTitleWidth = narrow ? 148 : 155;
+    FInfoTitleFont = narrow ? 6 : 8;
+    FInfoTextFont = narrow ? 8 : 10;
+  } else {
+    FInfoTitleWidth = 190;
+    FInfoTitleFont = 10;
+    FInfoTextFont = 20;
+  }
+  for (const TInfoRowSetting& s : kInfoRows) {
+    const bool on = ReadUserBool(s.Key, s.Default, true);
+    for (const char* row : s.Rows) FInfoRows[row].Shown = on;
+  }
+  // 3.13
+  if (ConfigRecord.RenderMode == 1) {
+    FInfoRows["Debug"].Shown = true;
+    SpeedTimer->start();
+  }
+  // 3.14
+  ReloadDepthPalette();
+  btnDepthClick(DepthView);
+  UpdateCheckBoxColours();
+  UpdateRoughSeaLabel();
+  // 3.15
+  if (width() <= 800 && txtLake) {
+    QFont f = txtLake->font();
+    f.setPixelSize(10);
+    txtLake->setFont(f);
+  }
+  // 3.16
+  try {
+    HalvorixRecord.LanguageId = int16_t(UserDefaultLangId());
+    if (HalvorixRecord.LanguageId == 1033 && mnuPalette) mnuPalette->setText("Color Palette Editor");
+  } catch (...) {
+  }
+  // 3.17
+  if (spnWireOut) spnWireOut->hide();
+  if (lblUnit) lblUnit->hide();
+  ApplyContourStyle(false);
+  RefillRangeLists();
+  // 3.18
+  tmrRender->start();
+  StartSupervision();
+  GLSceneViewer1->show();
+  // 3.19
+  Boot("Mainform show end");
+  ApplyUTMDisplay();
+}
+
+void TView3Dfrm::RestoreWindowPlacement() {
+  Boot("------Check for form placement file");
+  const std::string file = PlacementFileName();
+  if (FileExistsCI(JoinPath(ConfigRecord.DataPath, file))) {
+    Boot("form placement found");
+    if (ConfigRecord.ScreenSize == 0) {
+      Boot("gConfig.Screensize = 0");
+      TPlacement placement(this);
+      placement.SetIniFileName(file);
+      placement.RestorePlacement();
+    }
+  }
+  // A window larger than the screen's free area is cut to it and kept on it.
+  QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  const QRect area = s->availableGeometry();
+  // The tool bars may ask for more width than a small screen has: the window
+  // keeps to the screen and the rows are cut at the right.
+  if (layout() && (minimumWidth() > area.width() || minimumHeight() > area.height())) {
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(0, 0);
+  }
+  QRect g = geometry();
+  if (g.width() > area.width()) g.setWidth(area.width());
+  if (g.height() > area.height()) g.setHeight(area.height());
+  if (g.right() > area.right()) g.moveRight(area.right());
+  if (g.bottom() > area.bottom()) g.moveBottom(area.bottom());
+  if (g.left() < area.left()) g.moveLeft(area.left());
+  if (g.top() < area.top()) g.moveTop(area.top());
+  if (g != geometry()) setGeometry(g);
+}
+
+// ---- close ------------------------------------------------------------------------------------
+
+void TView3Dfrm::FormClose() {
+  if (FCloseDone) return;
+  FCloseDone = true;
+  try {
+    // 1.
+    GLCadencer1->setEnabled(false);
+    tmrOneSec->stop();
+    // 2.
+    if (FTrackLines) FTrackLines->SetClosing(true);
+    // 3. Net first, then boat; at session end both are saved unasked.
+    if (actTrackNet && actTrackNet->isChecked()) {
+      if (FSessionEnding) SetTracking(17);
+      else AskSaveNetTrack();
+    }
+    if (actTrackBoat && actTrackBoat->isChecked()) {
+      if (FSessionEnding) SetTracking(7);
+      else AskSaveBoatTrack();
+    }
+    // 4.
+    SaveLastCamera();
+    // 5. The recorder finishes what it was told, while it runs, for 30 s at most.
+    if (FTrackLines && FTrackLines->isRunning()) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTrackCloseWaitMs);
+      WaitUntil([&] {
+        const bool done = (!actTrackBoat || !actTrackBoat->isChecked()) && (!actTrackNet || !actTrackNet->isChecked());
+        if (done || !FTrackLines || !FTrackLines->isRunning()) return true;
+        if (std::chrono::steady_clock::now() > until) {
+          FTrackCloseTimedOut = true;
+          return true;
+        }
+        return false;
+      });
+    }
+    if (FTrackLines) SetTracking(1);  // ends the loop and joins it
+    // 6.
+    if (FNetInUse) ClearPlotterNetPosition();
+    // 7.
+    WritePlotterMarks(false);
+    WritePlotterLines(false);
+    // 8. The navigation program ends with the chart.
+    const std::string nav = ReadAllUsersString("NavProgramCaption", "Navigator", false);
+    if (!nav.empty()) PostMessageTo("TApplication", nav, kMsgQuit, 0, 0);
+    // 9.
+    SaveSettings();
+    if (FWindowShown) SavePaletteSettings();
+  } catch (const std::exception& e) {
+    ShowError(std::string("Error in form close error=") + e.what());
+  }
+}
+
+void TView3Dfrm::EndSession() {
+  FSessionEnding = true;
+  close();
+}
+
+void TView3Dfrm::ClearPlotterNetPosition() {
+  if (!FShipData) return;
+  TPlotterData* data = nullptr;
+  if (!FShipData->GetPlotterData(data) || !data) return;
+  TKVXSharedMemory& block = FShipData->PlotterDataBlock();
+  if (!block.Lock()) return;
+  std::memset(data->Bytes + 65, 0, 16);  // the four fields at 65, 69, 73, 77
+  block.Unlock();
+}
+
+// ---- destroy ----------------------------------------------------------------------------------
+
+void TView3Dfrm::FormDestroy() {
+  if (g_openWindow == this) g_openWindow = nullptr;
+  // 1.
+  if (tmrPinP) tmrPinP->stop();
+  if (SpeedTimer) SpeedTimer->stop();
+  if (FTrackLines) SetTracking(1);
+  if (FRecording) {
+    tmrRecord->stop();
+    StopRecording(false);
+  }
+  // 2. Errors here do not stop the rest.
+  try {
+    if (GLSceneViewer1) GLSceneViewer1->setEnabled(false);
+    if (TerrainRenderer1) TerrainRenderer1->SetHeightDataSource(nullptr);
+  } catch (...) {
+  }
+  // 4. Placement, only of a window that was shown.
+  if (FWindowShown) {
+    TPlacement placement(this);
+    placement.SetIniFileName(PlacementFileName());
+    placement.SavePlacement();
+  }
+}
+
+}  // namespace hx::chart
