@@ -62,6 +62,8 @@ class TMapFrm;
 class TfrmKelpak;
 class TNetFrm;
 class TdlgRHGrid;
+class TdlgTBMarks;
+class TdlgLinesMarks;
 namespace sg {
 class SceneViewer;
 class MemoryViewer;
@@ -519,6 +521,96 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   QAction* mnuDisplayOnPlotter = nullptr;
   QAction* mnuRemoveAll = nullptr;
   QAction* mnuTracking = nullptr;
+  // The marks panel and the records dialog (View3D_MarksPanel.cpp). The
+  // panel is made on first use and owned by the window.
+  TdlgTBMarks* MarksPanel();
+  // Copies what the panel shows (FMarksPanel) into the panel when it exists;
+  // the text only when asked (it would undo the skipper's typing).
+  void SyncMarksPanel(bool withText = false);
+  void ShowMarksLinesDialog(int32_t kind);
+  void actViewMarksExecute() { ShowMarksLinesDialog(1); }
+  void actViewLinesExecute() { ShowMarksLinesDialog(100); }
+  // Fills the position fields (degrees and UTM) for a go-to.
+  void FillGoToFields(double latitude, double longitude);
+  // Runs the records dialog modally; tests replace it.
+  std::function<void(TdlgLinesMarks&)> RunMarksLinesDialog;
+  TdlgTBMarks* dlgTBMarks = nullptr;
+  // IChartWindow: what the panel and the records dialog ask of the window.
+  void GetMarkRecord(int32_t key, TMarkRecord& record) override;
+  void ApplyMarkRecord(const TMarkRecord& record) override;
+  void DeleteFromMarkTable(int32_t key) override;
+  bool HasSelectedObject() const override { return FSelectedObject != nullptr; }
+  TMarkRecord* SelectedMark() override { return FSelectedObject ? &FSelectedMark : nullptr; }
+  void SetSelectedObjectHeight(float y) override;
+  void ApplySelectedColours(const TSelectedColours& colours) override;
+  int MarksEditMode() const override;
+  void SetMarksEditMode(int mode) override;
+  void ClickMarkDelete() override { mnuMarkDeleteClick(); }
+  void RestartSaveMarkTimer() override;
+  void StopSaveMarkTimer() override;
+  std::vector<std::string> PlotListItems() const override;
+  int PlotListIndex() const override;
+  void SetPlotListIndex(int index) override;
+  void SetPlotFilter(int filter) override;
+  std::string LastErrorText() const override { return FLastError; }
+  std::string FLastError;
+
+  // Bearings, point to point, line drawing and the cross-section's line
+  // (View3D_Bearing.cpp).
+  void BuildBearingObjects();
+  void actBearingBoatExecute();
+  void actBearingNetExecute();
+  void mnuPointtoPointClick();
+  void mnuCancelBearingClick();
+  void ppmBearingPopup();
+  void EndBearingMode() override;
+  void EndPointToPointMode();
+  float UpdateBearingReadout();
+  void UpdatePointToPointReadout();
+  // What a terrain click does in edit modes 5 (bearing point), 6 (point to
+  // point start) and 7 (end); the mouse handler calls them with the point.
+  void PlaceBearingPoint(const QVector3D& point);
+  void PlacePointToPointStart(const QVector3D& point);
+  void PlacePointToPointEnd(const QVector3D& point);
+  // Extends the line being drawn (FLineObject) to the terrain point under a
+  // pixel, or to a scene point; false when nothing was added.
+  bool AddPipeNode(int x, int y);
+  bool AddPipeNodeAt(const QVector3D& point);
+  void LeaveNetCamera() override;
+  void ScenePointToLatLong(const QVector3D& p, double& lat, double& lon) const;
+  // The line the cross-section follows: the selection when it is a drawn
+  // line (a pipe), else null. Every change of the selection calls
+  // UpdateSectionLine, which hands it to OnSectionLineChanged (the
+  // cross-section view sets it, e.g. to TXsection::SetSelectedLine); the
+  // view must drop its line there, since redraws free the old objects.
+  sg::SceneObject* SectionLine() const;
+  void UpdateSectionLine();
+  std::function<void(sg::SceneObject* line)> OnSectionLineChanged;
+  sg::Dummy* BearingCube = nullptr;
+  sg::Dummy* BearingCubeStart = nullptr;
+  sg::Dummy* BearingCubeEnd = nullptr;
+  sg::Lines* BearingLine = nullptr;
+  sg::Lines* BearingLineStart = nullptr;
+  sg::HUDText* BearingText = nullptr;
+  sg::HUDText* BearingTextStart = nullptr;
+  QAction* actBearingBoat = nullptr;
+  QAction* actBearingNet = nullptr;
+  QAction* mnuPointtoPoint = nullptr;
+  QAction* mnuCancelBearing = nullptr;
+  double FPointToPointMetres = 0;
+
+  // Menus of the area (View3D_MarksMenus.cpp): the "Marks" menu of the menu
+  // bar and the pop-up menus of the 3D view.
+  void BuildMarksMenus();
+  // The 3D view's menu at a screen point: the mark options with a
+  // selection, else the marks and bearing commands.
+  void PopupViewMenu(const QPoint& globalPos);
+  void mnuTrackTargetClick();
+  QMenu* ppmMarks = nullptr;
+  QMenu* ppmMarkOptions = nullptr;
+  QMenu* ppmBearing = nullptr;
+  QMenu* PopTarget = nullptr;
+  int64_t FViewMenuClosedMs = 0;
   sg::SceneObject* FSelectedObject = nullptr;
   TMarkRecord FSelectedMark;
   std::array<float, 4> FSelectedColour{}, FSelectedAmbient{}, FSelectedDiffuse{};

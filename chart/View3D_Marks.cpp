@@ -3,12 +3,14 @@
 #include <QColorDialog>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <cmath>
 
 #include "chart/PlotterLink.h"
 #include "chart/View3D.h"
+#include "mapedit/TBMarks.h"
 #include "controls/Prompt.h"
 #include "foundation/DateTime.h"
 #include "foundation/Format.h"
@@ -83,6 +85,8 @@ void TView3Dfrm::LoadMarkGroups() {
       tmrSaveMark->setSingleShot(true);
       QObject::connect(tmrSaveMark, &QTimer::timeout, this, [this] { tmrSaveMarkTimer(); });
     }
+    BuildBearingObjects();
+    BuildMarksMenus();
   }
   if (dataModule_) dataModule_->LoadGroupList();
   FillPlotList();
@@ -93,6 +97,8 @@ void TView3Dfrm::LoadMarkGroups() {
 
 void TView3Dfrm::SetSelectedObject(sg::SceneObject* object) {
   if (object != FSelectedObject) FSelectedObject = object;
+  // Always: a redraw may have replaced the object behind the same key.
+  UpdateSectionLine();
 }
 
 sg::SceneObject* TView3Dfrm::FindSceneObjectByTag(int64_t tag) const {
@@ -188,10 +194,9 @@ void TView3Dfrm::ShowSelectedMarkDetails(bool showPanel) {
   p.Date = FormatDateTime("dd-mmm-yy", FSelectedMark.MarkDate);
   p.Text = FSelectedMark.Text;
   p.Colour = FSelectedMark.Colour == -1 ? 16777215 : FSelectedMark.Colour;
+  SyncMarksPanel(true);
   if (showPanel) ShowMarksPanel(true);
 }
-
-void TView3Dfrm::ShowMarksPanel(bool show) { FMarksPanel.Visible = show; }
 
 void TView3Dfrm::UpdateMarkDepth() {
   if (!FSelectedObject || !TerrainRenderer1) return;
@@ -204,11 +209,16 @@ void TView3Dfrm::UpdateMarkDepth() {
   FSelectedMark.Height = int32_t(depth);
   const double altitude = LakeRecord.LakeMode ? LakeRecord.LakeAltitude : 0;
   FMarksPanel.Depth = Format("%.0f", {double(MetresToDepthUnit(float(double(depth) + altitude)))});
+  SyncMarksPanel();
 }
 
 void TView3Dfrm::SaveSelectedMark() {
   if (!FSelectedObject || !MarksLines) return;
   try {
+    if (dlgTBMarks) {
+      FMarksPanel.Text = dlgTBMarks->mmoMark->toPlainText().toStdString();
+      FMarksPanel.Colour = dlgTBMarks->shpColour->BrushColor();
+    }
     const std::string text = Utf8Left(FMarksPanel.Text, 80);
     const bool keepComment = FSelectedMark.MarkType == 8 && text.find_first_not_of(" \t\r\n") == std::string::npos;
     if (!keepComment) FSelectedMark.Text = text;
@@ -263,11 +273,15 @@ void TView3Dfrm::RefreshLines(bool reselect) {
 }
 
 void TView3Dfrm::RefreshMarks() {
-  const bool panelShown = FMarksPanel.Visible;
-  ShowMarksPanel(false);
+  // The panel stays up only when its object comes back; it is not closed
+  // and reopened around the redraw, which would flicker and take the focus
+  // from the skipper's typing every time the text is saved.
   const int64_t tag = FSelectedObject ? FSelectedObject->tag : 0;
   const bool remembered = FSelectedObject != nullptr;
-  if (!FMarksEnabled || !MarksLines) return;
+  if (!FMarksEnabled || !MarksLines) {
+    ShowMarksPanel(false);
+    return;
+  }
   MarksLines->SetCurrentPlot(HalvorixRecord.SelectedGroup);
   MarksLines->ShowAllMarks();
   if (remembered) {
@@ -275,9 +289,9 @@ void TView3Dfrm::RefreshMarks() {
     if (FSelectedObject) {
       sg::Material& m = FSelectedObject->material();
       m.emission = m.ambient = m.diffuse = kOrange;
-      if (panelShown) ShowMarksPanel(true);
     }
   }
+  if (!FSelectedObject) ShowMarksPanel(false);
   WritePlotterMarks(false);
   FRescaleRequest = true;
   FViewChanged = true;
@@ -381,7 +395,13 @@ void TView3Dfrm::DropMarkAtBoat() {
 
 // ---- menu of a selected mark ---------------------------------------------------------------------
 
-void TView3Dfrm::mnuChangeDescClick() { ShowMarksPanel(true); }
+void TView3Dfrm::mnuChangeDescClick() {
+  ShowMarksPanel(true);
+  if (dlgTBMarks && dlgTBMarks->mmoMark->isVisible() && dlgTBMarks->mmoMark->isEnabled()) {
+    dlgTBMarks->mmoMark->setFocus();
+    dlgTBMarks->mmoMark->selectAll();
+  }
+}
 
 void TView3Dfrm::mnuShowCommentClick() {
   if (!FSelectedObject) return;
@@ -473,6 +493,7 @@ float TView3Dfrm::UpdateRangeBearingToBoat() {
   if (!o || !BoatCube || !FHeightSource || !TerrainRenderer1) {
     FMarksPanel.Range = "Range: ";
     FMarksPanel.Bearing = "Bearing: ";
+    SyncMarksPanel();
     return 0;
   }
   try {
@@ -486,6 +507,7 @@ float TView3Dfrm::UpdateRangeBearingToBoat() {
     DistanceText(HalvorixRecord.BearingMeas != 0, text, bLat, bLon, oLat, oLon);
     FMarksPanel.Range = "Range: " + text;
     FMarksPanel.Bearing = "Bearing: " + FormatFloat("0", SceneBearing(boat, at));
+    SyncMarksPanel();
     return distance;
   } catch (...) {
     ClearHighlight();

@@ -3,17 +3,30 @@
 // writing the blocks under their mutexes and posting its cursor message.
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTreeWidget>
 #include <QElapsedTimer>
+#include <QVector2D>
 #include <cstring>
 #include <limits>
 
 #include "ChartWindowFixture.h"
 #include "chart/PlotterLink.h"
 #include "foundation/KVXFunctions.h"
+#include "foundation/LLFunctions.h"
+#include "mapedit/LinesMarks.h"
+#include "mapedit/TBMarks.h"
 #include "platform/Messages.h"
+#include "scene/GLTerrainRenderer.h"
 #include "scene/MarksLines.h"
+#include "scenegraph/FreeForm.h"
 #include "scenegraph/Shapes.h"
 #include "scenegraph/Text.h"
+#include "scenegraph/Trail.h"
 #include "store/FbClient.h"
 
 namespace {
@@ -321,10 +334,16 @@ TEST_F(ChartMarksTest, SavedTextIsCutAtEightyCharactersAndCommentsKeepTheirText)
   window->ShowSelectedMarkDetails(true);
   EXPECT_TRUE(window->FMarksPanel.Visible);
   EXPECT_EQ(window->FMarksPanel.Title, "Mark Details");
+  // The skipper types into the real panel.
+  TdlgTBMarks* panel = window->dlgTBMarks;
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->lblLineMark->text(), "Mark Details");
+  auto type = [&](const std::string& s) { panel->mmoMark->setPlainText(QString::fromStdString(s)); };
   std::string text;
   for (int i = 0; i < 50; ++i) text += "æø";  // 100 letters, 200 bytes
-  window->FMarksPanel.Text = text;
-  window->FMarksPanel.Colour = 32768;
+  type(text);
+  panel->shpColour->SetBrushColor(32768);
   window->SaveSelectedMark();
   auto rows = Select("select MLDESC, COLOUR from markline where mlkey = ?P0", {fb::Value::Int32(key)});
   ASSERT_EQ(rows.size(), 1u);
@@ -337,7 +356,7 @@ TEST_F(ChartMarksTest, SavedTextIsCutAtEightyCharactersAndCommentsKeepTheirText)
   EXPECT_EQ(window->FSelectedObject->tag, key);
 
   // An ordinary mark takes the empty text; a comment keeps its old one.
-  window->FMarksPanel.Text = "";
+  type("");
   window->SaveSelectedMark();
   rows = Select("select MLDESC from markline where mlkey = ?P0", {fb::Value::Int32(key)});
   EXPECT_EQ(rows[0][0].AsString(), "");
@@ -346,14 +365,14 @@ TEST_F(ChartMarksTest, SavedTextIsCutAtEightyCharactersAndCommentsKeepTheirText)
   window->DropMarkAtBoat();
   ASSERT_NE(window->FSelectedObject, nullptr);
   const int32_t comment = int32_t(window->FSelectedObject->tag);
-  window->FMarksPanel.Text = "   ";
+  type("   ");
   window->SaveSelectedMark();
   rows = Select("select MLDESC from markline where mlkey = ?P0", {fb::Value::Int32(comment)});
   EXPECT_EQ(rows[0][0].AsString(), "Comment");
 
-  // The save timer saves once, two seconds on, and stops.
-  window->FMarksPanel.Text = "From the timer";
-  window->tmrSaveMark->start();
+  // Typing starts the save timer, which saves once, two seconds on, and stops.
+  type("From the timer");
+  EXPECT_TRUE(window->tmrSaveMark->isActive());
   EXPECT_TRUE(window->tmrSaveMark->isSingleShot());
   QElapsedTimer t;
   t.start();
@@ -540,6 +559,455 @@ TEST_F(ChartMarksTest, ScreenshotShowsPlotterMarksAndLinesOverTheSeabed) {
       if (qRed(c) > 150 && qBlue(c) > 150 && qGreen(c) < 90) ++magenta;
     }
   EXPECT_GT(magenta, 200);
+}
+
+}  // namespace
+
+// ---- the marks panel, the records dialog, bearings, line drawing, trails -------
+
+namespace {
+
+class ChartMarksPanelTest : public ChartMarksTest {
+ protected:
+  // The scene point of a position, on the seabed.
+  QVector3D ScenePoint(double lat, double lon) {
+    float x = 0, z = 0;
+    window->FHeightSource->LatLongToCell(lat, lon, x, z);
+    const QVector3D s = window->TerrainRenderer1->scale();
+    QVector3D p(-x * s.x(), 0, z * s.y());
+    p.setY(window->TerrainHeightAt(p.x(), p.z()));
+    return p;
+  }
+  void BoatPosition(double& lat, double& lon) {
+    window->ScenePointToLatLong(window->BoatCube->absolutePosition(), lat, lon);
+  }
+  // Metres of a number of raster cells along a parallel or a meridian here.
+  double CellMetres(double cells) {
+    return cells * window->FHeightSource->CellSize * std::cos(kLat * 3.14159265358979 / 180);
+  }
+  // The number in a distance text ("79.3 m", "0.12 nm") in metres.
+  static double Metres(const std::string& text) {
+    const QString t = QString::fromStdString(text).remove(',');
+    const double v = t.section(' ', 0, 0).toDouble();
+    return t.endsWith("nm") ? v * 1852 : v;
+  }
+};
+
+TEST_F(ChartMarksPanelTest, PanelShowsTheSelectionAndItsButtonsActOnIt) {
+  Start();
+  const int32_t key = Drop(2);  // a red fish
+  ASSERT_GT(key, 0);
+  window->UpdateRangeBearingToBoat();
+  window->ShowSelectedMarkDetails(true);
+  TdlgTBMarks* panel = window->dlgTBMarks;
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->isVisible());
+  // What the window worked out is what the panel shows.
+  const auto& view = window->FMarksPanel;
+  EXPECT_EQ(panel->lblLineMark->text().toStdString(), "Mark Details");
+  EXPECT_EQ(panel->lblMkLat->text().toStdString(), view.Lat);
+  EXPECT_FALSE(view.Lat.empty());
+  EXPECT_EQ(panel->lblMkDepth->text().toStdString(), view.Depth);
+  EXPECT_EQ(panel->lblMkDate->text().toStdString(), view.Date);
+  EXPECT_EQ(panel->lblDistToBoat->text().toStdString().rfind("Range: ", 0), 0u);
+  EXPECT_EQ(panel->shpColour->BrushColor(), 255);
+  EXPECT_FALSE(panel->lblMkLength->isVisible());
+  // Its plot list is the window's.
+  ASSERT_EQ(panel->cbxPlots3->count(), window->cbxPlots->count());
+  EXPECT_EQ(panel->cbxPlots3->itemText(0), "All Plots");
+  // At the screen's left edge.
+  EXPECT_LE(panel->frameGeometry().left(), panel->screen()->availableGeometry().left() + 1);
+
+  // A colour chosen in the panel recolours the mark and is stored.
+  panel->ChooseColour = [](TColor& c) {
+    c = 0x00FF00;
+    return true;
+  };
+  panel->btnColourSelectorClick();
+  auto rows = Select("select COLOUR from markline where mlkey = ?P0", {fb::Value::Int32(key)});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].AsInt(), 0x00FF00);
+  ASSERT_NE(window->FSelectedObject, nullptr);
+  EXPECT_EQ(window->FSelectedObject->tag, key);
+
+  // The panel's delete removes the mark through the window and closes.
+  panel->btnDeleteMarkClick();
+  EXPECT_TRUE(Select("select MLKEY from markline where mlkey = ?P0", {fb::Value::Int32(key)}).empty());
+  EXPECT_EQ(window->FSelectedObject, nullptr);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_FALSE(window->FMarksPanel.Visible);
+
+  // "Unselect" on another mark closes the panel too.
+  const int32_t other = Drop(3);
+  window->ShowSelectedMarkDetails(true);
+  ASSERT_TRUE(panel->isVisible());
+  window->mnuUnselectClick();
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_GT(other, 0);
+}
+
+TEST_F(ChartMarksPanelTest, RecordsDialogDeletesFromTheSceneAndSendsTheChartToARecord) {
+  Start();
+  window->FNavigationPauseMs = 0;
+  const int32_t a = Drop(2);
+  window->BoatCube->setPosition(window->BoatCube->position() + QVector3D(-30, 0, 40));
+  const int32_t b = Drop(3);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  TMarkRecord target;
+  window->MarksLines->GetMarkRecord(b, target);
+  ASSERT_NE(window->FindSceneObjectByTag(a), nullptr);
+
+  int kind = 0;
+  // Runs the dialog as the skipper would: picks the row of a key, then a button.
+  auto run = [&](int32_t key, bool remove) {
+    window->RunMarksLinesDialog = [&, key, remove](TdlgLinesMarks& dlg) {
+      kind = dlg.ListKind;
+      dlg.show();
+      // The list loads on the dialog's timer.
+      QElapsedTimer t;
+      t.start();
+      while (dlg.lvLM->topLevelItemCount() == 0 && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QTreeWidgetItem* row = nullptr;
+      for (int i = 0; i < dlg.lvLM->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = dlg.lvLM->topLevelItem(i);
+        item->setSelected(item->text(TdlgLinesMarks::kPKey).toInt() == key);
+        if (item->isSelected()) row = item;
+      }
+      ASSERT_NE(row, nullptr);
+      if (remove)
+        dlg.btnDeleteClick();
+      else
+        dlg.btnGoToClick();
+    };
+    window->actViewMarksExecute();
+  };
+  run(a, true);
+  EXPECT_EQ(kind, 1);
+  EXPECT_TRUE(Select("select MLKEY from markline where mlkey = ?P0", {fb::Value::Int32(a)}).empty());
+  // The deleted mark is gone from the redrawn scene, the other stays.
+  EXPECT_EQ(window->FindSceneObjectByTag(a), nullptr);
+  EXPECT_NE(window->FindSceneObjectByTag(b), nullptr);
+
+  // The chart goes to a record: the position fields, then the move.
+  run(b, false);
+  int32_t d = 0;
+  double m = 0;
+  DegreesToDegMin(false, d, m, std::fabs(target.Lat));
+  EXPECT_EQ(window->Lat_1->text().toInt(), d);
+  EXPECT_NEAR(window->Lat_2->text().toDouble(), m, 0.006);
+  EXPECT_EQ(window->cbxE->currentIndex(), 1);  // west
+  EXPECT_FALSE(window->edtNorthing->text().isEmpty());
+  EXPECT_NEAR(window->FCentreLat, target.Lat, 1e-4);
+  EXPECT_NEAR(window->FCentreLon, target.Lon, 1e-4);
+
+  // The lines list.
+  window->RunMarksLinesDialog = [&](TdlgLinesMarks& dlg) { kind = dlg.ListKind; };
+  window->actViewLinesExecute();
+  EXPECT_EQ(kind, 100);
+}
+
+TEST_F(ChartMarksPanelTest, BearingFromTheBoatReadsRangeAndBearingAndEndsWhenTooFar) {
+  Start();
+  window->FNetInUse = false;
+  double bLat, bLon;
+  BoatPosition(bLat, bLon);
+  const double east = CellMetres(20) / (111320.0 * std::cos(kLat * 3.14159265358979 / 180));
+  struct Case {
+    const char* where;
+    double lat, lon;
+    const char* bearing;
+  } cases[] = {
+      {"north", North(bLat, 20), bLon, "0"},
+      {"east", bLat, bLon + east, "90"},
+      {"south", North(bLat, -20), bLon, "180"},
+      {"west", bLat, bLon - east, "270"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    window->actBearingBoatExecute();
+    EXPECT_EQ(window->MarksLines->EditMode(), 5);
+    EXPECT_TRUE(window->actBearingBoat->isChecked());
+    EXPECT_FALSE(window->actBearingNet->isChecked());
+    EXPECT_FALSE(window->BearingCube->visible);
+    window->PlaceBearingPoint(ScenePoint(c.lat, c.lon));
+    ASSERT_TRUE(window->BearingCube->visible);
+    const QStringList lines = window->BearingText->text.split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1].toStdString(), std::string("Bearing: ") + c.bearing);
+    ASSERT_TRUE(lines[0].startsWith("Range: "));
+    EXPECT_NEAR(Metres(lines[0].mid(7).toStdString()), DistanceBetween(bLat, bLon, c.lat, c.lon), 1.5);
+    // The line runs from the marker back to the boat.
+    EXPECT_LT((window->BearingCube->absolutePosition() + window->BearingLine->nodes[1] -
+               window->BoatCube->absolutePosition())
+                  .length(),
+              1e-3);
+  }
+  // The net variant needs the net; "Cancel Bearing" is there while a marker shows.
+  window->ppmBearingPopup();
+  EXPECT_FALSE(window->actBearingNet->isEnabled());
+  EXPECT_TRUE(window->mnuCancelBearing->isEnabled());
+  window->mnuCancelBearingClick();
+  EXPECT_FALSE(window->BearingCube->visible);
+  EXPECT_FALSE(window->actBearingBoat->isChecked());
+  EXPECT_EQ(window->MarksLines->EditMode(), 0);
+  window->ppmBearingPopup();
+  EXPECT_FALSE(window->mnuCancelBearing->isEnabled());
+
+  // A point farther than the raster reaches ends the mode instead of reading.
+  window->actBearingBoatExecute();
+  const double far = window->FHeightSource->GridSize() * 1.5;
+  window->PlaceBearingPoint(ScenePoint(North(bLat, far), bLon));
+  EXPECT_FALSE(window->BearingCube->visible);
+  EXPECT_FALSE(window->actBearingBoat->isChecked());
+  EXPECT_EQ(window->MarksLines->EditMode(), 0);
+}
+
+TEST_F(ChartMarksPanelTest, PointToPointIsMeasuredOverTheGround) {
+  Start();
+  double bLat, bLon;
+  BoatPosition(bLat, bLon);
+  window->mnuPointtoPointClick();
+  EXPECT_EQ(window->MarksLines->EditMode(), 6);
+  EXPECT_TRUE(window->mnuPointtoPoint->isChecked());
+  window->PlacePointToPointStart(ScenePoint(bLat, bLon));
+  EXPECT_EQ(window->MarksLines->EditMode(), 7);
+  EXPECT_EQ(window->BearingTextStart->text, "Select end point");
+  EXPECT_TRUE(window->BearingCubeStart->visible);
+  const double east = CellMetres(30) / (111320.0 * std::cos(kLat * 3.14159265358979 / 180));
+  QVector3D end = ScenePoint(bLat, bLon + east);
+  end.setY(end.y() + 40);  // a raised end point does not lengthen the leg
+  window->PlacePointToPointEnd(end);
+  EXPECT_EQ(window->MarksLines->EditMode(), 0);
+  EXPECT_TRUE(window->BearingCubeEnd->visible);
+  const double metres = window->FPointToPointMetres;
+  EXPECT_NEAR(metres, DistanceBetween(bLat, bLon, bLat, bLon + east), 0.02 * metres);
+  EXPECT_EQ(window->BearingTextStart->text.toStdString(),
+            "Range: " + PointToPointText(false, metres) + "  \nBearing: 90");
+  // The leg ends at the end marker.
+  EXPECT_LT((window->BearingCubeStart->absolutePosition() + window->BearingLineStart->nodes[1] -
+             window->BearingCubeEnd->absolutePosition())
+                .length(),
+            1e-3);
+  // A steeper vertical exaggeration leaves the distance as it was.
+  QVector3D s = window->TerrainRenderer1->scale();
+  window->TerrainRenderer1->setScale({s.x(), s.y(), s.z() * 3});
+  window->UpdatePointToPointReadout();
+  EXPECT_DOUBLE_EQ(window->FPointToPointMetres, metres);
+  // Metric read-out.
+  HalvorixRecord.BearingMeas = 1;
+  window->UpdatePointToPointReadout();
+  EXPECT_TRUE(window->BearingTextStart->text.startsWith(QString::fromStdString("Range: " + PointToPointText(true, metres))));
+  window->mnuCancelBearingClick();
+  EXPECT_FALSE(window->BearingCubeStart->visible);
+  EXPECT_FALSE(window->BearingCubeEnd->visible);
+  EXPECT_FALSE(window->mnuPointtoPoint->isChecked());
+}
+
+TEST_F(ChartMarksPanelTest, LineGrowsNodeByNodeAndTheCrossSectionGetsTheSelectedLine) {
+  Start();
+  HalvorixRecord.LineHeight = 10;
+  std::vector<sg::SceneObject*> handed;
+  window->OnSectionLineChanged = [&](sg::SceneObject* line) { handed.push_back(line); };
+  // No line being drawn: nothing to extend.
+  EXPECT_FALSE(window->AddPipeNodeAt(window->BoatCube->absolutePosition()));
+
+  // The first click makes the line (the mouse handler's part), at the boat.
+  ASSERT_TRUE(window->actLine1Click(1));
+  EXPECT_EQ(window->MarksLines->EditMode(), 3);
+  sg::Pipe* pipe = nullptr;
+  TMarkRecord line;
+  window->MarksLines->CreateLine(0, 0, pipe, line);
+  ASSERT_NE(pipe, nullptr);
+  ASSERT_GT(line.Key, 0);
+  double bLat, bLon;
+  BoatPosition(bLat, bLon);
+  const QVector3D start = ScenePoint(bLat, bLon);
+  pipe->setPosition(start + QVector3D(0, 2, 0));
+  window->FLineObject = pipe;
+  window->FSelectedMark = line;
+
+  // The next click 40 units east: a node every 8 units on the way.
+  const double east = CellMetres(40) / (111320.0 * std::cos(kLat * 3.14159265358979 / 180));
+  const QVector3D end = ScenePoint(bLat, bLon + east);
+  const float length = QVector2D(end.x() - start.x(), end.z() - start.z()).length();
+  ASSERT_NEAR(length, 40, 1);
+  ASSERT_TRUE(window->AddPipeNodeAt(end));
+  // A node every 8 units at most, the last at the click.
+  EXPECT_NEAR(double(pipe->nodes.size()), 1 + length / 8, 1.5);
+  for (size_t i = 1; i < pipe->nodes.size(); ++i)
+    EXPECT_LE(QVector2D(pipe->nodes[i].x() - pipe->nodes[i - 1].x(), pipe->nodes[i].z() - pipe->nodes[i - 1].z()).length(),
+              8.01f);
+  const QVector3D last = pipe->localToAbsolute(pipe->nodes.back());
+  EXPECT_NEAR(last.x(), end.x(), 1e-3);
+  EXPECT_NEAR(last.z(), end.z(), 1e-3);
+  EXPECT_GT(last.y(), end.y());  // above the seabed by the clearance
+  auto nodes = Select("select LNLAT, LNLNG from linenodes where lnfkey = ?P0", {fb::Value::Int32(line.Key)});
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_NEAR(nodes[0][0].AsInt() / 1e6, bLat, 2e-5);
+  EXPECT_NEAR(nodes[0][1].AsInt() / 1e6 - 360, bLon + east, 2e-5);  // stored 0 .. 360
+  bool inTable = false;
+  for (int i = 0; i < kLineNodeTableSize && LineNodeTable[size_t(i)].Key != -1; ++i)
+    inTable = inTable || LineNodeTable[size_t(i)].Key == line.Key;
+  EXPECT_TRUE(inTable);
+
+  // The line became the selection, and the cross-section has it.
+  EXPECT_EQ(window->FSelectedObject, pipe);
+  ASSERT_FALSE(handed.empty());
+  EXPECT_EQ(handed.back(), pipe);
+  EXPECT_EQ(window->SectionLine(), pipe);
+  // A redraw replaces the object: the cross-section gets the new one.
+  window->MarksLines->SetEditMode(0);
+  window->RefreshLines(true);
+  ASSERT_NE(window->FSelectedObject, nullptr);
+  EXPECT_EQ(window->FSelectedObject->tag, line.Key);
+  EXPECT_EQ(handed.back(), window->FSelectedObject);
+  // A mark is no line for the cross-section; nothing selected hands nothing.
+  Drop(2);
+  EXPECT_EQ(handed.back(), nullptr);
+  window->mnuUnselectClick();
+  EXPECT_EQ(handed.back(), nullptr);
+}
+
+TEST_F(ChartMarksPanelTest, TargetModelAndItsSmokeTrailFollowTheTarget) {
+  std::filesystem::create_directories(install + "/models");
+  std::filesystem::copy_file(std::string(HX_SOURCE_DIR) + "/data/models/target.3ds", install + "/models/target.3ds");
+  Start();
+  window->mnuTracking->setChecked(true);
+  ASSERT_TRUE(writer.AddTarget(4, 1, 0.2f, 45, 90, 8, 0.1f, 2));
+  window->ReadTargets();
+  auto* target = dynamic_cast<sg::FreeForm*>(window->dcTargets->findChild("Target4", false));
+  ASSERT_NE(target, nullptr);
+  EXPECT_GT(target->boundingRadius(), 0.5f);  // the model loaded
+
+  window->FSelectedTarget = target;
+  window->mnuTrackTargetClick();
+  window->mnuTrackTargetClick();  // one trail a target
+  ASSERT_EQ(window->dcTargets->childCount(), 2);
+  auto* trail = dynamic_cast<sg::Trail*>(window->dcTargets->findChild("TrailTarget4", false));
+  ASSERT_NE(trail, nullptr);
+  EXPECT_EQ(trail->follow, target);
+  EXPECT_EQ(trail->vertexLimit, 300);
+  EXPECT_DOUBLE_EQ(trail->timeLimit, 300);
+  // The target moves on; every frame of the scene lays the trail behind it.
+  double t = 0;
+  for (float range : {0.21f, 0.22f, 0.23f}) {
+    ASSERT_TRUE(writer.AddTarget(4, 1, range, 45, 90, 8, 0.1f, 2));
+    window->ReadTargets();
+    window->Scene->progress(0.1, t += 0.1);
+  }
+  ASSERT_GE(trail->marks().size(), 3u);
+  EXPECT_NEAR(trail->marks().back().at.x(), target->absolutePosition().x(), 1e-3);
+  window->mnuClearallTargetsClick();
+  EXPECT_EQ(window->dcTargets->childCount(), 0);
+}
+
+TEST_F(ChartMarksPanelTest, MenusCarryTheMarksBearingAndPlotterCommands) {
+  Start();
+  auto find = [](QMenu* menu, const QString& text) -> QAction* {
+    std::function<QAction*(QMenu*)> walk = [&](QMenu* m) -> QAction* {
+      for (QAction* a : m->actions()) {
+        if (a->text() == text) return a;
+        if (a->menu())
+          if (QAction* f = walk(a->menu())) return f;
+      }
+      return nullptr;
+    };
+    return walk(menu);
+  };
+  QMenu* marks = window->TopMenu("Marks");
+  QMenu* plotter = window->TopMenu("Plotter");
+  for (const char* t : {"Red Fish", "Add Danger Sign", "Add Red Line", "Add Line Help", "View Mark Records",
+                        "View Line Records", "Bearing From Boat", "Bearing From Net", "Point to Point",
+                        "Cancel Bearing", "Drop Fish"})
+    EXPECT_NE(find(marks, t), nullptr) << t;
+  for (const char* t : {"Goto Plotter", "Plotter Setup...", "Remove all from Plotter", "Display Arpa Targets",
+                        "Refresh all targets"})
+    EXPECT_NE(find(plotter, t), nullptr) << t;
+  for (const char* t : {"Red Fish", "Bearing From Boat", "Point to Point", "Cancel Bearing"})
+    EXPECT_NE(find(window->ppmMarks, t), nullptr) << t;
+  for (const char* t : {"Change Details", "Show Comment", "Create line from", "Display On Plotter", "Delete Mark",
+                        "Unselect"})
+    EXPECT_NE(find(window->ppmMarkOptions, t), nullptr) << t;
+  EXPECT_NE(find(window->PopTarget, "Add Smoke Trail"), nullptr);
+
+  // The items do what their handlers do.
+  find(marks, "Blue Fish")->trigger();
+  EXPECT_EQ(window->MarksLines->EditMode(), 1);
+  QAction* boat = find(marks, "Bearing From Boat");
+  boat->trigger();
+  EXPECT_TRUE(boat->isChecked());
+  EXPECT_EQ(window->MarksLines->EditMode(), 5);
+  boat->trigger();  // again: a fresh bearing, still armed
+  EXPECT_TRUE(boat->isChecked());
+  find(marks, "Cancel Bearing")->trigger();
+  EXPECT_FALSE(boat->isChecked());
+  EXPECT_EQ(window->MarksLines->EditMode(), 0);
+
+  // The 3D view's menu: the mark options for a selection, showing its plotter flag.
+  const int32_t key = Drop(2);
+  ASSERT_GT(key, 0);
+  window->FSelectedMark.OnPlotter = 1;
+  window->PopupViewMenu(QPoint(200, 200));
+  ASSERT_TRUE(window->ppmMarkOptions->isVisible());
+  EXPECT_TRUE(window->mnuDisplayOnPlotter->isChecked());
+  EXPECT_TRUE(window->mnuDisplayOnPlotter->isEnabled());
+  window->ppmMarkOptions->hide();
+  window->FViewMenuClosedMs = 0;
+  window->mnuUnselectClick();
+  window->PopupViewMenu(QPoint(200, 200));
+  EXPECT_TRUE(window->ppmMarks->isVisible());
+  window->ppmMarks->hide();
+}
+
+TEST_F(ChartMarksPanelTest, ScreenshotsOfBearingModeAndTheMarksPanel) {
+  Start();
+  window->resize(1024, 768);
+  window->FormShow();
+  for (int i = 1; i <= 20; ++i) {
+    Fix(North(kLat, i * 2), kLon, 8 + i);
+    Pass();
+    QCoreApplication::processEvents();
+  }
+  double bLat, bLon;
+  BoatPosition(bLat, bLon);
+  window->actBearingBoatExecute();
+  const double east = CellMetres(25) / (111320.0 * std::cos(kLat * 3.14159265358979 / 180));
+  window->PlaceBearingPoint(ScenePoint(North(bLat, 25), bLon + east));
+  window->mnuPointtoPointClick();
+  window->PlacePointToPointStart(ScenePoint(North(bLat, -10), bLon - east));
+  window->PlacePointToPointEnd(ScenePoint(North(bLat, -30), bLon + east));
+  ASSERT_TRUE(window->BearingCube->visible);
+  for (int i = 0; i < 5; ++i) {
+    Pass();
+    window->PlaceBearingLabel();
+    window->PlaceBearingStartLabel();
+    window->GLSceneViewer1->update();
+    QCoreApplication::processEvents();
+  }
+  const char* dir = std::getenv("HX_TEST_SHOTS");
+  const std::string shots = dir ? dir : data;
+  QImage shot = GrabChartWindow(*window);
+  shot.save(QString::fromStdString(shots + "/chart_bearing.png"));
+  const QRect view(window->GLSceneViewer1->mapTo(window.get(), QPoint(0, 0)), window->GLSceneViewer1->size());
+  int yellow = 0;
+  for (int y = view.top(); y < view.bottom(); ++y)
+    for (int x = view.left(); x < view.right(); ++x) {
+      const QRgb c = shot.pixel(x, y);
+      if (qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80) ++yellow;
+    }
+  EXPECT_GT(yellow, 100);
+
+  // The panel of a dropped mark with its text.
+  Drop(2);
+  window->ShowSelectedMarkDetails(true);
+  window->dlgTBMarks->SetTextQuietly("Snag: lost a net here");
+  window->UpdateRangeBearingToBoat();
+  QCoreApplication::processEvents();
+  const QImage panel = window->dlgTBMarks->grab().toImage();
+  panel.save(QString::fromStdString(shots + "/chart_marks_panel.png"));
+  EXPECT_EQ(panel.size(), window->dlgTBMarks->size());
 }
 
 }  // namespace
