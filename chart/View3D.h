@@ -738,8 +738,10 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   bool FGhostCursorAllowed = false;
   // The mouse over the 3D view; tests replace it.
   std::function<bool()> MouseOverView;
-  // Runs the plotter settings dialog with its caption; set by the program.
+  // Runs the plotter settings dialog with its caption (modal by default;
+  // tests replace it).
   std::function<void(const std::string& caption)> ShowPlotterSetup;
+  void SetPlotterChanged() override { FPlotterChanged = true; }
   struct TTargetEntry {
     bool InUse = false;
     int32_t Number = 0;

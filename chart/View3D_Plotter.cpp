@@ -18,6 +18,7 @@
 #include "foundation/LLFunctions.h"
 #include "foundation/Records.h"
 #include "foundation/UnitConversion.h"
+#include "mapedit/QuillmarproFrm.h"
 #include "platform/Messages.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scene/MarksLines.h"
@@ -321,7 +322,14 @@ void TView3Dfrm::btnPlotterClick() {
 }
 
 void TView3Dfrm::mnuPlotterClick() {
-  if (ShowPlotterSetup) ShowPlotterSetup(PlotterSetupCaption(HalvorixRecord.PlotterKind));
+  const std::string caption = PlotterSetupCaption(HalvorixRecord.PlotterKind);
+  if (ShowPlotterSetup) {
+    ShowPlotterSetup(caption);
+    return;
+  }
+  TQuillmarproFrm dlg(*this, this);
+  dlg.setWindowTitle(QString::fromStdString(caption));
+  ExecModal(dlg);
 }
 
 void TView3Dfrm::mnuDisplayOnPlotterClick() {
@@ -451,8 +459,9 @@ void TView3Dfrm::ShowTarget(int32_t number, bool, float cpaTime, float cpa, floa
   FHeightSource->LatLongToCell(lat, lon, x, z);
   target->setPosition(-x * TerrainRenderer1->scale().x(), 0, z * TerrainRenderer1->scale().y());
   target->setScale(BoatModel->scale());
-  constexpr double kRad = 3.14159265358979323846 / 180.0;
-  target->setDirection(QVector3D(float(std::cos((90.0 - heading) * kRad)), 0, float(-std::sin((90.0 - heading) * kRad))));
+  // Bow along the heading the way the boat's is: north +z, east -x here.
+  target->setDirection({0, 0, 1});
+  SetHeadingDirection(*target, heading);
   FViewChanged = true;
 }
 

@@ -4,7 +4,6 @@
   net.3ds         midwater trawl: 90 long (z), mouth 20 wide and 20 high at +z
   Bottomnet.3ds   bottom trawl: 80 long, mouth 17 wide and 12 high, flat footrope
   doublenet.3ds   twin rig: two bottom nets side by side, 114 wide, 16 high, 184 long
-  target.3ds      a radar target marker: a double cone 2 high
 
 The chart scales them from these sizes to the net's length and opening, and
 draws the nets' triangles as lines (the mesh of the net). y up, the mouth
@@ -90,15 +89,6 @@ def main():
     write_3ds(os.path.join(root, "Bottomnet.3ds"), [("bottomnet", v, f, "netmat")], twine)
     v, f = merge([funnel(184, 57, 16, True, x0=-28.5), funnel(184, 57, 16, True, x0=28.5)])
     write_3ds(os.path.join(root, "doublenet.3ds"), [("doublenet", v, f, "netmat")], twine)
-    around = 12
-    verts = [(0.0, 1.0, 0.0), (0.0, -1.0, 0.0)] + [
-        (0.6 * math.cos(2 * math.pi * a / around), 0.0, 0.6 * math.sin(2 * math.pi * a / around)) for a in range(around)]
-    faces = []
-    for a in range(around):
-        i, j = 2 + a, 2 + (a + 1) % around
-        faces += [(0, j, i), (1, i, j)]
-    write_3ds(os.path.join(root, "target.3ds"), [("target", verts, faces, "targetmat")],
-              [("targetmat", (1.0, 0.6, 0.0))])
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QElapsedTimer>
 #include <QVector2D>
@@ -880,6 +881,9 @@ TEST_F(ChartMarksPanelTest, TargetModelAndItsSmokeTrailFollowTheTarget) {
   auto* target = dynamic_cast<sg::FreeForm*>(window->dcTargets->findChild("Target4", false));
   ASSERT_NE(target, nullptr);
   EXPECT_GT(target->boundingRadius(), 0.5f);  // the model loaded
+  // Its bow points along its heading (90: east, which is -x in the scene).
+  EXPECT_NEAR(target->direction().x(), -1, 1e-3);
+  EXPECT_NEAR(target->direction().z(), 0, 1e-3);
 
   window->FSelectedTarget = target;
   window->mnuTrackTargetClick();
@@ -945,6 +949,21 @@ TEST_F(ChartMarksPanelTest, MenusCarryTheMarksBearingAndPlotterCommands) {
   EXPECT_FALSE(boat->isChecked());
   EXPECT_EQ(window->MarksLines->EditMode(), 0);
 
+  // "Plotter Setup..." opens the plotter page under the caption of the plotter kind.
+  HalvorixRecord.PlotterKind = 1;
+  QString title;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      title = d->windowTitle();
+      d->reject();
+    }
+  });
+  closer.start(50);
+  find(plotter, "Plotter Setup...")->trigger();
+  closer.stop();
+  EXPECT_EQ(title, "Quillmar Setup");
+
   // The 3D view's menu: the mark options for a selection, showing its plotter flag.
   const int32_t key = Drop(2);
   ASSERT_GT(key, 0);
@@ -962,6 +981,8 @@ TEST_F(ChartMarksPanelTest, MenusCarryTheMarksBearingAndPlotterCommands) {
 }
 
 TEST_F(ChartMarksPanelTest, ScreenshotsOfBearingModeAndTheMarksPanel) {
+  std::filesystem::create_directories(install + "/models");
+  std::filesystem::copy_file(std::string(HX_SOURCE_DIR) + "/data/models/target.3ds", install + "/models/target.3ds");
   Start();
   window->resize(1024, 768);
   window->FormShow();
@@ -979,8 +1000,21 @@ TEST_F(ChartMarksPanelTest, ScreenshotsOfBearingModeAndTheMarksPanel) {
   window->PlacePointToPointStart(ScenePoint(North(bLat, -10), bLon - east));
   window->PlacePointToPointEnd(ScenePoint(North(bLat, -30), bLon + east));
   ASSERT_TRUE(window->BearingCube->visible);
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 3; ++i) {
     Pass();
+    QCoreApplication::processEvents();
+  }
+  // A radar target crossing ahead, with its smoke trail.
+  window->mnuTracking->setChecked(true);
+  double t = 0;
+  for (float range : {0.06f, 0.07f, 0.08f, 0.09f, 0.10f}) {
+    ASSERT_TRUE(writer.AddTarget(3, 1, range, 300, 60, 9, 0.05f, 1));
+    window->ReadTargets();
+    window->FSelectedTarget = window->dcTargets->findChild("Target3", false);
+    window->mnuTrackTargetClick();
+    window->Scene->progress(0.1, t += 0.1);
+  }
+  for (int i = 0; i < 3; ++i) {
     window->PlaceBearingLabel();
     window->PlaceBearingStartLabel();
     window->GLSceneViewer1->update();
