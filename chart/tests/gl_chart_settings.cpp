@@ -28,6 +28,7 @@
 #include "mapedit/TextInput.h"
 #include "platform/CaseFs.h"
 #include "platform/IniFile.h"
+#include "platform/Messages.h"
 #include "platform/Processes.h"
 #include "platform/ServiceManager.h"
 #include "platform/testsupport/TestPrograms.h"
@@ -308,6 +309,15 @@ TEST_F(ChartSettingsTest, MenuSettingsAreStoredAtOnceAndShown) {
   window->mnuDynamicRH->trigger();
   EXPECT_EQ(Key("Inshore", "DynamicRH"), "0");
   EXPECT_EQ(window->cbxSavedSettings->currentText().toStdString(), "Inshore");
+  // The system information window: one, shown modeless, forgotten when closed.
+  window->mnuSystemInformation->trigger();
+  QWidget* info = window->FSysInfo;
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->isVisible());
+  window->mnuSystemInformation->trigger();
+  EXPECT_EQ(window->FSysInfo, info);
+  info->close();
+  EXPECT_TRUE(Until([&] { return window->FSysInfo == nullptr; }, 5));
   const char* dir = std::getenv("HX_TEST_SHOTS");
   GrabChartWindow(*window).save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/chart_status.png"));
 }
@@ -485,9 +495,19 @@ TEST_F(ChartSettingsTest, ShowCutsThePlacementToTheScreenAndCloseSavesTracksPlot
     GrabChartWindow(*window).save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/chart_before_close.png"));
   }
 
+  // The navigation program, as the installation names its window.
+  std::vector<uint32_t> navMessages;
+  MessageWindow nav("TApplication", "Navigator", [&](uint32_t msg, int64_t, int64_t) {
+    navMessages.push_back(msg);
+    return int64_t{0};
+  });
+  ASSERT_TRUE(nav.Open());
+
   prompts.questions.clear();
   prompts.answers = {true, true};
   window->close();
+  EXPECT_TRUE(Until([&] { return !navMessages.empty(); }, 5));
+  EXPECT_EQ(navMessages, (std::vector<uint32_t>{18}));  // quit
   EXPECT_EQ(prompts.questions, (std::vector<std::string>{"Do you wish to save your net track line?",
                                                           "Do you wish to save your boat track line?"}));
   EXPECT_FALSE(window->FTrackCloseTimedOut);
