@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QPointer>
 #include <QRect>
 #include <QVector3D>
 #include <QWidget>
@@ -64,6 +65,7 @@ class TNetFrm;
 class TdlgRHGrid;
 class TdlgTBMarks;
 class TdlgLinesMarks;
+class TfrmNetInfo;
 namespace sg {
 class SceneViewer;
 class MemoryViewer;
@@ -83,6 +85,7 @@ class BitmapFont;
 class FreeForm;
 class Lines;
 class Frustum;
+class Sphere;
 }  // namespace sg
 namespace scene {
 class TGLTerrainRenderer;
@@ -261,7 +264,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   int PlotFilter() const override;
   bool MetricDistance() const override;
   bool NetInUse() const override { return FNetInUse; }
-  void SetNetInUse(bool on) override { FNetInUse = on; }
+  void SetNetInUse(bool on) override;  // View3D_NetDisplay.cpp
   void Redraw3D() override;
   int FormScalePercent() const override { return FScalePercent; }
 
@@ -679,6 +682,68 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::string FBoatModelLoaded;  // the file the boat model came from
   QString FBoatLoadError;
 
+  // The net dialog, the trawl window and the net's read-outs
+  // (View3D_NetDisplay.cpp).
+  int NetOption() const override { return FNetSettings.NetOption + 1; }
+  void SetNetOption(int system) override { FNetSettings.NetOption = system - 1; }
+  void SetNetSensor(int sensor) override { FNetSettings.SensorPosition = sensor; }
+  void RequestNetModelReload() override;
+  void RequestNetPlacement() override { FResetNetHeading = true; }
+  int WireOutSpin() const override;
+  void SetWireOutSpin(int value, bool quietly = false) override;
+  bool WireOutSpinReadOnly() const override;
+  void SetWireOutSpinReadOnly(bool readOnly) override;
+  bool UseNetSpread() const override;
+  void SetUseNetSpread(bool on) override;
+  bool UseNetOpening() const override;
+  void SetUseNetOpening(bool on) override;
+  void ApplyNetSettings() override;
+  void ClearPlotterNetPosition() override;
+  void PutNetCubeAtZero() override;
+  void TrawlInfoClosed() override;
+  // Net menus, labels and the wire-out box's handlers (creation).
+  void BuildNetControls();
+  void btnNetOutClick();
+  void mnuTrawlInfoClick();
+  void mnuDisplayWireoutClick();
+  void spnWireOutChange(bool fromBox);
+  // False for the keys the window's own key handler steps the box with.
+  bool spnWireOutKeyPress(const QString& text);
+  void tmrSaveWireLenghtTimer();
+  // Frames boat and net for the follow-boat camera; target is where its
+  // cube goes.
+  void PlaceFollowCamera(const QVector3D& boat, const QVector3D& net, sg::Camera* camera, QVector3D& target);
+  // The terrain-matched net's position (Mercator) and its colour state.
+  bool MatchedNetPosition(const TNetSensorData& net, QPointF& merc);
+  void StepMatchColour(int32_t state);
+  // The net's position into the plotter block (0, 0 clears it); false when
+  // the block cannot be had.
+  bool WritePlotterNetPosition(double latitude, double longitude);
+  // The trawl window's sensor rows from a net record.
+  void ShowTrawlValues(const TNetSensorData& net, float spread);
+  bool ShowITISphereChecked() const;
+  TNetSensorData FNetSensorData;
+  int32_t FMatchCarryCount = 0, FBlinkCount = 0;
+  bool FBlinkOn = false;
+  int FNetMatchState = 0;  // the last terrain-matching state
+  sg::HUDText* hudNetDepth = nullptr;
+  sg::HUDText* HUDWire = nullptr;
+  sg::Sphere* GLITINet = nullptr;
+  QLabel* lblWireOut = nullptr;
+  QLabel* lblWireUnit = nullptr;
+  TNetFrm* NetFrm = nullptr;  // made by "Apply net", kept
+  // "Trawl Information": freed when it closes.
+  QPointer<TfrmNetInfo> frmNetInfo;
+  QAction* mnuNetOut = nullptr;
+  QAction* mnuTrawlInfo = nullptr;
+  QAction* mnuDisplayWireout = nullptr;
+  QAction* mnuHullbrush = nullptr;
+  QAction* mnuScreenShot = nullptr;
+  QAction* CameraRecord1 = nullptr;
+  QMenu* popScaleBoat = nullptr;
+  // The beep and message of a refused "Apply net" (tests count them).
+  int FNetRefusals = 0;
+
   // ======================================================================
   // View modes, capture and frame rate (View3D_Capture.cpp)
   // ======================================================================
@@ -693,9 +758,14 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void N5FPS1Click(int fps);
   void StopRecording(bool tellUser);
   void tmrRecordTimer();
+  // "Camera Record": starts at the last rate, or stops with its message.
+  void CameraRecord1Click(bool checked);
+  // The capture items on the window's menus (creation).
+  void BuildCaptureMenus();
   std::string MoviePath() const;
   bool FRecording = false;
   std::unique_ptr<TAviWriter> FMovie;
+  int FRecordFps = 10;  // the last rate chosen; "Camera Record" records at it
   float FAvgFps = 0;
 
   // ======================================================================

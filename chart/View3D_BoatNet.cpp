@@ -8,7 +8,11 @@
 #include "chart/BoatNetGeometry.h"
 #include "chart/View3D.h"
 #include "controls/Prompt.h"
+#include "controls/IASciEdit.h"
+#include "foundation/Format.h"
+#include "mapedit/NetFrm.h"
 #include "mapedit/NetGeometry.h"
+#include "mapedit/NetInfo.h"
 #include "foundation/KVXFunctions.h"
 #include "foundation/Mercator.h"
 #include "foundation/Records.h"
@@ -19,6 +23,7 @@
 #include "scenegraph/FreeForm.h"
 #include "scenegraph/Material.h"
 #include "scenegraph/Shapes.h"
+#include "scenegraph/Text.h"
 #include "store/BitmapHDS.h"
 
 namespace hx::chart {
@@ -189,10 +194,18 @@ void TView3Dfrm::BuildNetModel(int netType, float netLength, float opening) {
       (*cables[i])->nodes = {QVector3D(), QVector3D()};
     }
     HalvorixRecord.UseNetModels = 1;
+    // The net's objects take their visibility; the cube itself stays shown
+    // so that its cameras and children draw once the net is out.
+    NetCube->visible = true;
+    FNetShown = true;
+    ShowNet(false);
+    BuildNetControls();
   }
   const float c = FHeightSource ? float(FHeightSource->CellSize) : 1.0f;
   const float f = CurrentCamera() == SkyCamera ? CameraScaleFactor() : 1.0f;
-  const TNetRig rig = NetRigFor(netType, netLength, opening, c, f);
+  float twinWidth = 0;
+  if (NetFrm && NetFrm->edtNetWidth) twinWidth = DepthUnitToMetres(float(NetFrm->edtNetWidth->GetSciIntegerValue()));
+  const TNetRig rig = NetRigFor(netType, netLength, opening, c, f, twinWidth);
   const bool loadModel = HalvorixRecord.UseNetModels != 0;
   if (loadModel) {
     // A missing model leaves the mesh empty: doors and wires still show.
@@ -215,13 +228,13 @@ void TView3Dfrm::BuildNetModel(int netType, float netLength, float opening) {
 void TView3Dfrm::ShowNet(bool show) {
   if (!NetCube || show == FNetShown) return;
   FNetShown = show;
-  NetCube->visible = show;
   for (sg::SceneObject* o : std::initializer_list<sg::SceneObject*>{Netform, StarBoard_Door, Port_door,
                                                                     StarboardCable, PortCable})
     if (o) o->visible = show;
   const bool lower = show && FNetSettings.NetType == kMidwaterTrawl;
   if (StarboardCableLower) StarboardCableLower->visible = lower;
   if (PortCableLower) PortCableLower->visible = lower;
+  if (hudNetDepth) hudNetDepth->visible = show && FNetSettings.DisplayNetDepth;
 }
 
 void TView3Dfrm::SetNetColour(TNetColour colour) {
@@ -257,21 +270,35 @@ void TView3Dfrm::AttachCablesToDoors() {
 
 void TView3Dfrm::UpdateInfoHUD() {
   if (!NetCube || !BoatCube) return;
+  float s = FNetSettings.Opening;
   const float rad = FBoatHeading * float(M_PI) / 180.0f;
   const QVector3D heading(-std::sin(rad), 0, std::cos(rad));
   NetCube->setDirection(heading);
   if (FishCameraCube) FishCameraCube->setDirection(BoatCube->direction());
-  const int system = FNetSettings.NetOption + 1;
+  const int system = NetOption();
   const float c = FHeightSource ? float(std::max<int32_t>(1, FHeightSource->CellSize)) : 1.0f;
-  const float s = FNetSettings.Opening;
   const QVector3D boat = BoatCube->position();
+  const bool following = chkFollow && chkFollow->isChecked();
+  const bool heightsReady = FHeightSource && FHeightSource->LoaderState == 2 && TerrainRenderer1;
   auto seabed = [&](float x, float z) { return TerrainRenderer1 ? TerrainRenderer1->InterpolatedHeight({x, 0, z}) : 0; };
-  auto clampAndRig = [&](float k) {
-    ShapeNet(FNetSettings.Spread / c, FNetSettings.Sweep / c, k);
-    if (FHeightSource && FHeightSource->LoaderState == 2) {
-      QVector3D n = NetCube->position();
+  auto depthText = [](float metres) {
+    std::string text;
+    DepthToText(false, text, metres);
+    return text;
+  };
+  auto metresText = [](float v) { return FormatFloat("0.0m", v); };
+  // Net on the seabed rather than in it, the doors on it, the wires to them,
+  // and the follow camera framing boat and net.
+  auto clampAndRig = [&](float spread, float k) {
+    ShapeNet(spread / c, FNetSettings.Sweep / c, k);
+    if (heightsReady) {
+      TReadGuard read(FHeightSource->Lock);
+      const QVector3D n = NetCube->position();
       const float ground = seabed(n.x(), n.z());
-      if (ground > n.y() - s / c) NetCube->setPosition(n.x(), ground + s / c, n.z());
+      if (ground > n.y() - s / c) {
+        NetCube->setPosition(n.x(), ground + s / c, n.z());
+        if (Netform) Netform->setPosition(Netform->position().x(), 0, Netform->position().z());
+      }
       for (sg::Plane* door : {Port_door, StarBoard_Door}) {
         const QVector3D a = door->absolutePosition();
         const float y = seabed(a.x(), a.z()) + door->scale().y() / 2 - NetCube->position().y();
@@ -279,40 +306,67 @@ void TView3Dfrm::UpdateInfoHUD() {
       }
     }
     AttachCablesToDoors();
-    FishCameraCube->setPosition((boat + NetCube->position()) / 2);
+    QVector3D target = boat;
+    PlaceFollowCamera(boat, NetCube->position(), FishingCamera, target);
+    if (FishCameraCube) FishCameraCube->setPosition(target);
   };
-  auto publish = [&](float depth) {
-    double lat = 0, lon = 0;
+  auto netLatLong = [&](double& lat, double& lon) {
+    lat = lon = 0;
     if (FHeightSource) FHeightSource->CellToLatLong(-NetCube->position().x(), NetCube->position().z(), lat, lon);
-    PublishedNet().Publish({lat, lon, depth});
-    std::string text;
-    DepthToText(false, text, depth);
-    if (InfoRowShown("Net Depth")) SetInfoRow("Net Depth", text);
+  };
+  auto placeNetDepthLabel = [&](const std::string& text) {
+    if (!hudNetDepth) return;
+    hudNetDepth->text = QString::fromStdString(text);
+    hudNetDepth->visible = FNetShown && FNetSettings.DisplayNetDepth;
   };
 
-  TNetSensorData net;
   bool stale = false, noDepth = false;
   const bool sensorSystem = system == 2 || (system >= 4 && system <= 7);
-  if (sensorSystem && FNetInUse && chkFollow && chkFollow->isChecked() && FShipData) {
+  if (sensorSystem && FNetInUse && following) {
     float average = 0;
-    const bool read = FShipData->ReadNetData(net, average, false, stale, noDepth);
-    if (read && !stale && system != 2) {
-      // A reported position.
-      const double k = std::cos(net.NetLatitude * M_PI / 180);
-      TNetSensorInput in;
-      in.Sensor = FNetSettings.SensorPosition;
-      LatLongToMerc(in.Merc.rx(), in.Merc.ry(), net.NetLatitude, net.NetLongitude);
-      in.Dx = heading.x();
-      in.Dz = heading.z();
-      in.K = float(k);
-      in.Spread = net.NetSpread != 0 ? net.NetSpread : FNetSettings.Spread;
-      in.Sweep = FNetSettings.Sweep;
-      in.NetLength = FNetSettings.NetLength;
-      in.NetType = FNetSettings.NetType;
-      const auto at = net.NetLatitude != 0 && net.NetLongitude != 0 ? NetPositionFromSensor(in) : std::nullopt;
+    const bool read = FShipData && FShipData->ReadNetData(FNetSensorData, average, false, stale, noDepth);
+    if (read && !stale) {
+      TNetSensorData& net = FNetSensorData;
+      // 1. A measured opening rebuilds the net to it.
+      if (UseNetOpening() && system == 4 && net.NetOpening != s) {
+        s = net.NetOpening != 0 ? net.NetOpening : FNetSettings.Opening;
+        BuildNetModel(FNetSettings.NetType, FNetSettings.NetLength, float(std::lround(s)));
+      }
+      // 2. Read-outs.
+      double k = std::cos(net.NetLatitude * M_PI / 180);
+      float spread = net.NetSpread;
+      if (system == 2 && spread < 25) spread = NetFrm ? float(NetFrm->GetSpreadMetres()) : FNetSettings.Spread;
+      SetInfoRow("Net Spread", metresText(spread));
+      SetInfoRow("Net Opening", metresText(net.NetOpening));
+      if (InfoRowShown("Net Temperature")) SetInfoRow("Net Temperature", FormatFloat("0.0", net.WaterTemp));
+      ShowTrawlValues(net, spread);
+      placeNetDepthLabel(depthText(net.NetDepth));
+      // 3. Where the net is.
+      std::optional<QPointF> at;
+      if (system == 2) {
+        k = std::cos(FCentreLat * M_PI / 180);
+        QPointF merc;
+        if (MatchedNetPosition(net, merc)) at = merc;
+      } else {
+        TNetSensorInput in;
+        in.Sensor = FNetSettings.SensorPosition;
+        LatLongToMerc(in.Merc.rx(), in.Merc.ry(), net.NetLatitude, net.NetLongitude);
+        in.Dx = heading.x();
+        in.Dz = heading.z();
+        in.K = float(k);
+        in.Spread = net.NetSpread != 0 ? net.NetSpread : FNetSettings.Spread;
+        in.Sweep = FNetSettings.Sweep;
+        in.NetLength = FNetSettings.NetLength;
+        in.NetType = FNetSettings.NetType;
+        TSensorRefusal why = TSensorRefusal::None;
+        at = net.NetLatitude != 0 && net.NetLongitude != 0 ? NetPositionFromSensor(in, &why) : std::nullopt;
+        if ((why == TSensorRefusal::NoSweep || why == TSensorRefusal::NoNetLength) && FCameraChanged)
+          ShowInformation(" no net parameters (sweep size) setup. See File|net parameters");
+        if (at && FNetColour != TNetColour::Normal) SetNetColour(TNetColour::Normal);
+      }
       if (at && FHeightSource) {
+        // 4. Within the display range at the reported depth, else astern.
         ShowNet(true);
-        if (FNetColour != TNetColour::Normal) SetNetColour(TNetColour::Normal);
         float cx = 0, cy = 0;
         FHeightSource->MercToCell(at->x(), at->y(), cx, cy);
         const QVector3D p(-cx, boat.y(), cy);
@@ -328,37 +382,126 @@ void TView3Dfrm::UpdateInfoHUD() {
           if (!noDepth) NetCube->setPosition(back.x(), float(DepthToSceneHeight(-net.NetDepth)), back.z());
           SetNetColour(TNetColour::Magenta);
         }
+        // 5. The opening in horizontal units replaces its vertical size.
         NetCube->setPosition(NetCube->position() + QVector3D(0, s / c - float(DepthToSceneHeight(s)), 0));
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.1fm", double(net.NetSpread));
-        SetInfoRow("Net Spread", buf);
-        std::snprintf(buf, sizeof buf, "%.1fm", double(net.NetOpening));
-        SetInfoRow("Net Opening", buf);
-        clampAndRig(float(k));
-        publish(net.NetDepth);
-        return;
+        // 6.-8.
+        clampAndRig(UseNetSpread() && system == 4 ? net.NetSpread : FNetSettings.Spread, float(k));
+        double lat = 0, lon = 0;
+        netLatLong(lat, lon);
+        PublishedNet().Publish({lat, lon, net.NetDepth});
+        // 9. The cod-end position, for checking a sensor's reading.
+        if (GLITINet) GLITINet->visible = ShowITISphereChecked();
+        if (GLITINet && GLITINet->visible) {
+          FNetSettings.SensorPosition = 8;
+          TNetSensorInput in;
+          in.Sensor = 8;
+          LatLongToMerc(in.Merc.rx(), in.Merc.ry(), net.NetLatitude, net.NetLongitude);
+          in.Dx = heading.x();
+          in.Dz = heading.z();
+          in.K = float(std::cos(net.NetLatitude * M_PI / 180));
+          in.NetLength = FNetSettings.NetLength;
+          if (const auto cod = NetPositionFromSensor(in)) {
+            float ix = 0, iy = 0;
+            FHeightSource->MercToCell(cod->x(), cod->y(), ix, iy);
+            const float y = float(DepthToSceneHeight(-net.NetDepth * HalvorixRecord.HeightScale));
+            GLITINet->setPosition(-ix, y + s / c - float(DepthToSceneHeight(s)), iy);
+          }
+        }
+        // 10. The plotter shows the matched position; a sensor's own goes to
+        // the trawl window.
+        double shownLat = net.NetLatitude, shownLon = net.NetLongitude;
+        const bool written = system == 2 ? WritePlotterNetPosition(lat, lon) : WritePlotterNetPosition(0, 0);
+        if (system == 2) shownLat = lat, shownLon = lon;
+        if (!written) {
+          const TNetSnapshot published = PublishedNet().Read();
+          shownLat = published.Latitude;
+          shownLon = published.Longitude;
+        }
+        if (frmNetInfo) {
+          frmNetInfo->SetNetLatitude(shownLat);
+          frmNetInfo->SetNetLongitude(shownLon);
+        }
       }
-    } else if (!read || stale) {
+      // 11.
+      const std::string unit = " " + HalvorixRecord.DepthUnitSuffix;
+      if (InfoRowShown("Net Depth"))
+        SetInfoRow("Net Depth", noDepth ? "No reading" : FormatFloat("0.0", MetresToDepthUnit(net.NetDepth)) + unit);
+      if (InfoRowShown("Net Height"))
+        SetInfoRow("Net Height", noDepth ? "No reading" : FormatFloat("0.0", MetresToDepthUnit(net.NetHeight)) + unit);
+      if (at) return;
+    } else {
       SetNetColour(TNetColour::Red);
     }
   } else if ((system == 1 || system == 3 || system == 8) && FNetInUse) {
     // The wire path: the net trails astern by the wire, sweep and depth.
     const double k = std::cos(FLastFixLatitude * M_PI / 180);
     ShowNet(true);
+    TNetSensorData& net = FNetSensorData;
     if (FShipData) {
       float average = 0;
       FShipData->ReadNetData(net, average, false, stale, noDepth);
     }
-    TNetGeometry geometry;
-    geometry.Sweep = FNetSettings.Sweep;
-    geometry.WireOut = spnWireOut ? float(spnWireOut->value()) : 0;
+    // 2.-3. Notus reports the wire and the catch sensors.
+    const TNetSensorValues& v = net.Values;
+    int wire = 0;
+    if (system == 8) {
+      if (FNetSettings.NetType == kTwinRig) {
+        wire = int(std::lround(v.Ch21));
+        SetInfoRow("Catch Sensors", std::string(v.Ch32 == 1 ? "Port:On " : "Port:Off ") +
+                                        (v.Ch36 == 1 ? "Strb:On" : "Strb:Off"));
+      } else {
+        for (float w : {v.Ch19, v.Ch23, v.Ch20, v.Ch22})
+          if (w != 0) {
+            wire = int(std::lround(w));
+            break;
+          }
+        SetInfoRow("Catch Sensors", std::string(v.Ch24 == 1 ? "Snr1:On " : "Snr1:Off ") +
+                                        (v.Ch25 == 1 ? "Snr2:On" : "Snr2:Off"));
+      }
+      if (UseNetOpening() && net.NetOpening != s) {
+        s = net.NetOpening != 0 ? net.NetOpening : FNetSettings.Opening;
+        BuildNetModel(FNetSettings.NetType, FNetSettings.NetLength, float(std::lround(s)));
+      }
+    }
+    // 4.
+    if (wire != 0) {
+      SetWireOutSpin(wire, true);
+      if (HUDWire)
+        HUDWire->text = QString("W:%1 %2").arg(spnWireOut->text(), QString::fromStdString(HalvorixRecord.DepthUnitSuffix));
+      SetInfoRow("Net Wire Out", metresText(float(wire)));
+    } else {
+      SetInfoRow("Net Wire Out", metresText(spnWireOut ? float(spnWireOut->value()) : 0));
+    }
+    // 9. (read before placing) The virtual net keeps its height over the
+    // seabed where it was.
     float depth = net.NetDepth;
-    if (!(net.Valid && chkFollow && chkFollow->isChecked()) && FHeightSource && FHeightSource->LoaderState == 2) {
+    if (!(net.Valid && following) && heightsReady) {
+      TReadGuard read(FHeightSource->Lock);
       const float height = s + FNetClearance;
-      depth = float(-TerrainDepthAt(NetCube->position())) - height;
+      // Over a seabed shallower than the net's height it stays in the water.
+      depth = std::max(0.0f, float(-TerrainDepthAt(NetCube->position())) - height);
+      net.NetDepth = depth;
       if (system != 3) net.NetHeight = height;
     }
-    const NetOffset off = geometry.NetOffsetForDepth(std::max(0.0f, depth));
+    // 5. How far astern and to the side.
+    NetOffset off;
+    if (NetFrm) {
+      if (system == 8 && wire != 0) {
+        float w = float(wire);
+        if (w <= net.NetDepth) w = float(std::lround(net.NetDepth) + 10);
+        off = NetFrm->NetOffsetForWire({w, net.NetDepth});
+      } else {
+        off = NetFrm->NetOffsetForDepth(std::max(0.0f, depth));
+      }
+    } else {
+      // Settings from before the dialog was opened this run.
+      TNetGeometry geometry;
+      geometry.Sweep = FNetSettings.Sweep;
+      geometry.WireOut = spnWireOut ? DepthUnitToMetres(float(spnWireOut->value())) : 0;
+      off = geometry.NetOffsetForDepth(std::max(0.0f, depth));
+    }
+    // 6. Facing the boat, or the boat's heading when it turned hard.
+    float a = 0;
     if (FResetNetHeading) {
       FResetNetHeading = false;
       NetCube->setDirection(heading);
@@ -366,22 +509,49 @@ void TView3Dfrm::UpdateInfoHUD() {
       QVector3D towards = boat - NetCube->position();
       towards.setY(0);
       if (towards.lengthSquared() > 0) NetCube->setDirection(towards.normalized());
-      if (QVector3D::dotProduct(BoatCube->direction().normalized(), NetCube->direction()) < 0.75f)
-        NetCube->setDirection(heading);
+      a = QVector3D::dotProduct(BoatCube->direction().normalized(), NetCube->direction().normalized());
+      if (a < 0.75f) NetCube->setDirection(heading);
     }
+    // 7.
     const QVector3D dir = NetCube->direction();
     const QPointF p = WirePathPosition(boat.x(), boat.z(), dir.x(), dir.z(), off.Distance, off.Lateral, float(k), c);
-    NetCube->setPosition(float(p.x()), float(DepthToSceneHeight(-depth)), float(p.y()));
-    clampAndRig(float(k));
-    publish(depth);
+    NetCube->setPosition(float(p.x()), NetCube->position().y(), float(p.y()));
+    double lat = 0, lon = 0;
+    netLatLong(lat, lon);
+    net.NetLatitude = lat;
+    net.NetLongitude = lon;
+    // 8.
+    if (a >= 0 && following) NetCube->setDirection(heading);
+    // 10.
+    float spread = system == 8 && FNetSettings.NetType == kTwinRig ? v.Ch29 + v.Ch33 : net.NetSpread;
+    if (spread < 25) spread = NetFrm ? float(NetFrm->GetSpreadMetres()) : FNetSettings.Spread;
+    // 11.
+    placeNetDepthLabel(FormatFloat("0", MetresToDepthUnit(net.NetDepth)));
+    SetInfoRow("Net Spread", metresText(spread));
+    SetInfoRow("Net Opening", metresText(net.NetOpening));
+    ShowTrawlValues(net, spread);
+    // 12.
+    NetCube->setPosition(NetCube->position().x(), float(DepthToSceneHeight(-net.NetDepth)), NetCube->position().z());
+    clampAndRig(FNetSettings.Spread, float(k));
+    netLatLong(lat, lon);
+    PublishedNet().Publish({lat, lon, net.NetDepth});
+    if (frmNetInfo) {
+      frmNetInfo->SetNetLatitude(lat);
+      frmNetInfo->SetNetLongitude(lon);
+    }
+    if (InfoRowShown("Net Depth")) SetInfoRow("Net Depth", depthText(net.NetDepth));
+    if (InfoRowShown("Net Height")) SetInfoRow("Net Height", depthText(net.NetHeight));
     return;
   }
-  // No net to place: parked out of sight behind the boat.
+  // No net to place: parked behind the boat, shown only while a sensor says
+  // its position is stale.
   if (InfoRowShown("Net Depth")) SetInfoRow("Net Depth", "");
   if (InfoRowShown("Net Height")) SetInfoRow("Net Height", "");
   const QVector3D back = boat - BoatCube->direction().normalized() * 25;
   NetCube->setPosition(back);
-  if (FishCameraCube) FishCameraCube->setPosition(boat);
+  QVector3D target = boat;
+  PlaceFollowCamera(boat, boat, FishingCamera, target);
+  if (FishCameraCube) FishCameraCube->setPosition(target);
   ShowNet(stale);
 }
 

@@ -1,5 +1,7 @@
 // The chart window's screenshots, AVI movies and frame-rate figures.
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -71,6 +73,7 @@ std::string TView3Dfrm::MoviePath() const { return ConfigRecord.DataPath + "/Hal
 void TView3Dfrm::N5FPS1Click(int fps) {
   const std::string path = MoviePath();
   ShowMessage(PromptIcon::Information, "To stop recording press E on your keyboard.", {}, false);
+  if (!tmrRecord) return;
   if (FRecording || !GLSceneViewer1) return;
   QFile::remove(QString::fromStdString(path));
   if (!FMovie) FMovie = std::make_unique<TAviWriter>();
@@ -92,8 +95,36 @@ void TView3Dfrm::N5FPS1Click(int fps) {
     ShowError("The movie could not be recorded: " + error.toStdString());
     return;
   }
+  FRecordFps = fps;
   tmrRecord->setInterval(RecordIntervalMs(fps));
   tmrRecord->start();
+  if (CameraRecord1) CameraRecord1->setChecked(true);
+}
+
+void TView3Dfrm::CameraRecord1Click(bool checked) {
+  if (checked) {
+    if (FRecording || !GLSceneViewer1) return;
+    if (!FMovie) FMovie = std::make_unique<TAviWriter>();
+    N5FPS1Click(FRecordFps);
+    if (CameraRecord1) CameraRecord1->setChecked(FRecording);
+    return;
+  }
+  if (!FRecording) return;
+  StopRecording(false);
+  ShowInformation("Recording Stopped. file called HalvorixMov.avi");
+}
+
+void TView3Dfrm::BuildCaptureMenus() {
+  if (mnuScreenShot) return;
+  QMenu* display = TopMenu("Display");
+  display->addSeparator();
+  mnuScreenShot = display->addAction("Take Screen Shot", this, [this] { mnuScreenShotClick(); });
+  QMenu* movie = display->addMenu("Record AVI movie file");
+  for (int fps : {5, 10, 15, 20, 30})
+    movie->addAction(QStringLiteral("%1 FPS").arg(fps), this, [this, fps] { N5FPS1Click(fps); });
+  CameraRecord1 = display->addAction("Camera Record");
+  CameraRecord1->setCheckable(true);
+  connect(CameraRecord1, &QAction::triggered, this, [this](bool on) { CameraRecord1Click(on); });
 }
 
 void TView3Dfrm::tmrRecordTimer() {
@@ -112,6 +143,7 @@ void TView3Dfrm::StopRecording(bool tellUser) {
   if (tmrRecord) tmrRecord->stop();
   const bool was = FRecording;
   FRecording = false;
+  if (CameraRecord1) CameraRecord1->setChecked(false);
   QString error;
   const bool closed = !FMovie || FMovie->Close(&error);
   if (!closed)

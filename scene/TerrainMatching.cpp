@@ -202,8 +202,10 @@ bool TNetMatcher::MatchNetPosition(const TNetMatchSensors& net, int32_t W, int32
       s.hds = &hds;
       s.n = hds.GridSize();
       s.c = static_cast<float>(hds.CellSize);
-      s.originX = double(hds.OriginX) * hds.CellSize;
-      s.originY = double(hds.OriginY) * hds.CellSize;
+      // Raster cell (0, 0) is the window's south-west cell, which lies
+      // WindowLeft, WindowBottom cells from the frame's origin.
+      s.originX = double(hds.OriginX + hds.WindowLeft) * hds.CellSize;
+      s.originY = double(hds.OriginY + hds.WindowBottom) * hds.CellSize;
       const int factor = DepthFactor > 0 ? DepthFactor : (HalvorixRecord.HeightScale > 0 ? HalvorixRecord.HeightScale : 1);
       s.factor = static_cast<float>(factor);
       const float c = s.c;

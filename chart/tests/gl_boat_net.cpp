@@ -15,6 +15,15 @@
 #include "scenegraph/FreeForm.h"
 #include "scenegraph/Material.h"
 #include "scenegraph/Shapes.h"
+#include "scenegraph/Text.h"
+#include "controls/IASciEdit.h"
+#include "mapedit/NetFrm.h"
+#include "mapedit/NetInfo.h"
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 
 namespace {
 
@@ -152,7 +161,7 @@ TEST_F(BoatNetTest, NetTypesBuildTheirModelsAndTheNetShowsAndColours) {
     EXPECT_EQ(window->PortCableLower->visible, k.lower);
   }
   window->ShowNet(false);
-  EXPECT_FALSE(window->Netform->visible || window->Port_door->visible || window->NetCube->visible);
+  EXPECT_FALSE(window->Netform->visible || window->Port_door->visible || window->StarboardCable->visible);
 
   struct Colour {
     TView3Dfrm::TNetColour c;
@@ -199,17 +208,30 @@ TEST_F(BoatNetTest, TheVirtualNetTrailsTheBoatAndIsPublished) {
 
 TEST_F(BoatNetTest, ScreenshotOfTheBoatAndTheNet) {
   window->FNetSettings.NetOption = 0;
-  window->spnWireOut->setValue(120);
+  window->FNetSettings.Sweep = 100;
+  window->FNetSettings.Spread = 80;
+  window->FNetSettings.Opening = 8;
+  window->FNetSettings.NetType = kMidwaterTrawl;
+  window->FNetSettings.DisplayNetDepth = true;
+  window->BuildNetModel(kMidwaterTrawl, 120, 8);
+  window->spnWireOut->setValue(400);
   window->SetNetInUse(true);
   Show();
-  window->UpdateInfoHUD();
-  // The follow camera, looking from behind and above the boat at the net.
-  window->GLSceneViewer1->camera = window->FishingCamera;
-  window->FishingCamera->setPosition(0, 12, 18);
+  // The follow camera as the program places it: astern, backing away as the
+  // net falls back, so that the net and its wires lie between it and the boat.
+  window->SelectCamera(1);
+  for (int i = 0; i < 3; ++i) Pass();
+  EXPECT_TRUE(window->hudNetDepth->visible);
+  EXPECT_LT(window->NetCube->position().y(), 0);  // in the water
+  EXPECT_LT(window->FishingCamera->absolutePosition().z(), window->NetCube->absolutePosition().z());
   for (int i = 0; i < 3; ++i) {
     window->GLSceneViewer1->update();
     QApplication::processEvents();
   }
+  // Every object up to the root draws: a hidden parent hides the net.
+  for (const sg::SceneObject* o : {static_cast<const sg::SceneObject*>(window->Netform),
+                                   static_cast<const sg::SceneObject*>(window->StarboardCable)})
+    for (; o; o = o->parent()) EXPECT_TRUE(o->visible) << o->name.toStdString();
   const std::string path = data + "/shot.jpg";
   std::string error;
   ASSERT_TRUE(window->SaveScreenshot(path, &error)) << error;
@@ -289,6 +311,301 @@ TEST_F(BoatNetTest, AMovieThatCannotBeCreatedIsReportedAndNothingRecords) {
   EXPECT_FALSE(window->tmrRecord->isActive());
   ASSERT_FALSE(prompts.messages.empty());
   EXPECT_NE(prompts.messages.back().find("could not be recorded"), std::string::npos);
+}
+
+// ---- the net dialog, the sensors and the read-outs ---------------------------
+
+QAction* MenuItem(TView3Dfrm& w, const QString& caption) {
+  for (QAction* top : w.MainMenu1->actions()) {
+    if (!top->menu()) continue;
+    for (QAction* a : top->menu()->actions()) {
+      if (a->text() == caption) return a;
+      if (a->menu())
+        for (QAction* b : a->menu()->actions())
+          if (b->text() == caption) return b;
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(BoatNetTest, TheNetDialogDeploysTheVirtualNetAndTheWireBoxDrivesIt) {
+  // "Apply net" on the menu makes the dialog.
+  QAction* apply = MenuItem(*window, "Apply net");
+  ASSERT_NE(apply, nullptr);
+  apply->trigger();
+  ASSERT_NE(window->NetFrm, nullptr);
+  TNetFrm& d = *window->NetFrm;
+  EXPECT_TRUE(d.isVisible());
+  d.cbxNetOpt->setCurrentIndex(0);  // "Virtual Net"
+  d.cbxNettype->setCurrentIndex(0);
+  d.WireEdit->SetSciIntegerValue(150);
+  d.SweepEdit->SetSciIntegerValue(50);
+  d.NetLength->SetSciIntegerValue(60);
+  d.edtOpening->SetSciIntegerValue(12);
+  d.edtSpread->SetSciIntegerValue(40);
+  d.DisplayDepthBox->setChecked(true);
+  d.applyBtnClick();
+
+  EXPECT_TRUE(window->FNetInUse);
+  EXPECT_EQ(window->NetOption(), 1);
+  EXPECT_EQ(window->FNetSettings.Sweep, 50);
+  EXPECT_EQ(window->FNetSettings.Opening, 12);
+  EXPECT_EQ(window->FNetSettings.Spread, 40);
+  EXPECT_EQ(window->FNetSettings.NetLength, 60);
+  EXPECT_EQ(window->spnWireOut->value(), 150);
+  EXPECT_FALSE(window->spnWireOut->isHidden());
+  EXPECT_FALSE(window->lblWireOut->isHidden());
+  window->UpdateInfoHUD();
+  EXPECT_TRUE(window->FNetShown);
+  EXPECT_TRUE(window->hudNetDepth->visible);
+  EXPECT_FALSE(window->hudNetDepth->text.isEmpty());
+  EXPECT_FALSE(window->FInfoRows["Net Spread"].Text.empty());
+  EXPECT_EQ(window->FInfoRows["Net Spread"].Text, "40.0m");
+
+  // The box drives the dialog's wire; the window's step keys are left to it.
+  window->spnWireOut->setReadOnly(false);
+  window->spnWireOut->setValue(300);
+  EXPECT_EQ(d.WireEdit->GetSciIntegerValue(), 300);
+  EXPECT_FALSE(window->spnWireOutKeyPress("+"));
+  EXPECT_TRUE(window->spnWireOutKeyPress("5"));
+  EXPECT_TRUE(window->tmrSaveWireLenght->isActive());
+
+  // The net is taken in: its wire controls go and the net is parked hidden.
+  d.CancelBtnClick();
+  EXPECT_FALSE(window->FNetInUse);
+  EXPECT_TRUE(window->lblWireOut->isHidden());
+  window->UpdateInfoHUD();
+  EXPECT_FALSE(window->FNetShown);
+  EXPECT_FALSE(window->hudNetDepth->visible);
+
+  // Not at the finest map resolution.
+  HalvorixRecord.MapResolution = 5;
+  window->btnNetOutClick();
+  ASSERT_FALSE(prompts.messages.empty());
+  EXPECT_EQ(prompts.messages.back(), "Net display not available at max resolution");
+}
+
+// A sensor that reports the net's position (ITI, head-line sensor), Follow Boat on.
+TEST_F(BoatNetTest, AReportedNetPositionPlacesAndColoursTheNet) {
+  window->SetNetOption(4);
+  window->SetNetSensor(1);
+  window->FNetSettings.Sweep = 50;
+  window->FNetSettings.Spread = 40;
+  window->FNetSettings.Opening = 10;
+  window->SetNetInUse(true);
+  const float cell = float(window->FHeightSource->CellSize);
+  const QVector3D boat = window->BoatCube->position();
+  struct Case {
+    const char* what;
+    double cellsSouth;  // of the boat
+    uint16_t status2;
+    bool follow;
+    TView3Dfrm::TNetColour colour;
+    bool shown;
+    bool parked;  // 25 units astern
+    const char* depthRow;
+  };
+  const Case cases[] = {
+      {"near", 40, 0, true, TView3Dfrm::TNetColour::Normal, true, false, "25.0 m"},
+      {"no depth", 40, 1 << 5, true, TView3Dfrm::TNetColour::Blue, true, false, "No reading"},
+      {"beyond range", 2000, 0, true, TView3Dfrm::TNetColour::Magenta, true, false, "25.0 m"},
+      {"stale", 40, 1 << 4, true, TView3Dfrm::TNetColour::Red, true, true, ""},
+      {"not following", 40, 0, false, TView3Dfrm::TNetColour::Normal, false, true, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    window->SetNetColour(TView3Dfrm::TNetColour::Normal);
+    {
+      const QSignalBlocker quiet(window->chkFollow);
+      window->chkFollow->setChecked(k.follow);
+    }
+    writer.SetNetPosition(North(kLat, -k.cellsSouth), kLon);
+    writer.SetFloatChannel(chNetDepth, 25);
+    writer.SetFloatChannel(chNetSpread, 44);
+    writer.SetStatusWord2(k.status2);
+    window->UpdateInfoHUD();
+    EXPECT_EQ(window->FNetColour, k.colour);
+    EXPECT_EQ(window->FNetShown, k.shown);
+    const QVector3D net = window->NetCube->position();
+    const float astern = QVector2D(boat.x() - net.x(), boat.z() - net.z()).length();
+    if (k.parked) {
+      EXPECT_NEAR(astern, 25, 0.01);
+    } else if (k.cellsSouth < 100) {
+      EXPECT_NEAR(astern, k.cellsSouth, 1.5);  // where the sensor said
+      EXPECT_NEAR(net.x(), boat.x(), 1.5);
+      EXPECT_LT(net.z(), boat.z());
+    } else {
+      EXPECT_NEAR(astern, window->FNetDistance, 0.01);  // at its last distance
+    }
+    EXPECT_EQ(window->FInfoRows["Net Depth"].Text, k.depthRow);
+    if (k.shown && !k.parked) EXPECT_EQ(window->FInfoRows["Net Spread"].Text, "44.0m");
+  }
+  (void)cell;
+}
+
+TEST_F(BoatNetTest, TerrainMatchingColoursBlinkAndCarry) {
+  using C = TView3Dfrm::TNetColour;
+  struct Case {
+    const char* what;
+    std::vector<int> states;
+    std::vector<C> colours;
+  };
+  const Case cases[] = {
+      {"lost", {0, 1}, {C::Red, C::Red}},
+      {"carried", {2, 2, 2, 2, 2, 2, 2, 4}, {C::Normal, C::Normal, C::Normal, C::Normal, C::Normal, C::Normal,
+                                              C::Orange, C::Normal}},
+      {"a new match blinks five updates",
+       {3, 4, 4, 4, 4, 4, 4},
+       {C::Green, C::Normal, C::Green, C::Normal, C::Green, C::Normal, C::Normal}},
+      {"a lost match ends the blink", {3, 4, 1}, {C::Green, C::Normal, C::Red}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    window->SetNetColour(C::Normal);
+    window->FMatchCarryCount = window->FBlinkCount = 0;
+    for (size_t i = 0; i < k.states.size(); ++i) {
+      window->StepMatchColour(k.states[i]);
+      EXPECT_EQ(window->FNetColour, k.colours[i]) << "update " << i;
+    }
+  }
+}
+
+TEST_F(BoatNetTest, TheMatchedNetGoesToThePlotterBlockForAnotherProgram) {
+  TShipData plotter;
+  ASSERT_TRUE(plotter.CreatePlotterData());
+  window->resize(1000, 700);
+  window->FormShow();
+  window->SetNetOption(2);  // terrain matching
+  window->FNetSettings.Sweep = 50;
+  window->FNetSettings.Spread = 40;
+  window->spnWireOut->setValue(120);
+  window->SetNetInUse(true);
+  {
+    const QSignalBlocker quiet(window->chkFollow);
+    window->chkFollow->setChecked(true);
+  }
+  writer.SetFloatChannel(chNetDepth, 30);
+  writer.SetFloatChannel(chNetHeight, 4);
+  writer.SetStatusWord2(0);
+  // Towing north over a level seabed 34 m down: where the net's depth plus
+  // its height says.
+  std::vector<int> states;
+  for (int i = 1; i <= 40; ++i) {
+    Fix(North(kLat, i), kLon, 34);
+    Pass();
+    QApplication::processEvents();
+    states.push_back(window->FNetMatchState);
+  }
+  std::string seen;
+  for (int st : states) seen += std::to_string(st);
+  ASSERT_TRUE(window->FNetShown) << seen;
+  const TNetSnapshot s = PublishedNet().Read();
+  ASSERT_NE(s.Latitude, 0);
+  EXPECT_LT(s.Latitude, North(kLat, 40));  // astern of the boat heading north
+  EXPECT_GT(s.Latitude, North(kLat, 20));
+  hx::testing::ForkedChild child([&](const hx::testing::ChildLink&) {
+    TShipData other;
+    TPlotterData* data = nullptr;
+    if (!other.ConnectPlotterData() || !other.GetPlotterData(data) || !other.PlotterDataBlock().Lock()) return 2;
+    double lat = 0, lon = 0;
+    std::memcpy(&lat, data->Bytes + 65, 8);
+    std::memcpy(&lon, data->Bytes + 73, 8);
+    other.PlotterDataBlock().Unlock();
+    return std::fabs(lat - s.Latitude) < 1e-9 && std::fabs(lon - s.Longitude) < 1e-9 ? 0 : 1;
+  });
+  ASSERT_TRUE(child.started());
+  EXPECT_EQ(child.Join(), 0);
+
+  // The dialog's cancel clears it.
+  window->ClearPlotterNetPosition();
+  hx::testing::ForkedChild cleared([&](const hx::testing::ChildLink&) {
+    TShipData other;
+    TPlotterData* data = nullptr;
+    if (!other.ConnectPlotterData() || !other.GetPlotterData(data)) return 2;
+    double lat = 1;
+    std::memcpy(&lat, data->Bytes + 65, 8);
+    return lat == 0 ? 0 : 1;
+  });
+  EXPECT_EQ(cleared.Join(), 0);
+}
+
+TEST_F(BoatNetTest, TheTrawlWindowAndTheWireLabel) {
+  window->FNetSettings.NetOption = 0;
+  window->FNetSettings.Spread = 40;
+  window->spnWireOut->setValue(150);
+  window->SetNetInUse(true);
+  HalvorixRecord.Interface = 2;  // night colours
+  QAction* info = MenuItem(*window, "Display Trawl Info");
+  ASSERT_NE(info, nullptr);
+  info->trigger();
+  ASSERT_TRUE(window->frmNetInfo);
+  EXPECT_TRUE(window->frmNetInfo->isVisible());
+  EXPECT_TRUE(window->frmNetInfo->DarkMode());
+  EXPECT_TRUE(info->isChecked());
+  window->UpdateInfoHUD();
+  EXPECT_EQ(window->frmNetInfo->lblSpread->text().toStdString().find("40"), 0u)
+      << window->frmNetInfo->lblSpread->text().toStdString();
+  EXPECT_FALSE(window->frmNetInfo->lblLat->text().isEmpty());
+  // Closing it unticks the item; the next click makes a new one.
+  window->frmNetInfo->close();
+  QApplication::processEvents();
+  EXPECT_FALSE(info->isChecked());
+  EXPECT_FALSE(window->frmNetInfo);
+  info->trigger();
+  EXPECT_TRUE(window->frmNetInfo && window->frmNetInfo->isVisible());
+  info->trigger();
+  EXPECT_FALSE(info->isChecked());
+
+  // "Display Wireout": stored per user; the label shows while the net is out.
+  QAction* wire = MenuItem(*window, "Display Wireout");
+  ASSERT_NE(wire, nullptr);
+  wire->trigger();
+  EXPECT_TRUE(ReadUserBool("DisplayWireData", false, false));
+  EXPECT_TRUE(window->HUDWire->visible);
+  window->SetNetInUse(false);
+  EXPECT_FALSE(window->HUDWire->visible);
+}
+
+TEST_F(BoatNetTest, TheFollowCameraFramesBoatAndNetAndOnlyBacksAway) {
+  window->GLSceneViewer1->camera = window->FishingCamera;
+  window->FNetInUse = true;
+  window->FFollowDistance = 0;
+  window->FishingCamera->setPosition(0, 15, -15);
+  const QVector3D boat(0, 0, 0);
+  QVector3D target;
+  window->PlaceFollowCamera(boat, {0, -6, -40}, window->FishingCamera, target);
+  EXPECT_EQ(target, QVector3D(0, -3, -20));
+  EXPECT_FLOAT_EQ(window->FFollowDistance, 40);
+  EXPECT_FLOAT_EQ(window->FishingCamera->position().z(), -40);
+  // A nearer net leaves the camera where it is.
+  window->PlaceFollowCamera(boat, {0, -6, -20}, window->FishingCamera, target);
+  EXPECT_FLOAT_EQ(window->FishingCamera->position().z(), -40);
+  // Without the net the target stays at the boat's height.
+  window->FNetInUse = false;
+  window->PlaceFollowCamera(boat, {0, -6, -20}, window->FishingCamera, target);
+  EXPECT_EQ(target.y(), 0);
+  // Another camera in use: the target is the sky cube's.
+  window->GLSceneViewer1->camera = window->SkyCamera;
+  window->PlaceFollowCamera(boat, {0, -6, -20}, window->FishingCamera, target);
+  EXPECT_EQ(target, window->SkyCube->position());
+}
+
+TEST_F(BoatNetTest, CaptureItemsOnTheMenus) {
+  for (const char* caption : {"Take Screen Shot", "5 FPS", "10 FPS", "15 FPS", "20 FPS", "30 FPS", "Camera Record",
+                              "Boat Model Editor", "Apply net", "Display Trawl Info", "Display Wireout"})
+    EXPECT_NE(MenuItem(*window, caption), nullptr) << caption;
+  Show();
+  QAction* record = MenuItem(*window, "Camera Record");
+  record->trigger();
+  EXPECT_TRUE(window->FRecording);
+  EXPECT_TRUE(record->isChecked());
+  for (int i = 0; i < 2; ++i) window->tmrRecordTimer();
+  record->trigger();
+  EXPECT_FALSE(window->FRecording);
+  EXPECT_FALSE(window->tmrRecord->isActive());
+  ASSERT_FALSE(prompts.messages.empty());
+  EXPECT_EQ(prompts.messages.back(), "Recording Stopped. file called HalvorixMov.avi");
+  EXPECT_TRUE(fs::file_size(window->MoviePath()) > 0);
 }
 
 }  // namespace

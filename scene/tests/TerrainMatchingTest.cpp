@@ -133,6 +133,28 @@ TEST(NetMatcher, HeadingHistoryAcrossNorth) {
   }
 }
 
+// The raster window of a chart lies around the frame's origin, not at it.
+TEST(NetMatcher, ARasterWindowAroundTheOrigin) {
+  Seabed s(64, 10, 1);
+  s.Fill([](double, double) { return -50.0; });
+  s.hds.WindowLeft = -32;
+  s.hds.WindowBottom = -32;
+  TNetMatcher m;
+  double nx = 0, ny = 0;
+  float hit = 0, score = 0;
+  int32_t state = 0;
+  // The boat 18 cells north of the origin, heading north.
+  const double bx = s.OriginX(), by = s.OriginY() + 180;
+  ASSERT_TRUE(m.MatchNetPosition({40, 10}, 100, 20, 0, bx, by, 1, s.hds, nx, ny, hit, score, state));
+  EXPECT_EQ(state, 3);
+  EXPECT_LT(ny, by);                    // astern
+  EXPECT_GT(ny, s.OriginY() - 320);     // inside the raster
+  EXPECT_NEAR(nx, bx, 40);
+  TMatchVector v[8];
+  m.GetMatchVectors(v);
+  EXPECT_LT(v[0].Z, by);                // the search box lies astern too
+}
+
 TEST(NetMatcher, NotReadyForgetsTheNet) {
   hx::testing::TempPrefix prefix;
   Seabed s(64, 10, 1);
