@@ -1,8 +1,11 @@
 // Movie frames: encoding and writing 1280 x 800 frames into a Motion-JPEG AVI
 // with our writer, beside Debian's ffmpeg encoding the same frames to MJPEG
-// (one thread, comparable quality) in the same run. Target: ours at most
-// 1.5 x ffmpeg's time per frame. ffmpeg's figure includes its start, spread
-// over the batch of frames.
+// (one thread, comparable quality) in the same run. Target: grab plus ours at
+// most 1.5 x ffmpeg's time per frame. ffmpeg's figure includes its start,
+// spread over the batch of frames. BM_GrabViewFrame is the grab of one frame
+// from a 1280 x 800 3D view (render and read back), as the recording timer
+// takes it; it needs an X display:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_avi
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -14,6 +17,12 @@
 #include <vector>
 
 #include "platform/gui/AviWriter.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/Scene.h"
+#include "scenegraph/Shapes.h"
+#include "scenegraph/Viewer.h"
+#include <QApplication>
+#include <memory>
 
 namespace {
 
@@ -74,5 +83,48 @@ void BM_FfmpegMjpegFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFrames);
 }
 BENCHMARK(BM_FfmpegMjpegFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 3D view of the movie's size with a few lit shapes.
+struct View {
+  View() {
+    static int argc = 1;
+    static char name[] = "bench_avi";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+      hx::sg::setDefaultGLFormat();
+      new QApplication(argc, argv);
+    }
+    auto& root = scene.root();
+    for (int i = 0; i < 40; ++i) {
+      auto* c = root.addNew<hx::sg::Cube>(QStringLiteral("c%1").arg(i));
+      c->setPosition(float(i % 8) * 3 - 12, 0, float(i / 8) * 3 - 6);
+      c->material().diffuse = hx::sg::Colour(0.2f + 0.02f * i, 0.5f, 0.8f - 0.015f * i, 1);
+    }
+    auto* target = root.addNew<hx::sg::Dummy>("target");
+    camera = target->addNew<hx::sg::Camera>("camera");
+    camera->target = target;
+    camera->setPosition(0, 20, -25);
+    viewer.scene = &scene;
+    viewer.camera = camera;
+    viewer.resize(kW, kH);
+    viewer.show();
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  }
+  hx::sg::Scene scene;
+  hx::sg::Camera* camera = nullptr;
+  hx::sg::SceneViewer viewer;
+};
+
+void BM_GrabViewFrame(benchmark::State& state) {
+  static auto* view = new View;
+  QImage last;
+  for (auto _ : state) {
+    last = view->viewer.grabFramebuffer();
+    benchmark::DoNotOptimize(last);
+  }
+  if (last.width() != kW * view->viewer.devicePixelRatio()) state.SkipWithError("the view is not 1280 x 800");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GrabViewFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -654,6 +654,8 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void ShapeNet(float spread, float sweep, float k);
   void AttachCablesToDoors();
   float FNetClearance = 0;
+  // The net sensors' last read (depth and height for the supervision's read-outs).
+  TNetSensorData FNetSensorData;
   int32_t FBoatHeight = 0;  // "BoatHeight": metres above the seabed, 0 at the surface
   sg::FreeForm* BoatForm = nullptr;
   sg::FreeForm* Netform = nullptr;
@@ -722,7 +724,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // The trawl window's sensor rows from a net record.
   void ShowTrawlValues(const TNetSensorData& net, float spread);
   bool ShowITISphereChecked() const;
-  TNetSensorData FNetSensorData;
   int32_t FMatchCarryCount = 0, FBlinkCount = 0;
   bool FBlinkOn = false;
   int FNetMatchState = 0;  // the last terrain-matching state
@@ -731,7 +732,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   sg::Sphere* GLITINet = nullptr;
   QLabel* lblWireOut = nullptr;
   QLabel* lblWireUnit = nullptr;
-  TNetFrm* NetFrm = nullptr;  // made by "Apply net", kept
   // "Trawl Information": freed when it closes.
   QPointer<TfrmNetInfo> frmNetInfo;
   QAction* mnuNetOut = nullptr;

@@ -88,13 +88,20 @@ void TView3Dfrm::SetUseNetOpening(bool on) { HalvorixRecord.UseNetOpening = on ?
 void TView3Dfrm::ApplyNetSettings() {
   if (!NetFrm) return;
   TNetFrm& d = *NetFrm;
-  auto metres = [](TIASciEdit* e) { return float(RoundToInt(DepthUnitToMetres(float(e->GetSciIntegerValue())))); };
-  FNetSettings.NetLength = metres(d.NetLength);
-  FNetSettings.Sweep = metres(d.SweepEdit);
-  FNetSettings.Opening = metres(d.edtOpening);
+  // Whole metres of what the dialog shows; a length the dialog shows as the
+  // window already holds it keeps its metres, so that a unit switched back
+  // and forth does not drift by rounding.
+  auto metres = [](TIASciEdit* e, float kept) {
+    const int32_t shown = e->GetSciIntegerValue();
+    if (kept != 0 && RoundToInt(MetresToDepthUnit(kept)) == shown) return kept;
+    return float(RoundToInt(DepthUnitToMetres(float(shown))));
+  };
+  FNetSettings.NetLength = metres(d.NetLength, FNetSettings.NetLength);
+  FNetSettings.Sweep = metres(d.SweepEdit, FNetSettings.Sweep);
+  FNetSettings.Opening = metres(d.edtOpening, FNetSettings.Opening);
   const int type = std::max(0, d.cbxNettype->currentIndex());
   if (FShipData && !UseNetOpening()) FShipData->SetNetOpening(type != 0 ? 'B' : 'M', FNetSettings.Opening);
-  FNetSettings.Spread = metres(d.edtSpread);
+  FNetSettings.Spread = metres(d.edtSpread, FNetSettings.Spread);
   FNetSettings.NetType = type;
   BuildNetModel(type, FNetSettings.NetLength, FNetSettings.Opening);
   FNetSettings.DisplayNetDepth = d.DisplayDepthBox->isChecked();

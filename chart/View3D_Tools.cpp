@@ -224,8 +224,12 @@ void TView3Dfrm::SetDepthUnit(int unit) {
   const std::string suffix = unit == 1 ? "fm" : unit == 2 ? "ft" : "m";
   HalvorixRecord.DepthUnitSuffix = suffix;
   lblUnit->setText(QString::fromStdString(suffix));
-  // 5. (before the wire out below, which the old maximum would clip)
-  spnWireOut->setMaximum(int(Round(MetresToDepthUnit(3000))));
+  // 5. (before the wire out below, which the old maximum would clip; quietly,
+  // as a clipped value is no wire out the skipper chose)
+  {
+    const QSignalBlocker quiet(spnWireOut);
+    spnWireOut->setMaximum(int(Round(MetresToDepthUnit(3000))));
+  }
   if (NetFrm) {
     auto shown = [](float metres) { return int32_t(Round(MetresToDepthUnit(metres))); };
     const QString label = QString::fromStdString("(" + suffix + ")");
