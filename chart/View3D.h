@@ -700,7 +700,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   bool UseNetOpening() const override;
   void SetUseNetOpening(bool on) override;
   void ApplyNetSettings() override;
-  void ClearPlotterNetPosition() override;
   void PutNetCubeAtZero() override;
   void TrawlInfoClosed() override;
   // Net menus, labels and the wire-out box's handlers (creation).

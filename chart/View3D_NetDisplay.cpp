@@ -114,8 +114,6 @@ void TView3Dfrm::PutNetCubeAtZero() {
   if (NetCube) NetCube->setPosition(NetCube->position().x(), 0, NetCube->position().z());
 }
 
-void TView3Dfrm::ClearPlotterNetPosition() { WritePlotterNetPosition(0, 0); }
-
 bool TView3Dfrm::WritePlotterNetPosition(double latitude, double longitude) {
   TPlotterData* data = nullptr;
   if (!FShipData || !FShipData->GetPlotterData(data) || !data) return false;
