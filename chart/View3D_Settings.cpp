@@ -339,7 +339,7 @@ void TView3Dfrm::SetLightDirection(int angle) {
   HalvorixRecord.LightAngle = a;
   int applied = a;
   if (HalvorixRecord.LightAuto) {
-    applied = int(std::trunc(FBoatHeading)) + a;
+    applied = int(Round(FBoatHeading)) + a;  // the heading rounded
     if (applied > 360) applied -= 360;
   }
   ApplyLightDirection(applied);
