@@ -84,9 +84,9 @@ void BM_FfmpegMjpegFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FfmpegMjpegFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A 3D view of the movie's size with a few lit shapes.
-struct View {
-  View() {
+// The application comes before any widget.
+struct App {
+  App() {
     static int argc = 1;
     static char name[] = "bench_avi";
     static char* argv[] = {name, nullptr};
@@ -94,6 +94,12 @@ struct View {
       hx::sg::setDefaultGLFormat();
       new QApplication(argc, argv);
     }
+  }
+};
+
+// A 3D view of the movie's size with a few lit shapes.
+struct View : App {
+  View() {
     auto& root = scene.root();
     for (int i = 0; i < 40; ++i) {
       auto* c = root.addNew<hx::sg::Cube>(QStringLiteral("c%1").arg(i));
