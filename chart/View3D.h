@@ -537,6 +537,12 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void FillGoToFields(double latitude, double longitude);
   // Runs the records dialog modally; tests replace it.
   std::function<void(TdlgLinesMarks&)> RunMarksLinesDialog;
+  // Freed with the window's members, while the window can still answer the
+  // panel's last calls (a focused text box saves as it goes).
+  struct MarksPanelDeleter {
+    void operator()(TdlgTBMarks* d) const;
+  };
+  std::unique_ptr<TdlgTBMarks, MarksPanelDeleter> FMarksPanelOwner;
   TdlgTBMarks* dlgTBMarks = nullptr;
   // IChartWindow: what the panel and the records dialog ask of the window.
   void GetMarkRecord(int32_t key, TMarkRecord& record) override;

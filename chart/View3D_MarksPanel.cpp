@@ -36,9 +36,12 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // ---- the marks panel --------------------------------------------------------------------
 
+void TView3Dfrm::MarksPanelDeleter::operator()(TdlgTBMarks* d) const { delete d; }
+
 TdlgTBMarks* TView3Dfrm::MarksPanel() {
   if (!dlgTBMarks) {
-    dlgTBMarks = new TdlgTBMarks(this, this);
+    FMarksPanelOwner.reset(new TdlgTBMarks(this, this));
+    dlgTBMarks = FMarksPanelOwner.get();
     dlgTBMarks->RestoreMarkLock();
     // Closed by its own button or its title bar: the window knows it is gone.
     connect(dlgTBMarks, &QDialog::finished, this, [this] { FMarksPanel.Visible = false; });
