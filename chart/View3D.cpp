@@ -408,6 +408,7 @@ std::pair<std::string, std::string> TView3Dfrm::SplitUserMenuLine(const std::str
 
 void TView3Dfrm::FormCreate() {
   CreateTrackActions();
+  CreateMouseControls();
   // 1. Double buffering is Qt's own.
   // 2. The two user menu entries of "dl.txt" in the product's default data folder.
   {

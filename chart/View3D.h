@@ -41,6 +41,8 @@ class QPushButton;
 class QComboBox;
 class QDialog;
 class QLabel;
+class QCursor;
+class QPoint;
 class QLineEdit;
 class QSpinBox;
 class QTimer;
@@ -66,6 +68,7 @@ class TdlgRHGrid;
 class TdlgTBMarks;
 class TdlgLinesMarks;
 class TfrmNetInfo;
+class TfrmMouseInfo;
 namespace sg {
 class SceneViewer;
 class MemoryViewer;
@@ -1005,6 +1008,81 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   static void ZoomStep(bool zoomIn, float& sceneScale, float& focalLength);
   // The arrow keys' factor: Shift quickens, the sky camera slows tenfold.
   static float ArrowFactor(bool shift, bool skyCamera);
+  // Roam mode: the held mouse buttons move the roam rig along the roam
+  // camera's line of sight by the step s; the mouse looks around and is put
+  // back at the screen's centre. Ends on the middle button or Escape.
+  void ProcessRoam(double step, bool& refresh);
+  // The roam rig's move for the held buttons in steps along the line of
+  // sight (left 1, right -1, both 7; 0 without either).
+  static float RoamSteps(Qt::MouseButtons buttons);
+  Qt::MouseButtons FRoamButtons;  // held over the view while roaming
+  float FRoamHeight = 5;          // the rig's height change over the roam moves
+  // Where roam mode centres the mouse; tests replace it (the screen's centre).
+  std::function<QPoint()> RoamCentre;
+
+  // ---- the mouse over the 3D view (View3D_Mouse.cpp) ----
+  // The status line, the mouse's menus, cursors and the viewer's mouse
+  // events (creation; idempotent).
+  void CreateMouseControls();
+  void GLSceneViewer1MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+                               int x, int y);
+  void GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
+  void GLSceneViewer1MouseUp(int x, int y);
+  void GLSceneViewer1DblClick();
+  // The terrain point under a viewer pixel (origin top-left).
+  bool PickTerrainPoint(int x, int y, QVector3D& point) const;
+  // The pixel on the horizontal plane at the selection's height; the zero
+  // vector without a selection.
+  QVector3D ScreenToSelectedPlane(int x, int y) const;
+  std::string RHDescriptionAt(const QVector3D& point);
+  void EndMarkDrag();
+  void btnMouseClick() { FDepthPickMode = true; }
+  void panMouseClick();
+  void DriftAngle1Click();
+  void pnlLeftToolbarMouseUp();
+  // The read-out's range text: metric km above 1000 m, nautical nm from 200 m.
+  static std::string CursorRangeText(bool metric, double metres);
+  // A compass bearing folded into 0 <= b < 360.
+  static double FoldBearing(double bearing);
+  // "Cursor: Rng ... Brg ... Depth ..." for a range text, bearing and depth text.
+  static std::string CursorReadoutText(const std::string& range, double bearing, const std::string& depth);
+  // Mouse zoom by factor f: the sky camera only between distances 3 and 256;
+  // the others grow the scene scale, or the focal length between 22 and 50.
+  static bool SkyZoomAllowed(float f, float distance);
+  static void MouseZoom(float f, float& sceneScale, float& focalLength);
+  // The program's own cursors: -24 "CURSORLEFT", -25 "CURSORRIGHT".
+  static QCursor ChartCursor(int number);
+  QLabel* txtMouse = nullptr;
+  QPushButton* btnMouse = nullptr;
+  QAction* DriftAngle1 = nullptr;
+  QMenu* popScaleBoat = nullptr;
+  TfrmMouseInfo* frmMouseInfo = nullptr;  // "Cursor Information", owned by the window
+  // Opens a menu at a screen point (tests replace it).
+  std::function<void(QMenu& menu, const QPoint& at)> PopupMenu;
+  // The open 2D map, or none.
+  std::function<TMapFrm*()> MapWindow;
+  int32_t FLastMouseX = 0, FLastMouseY = 0;
+  bool FMarkPicked = false, FPanelShownByDblClick = false, FDragRefused = false;
+  QVector3D FDragAnchor;
+  bool FDriftRequest = false, FDepthPickMode = false;
+  std::vector<std::string> FDepthPicks;
+  bool FMarksPanelLocked = false;  // the marks panel's lock button
+  // The marks panel's depth slider as the mouse leaves it.
+  struct TDepthSlider {
+    int Min = -100, Max = 0, Value = 0, Increment = 1;
+  } FMarkDepthSlider;
+  // Counters for tests: read-out assignments, beeps.
+  int64_t FCursorTextAssignments = 0, FBeeps = 0;
+  void Beep();
+
+ private:
+  void DragMarkStep(const QVector3D& planePoint);
+  void RejectMarkMove(const QVector3D& kept);
+  void CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButtons buttons);
+  void OpenMarkMenu(const QPoint& at);
+  sg::SceneObject* PickObject(int x, int y) const;
+
+ public:
 
   // Live boat and net tracks. The window owns the recorder; it never frees
   // itself, and a recorder whose loop died is joined and replaced on the
@@ -1042,6 +1120,12 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void UpdateTrackVisibility();
   void SetIndicator(QFrame* shape, int32_t& colour, int32_t value);
   void DrawTrack(bool boat);
+  // The marks panel for a live track (0 boat, 1 net); the panel's colour and
+  // text back onto the live track (its edit target 1 boat, 2 net).
+  void ShowTrackDetails(int which);
+  void ApplyBoatTrackStyle();
+  void ApplyNetTrackStyle();
+  int FMarksEditTarget = 0;  // 0 the selected mark, 1 the boat track, 2 the net track
 
   // ======================================================================
   // Settings, profiles and closing (View3D_Settings.cpp, View3D_Profiles.cpp,

@@ -1,6 +1,8 @@
 // The chart window's keys, polled once per pass of the frame loop so that a
 // held key acts smoothly and in step with the frame interval.
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QTimer>
 
 #include <cmath>
@@ -41,7 +43,7 @@ void TView3Dfrm::ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys)
   if (active && cam) {
     const bool shift = IsKeyDown(Qt::Key_Shift);
     const float f = ArrowFactor(shift, sky);
-    (void)deltaTime;  // the step s only drives the roam rig
+    if (FRoaming) ProcessRoam(deltaTime * (shift ? 40 : 10), refresh);
     for (const auto& [key, in] : {std::pair{int(Qt::Key_Z), true}, std::pair{int(Qt::Key_X), false}}) {
       if (!IsKeyDown(key)) continue;
       ZoomStep(in, cam->sceneScale, cam->focalLength);
@@ -97,6 +99,46 @@ void TView3Dfrm::ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys)
     if (BoatCube) SetHeadingDirection(*BoatCube, FBoatHeading);
     FCourse = FBoatHeading;
   }
+}
+
+float TView3Dfrm::RoamSteps(Qt::MouseButtons buttons) {
+  const bool left = buttons & Qt::LeftButton, right = buttons & Qt::RightButton;
+  if (left && right) return 7;  // eight forward, one back
+  if (left) return 1;
+  if (right) return -1;
+  return 0;
+}
+
+void TView3Dfrm::ProcessRoam(double step, bool& refresh) {
+  if (!GLCameraRoam || !DCRoam) return;
+  if ((FRoamButtons & Qt::MiddleButton) || IsKeyDown(Qt::Key_Escape)) {
+    FRoamButtons = Qt::NoButton;
+    SetRoamCamera(false);
+    return;
+  }
+  if (const float n = RoamSteps(FRoamButtons); n != 0) {
+    const float before = DCRoam->position().y();
+    DCRoam->setPosition(DCRoam->position() + GLCameraRoam->viewDirection() * float(n * step));
+    if (FRoamButtons & Qt::RightButton) FRoamHeight += DCRoam->position().y() - before;
+    refresh = true;
+  }
+  // Mouse look: the mouse's offset from the centre turns the camera, and the
+  // mouse goes back to the centre for the next pass.
+  QPoint centre;
+  if (RoamCentre) {
+    centre = RoamCentre();
+  } else if (const QScreen* s = screen()) {
+    centre = QPoint(s->size().width() / 2, s->size().height() / 2);
+  }
+  const QPoint m = QCursor::pos();
+  if (m != centre) {
+    GLCameraRoam->moveAroundTarget(float(centre.y() - m.y()) * 0.25f, float(centre.x() - m.x()) * 0.25f);
+    refresh = true;
+  }
+  if (RoamCentre)
+    QCursor::setPos(centre);
+  else
+    CentreMouseCursor();
 }
 
 }  // namespace hx::chart

@@ -241,8 +241,20 @@ void TView3Dfrm::tmrSaveMarkTimer() {
 
 void TView3Dfrm::StoreMovedMark() {
   if (!MarksLines || !FSelectedObject) return;
+  // The record follows the object where the mouse left it.
+  if (FHeightSource && TerrainRenderer1) {
+    const QVector3D at = FSelectedObject->position();
+    FHeightSource->CellToLatLong(-at.x() / TerrainRenderer1->scale().x(), at.z() / TerrainRenderer1->scale().y(),
+                                 FSelectedMark.Lat, FSelectedMark.Lon);
+  }
+  UpdateMarkDepth();
   MarksLines->SaveMark(FSelectedMark, true);
-  RefreshMarks();
+  if (IsLineType(FSelectedMark.MarkType))
+    RefreshLines(true);
+  else if (FSelectedMark.MarkType < 100)
+    RefreshMarks();
+  MarksLines->SetEditMode(0);
+  WritePlotterMarks(false);
 }
 
 // ---- redrawing -------------------------------------------------------------------------

@@ -5,6 +5,9 @@
 
 #include "chart/View3D.h"
 #include "controls/Prompt.h"
+#include "foundation/DateTime.h"
+#include "foundation/KVXFunctions.h"
+#include "foundation/LLFunctions.h"
 #include "foundation/Records.h"
 #include "scene/MarksLines.h"
 #include "scene/TrackLines.h"
@@ -320,6 +323,49 @@ void TView3Dfrm::actTrackNetExecute() {
   }
   SetTracking(AskYesNo(kAskSaveNet, PromptIcon::Question) ? 17 : 18);
   actTrackNet->setEnabled(false);
+}
+
+// ---- the marks panel on a live track ---------------------------------------------------------
+
+void TView3Dfrm::ShowTrackDetails(int which) {
+  if (which != 0 && which != 1) return;
+  // The live record, the one a later save stores.
+  scene::TTrackLines* t = FTrackLines.get();
+  const TMarkRecord r = t ? (which == 0 ? t->BoatTrackRecord() : t->NetTrackRecord())
+                          : (which == 0 ? FBoatTrackRecord : FNetTrackRecord);
+  TMarksPanelView& p = FMarksPanel;
+  p.Title = which == 0 ? "Boat Track" : "Net Track";
+  const bool utm = HalvorixRecord.UseUTM != 0;
+  PositionToText(true, utm, 0, r.Lat, r.Lon, true, p.Lat);
+  PositionToText(false, utm, 0, r.Lat, r.Lon, true, p.Long);
+  GetGroupName(r.GroupId, p.Group);
+  p.Date = FormatDateTime("dd-mmm-yy", r.MarkDate);
+  p.Text = r.Text;
+  p.Colour = r.Colour == -1 ? 16777215 : r.Colour;
+  FMarksEditTarget = which + 1;
+  ShowMarksPanel(true);
+}
+
+void TView3Dfrm::ApplyBoatTrackStyle() {
+  try {
+    FBoatTrackColour = FMarksPanel.Colour;
+    if (FTrackLines) FTrackLines->SetTrackStyle(0, FMarksPanel.Colour, FMarksPanel.Text);
+    const sg::Colour c = sg::colourFromWin(unsigned(FBoatTrackColour));
+    if (BoatTrackLine) BoatTrackLine->lineColour = c;
+    if (frtBoatStart) frtBoatStart->material().diffuse = c;
+  } catch (...) {
+  }
+}
+
+void TView3Dfrm::ApplyNetTrackStyle() {
+  try {
+    FNetTrackColour = FMarksPanel.Colour;
+    if (FTrackLines) FTrackLines->SetTrackStyle(1, FMarksPanel.Colour, FMarksPanel.Text);
+    const sg::Colour c = sg::colourFromWin(unsigned(FNetTrackColour));
+    if (NetTrackLine) NetTrackLine->lineColour = c;
+    if (frtNetStart) frtNetStart->material().diffuse = c;
+  } catch (...) {
+  }
 }
 
 }  // namespace hx::chart
