@@ -1123,6 +1123,20 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // The marks panel for a live track (0 boat, 1 net); the panel's colour and
   // text back onto the live track (its edit target 1 boat, 2 net).
   void ShowTrackDetails(int which);
+  // The limit question of a track (0 boat, 1 net): true when it stopped the
+  // track (saved or not), false when it keeps recording.
+  bool AskTrackLimit(int which);
+  // Runs the limit dialog with its text; returns its modal result (tests
+  // replace it; the dialog answers "continue" itself after 120 s).
+  std::function<int(const std::string& text)> RunTrackLimitDialog;
+  // "Default Colours": the current track colour and its per-user setting.
+  void mnuTrackBoatColourClick();
+  void mnuTrackNetColourClick();
+  void shpBoatTrackingMouseDown(QFrame* shape, const QPoint& at);
+  QMenu* ppmTrackLines = nullptr;
+  QAction* mnuTrackBoatColour = nullptr;
+  QAction* mnuTrackNetColour = nullptr;
+  void UpdateTrackColourSwatches();
   void ApplyBoatTrackStyle();
   void ApplyNetTrackStyle();
   int FMarksEditTarget = 0;  // 0 the selected mark, 1 the boat track, 2 the net track

@@ -280,6 +280,7 @@ void TView3Dfrm::RefreshLines(bool reselect) {
     }
   }
   WritePlotterLines(false);
+  UpdateTrackVisibility();
   FRescaleRequest = true;
   FViewChanged = true;
 }

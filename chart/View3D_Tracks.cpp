@@ -1,14 +1,24 @@
 // The chart window's side of the live boat and net tracks: the commands to
 // the track recorder, its messages, and the lines drawn from its point lists.
 #include <QAction>
+#include <QBoxLayout>
+#include <QColorDialog>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QFrame>
+#include <QLabel>
 
 #include "chart/View3D.h"
+#include "controls/KVXLED.h"
 #include "controls/Prompt.h"
 #include "foundation/DateTime.h"
 #include "foundation/KVXFunctions.h"
 #include "foundation/LLFunctions.h"
 #include "foundation/Records.h"
+#include "foundation/Settings.h"
+#include "mapedit/MessageDialogs.h"
+#include "mapedit/TimerDialogs.h"
 #include "scene/MarksLines.h"
 #include "scene/TrackLines.h"
 #include "scenegraph/Scene.h"
@@ -22,6 +32,29 @@ namespace {
 constexpr int32_t kRed = 255, kGreen = 65280, kLimitGreen = 32768;
 const char* const kAskSaveBoat = "Do you wish to save your boat track line?";
 const char* const kAskSaveNet = "Do you wish to save your net track line?";
+const char* const kSavingBoat = "Saving boat trackline please wait...";
+const char* const kSavingNet = "Saving net trackline please wait...";
+
+// A press on a tracking lamp opens the track menu.
+class LampMouse : public QObject {
+ public:
+  LampMouse(TView3Dfrm& w, QFrame* lamp) : QObject(lamp), w_(w), lamp_(lamp) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonPress)
+      w_.shpBoatTrackingMouseDown(lamp_, static_cast<QMouseEvent*>(e)->position().toPoint());
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  TView3Dfrm& w_;
+  QFrame* lamp_;
+};
+
+void CloseProgressShowing(const char* text) {
+  if (TdlgProgress* p = TdlgProgress::Current(); p && p->Message() == text) p->close();
+}
 }  // namespace
 
 void TView3Dfrm::TrackRecorderDeleter::operator()(scene::TTrackLines* t) const { delete t; }
@@ -43,12 +76,102 @@ void TView3Dfrm::CreateTrackActions() {
   QObject::connect(actTrackNet, &QAction::triggered, this, [this] { actTrackNetExecute(); });
   shpBoatTracking = new QFrame(this);
   shpNetTracking = new QFrame(this);
+  // The tracking lamps sit beside the data lamps of the tool bar.
+  auto* row = pnlTools ? qobject_cast<QBoxLayout*>(pnlTools->layout()) : nullptr;
+  const int at = row && ledVardeLog ? row->indexOf(ledVardeLog) : -1;
   for (QFrame* f : {shpBoatTracking, shpNetTracking}) {
     f->setFixedSize(12, 12);
-    f->hide();
+    f->setToolTip(f == shpBoatTracking ? "Boat tracking" : "Net tracking");
+    if (at >= 0)
+      row->insertWidget(at + (f == shpBoatTracking ? 1 : 2), f);
+    else
+      f->hide();
   }
   SetIndicator(shpBoatTracking, FBoatIndicatorColour, kRed);
   SetIndicator(shpNetTracking, FNetIndicatorColour, kRed);
+  for (QFrame* f : {shpBoatTracking, shpNetTracking}) f->installEventFilter(new LampMouse(*this, f));
+
+  ppmTrackLines = new QMenu(this);
+  ppmTrackLines->setObjectName("ppmTrackLines");
+  ppmTrackLines->addAction(actTrackBoat);
+  ppmTrackLines->addAction(actTrackNet);
+  QMenu* colours = ppmTrackLines->addMenu("Default Colours");
+  mnuTrackBoatColour = colours->addAction("Track Boat...");
+  mnuTrackNetColour = colours->addAction("Track Net...");
+  QObject::connect(mnuTrackBoatColour, &QAction::triggered, this, [this] { mnuTrackBoatColourClick(); });
+  QObject::connect(mnuTrackNetColour, &QAction::triggered, this, [this] { mnuTrackNetColourClick(); });
+  UpdateTrackColourSwatches();
+}
+
+// The items show a swatch of the current track colour.
+void TView3Dfrm::UpdateTrackColourSwatches() {
+  auto swatch = [](int32_t c) {
+    QPixmap pm(16, 16);
+    pm.fill(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    QPainter(&pm).drawRect(0, 0, 15, 15);
+    return QIcon(pm);
+  };
+  if (mnuTrackBoatColour) mnuTrackBoatColour->setIcon(swatch(FBoatTrackColour));
+  if (mnuTrackNetColour) mnuTrackNetColour->setIcon(swatch(FNetTrackColour));
+}
+
+void TView3Dfrm::shpBoatTrackingMouseDown(QFrame* shape, const QPoint& at) {
+  if (!ppmTrackLines || !shape) return;
+  const int toolHeight = pnlTools ? pnlTools->height() : 0;
+  const QPoint global = shape->mapToGlobal(at) + QPoint(-20, toolHeight - 10);
+  if (PopupMenu)
+    PopupMenu(*ppmTrackLines, global);
+  else
+    ppmTrackLines->popup(global);
+}
+
+void TView3Dfrm::mnuTrackBoatColourClick() {
+  int32_t c = FBoatTrackColour;
+  const bool chosen = ChooseColour ? ChooseColour(c) : [&] {
+    const QColor q = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), this);
+    if (!q.isValid()) return false;
+    c = q.red() | (q.green() << 8) | (q.blue() << 16);
+    return true;
+  }();
+  if (!chosen) return;
+  FBoatTrackColour = c;
+  WriteUserSetting("BoatTrackColour", "i", int64_t(c));
+  UpdateTrackColourSwatches();
+}
+
+void TView3Dfrm::mnuTrackNetColourClick() {
+  int32_t c = FNetTrackColour;
+  const bool chosen = ChooseColour ? ChooseColour(c) : [&] {
+    const QColor q = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), this);
+    if (!q.isValid()) return false;
+    c = q.red() | (q.green() << 8) | (q.blue() << 16);
+    return true;
+  }();
+  if (!chosen) return;
+  FNetTrackColour = c;
+  WriteUserSetting("NetTrackColour", "i", int64_t(c));
+  UpdateTrackColourSwatches();
+}
+
+bool TView3Dfrm::AskTrackLimit(int which) {
+  const std::string text =
+      which == 0 ? "Boat track line has reached maximum length." : "Net track line has reached maximum length.";
+  int result = mrOk;
+  if (RunTrackLimitDialog) {
+    result = RunTrackLimitDialog(text);
+  } else {
+    TdlgTimerDialog dialog(this);
+    dialog.lblTmrDialog->setText(QString::fromStdString(text));
+    result = dialog.exec();
+  }
+  QAction* action = which == 0 ? actTrackBoat : actTrackNet;
+  if (result != mrYes && result != mrNo) return false;  // continue, also when the count ran out
+  if (action) action->setChecked(false);
+  if (result == mrYes)
+    SetTracking(which == 0 ? 7 : 17);
+  else
+    SetTracking(which == 0 ? 8 : 18);
+  return true;
 }
 
 void TView3Dfrm::SetIndicator(QFrame* shape, int32_t& colour, int32_t value) {
@@ -199,7 +322,8 @@ void TView3Dfrm::UpdateTrackVisibility() {
   scene::TTrackLines* t = FTrackLines.get();
   if (!t || !FHeightSource) return;
   auto inside = [&](double lat, double lon) {
-    const int32_t la = int32_t(std::lround(lat * 1e6)), lo = int32_t(std::lround(lon * 1e6));
+    // The raster's bounds keep longitudes as 0..360 (west of Greenwich + 360).
+    const int32_t la = DegreesToMicro(false, lat), lo = DegreesToMicro(true, lon);
     return la < FHeightSource->TopMicroLat && la > FHeightSource->BottomMicroLat &&
            lo > FHeightSource->LeftMicroLon && lo < FHeightSource->RightMicroLon;
   };
@@ -208,13 +332,15 @@ void TView3Dfrm::UpdateTrackVisibility() {
     if (!line || (boat ? t->BoatState.load() : t->NetState.load()) != scene::tsRecording) return;
     // The start and the last recorded point, from the list itself: the
     // record's start position is only filled in when the track is saved.
+    // A track without points yet has nowhere to be: it stays shown, so its
+    // first point draws.
     bool in = false;
     {
       const scene::TTrackPointList& list = boat ? t->BoatPoints : t->NetPoints;
       std::lock_guard<std::mutex> g(list.Lock);
-      if (!list.Points.empty())
-        in = inside(list.Points.front().Latitude, list.Points.front().Longitude) ||
-             inside(list.Points.back().Latitude, list.Points.back().Longitude);
+      if (list.Points.empty()) return;
+      in = inside(list.Points.front().Latitude, list.Points.front().Longitude) ||
+           inside(list.Points.back().Latitude, list.Points.back().Longitude);
     }
     auto& shown = boat ? t->BoatLineShown : t->NetLineShown;
     line->nodes.clear();
@@ -235,6 +361,7 @@ void TView3Dfrm::TrackLinesMessage(int code) {
   scene::TTrackLines* t = FTrackLines.get();
   if (!t) return;
   auto cleared = [&](bool boat) {
+    CloseProgressShowing(boat ? kSavingBoat : kSavingNet);
     auto& state = boat ? t->BoatState : t->NetState;
     const int32_t s = state;
     if (s == scene::tsNone || s == scene::tsCleared)
@@ -269,7 +396,11 @@ void TView3Dfrm::TrackLinesMessage(int code) {
   auto limit = [&](bool boat) {
     auto& ls = boat ? t->BoatLimitState : t->NetLimitState;
     sg::Lines* line = boat ? BoatTrackLine : NetTrackLine;
-    if (ls == 1) ls = 2;  // the track keeps recording: its oldest point goes
+    if (ls == 1) {
+      ls = 2;
+      if (AskTrackLimit(boat ? 0 : 1)) return;
+    }
+    // The track keeps recording: its oldest point goes.
     if (line) {
       line->lineColour = sg::colourFromWin(unsigned(kLimitGreen));
       if (!line->nodes.empty()) {
@@ -291,7 +422,14 @@ void TView3Dfrm::TrackLinesMessage(int code) {
     case scene::tcBoatPointDropped: limit(true); break;
     case scene::tcBoatSaved: saved(true); break;
     case scene::tcJumpAccepted: RefreshLines(false); break;
-    default: break;  // 3 and 12: saving starts
+    case scene::tcNetSaving:
+    case scene::tcBoatSaving: {
+      TdlgProgress& p = TdlgProgress::Instance();
+      p.SetMessage(code == scene::tcBoatSaving ? kSavingBoat : kSavingNet);
+      p.show();
+      break;
+    }
+    default: break;
   }
 }
 

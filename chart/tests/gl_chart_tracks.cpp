@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "chart/tests/ChartWindowFixture.h"
+#include "controls/Prompt.h"
+#include "mapedit/MessageDialogs.h"
 #include "scene/TrackLines.h"
 #include "scenegraph/Shapes.h"
 #include "store/FbClient.h"
@@ -122,6 +124,105 @@ TEST_F(ChartTracksTest, ARecorderThatDiedIsJoinedAndTheNextStartMakesANewOne) {
   (void)first;
   Record(2);
   EXPECT_EQ(window->FBoatIndicatorColour, 65280);
+}
+
+TEST_F(ChartTracksTest, TheLimitQuestionKeepsOrStopsTheTrack) {
+  Start();
+  std::vector<std::string> asked;
+  int answer = mrOk;
+  window->RunTrackLimitDialog = [&](const std::string& text) {
+    asked.push_back(text);
+    return answer;
+  };
+  window->actTrackBoat->trigger();
+  Record(4);
+  scene::TTrackLines& t = *window->FTrackLines;
+  sg::Lines& line = *window->BoatTrackLine;
+  // Continue (or the count ran out): the line turns green and follows the
+  // recorder, which dropped its oldest point; it asks only once.
+  const QVector3D third = line.position() + line.nodes[2];
+  const size_t nodes = line.nodes.size();
+  t.BoatLimitState = 1;
+  window->TrackLinesMessage(scene::tcBoatPointDropped);
+  window->TrackLinesMessage(scene::tcBoatPointDropped);
+  EXPECT_EQ(asked, std::vector<std::string>{"Boat track line has reached maximum length."});
+  EXPECT_EQ(t.BoatLimitState, 2);
+  EXPECT_EQ(line.nodes.size(), nodes - 2);
+  EXPECT_EQ(line.lineColour, sg::colourFromWin(32768u));
+  EXPECT_LT((line.position() - third).length(), 1e-3f);
+  EXPECT_EQ(line.nodes.front(), QVector3D());
+  EXPECT_TRUE(window->actTrackBoat->isChecked());
+
+  // Stop without saving: unchecked, and the recorder clears the track.
+  answer = mrNo;
+  t.BoatLimitState = 1;
+  window->TrackLinesMessage(scene::tcBoatPointDropped);
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_FALSE(window->actTrackBoat->isChecked());
+  ASSERT_TRUE(Until([&] { return window->FTrackLines->BoatState == scene::tsNone && window->actTrackBoat->isEnabled(); }));
+  EXPECT_EQ(TrackRows().first, 0);
+}
+
+TEST_F(ChartTracksTest, SavingShowsTheProgressWindowAndTheColoursAndStyleFollowTheChoices) {
+  Start();
+  window->actTrackBoat->trigger();
+  Record(2);
+  // Out of the raster window the line hides; back inside it is whole again.
+  TKVTBitmapHDS& hds = *window->FHeightSource;
+  const size_t drawn = window->BoatTrackLine->nodes.size();
+  hds.TopMicroLat -= 10000000;
+  hds.BottomMicroLat -= 10000000;
+  window->UpdateTrackVisibility();
+  EXPECT_FALSE(window->BoatTrackLine->visible);
+  EXPECT_TRUE(window->BoatTrackLine->nodes.empty());
+  EXPECT_EQ(window->FTrackLines->BoatLineShown, 0);
+  hds.TopMicroLat += 10000000;
+  hds.BottomMicroLat += 10000000;
+  window->RefreshLines(false);
+  EXPECT_TRUE(window->BoatTrackLine->visible);
+  EXPECT_GE(window->BoatTrackLine->nodes.size(), drawn);
+  // Saving starts: the progress window shows until the track is cleared.
+  window->TrackLinesMessage(scene::tcBoatSaving);
+  ASSERT_NE(TdlgProgress::Current(), nullptr);
+  EXPECT_EQ(TdlgProgress::Current()->Message(), "Saving boat trackline please wait...");
+  EXPECT_TRUE(TdlgProgress::Current()->isVisible());
+  // The net's clearing leaves the boat's note alone.
+  window->FTrackLines->NetState = scene::tsCleared;
+  window->TrackLinesMessage(scene::tcNetCleared);
+  ASSERT_NE(TdlgProgress::Current(), nullptr);
+
+  // The live track's panel shows the record the recorder keeps; its style
+  // changes that track only.
+  window->ShowTrackDetails(0);
+  EXPECT_TRUE(window->FMarksPanel.Visible);
+  EXPECT_EQ(window->FMarksPanel.Title, "Boat Track");
+  EXPECT_EQ(window->FMarksEditTarget, 1);
+  EXPECT_EQ(window->FMarksPanel.Text, window->FTrackLines->BoatTrackRecord().Text);
+  window->FMarksPanel.Colour = 0x00FFFF;
+  window->FMarksPanel.Text = "along the bank";
+  window->ApplyBoatTrackStyle();
+  EXPECT_EQ(window->BoatTrackLine->lineColour, sg::colourFromWin(0x00FFFFu));
+  EXPECT_EQ(window->FTrackLines->BoatTrackRecord().Colour, 0x00FFFF);
+  EXPECT_EQ(window->FTrackLines->BoatTrackRecord().Text, "along the bank");
+  EXPECT_EQ(ReadUserInt("BoatTrackColour", 255, false), 255);
+
+  // The default colours: the chosen colour becomes the setting.
+  window->ChooseColour = [](int32_t& c) {
+    c = 0x123456;
+    return true;
+  };
+  window->mnuTrackNetColourClick();
+  EXPECT_EQ(window->FNetTrackColour, 0x123456);
+  EXPECT_EQ(ReadUserInt("NetTrackColour", 0, false), 0x123456);
+  window->ChooseColour = [](int32_t&) { return false; };
+  window->mnuTrackBoatColourClick();
+  EXPECT_EQ(ReadUserInt("BoatTrackColour", 255, false), 255);
+
+  // The clear message closes the boat's note.
+  prompts.answers = {false};
+  window->actTrackBoat->trigger();
+  ASSERT_TRUE(Until([&] { return window->actTrackBoat->isEnabled(); }));
+  EXPECT_EQ(TdlgProgress::Current(), nullptr);
 }
 
 }  // namespace
