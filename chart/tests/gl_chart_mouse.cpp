@@ -194,6 +194,8 @@ TEST_F(ChartMouseTest, TheReadoutFollowsTheCursorAndIsMirroredToThePlotterAndWin
   ASSERT_TRUE(plotter.Open(&error)) << error;
   window->panMouseClick();
   ASSERT_NE(window->frmMouseInfo, nullptr);
+  // The information panel's cursor rows turned on.
+  for (const char* row : {"Latitude at Cursor", "Depth at Cursor", "RH at Cursor"}) window->FInfoRows[row].Shown = true;
 
   const QPoint p = Centre() + QPoint(0, -120);  // north of the boat
   QVector3D at;
