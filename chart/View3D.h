@@ -1073,6 +1073,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   } FMarkDepthSlider;
   // Counters for tests: read-out assignments, beeps.
   int64_t FCursorTextAssignments = 0, FBeeps = 0;
+  int FMenusOpened = 0;  // menus the presses opened
   void Beep();
 
  private:

@@ -58,6 +58,9 @@ class ViewerMouse : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
+    // The view's menu comes with a right click that did not drag (below):
+    // a right drag zooms.
+    if (e->type() == QEvent::ContextMenu) return true;
     switch (e->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
@@ -81,14 +84,20 @@ class ViewerMouse : public QObject {
       case QEvent::MouseButtonDblClick:
         w_.GLSceneViewer1DblClick();
         [[fallthrough]];
-      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonPress: {
+        const int menus = w_.FMenusOpened;
+        if (m->button() == Qt::RightButton) rightAt_ = p;
         w_.GLSceneViewer1MouseDown(m->button(), m->buttons(), m->modifiers(), p.x(), p.y());
+        if (m->button() == Qt::RightButton) rightMenu_ = w_.FMenusOpened != menus;
         break;
+      }
       case QEvent::MouseMove:
         w_.GLSceneViewer1MouseMove(m->buttons(), m->modifiers(), p.x(), p.y());
         break;
       default:
         w_.GLSceneViewer1MouseUp(p.x(), p.y());
+        if (m->button() == Qt::RightButton && !rightMenu_ && (p - rightAt_).manhattanLength() < 4)
+          w_.PopupViewMenu(w_.GLSceneViewer1->mapToGlobal(p));
         break;
     }
     return false;
@@ -96,6 +105,8 @@ class ViewerMouse : public QObject {
 
  private:
   TView3Dfrm& w_;
+  QPoint rightAt_;
+  bool rightMenu_ = false;
 };
 
 // A release over the left tool bar puts the view's cursor back.
@@ -188,6 +199,7 @@ void TView3Dfrm::CreateMouseControls() {
 
 void TView3Dfrm::OpenMarkMenu(const QPoint& at) {
   if (!ppmMarkOptions) return;
+  ++FMenusOpened;
   if (mnuDisplayOnPlotter) {
     mnuDisplayOnPlotter->setChecked(FSelectedMark.OnPlotter != 0);
     mnuDisplayOnPlotter->setEnabled(!(FSelectedObject && FSelectedObject->name.startsWith("trk")));
@@ -317,12 +329,18 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
         ClearHighlight();
         FMarkGrabbed = false;
         ShowMarksPanel(false);
-        if (right && popScaleBoat) PopupMenu ? PopupMenu(*popScaleBoat, global) : popScaleBoat->popup(global);
+        if (right && popScaleBoat) {
+          ++FMenusOpened;
+          PopupMenu ? PopupMenu(*popScaleBoat, global) : popScaleBoat->popup(global);
+        }
         return;
       }
       if (under && under->name.startsWith("Target")) {
         FSelectedTarget = under;
-        if (right && PopTarget) PopupMenu ? PopupMenu(*PopTarget, global) : PopTarget->popup(global);
+        if (right && PopTarget) {
+          ++FMenusOpened;
+          PopupMenu ? PopupMenu(*PopTarget, global) : PopTarget->popup(global);
+        }
         return;
       }
     } else if (under && (IsBearingObject(under) || under->name.startsWith("mk"))) {

@@ -267,8 +267,9 @@ TEST_F(ChartMouseTest, EditModesMoveByTheClicks) {
       {"extend line with Shift", [] {}, c, Qt::ShiftModifier, 4},
       {"finish line", [] {}, a + QPoint(0, 90), {}, 0},
       {"bearing point", [&] { window->MarksLines->SetEditMode(5); }, b, {}, 0},
-      {"point to point start", [&] { window->MarksLines->SetEditMode(6); }, b, {}, 7},
-      {"point to point end", [] {}, c, {}, 0},
+      // (away from the bearing line just drawn from b to the boat: a click on it would be refused)
+      {"point to point start", [&] { window->MarksLines->SetEditMode(6); }, Centre() + QPoint(-160, 90), {}, 7},
+      {"point to point end", [] {}, Centre() + QPoint(-100, 130), {}, 0},
   };
   for (const Step& s : steps) {
     s.arm();
