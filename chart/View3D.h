@@ -1055,7 +1055,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   QLabel* txtMouse = nullptr;
   QPushButton* btnMouse = nullptr;
   QAction* DriftAngle1 = nullptr;
-  QMenu* popScaleBoat = nullptr;
   TfrmMouseInfo* frmMouseInfo = nullptr;  // "Cursor Information", owned by the window
   // Opens a menu at a screen point (tests replace it).
   std::function<void(QMenu& menu, const QPoint& at)> PopupMenu;

@@ -186,12 +186,6 @@ void TView3Dfrm::CreateMouseControls() {
     DriftAngle1Click();
   });
 
-  popScaleBoat = new QMenu(this);
-  popScaleBoat->setObjectName("popScaleBoat");
-  const char* scale[] = {"Scale boat up      (+)", "Scale boat down  (-)", "Reset boat scale"};
-  for (int tag = 0; tag < 3; ++tag)
-    QObject::connect(popScaleBoat->addAction(scale[tag]), &QAction::triggered, this, [this, tag] { ScaleBoat(tag); });
-
   GLSceneViewer1->setMouseTracking(true);
   GLSceneViewer1->installEventFilter(new ViewerMouse(*this));
   if (pnlLeftToolbar) pnlLeftToolbar->installEventFilter(new ToolbarMouse(*this));
