@@ -1,4 +1,5 @@
 // The chart window: its controls, scene, creation and data initialisation.
+#include "chart/TerrainLayers.h"
 #include "chart/View3D.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@
 #include "scenegraph/Cadencer.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Material.h"
+#include "scenegraph/TexCombine.h"
 #include "scenegraph/Scene.h"
 #include "scenegraph/Shapes.h"
 #include "scenegraph/Text.h"
@@ -102,6 +104,7 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   BuildScene();
   BuildCameraControls();
   BuildSettingsControls();
+  BuildTerrainControls();
 }
 
 TView3Dfrm::~TView3Dfrm() {
@@ -739,10 +742,7 @@ void TView3Dfrm::InitialiseData() {
   TerrainRenderer1->SetHeightDataSource(FHeightSource.get());
   TerrainRenderer1->SourceReady = [this] { return FHeightSource && FHeightSource->LoaderState == 2; };
   TerrainRenderer1->OnGetTerrainBounds = [this](float& l, float& t, float& r, float& b) {
-    l = float(FHeightSource->WindowLeft);
-    r = float(FHeightSource->WindowRight);
-    b = float(FHeightSource->WindowBottom);
-    t = float(FHeightSource->WindowTop);
+    TerrainRenderer1GetTerrainBounds(l, t, r, b);
   };
   FHeightSource->BusyWhileLoading = true;
   FHeightSource->LoadRasterAt(cx, cy);
@@ -774,28 +774,7 @@ void TView3Dfrm::InitialiseData() {
   GLSceneViewer1->setEnabled(true);
 }
 
-void TView3Dfrm::SetupMaterials(int textureUnits) {
-  sg::LibMaterial* shader = GLMaterialLibrary1->find("shader");
-  sg::LibMaterial* palette = GLMaterialLibrary1->find("texture");
-  shader->material.ignoreLighting = true;
-  shader->material.diffuse = sg::Colour(1, 1, 1, 1);
-  shader->texture().mode = sg::TextureMode::Modulate;
-  shader->texture().wrap = false;
-  palette->texture().mode = sg::TextureMode::Modulate;
-  palette->texture().wrap = false;
-  palette->texture().mapping = sg::TextureMapping::ObjectLinear;
-  palette->texture().minFilter = sg::TextureFilter::Linear;
-  if (textureUnits < 4) FHeightSource->SetShading(32);
-  if (textureUnits == 1) {
-    // One unit: the terrain wears the land texture alone.
-    TerrainRenderer1->material().libMaterialName = "landtex";
-  } else if (textureUnits == 2 || textureUnits == 3) {
-    shader->texture2Name = "Landtex";
-  } else {
-    // The relief on unit 0, the palette strip on unit 1.
-    shader->texture2Name = "texture";
-  }
-}
+void TView3Dfrm::SetupMaterials(int textureUnits) { SetupTerrainMaterials(textureUnits); }
 
 void TView3Dfrm::SetMarksEnabled(bool on) {
   FMarksEnabled = on;
@@ -835,10 +814,6 @@ void TView3Dfrm::NoteRendererInCrashLog() {
 
 // ---- IChartWindow -------------------------------------------------------------------
 
-const QImage* TView3Dfrm::DepthMapImage() const { return nullptr; }
-const QImage* TView3Dfrm::RHMapImage() const { return nullptr; }
-void TView3Dfrm::RenderMapLayer(int, bool) {}
-void TView3Dfrm::MapUpdate(int, double, double) {}
 void TView3Dfrm::ClickMapButton() {}
 void TView3Dfrm::SetLeftPanelHeight(int height) { pnlLeft->setFixedHeight(height); }
 int TView3Dfrm::PlotFilter() const { return HalvorixRecord.SelectedGroup; }

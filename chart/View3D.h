@@ -69,7 +69,11 @@ class TdlgTBMarks;
 class TdlgLinesMarks;
 class TfrmNetInfo;
 class TfrmMouseInfo;
+class TdlgLakes;
+class TdlgSealevel;
 namespace sg {
+class TexCombineShader;
+class LightSource;
 class SceneViewer;
 class MemoryViewer;
 class Cadencer;
@@ -100,6 +104,7 @@ class TTrackLines;
 namespace hx::chart {
 
 class TDepthLegend;
+class TRHTrackMask;
 
 // One fix as the frame loop takes it from the ship record.
 struct TLiveFix {
@@ -1242,7 +1247,8 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void ApplyReliefTexture();
   void RefreshTerrainTexture();
   void RefreshDepthLayer();
-  void ApplyLightDirection(int angle);
+  // The light follows angle (plus the stored light angle when asked).
+  void ApplyLightDirection(int angle, bool addLightAngle = true);
   void ApplyShading(int item);
   // The sea surface flashes (full alpha, fading in the frame loop).
   bool FSeaFlashing = false;
@@ -1250,6 +1256,71 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void HeightChanged(void* sender);
   void BeforeChange(void* sender);
   void ContoursReady(void* sender);
+  // The frame loop's work once those flags are set (UI thread).
+  void ProcessHeightChange();
+  void ProcessContourChange();
+  // Menus, labels, light and combiner of the terrain display (creation).
+  void BuildTerrainControls();
+  void SetupTerrainMaterials(int textureUnits);
+  void ApplyRHTexture();
+  void BuildRHTrackMask();
+  void SetTerrainWireFrame(bool on);
+  double MetresToCells(double x) const;
+  void UpdateRegridStep();
+  bool GetForcedWrites() override;
+  void TerrainRenderer1GetTerrainBounds(float& left, float& top, float& right, float& bottom);
+  // A position picked in the 2D map (its event order: heading, longitude, latitude).
+  void MapUpdate(void* map, int heading, double longitude, double latitude);
+  // Map resolution.
+  void cbxMapResolutionClick();
+  void cbxMapResolutionChange();
+  // Lake and sea, sea surface, light, small handlers.
+  void mnuSeaClick();
+  void mnuSetupLakeClick();
+  void mnuDisplaySeaSurfaceClick();
+  void mnuLightDirectionClick();
+  void mnuDisplayDepthClick();
+  void mnuShowErrorsClick();
+  void mnuUpdateHistoryClick();
+  void tmrTasksTimer();
+  static float CompassHeading(const QVector3D& v);
+  static float CompassTilt(const QVector3D& v);
+  // The water level of a layer pass in raster units.
+  static double LayerWaterLevel();
+  // The object-linear planes that lay a raster-sized layer onto the terrain.
+  static void LayerPlanes(int left, int bottom, int size, QVector4D& s, QVector4D& t);
+  // The layers (24-bit, raster size) and the seabed track mask.
+  QImage LandDepthLayer, RHLayer;
+  std::unique_ptr<TRHTrackMask> FRHTrackMask;
+  // Random(n) of the land bands; tests seed their own.
+  std::function<int(int)> FLayerRandom;
+  bool FDetailLoaded = false;
+  bool FMapResolutionChange = false;
+  bool FForceMapResolution = false;
+  // The net while the widest resolution holds it out of use.
+  bool FNetStateSaved = false, FSavedNetInUse = false;
+  int FSavedNetTrackingKind = 0;
+  // 0 off, 1 and 2 the tracking kinds of the net.
+  int FNetTrackingKind = 0;
+  bool FKeepMap = false;  // "Refresh Terrain" leaves the 2D map alone once
+  int FWorkingSetTrims = 0;
+  // The 2D map while it exists (made and freed by the map button).
+  TMapFrm* frmMap = nullptr;
+  std::unique_ptr<sg::TexCombineShader> GLTexCombineShader1;
+  sg::Dummy* LightVectorDummy = nullptr;
+  sg::LightSource* GLLightSource1 = nullptr;
+  QLabel* txtAlt = nullptr;
+  QLabel* txtLake = nullptr;
+  sg::HUDText* hudBoatDepth = nullptr;
+  QAction *mnuSea = nullptr, *mnuSetupLake = nullptr, *mnuDisplaySeaSurface = nullptr, *mnuLightDirection = nullptr;
+  QAction *mnuDisplayDepth = nullptr, *mnuShowErrors = nullptr, *mnuUpdateHistory = nullptr, *mnuWireFrame = nullptr;
+  // Dialog runners; tests replace them. True when the dialog was confirmed.
+  std::function<bool(TdlgLakes&)> RunLakesDialog;
+  std::function<bool(TdlgSealevel&)> RunSealevelDialog;
+  std::function<void(QDialog&)> RunModalDialog;
+  // The rebuild of a resolution change (the view at the current position);
+  // tests make it fail.
+  std::function<void()> RebuildAtPosition;
 
  protected:
   void closeEvent(QCloseEvent* e) override;

@@ -1026,6 +1026,7 @@ void TView3Dfrm::cbxRHPalettesClick() {
 void TView3Dfrm::RefreshRHTexture() {
   // The class texture itself is the terrain display's (built from the
   // editor's lookups); the legend follows here.
+  ApplyRHTexture();
 }
 
 void TView3Dfrm::btnPalEditorClick() {

@@ -42,6 +42,10 @@ class HalvorixProgramTest : public ::testing::Test {
     std::filesystem::create_directories(data);
     // The program runs from a copy in the install folder, as installed.
     std::filesystem::copy_file(HX_HALVORIX, install + "/halvorix");
+    // With the textures it ships beside it.
+    std::filesystem::create_directories(install + "/textures");
+    for (const auto& f : std::filesystem::directory_iterator(HX_TEXTURES_DIR))
+      std::filesystem::copy_file(f.path(), install + "/textures/" + f.path().filename().string());
   }
   void TearDown() override {
     for (const auto& name : ListServices()) {

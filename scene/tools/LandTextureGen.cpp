@@ -1,7 +1,7 @@
 // Writes the suite's own land textures (sand, grass, rock and snow in two
-// sets) as JPEG files into the folder given: value noise over a few octaves
-// from a fixed seed, coloured per material, so every build makes the same
-// images. Usage: hxlandtexgen <folder>
+// sets), the detail map and the sea texture as JPEG files into the folder
+// given: value noise over a few octaves from a fixed seed, coloured per
+// material, so every build makes the same images. Usage: hxlandtexgen <folder>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -65,6 +65,9 @@ int main(int argc, char** argv) {
       {"grass1B.jpg", 46, 78, 30, 96, 128, 54, 4, 37},      {"grass2B.jpg", 70, 96, 40, 140, 150, 84, 5, 41},
       {"rock1C.jpg", 84, 80, 74, 150, 144, 132, 4, 53},     {"rock2C.jpg", 96, 86, 72, 168, 152, 128, 5, 59},
       {"rock2D.jpg", 70, 68, 66, 132, 130, 126, 3, 67},     {"snow1D.jpg", 200, 206, 214, 250, 252, 255, 4, 71},
+      // The terrain's detail map (near white: it modulates the colours
+      // under it) and the sea surface.
+      {"detailmap.jpg", 196, 196, 196, 255, 255, 255, 16, 83}, {"sea1.jpg", 24, 78, 128, 70, 128, 178, 6, 89},
   };
   const int size = 256;
   for (const Material& m : materials) {
