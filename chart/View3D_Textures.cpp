@@ -67,6 +67,8 @@ void TView3Dfrm::SetupTerrainMaterials(int textureUnits) {
   palette->texture().minFilter = sg::TextureFilter::Linear;
   contrast->texture().minFilter = contrast->texture().magFilter = sg::TextureFilter::Nearest;
   contrast->texture().mode = sg::TextureMode::Replace;
+  // Its 1 x 1 day or night picture comes with the colour scheme.
+  contrast->texture().enabled = true;
   detail->texture().mode = sg::TextureMode::Modulate;
   detail->texture().mapping = sg::TextureMapping::ObjectLinear;
   // The detail map repeats every 16 cells.

@@ -19,9 +19,10 @@ void combine(GLenum function, GLenum src0, GLenum src1, GLenum src2 = 0) {
         glTexEnvi(GL_TEXTURE_ENV, GL_SRC2_RGB, GLint(src2));
         glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_COLOR);
     }
-    // Alpha follows the material's colour: the terrain is opaque.
+    // Alpha comes from the first texture and passes through: the primary
+    // colour carries the light vector, not an opacity.
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, src0 == GL_TEXTURE ? GL_TEXTURE : GL_PREVIOUS);
     glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
 }
 

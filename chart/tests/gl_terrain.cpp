@@ -1,1 +1,477 @@
-// placeholder
+// The terrain display in the chart window under a real X display: the
+// texture paths by the card's units, the light on the relief, a layer cell
+// landing where the camera projects it, map resolution on every path, the
+// height source's events from the loader thread, lake and sea, and the sea
+// surface. Screenshots are written for a person to look at.
+#include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QLabel>
+#include <QDir>
+#include <QSlider>
+#include <QSpinBox>
+#include <random>
+#include <thread>
+
+#include "chart/TerrainLayers.h"
+#include "chart/tests/ChartWindowFixture.h"
+#include "mapedit/Lakes.h"
+#include "mapedit/LightFrm.h"
+#include "platform/gui/Jpeg.h"
+#include "scene/GLTerrainRenderer.h"
+#include "scene/HalvorixTexturing.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/Material.h"
+#include "scenegraph/Shapes.h"
+#include "scenegraph/TexCombine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr QRgb kBandA = 0xFF208020, kBandB = 0xFFC8B040, kBandC = 0xFF707070, kBandD = 0xFFF4F4F4;
+
+QString ShotPath(const QString& name) {
+  const QString dir = qEnvironmentVariable("HX_TEST_SHOTS", QDir::tempPath() + "/hx-shots");
+  QDir().mkpath(dir);
+  return dir + "/" + name + ".png";
+}
+
+int Grey(QRgb c) { return (qRed(c) + qGreen(c) + qBlue(c)) / 3; }
+
+class TerrainDisplayTest : public ChartWindowTest {
+ protected:
+  void SetUp() override {
+    ChartWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The installation's textures, with solid band textures so that a colour
+    // on the screen names its band.
+    const std::string textures = install + "/textures";
+    fs::create_directories(textures);
+    for (const auto& f : fs::directory_iterator(HX_TEXTURES_DIR))
+      fs::copy_file(f.path(), textures + "/" + f.path().filename().string(), fs::copy_options::overwrite_existing);
+    const std::pair<const char*, QRgb> bands[] = {
+        {"grass1A.jpg", kBandA}, {"grass1B.jpg", kBandB}, {"rock1C.jpg", kBandC}, {"snow1D.jpg", kBandD}};
+    for (const auto& [name, colour] : bands) {
+      QImage img(32, 32, QImage::Format_RGB32);
+      img.fill(colour);
+      ASSERT_TRUE(writeJpeg(img, QString::fromStdString(textures + "/" + name), 100));
+    }
+    RunMode(false);
+    Database();
+    Fix(kLat, kLon, 30);
+  }
+  void TearDown() override {
+    ChartWindowTest::TearDown();
+    scene::FreeLandTextures();
+  }
+
+  // The window with the texture units the graphics probe would report on a
+  // card with 8, after the override marker file of `marker` units (0: none).
+  void Make(int marker) {
+    if (marker) std::ofstream(install + "/forcetextureunits" + std::to_string(marker) + ".txt") << "\n";
+    HalvorixRecord.TextureUnits = ApplyTextureUnitOverrides(8, install);
+    Create();
+    ASSERT_TRUE(window->FHeightSource);
+    auto engine = std::make_shared<std::minstd_rand>(7);
+    window->FLayerRandom = [engine](int n) { return int((*engine)() % uint32_t(n)); };
+    window->tmrTasks->stop();
+    window->FSeaFlashing = false;
+    window->resize(1000, 700);
+    window->FormShow();
+    // Looking nearly straight down on the boat.
+    window->GLSceneViewer1->camera = window->SkyCamera;
+    window->SkyCamera->setPosition(0, 160, -1);
+  }
+
+  // A flat seabed at -150 m with a square island 40 cells east of the
+  // raster's centre: a flat top 200 m above the sea, sides falling 4 m a cell.
+  void Island() {
+    TKVTBitmapHDS& hs = *window->FHeightSource;
+    {
+      TWriteGuard g(hs.Lock);
+      n = hs.GridSize();
+      ASSERT_TRUE(hs.Heights.Allocated());
+      for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y) {
+          const int d = std::max(std::abs(x - IslandX()), std::abs(y - n / 2));
+          hs.Heights(x, y) = int16_t(std::clamp(300 - 4 * d, -150, 200));
+        }
+      hs.MaxHeight = 200;
+      hs.MinHeight = -150;
+    }
+    hs.MakeNormal();
+    window->ProcessHeightChange();
+  }
+  int IslandX() const { return n / 2 + 40; }
+  // The scene point of a raster cell (window-local), on the terrain.
+  QVector3D CellPoint(int lx, int ly) {
+    const QVector3D s = window->TerrainRenderer1->scale();
+    QVector3D p(-(window->FHeightSource->WindowLeft + lx + 0.0f) * s.x(), 0,
+                (window->FHeightSource->WindowBottom + ly + 0.0f) * s.y());
+    p.setY(window->TerrainRenderer1->InterpolatedHeight(p));
+    return p;
+  }
+  QPointF Pixel(const QVector3D& p) {
+    QPointF px;
+    window->SkyCamera->pointToPixel(p, window->GLSceneViewer1->size() * window->GLSceneViewer1->devicePixelRatio(),
+                                    px);
+    return px;
+  }
+  QImage Frame() {
+    for (int i = 0; i < 4; ++i) {
+      window->GLSceneViewer1->update();
+      QApplication::processEvents();
+    }
+    return window->GLSceneViewer1->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  }
+  void Shot(const QImage& img, const char* name) { EXPECT_TRUE(img.save(ShotPath(name))) << name; }
+
+  int n = 0;
+};
+
+// ---- the texture paths --------------------------------------------------------------------
+
+TEST_F(TerrainDisplayTest, FourUnitsCombineTheLitReliefAndTheLightAngleShowsOnSlopes) {
+  Make(0);
+  ASSERT_EQ(HalvorixRecord.TextureUnits, 8);
+  Island();
+  sg::LibMaterial* shader = window->GLMaterialLibrary1->find("shader");
+  EXPECT_EQ(window->TerrainRenderer1->material().libMaterialName, "shader");
+  EXPECT_EQ(shader->texture2Name, "contrast");
+  EXPECT_EQ(window->GLTexCombineShader1->Material3Name, "texture");
+  EXPECT_EQ(window->GLTexCombineShader1->Material4Name, "detail");
+  ASSERT_FALSE(window->LandDepthLayer.isNull());
+  // With four units the terrain's land layer holds land only: the sea stays
+  // white there (the palette strip colours it), while the map's layer has both.
+  const QImage& worn = window->GLMaterialLibrary1->find("landtex")->texture().image();
+  EXPECT_EQ(worn.pixel(10, 10), qRgb(255, 255, 255));
+  EXPECT_NE(window->LandDepthLayer.pixel(10, 10), qRgb(255, 255, 255));
+
+  window->ApplyLightDirection(0, false);
+  const QImage north = Frame();
+  EXPECT_EQ(window->GLTexCombineShader1->LastUnits, 4);
+  Shot(north, "terrain_4units_light0");
+  window->ApplyLightDirection(180, false);
+  const QImage south = Frame();
+  Shot(south, "terrain_4units_light180");
+  // Slopes facing north and south swap brightness; the flat seabed keeps it.
+  const QPointF nSlope = Pixel(CellPoint(IslandX(), n / 2 + 45));
+  const QPointF sSlope = Pixel(CellPoint(IslandX(), n / 2 - 45));
+  const QPointF flat = Pixel(CellPoint(n / 2 - 100, n / 2));
+  for (QPointF p : {nSlope, sSlope, flat}) ASSERT_TRUE(north.rect().contains(p.toPoint())) << p.x() << "," << p.y();
+  const int dn = Grey(north.pixel(nSlope.toPoint())) - Grey(south.pixel(nSlope.toPoint()));
+  const int ds = Grey(north.pixel(sSlope.toPoint())) - Grey(south.pixel(sSlope.toPoint()));
+  EXPECT_GT(std::abs(dn), 20);
+  EXPECT_GT(std::abs(ds), 20);
+  EXPECT_LT(dn * ds, 0) << "the two slopes change the opposite ways";
+  EXPECT_LE(std::abs(Grey(north.pixel(flat.toPoint())) - Grey(south.pixel(flat.toPoint()))), 4);
+
+  // Night: the contrast texture darkens the same view.
+  window->SetContrastLevel(false);
+  const QImage day = Frame();
+  window->SetContrastLevel(true);
+  EXPECT_LT(Grey(Frame().pixel(flat.toPoint())) + 10, Grey(day.pixel(flat.toPoint())));
+  // And the whole night scheme as the skipper sees it.
+  window->btnMoonClick();
+  Shot(Frame(), "terrain_4units_night");
+  window->btnSunClick();
+  Shot(Frame(), "terrain_4units_day");
+
+  // Land drawn from the land layer on unit 3.
+  HalvorixRecord.RenderLand = 1;
+  window->RefreshTerrainTexture();
+  EXPECT_EQ(window->GLTexCombineShader1->Material4Name, "landtex");
+  Shot(Frame(), "terrain_4units_renderland");
+  HalvorixRecord.RenderLand = 0;
+
+  // Wire frame and back.
+  window->SetTerrainWireFrame(true);
+  EXPECT_EQ(shader->material.polygonMode, sg::PolygonMode::Lines);
+  EXPECT_TRUE(shader->texture2Name.isEmpty());
+  Shot(Frame(), "terrain_wireframe");
+  window->SetTerrainWireFrame(false);
+  EXPECT_EQ(shader->material.polygonMode, sg::PolygonMode::Fill);
+  EXPECT_EQ(shader->texture2Name, "contrast");
+  Frame();
+  EXPECT_EQ(window->GLTexCombineShader1->LastUnits, 4);
+}
+
+TEST_F(TerrainDisplayTest, OneUnitShowsTheFlatLayerAndAPaintedCellLandsWhereTheCameraProjectsIt) {
+  Make(1);
+  ASSERT_EQ(HalvorixRecord.TextureUnits, 1);
+  Island();
+  EXPECT_EQ(window->TerrainRenderer1->material().libMaterialName, "landtex");
+  // With one unit the layer holds land and depth colours.
+  ASSERT_FALSE(window->LandDepthLayer.isNull());
+  EXPECT_NE(window->LandDepthLayer.pixel(10, 10), qRgb(255, 255, 255));
+  QImage shot = Frame();
+  Shot(shot, "terrain_1unit");
+  // The island's B band in its own flat colour.
+  const QPoint b = Pixel(CellPoint(IslandX(), n / 2)).toPoint();
+  ASSERT_TRUE(shot.rect().contains(b));
+  const QRgb c = shot.pixel(b);
+  EXPECT_NEAR(qRed(c), qRed(kBandB), 12);
+  EXPECT_NEAR(qGreen(c), qGreen(kBandB), 12);
+  EXPECT_NEAR(qBlue(c), qBlue(kBandB), 12);
+
+  // A cell painted red in the layer shows at its projected place.
+  const int lx = n / 2 - 100, ly = n / 2 + 20;  // on the flat seabed
+  sg::LibMaterial* landtex = window->GLMaterialLibrary1->find("landtex");
+  QImage layer = window->LandDepthLayer;
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy) layer.setPixel(lx + dx, n - 1 - (ly + dy), qRgb(255, 0, 0));
+  landtex->texture().setImage(layer);
+  shot = Frame();
+  Shot(shot, "terrain_1unit_red_cell");
+  // The red pixels within 40 pixels of the projection (the depth colours
+  // have reds of their own further off).
+  const QPointF want = Pixel(CellPoint(lx, ly));
+  double sx = 0, sy = 0;
+  int count = 0;
+  for (int y = int(want.y()) - 40; y <= int(want.y()) + 40; ++y)
+    for (int x = int(want.x()) - 40; x <= int(want.x()) + 40; ++x) {
+      if (!shot.rect().contains(x, y)) continue;
+      const QRgb p = shot.pixel(x, y);
+      if (qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90) sx += x, sy += y, ++count;
+    }
+  ASSERT_GT(count, 4);
+  EXPECT_NEAR(sx / count, want.x(), 2.0);
+  EXPECT_NEAR(sy / count, want.y(), 2.0);
+}
+
+TEST_F(TerrainDisplayTest, TwoUnitsLightTheReliefTimesTheLayerAndTheSeabedViewSwapsItsLayer) {
+  Make(2);
+  ASSERT_EQ(HalvorixRecord.TextureUnits, 2);
+  Island();
+  sg::LibMaterial* shader = window->GLMaterialLibrary1->find("shader");
+  EXPECT_EQ(window->TerrainRenderer1->material().libMaterialName, "shader");
+  EXPECT_EQ(shader->texture2Name, "landtex");
+  const QImage shot = Frame();
+  Shot(shot, "terrain_2units");
+  EXPECT_EQ(window->GLTexCombineShader1->LastUnits, 2);
+  // The layer's colour, lit: the B band's hue survives the relief.
+  const QRgb c = shot.pixel(Pixel(CellPoint(IslandX(), n / 2)).toPoint());
+  EXPECT_GT(qRed(c), qBlue(c) + 30);
+
+  // The seabed view wears the seabed layer instead.
+  HalvorixRecord.EnableRH = 1;
+  HalvorixRecord.RHInterpolate = 0;
+  window->DepthView = false;
+  window->ApplyRHTexture();
+  EXPECT_EQ(shader->texture2Name, "RHtex");
+  ASSERT_FALSE(window->RHLayer.isNull());
+  ASSERT_TRUE(window->FRHTrackMask);
+  // No seabed soundings: white below the water, land above.
+  EXPECT_EQ(window->RHLayer.pixel(10, 10), qRgb(255, 255, 255));
+  Shot(Frame(), "terrain_2units_seabed");
+  window->DepthView = true;
+  window->RefreshTerrainTexture();
+  EXPECT_EQ(shader->texture2Name, "landtex");
+}
+
+// ---- map resolution ------------------------------------------------------------------------
+
+TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCursorOnEveryPath) {
+  Make(0);
+  Island();
+  QComboBox* box = window->cbxMapResolution;
+  const int start = window->FMapResolutionIndex;
+  ASSERT_NE(start, 5);
+  window->FNetTrackingKind = 1;
+  window->SetNetInUse(true);
+  int rebuilds = 0;
+  bool busyDuringRebuild = false;
+  auto rebuild = [&] {
+    ++rebuilds;
+    busyDuringRebuild = window->GLSceneViewer1->cursor().shape() == Qt::WaitCursor &&
+                        !window->pnlTools->isEnabled() && !window->pnlLeftToolbar->isEnabled() &&
+                        window->FReloading && window->FMapResolutionChange;
+  };
+  window->RebuildAtPosition = rebuild;
+  auto settled = [&] {
+    EXPECT_NE(window->GLSceneViewer1->cursor().shape(), Qt::WaitCursor);
+    EXPECT_TRUE(window->pnlTools->isEnabled());
+    EXPECT_TRUE(window->pnlLeftToolbar->isEnabled());
+    EXPECT_FALSE(window->FReloading);
+    EXPECT_FALSE(window->FMapResolutionChange);
+  };
+
+  // No: nothing changes.
+  prompts.answers.push_back({PromptAnswer::No});
+  box->setCurrentIndex(5);
+  window->cbxMapResolutionClick();
+  ASSERT_EQ(prompts.questions.size(), 1u);
+  EXPECT_NE(prompts.questions[0].find("Changing to max resolution will stop net tracking"), std::string::npos);
+  EXPECT_EQ(box->currentIndex(), start);
+  EXPECT_EQ(window->FMapResolutionIndex, start);
+  EXPECT_EQ(rebuilds, 0);
+  EXPECT_TRUE(window->FNetInUse);
+  settled();
+
+  // Yes: the widest resolution without the net; stored for the run mode.
+  prompts.answers.push_back({PromptAnswer::Yes});
+  box->setCurrentIndex(5);
+  window->cbxMapResolutionClick();
+  EXPECT_EQ(rebuilds, 1);
+  EXPECT_TRUE(busyDuringRebuild);
+  EXPECT_EQ(HalvorixRecord.MapResolution, 5);
+  EXPECT_TRUE(HalvorixRecord.MaxResolution);
+  EXPECT_EQ(ReadUserInt("MapResolutionDS", -1, false), 5);
+  EXPECT_FALSE(window->FNetInUse);
+  EXPECT_EQ(window->FNetTrackingKind, 0);
+  EXPECT_TRUE(window->spnWireOut->isReadOnly());
+  EXPECT_EQ(HalvorixRecord.HeightSourceResolution, window->CellSizeForLatitude(window->FCentreLat));
+  settled();
+
+  // Back to a finer one: the source reloads and the net comes back; a failing
+  // rebuild still gives the window back.
+  window->FHeightSource->ForceReload = false;
+  window->RebuildAtPosition = [&] {
+    rebuild();
+    throw std::runtime_error("the raster could not be built");
+  };
+  box->setCurrentIndex(2);
+  window->cbxMapResolutionClick();
+  EXPECT_EQ(rebuilds, 2);
+  EXPECT_TRUE(busyDuringRebuild);
+  EXPECT_TRUE(window->FHeightSource->ForceReload);
+  EXPECT_EQ(HalvorixRecord.MapResolution, 2);
+  EXPECT_FALSE(HalvorixRecord.MaxResolution);
+  EXPECT_TRUE(window->FNetInUse);
+  EXPECT_EQ(window->FNetTrackingKind, 1);
+  EXPECT_FALSE(window->spnWireOut->isReadOnly());
+  settled();
+  // The same index again changes nothing.
+  window->cbxMapResolutionClick();
+  EXPECT_EQ(rebuilds, 2);
+
+  // The real rebuild at the current position.
+  window->RebuildAtPosition = [this] { window->btnAcceptposClick(); };
+  box->setCurrentIndex(1);
+  window->cbxMapResolutionClick();
+  EXPECT_EQ(HalvorixRecord.MapResolution, 1);
+  EXPECT_EQ(window->FHeightSource->CellSize, window->CellSizeForLatitude(window->FCentreLat));
+  settled();
+}
+
+// ---- the height source's events ------------------------------------------------------------------
+
+TEST_F(TerrainDisplayTest, HeightEventsFromTheLoaderThreadOnlySetFlagsAndTheFrameLoopDoesTheWork) {
+  Make(0);
+  Island();
+  const int trims = window->FWorkingSetTrims;
+  window->LandDepthLayer = QImage();
+  HalvorixRecord.RegridStep = -1;
+  window->FHeightChanged = window->FContoursChanged = false;
+  std::thread loader([this] {
+    window->BeforeChange(window->FHeightSource.get());
+    window->HeightChanged(window->FHeightSource.get());
+    window->ContoursReady(window->FHeightSource.get());
+  });
+  loader.join();
+  // Nothing but the flags on the loader's side.
+  EXPECT_TRUE(window->LandDepthLayer.isNull());
+  EXPECT_EQ(HalvorixRecord.RegridStep, -1);
+  EXPECT_EQ(window->FWorkingSetTrims, trims);
+  // The frame loop's pass processes them on the UI thread.
+  Pass();
+  EXPECT_FALSE(window->FHeightChanged);
+  EXPECT_FALSE(window->FContoursChanged);
+  EXPECT_FALSE(window->LandDepthLayer.isNull());
+  const TKVTBitmapHDS& hs = *window->FHeightSource;
+  const int parts[] = {64, 32, 16};
+  EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep,
+                  float((hs.BuildEast - hs.BuildWest) / parts[std::clamp<int>(HalvorixRecord.RegridSize, 0, 2)]));
+  EXPECT_EQ(window->FWorkingSetTrims, trims + 1);
+  EXPECT_FALSE(window->FStarting);
+  EXPECT_EQ(window->txtAlt->text().toStdString(), "Mode: Sea  Alt: Sealevel");
+
+  // Lake mode shows the lake in the status texts after the next change.
+  LakeRecord.LakeMode = 1;
+  LakeRecord.LakeAltitude = 120;
+  LakeRecord.LakeName = "Loch Arn";
+  window->ProcessHeightChange();
+  EXPECT_EQ(window->txtAlt->text().toStdString(), "Mode: Lake  Alt: 120m");
+  EXPECT_EQ(window->txtLake->text().toStdString(), "Lake: Loch Arn");
+  // Land lower than the lake is under water now; the peak is still land.
+  const QImage& land = window->GLMaterialLibrary1->find("landtex")->texture().image();
+  EXPECT_EQ(land.pixel(IslandX() + 50, n - 1 - n / 2), qRgb(255, 255, 255));  // 100 m
+  EXPECT_NE(land.pixel(IslandX(), n - 1 - n / 2), qRgb(255, 255, 255));
+  // Back to the sea: the altitude goes to 0 and the range is redone.
+  window->RebuildAtPosition = nullptr;
+  window->mnuSeaClick();
+  EXPECT_FALSE(LakeRecord.LakeMode);
+  EXPECT_EQ(LakeRecord.LakeAltitude, 0);
+  EXPECT_TRUE(window->mnuSea->isChecked());
+  EXPECT_FALSE(window->mnuSetupLake->isChecked());
+  EXPECT_EQ(window->txtAlt->text().toStdString(), "Mode: Sea  Alt: Sealevel");
+
+  // The renderer's bounds follow the raster only for widths 500 .. 1025.
+  float l = -1, t = -1, r = -1, b = -1;
+  window->TerrainRenderer1GetTerrainBounds(l, t, r, b);
+  EXPECT_EQ(l, float(hs.WindowLeft));
+  EXPECT_EQ(r, float(hs.WindowRight));
+  window->FHeightSource->WindowRight = window->FHeightSource->WindowLeft + 400;
+  l = t = r = b = -1;
+  window->TerrainRenderer1GetTerrainBounds(l, t, r, b);
+  EXPECT_EQ(l, -1);
+  EXPECT_EQ(r, -1);
+}
+
+// ---- the sea surface -----------------------------------------------------------------------------
+
+TEST_F(TerrainDisplayTest, SeaSurfaceDialogStoresItsChoiceAndTheSeaTextureShows) {
+  Make(0);
+  Island();
+  ASSERT_TRUE(window->SeaPlane->visible) << "sea1.jpg is installed";
+  sg::LibMaterial* sea = window->GLMaterialLibrary1->find("seatex");
+  window->RunSealevelDialog = [](TdlgSealevel& d) {
+    d.chkDisplaySealevel->setChecked(true);
+    d.tbTransp->setValue(6);
+    return true;
+  };
+  window->mnuDisplaySeaSurfaceClick();
+  EXPECT_TRUE(HalvorixRecord.SeaLevel);
+  EXPECT_EQ(HalvorixRecord.SeaAlpha, 6);
+  EXPECT_FLOAT_EQ(sea->material.diffuse.w(), 0.6f);
+  EXPECT_FLOAT_EQ(window->SeaPlane->position().y(), 0);
+  EXPECT_TRUE(ReadUserBool("SeaLevel", false, false));
+  EXPECT_EQ(ReadUserInt("SeaAlpha", 0, false), 6);
+  EXPECT_EQ(window->SeaPlane->width, float(ConfigRecord.GridSize));
+  window->SkyCamera->setPosition(0, 60, -90);
+  const QImage shot = Frame();
+  Shot(shot, "terrain_sea_surface");
+  // The sea's blue over the seabed.
+  const QPoint at = Pixel(CellPoint(n / 2 - 90, n / 2)).toPoint();
+  ASSERT_TRUE(shot.rect().contains(at)) << at.x() << "," << at.y();
+  const QRgb c = shot.pixel(at);
+  EXPECT_GT(qBlue(c), qRed(c) + 20);
+
+  // Confirmed while the plane is hidden: stored, the plane untouched.
+  window->SeaPlane->visible = false;
+  window->RunSealevelDialog = [](TdlgSealevel& d) {
+    d.chkDisplaySealevel->setChecked(false);
+    d.tbTransp->setValue(3);
+    return true;
+  };
+  window->mnuDisplaySeaSurfaceClick();
+  EXPECT_FALSE(ReadUserBool("SeaLevel", true, false));
+  EXPECT_EQ(ReadUserInt("SeaAlpha", 0, false), 3);
+  EXPECT_FLOAT_EQ(sea->material.diffuse.w(), 0.6f);
+  EXPECT_FLOAT_EQ(window->SeaPlane->position().y(), 0);
+
+  // A missing sea texture: told, nothing stored.
+  window->SeaPlane->visible = true;
+  fs::remove(install + "/textures/sea1.jpg");
+  window->RunSealevelDialog = [](TdlgSealevel& d) {
+    d.tbTransp->setValue(9);
+    return true;
+  };
+  window->mnuDisplaySeaSurfaceClick();
+  ASSERT_FALSE(prompts.messages.empty());
+  EXPECT_EQ(prompts.messages.back(), "missing sea texture");
+  EXPECT_EQ(ReadUserInt("SeaAlpha", 0, false), 3);
+}
+
+}  // namespace
