@@ -25,6 +25,24 @@ inline uint32_t FromWin(int32_t c) {
   return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
 }
 
+// Hands each pixel row i the heights of its cells (j, n - 1 - i), j = 0 ..
+// n - 1. The raster is stored by columns: strips of rows are turned into
+// rows through a small buffer, so the raster is read in order.
+template <typename F>
+void ForRows(const int16_t* h, int n, F&& row) {
+  constexpr int kStrip = 16;
+  std::vector<int16_t> strip(size_t(kStrip) * size_t(n));
+  for (int i0 = 0; i0 < n; i0 += kStrip) {
+    const int rows = std::min(kStrip, n - i0);
+    for (int j = 0; j < n; ++j) {
+      const int16_t* col = h + size_t(j) * size_t(n) + size_t(n - i0 - rows);
+      // col[0 .. rows - 1] are cells y = n - i0 - rows .. n - i0 - 1: rows i0 + rows - 1 .. i0.
+      for (int k = 0; k < rows; ++k) strip[size_t(rows - 1 - k) * size_t(n) + size_t(j)] = col[k];
+    }
+    for (int k = 0; k < rows; ++k) row(i0 + k, strip.data() + size_t(k) * size_t(n));
+  }
+}
+
 void Prepare(QImage& layer, int n) {
   if (layer.width() != n || layer.height() != n || layer.format() != QImage::Format_RGB888)
     layer = QImage(n, n, QImage::Format_RGB888);
@@ -33,8 +51,16 @@ void Prepare(QImage& layer, int n) {
 }  // namespace
 
 TRandomInt DefaultLayerRandom() {
-  auto engine = std::make_shared<std::minstd_rand>(std::random_device{}());
-  return [engine](int n) { return n <= 1 ? 0 : int((*engine)() % uint32_t(n)); };
+  // A xorshift generator: the band borders need no more, and it is cheap.
+  auto state = std::make_shared<uint32_t>(std::random_device{}() | 1u);
+  return [state](int n) {
+    uint32_t x = *state;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    *state = x;
+    return n <= 1 ? 0 : int(uint64_t(x) * uint32_t(n) >> 32);
+  };
 }
 
 // ---- land -------------------------------------------------------------------------
@@ -46,13 +72,27 @@ TLandColours::TLandColours(TRandomInt random) : random_(std::move(random)) {
     if (img.isNull() || img.width() == 0 || img.height() == 0) continue;
     // The set is kept as 32-bit pixels; anything else is read through a copy.
     if (img.format() != QImage::Format_RGB32 && img.format() != QImage::Format_ARGB32) continue;
-    tex_[i] = {img.constBits(), img.bytesPerLine(), img.width(), img.height()};
+    TTex& t = tex_[i];
+    t.bits = img.constBits();
+    t.bpl = img.bytesPerLine();
+    t.w = img.width();
+    t.h = img.height();
+    t.pow2 = (t.w & (t.w - 1)) == 0 && (t.h & (t.h - 1)) == 0;
   }
+}
+
+void TLandColours::BeginRow(int row) {
+  row_ = row;
+  for (TTex& t : tex_)
+    if (t.bits) t.line = reinterpret_cast<const QRgb*>(t.bits + qsizetype(t.pow2 ? row & (t.h - 1) : row % t.h) * t.bpl);
 }
 
 QRgb TLandColours::Pixel(int index, int column, int row) const {
   const TTex& t = tex_[index];
   if (!t.bits) return scene::kMissingLandTexture;
+  if (row == row_ && t.pow2) return t.line[column & (t.w - 1)];
+  if (t.pow2)
+    return reinterpret_cast<const QRgb*>(t.bits + qsizetype(row & (t.h - 1)) * t.bpl)[column & (t.w - 1)];
   const int x = column % t.w, y = row % t.h;
   return reinterpret_cast<const QRgb*>(t.bits + qsizetype(y) * t.bpl)[x];
 }
@@ -90,17 +130,19 @@ QRgb TLandColours::At(double d, int column, int row) {
 void RenderLandLayer(QImage& layer, const TOpenIntArray& heights, double waterLevel, TLandColours& land) {
   const int n = heights.Size();
   Prepare(layer, n);
-  layer.fill(Qt::white);
   if (n == 0) return;
+  // Every pixel is written: white where the cell is not above the water.
   const int16_t* h = const_cast<TOpenIntArray&>(heights).Data();
-  for (int i = 0; i < n; ++i) {
+  // H > L for whole H is H > floor(L).
+  const int top = int(std::clamp<double>(std::floor(waterLevel), -32769, 32767));
+  ForRows(h, n, [&](int i, const int16_t* cells) {
     uchar* line = layer.scanLine(i);
-    const int y = n - 1 - i;
+    land.BeginRow(i);
     for (int j = 0; j < n; ++j) {
-      const double H = h[size_t(j) * size_t(n) + size_t(y)];
-      if (H > waterLevel) Put(line + 3 * j, land.At(H - waterLevel, j, i) & 0xFFFFFF);
+      const int H = cells[j];
+      Put(line + 3 * j, H > top ? land.At(H - waterLevel, j, i) & 0xFFFFFF : kWhite);
     }
-  }
+  });
 }
 
 // ---- depth -------------------------------------------------------------------------
@@ -121,9 +163,17 @@ uint32_t DepthColour(const TDepthPalette& palette, double h) {
 }
 
 TDepthColourTable::TDepthColourTable(const TDepthPalette& palette, double waterLevel) : table_(65536, kWhite) {
-  const int top = int(std::min<double>(32767, std::floor(waterLevel)));
-  for (int h = -32768; h <= top; ++h)
-    table_[size_t(h + 32768)] = double(h) == waterLevel ? kWhite : DepthColour(palette, h);
+  const int top = int(std::clamp<double>(std::floor(waterLevel), -32769, 32767));
+  const int count = palette.Count();
+  if (count == 0 || top < -32768) return;
+  // Below the first band and above the last the colour no longer changes
+  // (the blend is clamped): only the heights in between are worked out.
+  const int first = std::clamp(palette.GetEntry(0).Z1, -32768, top + 1);
+  const int last = std::clamp(std::max(palette.GetEntry(count - 1).Z2, first), first, top + 1);
+  std::fill(table_.begin(), table_.begin() + (first + 32768), DepthColour(palette, first));
+  for (int h = first; h < last; ++h) table_[size_t(h + 32768)] = DepthColour(palette, h);
+  std::fill(table_.begin() + (last + 32768), table_.begin() + (top + 32768 + 1), DepthColour(palette, last));
+  if (double(top) == waterLevel) table_[size_t(top + 32768)] = kWhite;
 }
 
 void RenderDepthLayer(QImage& layer, const TOpenIntArray& heights, double waterLevel, const TDepthPalette& palette) {
@@ -135,14 +185,15 @@ void RenderDepthLayer(QImage& layer, const TOpenIntArray& heights, double waterL
   if (n == 0) return;
   const TDepthColourTable table(palette, waterLevel);
   const int16_t* h = const_cast<TOpenIntArray&>(heights).Data();
-  for (int i = 0; i < n; ++i) {
+  // H <= L for whole H is H <= floor(L).
+  const int top = int(std::clamp<double>(std::floor(waterLevel), -32769, 32767));
+  ForRows(h, n, [&](int i, const int16_t* cells) {
     uchar* line = layer.scanLine(i);
-    const int y = n - 1 - i;
     for (int j = 0; j < n; ++j) {
-      const int16_t H = h[size_t(j) * size_t(n) + size_t(y)];
-      if (H <= waterLevel) Put(line + 3 * j, table.At(H));
+      const int H = cells[j];
+      if (H <= top) Put(line + 3 * j, table.At(int16_t(H)));
     }
-  }
+  });
 }
 
 // ---- seabed -------------------------------------------------------------------------
@@ -159,6 +210,7 @@ void RenderRHLayer(QImage& layer, const TRHLayerInput& in, TLandColours& land) {
     uchar* line = layer.scanLine(i);
     const uchar* mask = masked ? in.TrackMask->constScanLine(i) : nullptr;
     const int y = n - 1 - i;
+    land.BeginRow(i);
     for (int j = 0; j < n; ++j) {
       const double H = (*in.Heights)(j, y);
       const int32_t r = haveRH ? (*in.Roughness)(j, y) : 0;

@@ -36,6 +36,8 @@ class TLandColours {
  public:
   explicit TLandColours(TRandomInt random);
   QRgb At(double d, int column, int row);
+  // Passes going row by row announce each row (a faster texture lookup).
+  void BeginRow(int row);
   // The band flags the last lookups left (B read last, D read last).
   bool BLast = false, DLast = false;
 
@@ -46,7 +48,10 @@ class TLandColours {
     const uchar* bits = nullptr;
     qsizetype bpl = 0;
     int w = 0, h = 0;
+    bool pow2 = false;
+    const QRgb* line = nullptr;  // the announced row
   } tex_[4];
+  int row_ = -1;
 };
 
 // The depth colour (0xRRGGBB) of a height H below the water: the first band

@@ -97,9 +97,9 @@ void TView3Dfrm::BuildTerrainControls() {
   GLLightSource1->setPosition(0, 500, 0);
   GLLightSource1->diffuse = sg::Colour(0.4f, 0.4f, 0.4f, 1);
   GLLightSource1->specular = sg::Colour(0, 0, 0, 1);
-  hudBoatDepth = Scene->root().addNew<sg::HUDText>("hudBoatDepth");
-  hudBoatDepth->font = GLWindowsBitmapFont2.get();
-  hudBoatDepth->visible = false;
+  // The model depth read-out the frame loop writes.
+  hudBoatDepth = txtDepth;
+  mnuDisplayDepth->setChecked(txtDepth && txtDepth->visible);
   RebuildAtPosition = [this] { btnAcceptposClick(); };
 }
 
