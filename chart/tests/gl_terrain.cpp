@@ -100,7 +100,9 @@ class TerrainDisplayTest : public ChartWindowTest {
       hs.MaxHeight = 200;
       hs.MinHeight = -150;
     }
+    // As a build ends: the relief, every tile stale, the event.
     hs.MakeNormal();
+    hs.MarkDirty();
     window->ProcessHeightChange();
   }
   int IslandX() const { return n / 2 + 40; }
