@@ -1309,10 +1309,11 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::unique_ptr<sg::TexCombineShader> GLTexCombineShader1;
   sg::Dummy* LightVectorDummy = nullptr;
   sg::LightSource* GLLightSource1 = nullptr;
+  // The mode and altitude text (the lake's name shares txtLake with the
+  // rough-sea state).
   QLabel* txtAlt = nullptr;
-  QLabel* txtLake = nullptr;
-  sg::HUDText* hudBoatDepth = nullptr;
-  QAction *mnuSea = nullptr, *mnuSetupLake = nullptr, *mnuDisplaySeaSurface = nullptr, *mnuLightDirection = nullptr;
+  sg::HUDText* hudBoatDepth = nullptr;  // the model depth text, txtDepth
+  QAction *mnuDisplaySeaSurface = nullptr, *mnuLightDirection = nullptr;
   QAction *mnuDisplayDepth = nullptr, *mnuShowErrors = nullptr, *mnuUpdateHistory = nullptr, *mnuWireFrame = nullptr;
   // Dialog runners; tests replace them. True when the dialog was confirmed.
   std::function<bool(TdlgLakes&)> RunLakesDialog;

@@ -54,23 +54,23 @@ void Quietly(QCheckBox* box, bool on) {
 // ---- creation -------------------------------------------------------------------------
 
 void TView3Dfrm::BuildTerrainControls() {
-  // Status texts of the lake or sea mode, beside the edition label.
-  if (auto* bar = qobject_cast<QHBoxLayout*>(pnlTools->layout())) {
-    txtLake = new QLabel(pnlTools);
-    txtLake->setObjectName("txtLake");
-    txtAlt = new QLabel("Mode: Sea  Alt: Sealevel", pnlTools);
-    txtAlt->setObjectName("txtAlt");
-    const int at = bar->indexOf(lblVersion);
-    bar->insertWidget(at < 0 ? bar->count() : at, txtAlt);
-    bar->insertWidget(at < 0 ? bar->count() : at, txtLake);
+  // The mode text in the status row, after the lake or rough-sea text.
+  QWidget* row = pnlStatusBar ? pnlStatusBar : pnlTools;
+  txtAlt = new QLabel("Mode: Sea  Alt: Sealevel", row);
+  txtAlt->setObjectName("txtAlt");
+  if (auto* bar = qobject_cast<QHBoxLayout*>(row->layout())) {
+    const int at = txtLake ? bar->indexOf(txtLake) : -1;
+    bar->insertWidget(at + 1, txtAlt);
   }
-  QMenu* system = TopMenu("System");
-  QMenu* mode = system->addMenu("System Mode");
-  mnuSea = mode->addAction("Sea", this, [this] { mnuSeaClick(); });
-  mnuSetupLake = mode->addAction("Setup Lake", this, [this] { mnuSetupLakeClick(); });
-  mnuSea->setCheckable(true);
-  mnuSetupLake->setCheckable(true);
-  mnuSea->setChecked(true);
+  // The two System Mode entries (made with the settings, which tick them).
+  if (!mnuSea) mnuSea = new QAction("Sea", this);
+  if (!mnuSetupLake) mnuSetupLake = new QAction("Lakes...", this);
+  for (QAction* a : {mnuSea, mnuSetupLake}) a->setCheckable(true);
+  QMenu* mode = TopMenu("System")->addMenu("System Mode");
+  mode->addAction(mnuSea);
+  mode->addAction(mnuSetupLake);
+  connect(mnuSea, &QAction::triggered, this, [this] { mnuSeaClick(); });
+  connect(mnuSetupLake, &QAction::triggered, this, [this] { mnuSetupLakeClick(); });
   QMenu* display = TopMenu("Display");
   mnuDisplaySeaSurface = display->addAction("Display Sea Surface", this, [this] { mnuDisplaySeaSurfaceClick(); });
   mnuLightDirection = display->addAction("Light Direction", this, [this] { mnuLightDirectionClick(); });
@@ -248,7 +248,8 @@ void TView3Dfrm::mnuSeaClick() {
   lblVersion->setText(QString::fromStdString(FVersionText));
   txtAlt->setText("Mode: Sea  Alt: Sealevel");
   txtAlt->setStyleSheet(QString());
-  txtLake->setText(QString());
+  if (txtLake) txtLake->setStyleSheet(QString());
+  UpdateRoughSeaLabel();
   if (!FHeightSource) return;
   FHeightSource->ForceReload = true;
   btnAcceptposClick();
@@ -274,7 +275,7 @@ void TView3Dfrm::mnuSetupLakeClick() {
   if (LakeRecord.LakeMode && dialog.LakeActivated) {
     lblVersion->setText(QString::fromStdString(FVersionText));
     txtAlt->setText(QString("Mode: Lake  Alt: %1m").arg(LakeRecord.LakeAltitude));
-    txtLake->setText("Lake: " + QString::fromStdString(LakeRecord.LakeName));
+    if (txtLake) txtLake->setText("Lake: " + QString::fromStdString(LakeRecord.LakeName));
     mnuSea->setChecked(false);
     mnuSetupLake->setChecked(true);
     if (hudInfo) {

@@ -459,10 +459,13 @@ void TView3Dfrm::ProcessHeightChange() {
   } else {
     txtAlt->setText("Mode: Sea  Alt: Sealevel");
     txtAlt->setStyleSheet(QString());
-    txtLake->setText(QString());
+    txtLake->setStyleSheet(QString());
     LakeRecord.LakeAltitude = 0;
+    UpdateRoughSeaLabel();
   }
-  // 6. Memory the build no longer needs goes back to the system.
+  // 6.
+  UpdateCheckBoxColours();
+  // Memory the build no longer needs goes back to the system.
   try {
     malloc_trim(0);
     ++FWorkingSetTrims;
