@@ -214,7 +214,8 @@ void TView3Dfrm::cbxMapResolutionClick() {
     SetPositionFieldsReadOnly(follow);
     pnlLeftToolbar->setEnabled(true);
     pnlTools->setEnabled(true);
-    if (HalvorixRecord.AutoColour && btnAuto) btnAuto->click();
+    // The Auto button's range (its button opens a menu of areas).
+    if (HalvorixRecord.AutoColour) mnuImediateareaClick();
     LegendChanged();
     // 6.
     if (index == 5) {

@@ -137,6 +137,7 @@ class TerrainDisplayTest : public ChartWindowTest {
 TEST_F(TerrainDisplayTest, FourUnitsCombineTheLitReliefAndTheLightAngleShowsOnSlopes) {
   Make(0);
   ASSERT_EQ(HalvorixRecord.TextureUnits, 8);
+  HalvorixRecord.RenderLand = 0;
   Island();
   sg::LibMaterial* shader = window->GLMaterialLibrary1->find("shader");
   EXPECT_EQ(window->TerrainRenderer1->material().libMaterialName, "shader");
