@@ -194,6 +194,30 @@ float VectorBearing(const QVector3D& v) {
   return float(360.0 - a);
 }
 
+float FoldBearing(float bearing) {
+  if (bearing < 0) bearing += 360;
+  if (bearing >= 360) bearing -= 360;
+  return bearing;
+}
+
+std::vector<QVector3D> SearchAreaOutline(const QVector3D& boat, float course, float inner, float outer, int turning,
+                                         float cellSize, float height) {
+  const int start = turning == 1 ? -60 : -18;
+  const int end = turning == 2 ? 60 : 18;
+  const double cell = cellSize > 0 ? cellSize : 1;
+  auto node = [&](int angle, double radius) {
+    const double theta = (360.0 - course + angle) * kPi / 180.0;
+    return QVector3D(float(boat.x() - std::sin(theta) * radius / cell), height,
+                     float(boat.z() - std::cos(theta) * radius / cell));
+  };
+  std::vector<QVector3D> nodes;
+  nodes.reserve(size_t(2 * (end - start + 1) + 1));
+  for (int a = start; a <= end; ++a) nodes.push_back(node(a, inner));
+  for (int a = end; a >= start; --a) nodes.push_back(node(a, outer));
+  nodes.push_back(nodes.front());
+  return nodes;
+}
+
 float ExaggerationForElevation(float e, float y, float distance) {
   if (y < 0 || distance <= 0) return e;
   return e - e * (y / distance);

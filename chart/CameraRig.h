@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace hx::sg {
 class Camera;
@@ -79,6 +80,16 @@ float NorthTurn(float x, float y);
 // Compass bearing from the boat to a point for the horizontal scene vector
 // boat - point (north +Z, east -X); callers fold negatives and 360.
 float VectorBearing(const QVector3D& v);
+// A bearing brought into [0, 360): negatives gain 360, 360 itself is 0.
+float FoldBearing(float bearing);
+// The sector behind the boat where the net matcher looks for the net, as a
+// closed outline in scene units: the inner arc from the start angle to the
+// end one, then the outer arc back, one node a degree, then the first node
+// again. Angles run -18..18 about dead astern; turning 1 widens the start to
+// -60, turning 2 the end to 60. Radii in metres, cellSize metres a cell;
+// every node at the given scene height.
+std::vector<QVector3D> SearchAreaOutline(const QVector3D& boat, float course, float inner, float outer, int turning,
+                                         float cellSize, float height);
 // The exaggeration with the camera at height y above its parent's origin and
 // distance d from its target: E - E * y / d while y >= 0, else E.
 float ExaggerationForElevation(float e, float y, float distance);

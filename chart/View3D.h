@@ -351,6 +351,11 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   sg::Camera* CameraByPinPNumber(int number) const;
   int CurrentCameraNumber() const;
   void SetPositionFieldsReadOnly(bool readOnly);
+  // "Follow Boat" and "Record Data" captions: green when ticked, on the
+  // light status bar darker green and black, on the dark one bright green
+  // and white.
+  void UpdateCheckBoxColours();
+  static QColor FollowCaptionColour(bool checked, bool lightBar);
   // HUD labels at the screen point of a scene point.
   bool SceneToViewer(const QVector3D& world, QPointF& pixel) const;
   void PlaceBearingLabel();
@@ -437,6 +442,19 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void SyncRecordData(bool loggingSuspended);
   void CheckServiceLevel();
   void UpdateNetInfoWindow();
+  // The trawl information window while it exists (made with the window as
+  // its parent), else null.
+  TfrmNetInfo* NetInfoWindow() const;
+  // Boat, heading arrow, net, marks and plotter marks follow the camera's
+  // scale factor (the one-second work after a zoom).
+  void RescaleToCamera();
+  // The net matcher's search sector behind the boat (net system 2).
+  void ShowSearchArea();
+  // Whether the net dialog asks for the search sector.
+  bool SearchAreaWanted() const;
+  // A click on the logger's lamp checks services and logger at once.
+  void shpWakrelMouseUp();
+  sg::Lines* GLSearchArea = nullptr;
   // Connects the supervision timers and the "Record Data" box (creation).
   void ConnectSupervision();
   // Starts both timers and runs the first checks (end of showing the window).

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QSet>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -25,6 +24,7 @@
 #include "foundation/Records.h"
 #include "mapedit/CameraFrm.h"
 #include "platform/CaseFs.h"
+#include "platform/gui/KeyState.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scene/MarksLines.h"
 #include "scenegraph/Camera.h"
@@ -37,7 +37,9 @@ namespace hx::chart {
 
 namespace {
 
-// Key preview: the window sees every key of its own widgets first.
+// Key preview: the window sees every key of its own widgets first. A key
+// that no widget takes travels up to the window's parents and passes the
+// application's filters again at each step; it is handled once.
 class KeyPreview : public QObject {
  public:
   explicit KeyPreview(TView3Dfrm& w) : QObject(&w), w_(w) {}
@@ -46,21 +48,29 @@ class KeyPreview : public QObject {
     auto* widget = qobject_cast<QWidget*>(o);
     if (!widget || widget->window() != &w_) return false;
     auto* k = static_cast<QKeyEvent*>(e);
+    const Seen seen{e, e->type(), k->key(), k->timestamp(), k->isAutoRepeat()};
+    if (seen == last_) return false;
+    last_ = seen;
     if (e->type() == QEvent::KeyPress) {
-      held_.insert(k->key());
       w_.FormKeyDown(k->key(), k->modifiers());
       if (!k->text().isEmpty()) w_.FormKeyPress(k->text());
     } else if (!k->isAutoRepeat()) {
-      held_.remove(k->key());
       w_.FormKeyUp(k->key(), k->modifiers());
     }
     return false;
   }
-  bool Held(int key) const { return held_.contains(key); }
 
  private:
+  struct Seen {
+    const QEvent* event = nullptr;
+    QEvent::Type type = QEvent::None;
+    int key = 0;
+    quint64 time = 0;
+    bool repeat = false;
+    bool operator==(const Seen&) const = default;
+  };
   TView3Dfrm& w_;
-  QSet<int> held_;
+  Seen last_;
 };
 
 // The position fields: a key while following asks to stop, the right button
@@ -329,6 +339,8 @@ void TView3Dfrm::SetVerticalExaggeration(float value) {
   if (std::fabs(FVerticalExaggeration - value) <= 0.1f) return;
   if (MarksLines && (MarksLines->EditMode() == 3 || MarksLines->EditMode() == 4)) return;
   FVerticalExaggeration = value == 0 ? 0.1f : value;
+  // The terrain's vertical scale is the exaggeration while it follows the camera.
+  FVerticalScale = FVerticalExaggeration;
   ApplyVerticalScale();
 }
 
@@ -415,6 +427,7 @@ void TView3Dfrm::tmrRenderTimer() {
 void TView3Dfrm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   if (key == Qt::Key_F9 || key == Qt::Key_F10) FTrackKeyReleased = false;
   if (modifiers & Qt::ShiftModifier) FShiftWhileDrawing = true;
+  if (key == Qt::Key_F1) Help2Click();
 }
 
 void TView3Dfrm::FormKeyUp(int, Qt::KeyboardModifiers modifiers) {
@@ -431,11 +444,30 @@ void TView3Dfrm::FormKeyUp(int, Qt::KeyboardModifiers modifiers) {
 void TView3Dfrm::FormKeyPress(const QString& text) {
   if (text.isEmpty()) return;
   const QChar c = text.at(0);
-  const bool shift = KeyHeld && KeyHeld(Qt::Key_Shift);
-  if (shift && KeyHeld(Qt::Key_D) && KeyHeld(Qt::Key_B) && (c == 'D' || c == 'B' || c == 'd' || c == 'b')) {
+  const QChar letter = c.toUpper();
+  auto held = [this](int key) { return KeyHeld && KeyHeld(key); };
+  // The key of this press counts as held whether or not the key-state
+  // filter has seen it yet.
+  auto down = [&](int key, char ch) { return letter == QChar(ch) || held(key); };
+  const bool shift = held(Qt::Key_Shift);
+  if (FRecording && letter == 'E') {
+    StopRecording(true);
+    return;
+  }
+  if (shift && down(Qt::Key_D, 'D') && down(Qt::Key_B, 'B') && (letter == 'D' || letter == 'B')) {
     FDebugMenuVisible = !FDebugMenuVisible;
+    if (MainMenu1) TopMenu("Debug")->menuAction()->setVisible(FDebugMenuVisible);
     if (FDebugMenuVisible) ShowInformation("Warning! this menu is used at your own risk");
     return;
+  }
+  // Shift + B with "+", "-" or "r": the boat grows, shrinks or takes its own
+  // size again. With Shift held "-" may come as "_" and "+" as "=".
+  if (shift && held(Qt::Key_B) && letter != 'B') {
+    const int mode = (c == '+' || c == '=') ? 0 : (c == '-' || c == '_') ? 1 : letter == 'R' ? 2 : -1;
+    if (mode >= 0) {
+      ScaleBoat(mode);
+      return;
+    }
   }
   if (!spnWireOut->isReadOnly()) {
     if (c == '-') spnWireOut->setValue(std::max(spnWireOut->minimum(), spnWireOut->value() - spnWireOut->singleStep()));
@@ -507,9 +539,10 @@ void TView3Dfrm::BuildCameraControls() {
     return result;
   };
 
-  auto* preview = new KeyPreview(*this);
-  qApp->installEventFilter(preview);
-  KeyHeld = [preview](int key) { return preview->Held(key); };
+  // Held keys come from the program's key-state filter.
+  InstallKeyStateTracker();
+  qApp->installEventFilter(new KeyPreview(*this));
+  KeyHeld = [](int key) { return IsKeyDown(key); };
 }
 
 }  // namespace hx::chart

@@ -1,5 +1,6 @@
 // The chart window's navigation: following the boat, going to a typed or
 // stored position, and the position fields.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include "scene/MarksLines.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Scene.h"
+#include "scenegraph/Shapes.h"
 #include "scenegraph/Text.h"
 #include "scenegraph/Viewer.h"
 #include "store/BitmapHDS.h"
@@ -37,25 +39,43 @@ void Pause(int ms) {
 
 std::string Text(const QLineEdit* e) { return e->text().trimmed().toStdString(); }
 
-// The caption colour of "Follow Boat" and "Record Data" by their state.
-void ColourByState(QCheckBox* box) {
-  QPalette p = box->palette();
-  p.setColor(QPalette::WindowText, box->isChecked() ? QColor(0, 128, 0) : QColor(Qt::black));
-  box->setPalette(p);
-}
+// Net systems whose sensors report the net's own position: their net track
+// is the sensors', not the view's.
+bool NetReportsPosition(int system) { return system == 4 || system == 6 || system == 7; }
 
 }  // namespace
+
+QColor TView3Dfrm::FollowCaptionColour(bool checked, bool lightBar) {
+  if (checked) return lightBar ? QColor(0, 128, 0) : QColor(0, 255, 0);
+  return lightBar ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+void TView3Dfrm::UpdateCheckBoxColours() {
+  // The status bar is light while it has the system's button face (the day
+  // colours); on the dark one the captions turn bright.
+  const bool light = !FNightScheme;
+  for (QCheckBox* box : {chkFollow, chkRecordData}) {
+    if (!box) continue;
+    QPalette p = box->palette();
+    p.setColor(QPalette::WindowText, FollowCaptionColour(box->isChecked(), light));
+    box->setPalette(p);
+  }
+}
 
 void TView3Dfrm::chkFollowClick() {
   // 1.
   if (FHeightSource) WaitUntil([this] { return FHeightSource->LoaderState == 2; });
   const bool following = chkFollow->isChecked();
-  ColourByState(chkFollow);
-  ColourByState(chkRecordData);
+  UpdateCheckBoxColours();
   SetPositionFieldsReadOnly(following);
-  // 2.
-  if (!following)
+  // 2. The view's net track ends with following: offer to keep it.
+  const bool viewNetTrack = FNetInUse && !NetReportsPosition(FNetSettings.NetOption + 1);
+  if (!following) {
     if (auto* label = dynamic_cast<sg::HUDText*>(Scene->root().findChild("hudNetDepth"))) label->text.clear();
+    if (viewNetTrack && actTrackNet && actTrackNet->isChecked()) AskSaveNetTrack();
+  }
+  // 3.
+  if (viewNetTrack && actTrackNet) actTrackNet->setEnabled(following);
   // 4.
   FRecentreOnBoat = following;
   double lat = 0, lon = 0;
@@ -149,13 +169,18 @@ void TView3Dfrm::btnAcceptposClick(bool fromButton) {
     const QSignalBlocker quiet(chkFollow);
     chkFollow->setChecked(false);
   }
-  ColourByState(chkFollow);
+  UpdateCheckBoxColours();
   SetPositionFieldsReadOnly(false);
   SetSelectedObject(nullptr);
   if (MarksLines) {
     MarksLines->ClearMarks();
     MarksLines->ClearLines();
   }
+  // The tracks and a bearing belong to the area being left.
+  for (sg::Lines* track : {BoatTrackLine, NetTrackLine})
+    if (track) track->visible = false;
+  EndBearingMode();
+  EndPointToPointMode();
   FCentreLat = lat;
   FCentreLon = lon;
   FHeightSource->CellSize = CellSizeForLatitude(lat);

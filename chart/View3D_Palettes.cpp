@@ -909,6 +909,7 @@ void TView3Dfrm::ApplyInterfaceColours(bool light) {
       paint(w, button, text, true);
     }
   }
+  UpdateCheckBoxColours();
 }
 
 // ---- depth and seafloor views -------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <system_error>
 #include <thread>
 
+#include "chart/CameraRig.h"
 #include "chart/View3D.h"
 #include "controls/KVXLED.h"
 #include "controls/Prompt.h"
@@ -31,8 +32,16 @@
 #include "foundation/Records.h"
 #include "foundation/Service.h"
 #include "foundation/Settings.h"
+#include "mapedit/NetFrm.h"
+#include "mapedit/NetInfo.h"
+#include "mapedit/TimerDialogs.h"
 #include "platform/Prefix.h"
 #include "platform/Processes.h"
+#include "scene/MarksLines.h"
+#include "scene/TerrainMatching.h"
+#include "scenegraph/FreeForm.h"
+#include "scenegraph/Scene.h"
+#include "scenegraph/Shapes.h"
 #include "scenegraph/Viewer.h"
 #include "store/BitmapHDS.h"
 #include "store/Q7TDataModule.h"
@@ -72,6 +81,19 @@ bool LoggerRunning() {
   return false;
 }
 
+// A click on the logger's lamp.
+class LoggerLampClick : public QObject {
+ public:
+  explicit LoggerLampClick(TView3Dfrm& w) : QObject(&w), w_(w) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease) w_.shpWakrelMouseUp();
+    return false;
+  }
+
+ private:
+  TView3Dfrm& w_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -81,11 +103,19 @@ bool LoggerRunning() {
 void TView3Dfrm::ConnectSupervision() {
   if (!SupervisionClock) SupervisionClock = [] { return hx::Now(); };
   if (!RunBackupReminder) {
-    // A question box unless the program installs its count-down window.
-    RunBackupReminder = [](const std::string& text) {
-      return AskYesNo(text, PromptIcon::Warning, "Backup Reminder") ? int(mrYes) : int(mrIgnore);
+    // The count-down window: it ignores the reminder by itself after two
+    // minutes, so an unattended chart is not held up.
+    RunBackupReminder = [this](const std::string& text) {
+      TdlgBkTimerDialog dialog(this);
+      dialog.lblBkText->setText(QString::fromStdString(text));
+      return ExecModal(dialog);
     };
   }
+  if (!StartBackup) StartBackup = [this] { mnuBackupClick(); };
+  // A go-to request of the navigation program moves the chart as the
+  // button does, without marking the area new.
+  if (!GotoLocation) GotoLocation = [this] { btnAcceptposClick(false); };
+  if (ledWakrel) ledWakrel->installEventFilter(new LoggerLampClick(*this));
   connect(tmrSystem, &QTimer::timeout, this, [this] { tmrSystemTimer(); });
   connect(tmrOneSec, &QTimer::timeout, this, [this] { tmrOneSecTimer(); });
   connect(chkRecordData, &QCheckBox::clicked, this, [this] { chkRecordDataClick(); });
@@ -156,17 +186,81 @@ void TView3Dfrm::ShowBackupReminder() {
 void TView3Dfrm::tmrOneSecTimer() {
   if (!FHeightSource || FHeightSource->LoaderState != 2 || PromptsCancelled()) return;
   PollNavigationBlock();
-  if (FRescaleRequest) {
-    // The boat, heading arrow, net and marks follow the camera's scale; the
-    // camera area owns the scale factor and applies it.
-    FRescaleRequest = false;
-  }
+  if (FRescaleRequest) RescaleToCamera();
+  const int netSystem = FNetSettings.NetOption + 1;
   FSecondsCounter += 1;
   if (FSecondsCounter > 19) {
     FSecondsCounter = 0;
     CheckServicesAndLogger();
+    if (netSystem == 2) scene::UpdateHeadingHistory(int(Round(FCourse)));
   }
+  if (SearchAreaWanted()) {
+    ShowSearchArea();
+  } else if (GLSearchArea && GLSearchArea->visible) {
+    GLSearchArea->visible = false;
+    for (const char* corner : {"GLCorner5", "GLCorner6", "GLCorner7", "GLCorner8"})
+      if (sg::SceneObject* c = Scene->root().findChild(corner)) c->visible = false;
+  }
+  scene::SetNetMatchInput(false, FFixTime);
 }
+
+void TView3Dfrm::RescaleToCamera() {
+  const float a = CameraScaleFactor();
+  if (BoatForm && BoatCube) {
+    // The model hangs under BoatCube: its own scale is what remains after the cube's.
+    const QVector3D want = QVector3D(FBoatScale[0], FBoatScale[1], FBoatScale[2]) * a;
+    const QVector3D cube = BoatCube->scale();
+    auto d = [](float v, float by) { return by != 0 ? v / by : v; };
+    BoatForm->setScale(QVector3D(d(want.x(), cube.x()), d(want.y(), cube.y()), d(want.z(), cube.z())));
+  }
+  if (GLHeadingVector) {
+    GLHeadingVector->setScale(QVector3D(0.3f * a, GLHeadingVector->scale().y(), 1));
+    GLHeadingVector->setPosition(GLHeadingVector->position().x(), GLHeadingVector->position().y(),
+                                 GLHeadingVector->height * 0.5f * GLHeadingVector->scale().z());
+  }
+  if (FNetInUse) ApplyNetSettings();
+  if (MarksLines) MarksLines->SetMarkScale(a);
+  if (MarksCube) {
+    const float c = a * (HalvorixRecord.PlotterMarkSize != 0 ? float(HalvorixRecord.PlotterMarkSize) : 0.5f);
+    for (int i = MarksCube->childCount() - 1; i >= 0; --i) {
+      sg::SceneObject* mark = MarksCube->child(i);
+      const QVector3D unit = mark->scale().normalized();
+      mark->setScale(unit * c);
+    }
+  }
+  FRescaleRequest = false;
+}
+
+bool TView3Dfrm::SearchAreaWanted() const {
+  if (FNetSettings.NetOption + 1 != 2) return false;
+  const auto* net = findChild<TNetFrm*>();
+  return net && net->chkSearchArea && net->chkSearchArea->isChecked();
+}
+
+void TView3Dfrm::ShowSearchArea() {
+  if (!GLSearchArea) {
+    GLSearchArea = Scene->root().addNew<sg::Lines>("GLSearchArea");
+    GLSearchArea->lineColour = sg::Colour(1, 1, 0, 1);
+    GLSearchArea->lineWidth = 2;
+    GLSearchArea->nodesVisible = false;
+    GLSearchArea->pickable = false;
+    GLSearchArea->visible = false;
+  }
+  if (!GLSearchArea->visible) {
+    GLSearchArea->visible = true;
+    for (const char* corner : {"GLCorner5", "GLCorner6", "GLCorner7", "GLCorner8"})
+      if (sg::SceneObject* c = Scene->root().findChild(corner)) c->visible = false;
+  }
+  float inner = 0, outer = 0;
+  int turning = 0;
+  scene::GetMatchedNetPosition(inner, outer, turning);
+  const float cell = FHeightSource && FHeightSource->CellSize > 0 ? float(FHeightSource->CellSize) : 1;
+  GLSearchArea->setPosition(0, 0, 0);
+  GLSearchArea->nodes = SearchAreaOutline(BoatCube->absolutePosition(), FCourse, inner, outer, turning, cell,
+                                          float(DepthToSceneHeight(-FNetSensorData.NetDepth)));
+}
+
+void TView3Dfrm::shpWakrelMouseUp() { CheckServicesAndLogger(); }
 
 // ---------------------------------------------------------------------------
 // The navigation block: the view position out, go-to requests in
@@ -225,6 +319,8 @@ void TView3Dfrm::CheckServicesAndLogger() {
     dataModule_->Connect();
   }
   SetLedStatus(ledWakrel, LoggerRunning());
+  // The tide height the frame loop adds comes with the same check.
+  ShowTideReadout();
 }
 
 void TView3Dfrm::CentreMouseCursor() {
@@ -342,6 +438,7 @@ void TView3Dfrm::ShowInitialDataStatus(int16_t status) {
 void TView3Dfrm::chkRecordDataClick() {
   // 1 = database logging disabled by the user.
   if (FShipData) FShipData->SetChannelValue(16, chkRecordData->isChecked() ? 0 : 1);
+  UpdateCheckBoxColours();
 }
 
 void TView3Dfrm::SyncRecordData(bool loggingSuspended) {
@@ -350,6 +447,30 @@ void TView3Dfrm::SyncRecordData(bool loggingSuspended) {
   chkRecordDataClick();
 }
 
-void TView3Dfrm::UpdateNetInfoWindow() {}
+TfrmNetInfo* TView3Dfrm::NetInfoWindow() const { return findChild<TfrmNetInfo*>(); }
+
+void TView3Dfrm::UpdateNetInfoWindow() {
+  TfrmNetInfo* info = NetInfoWindow();
+  if (!info || !NetCube || !BoatCube || !FHeightSource) return;
+  const sg::SceneObject* model = BoatForm ? static_cast<sg::SceneObject*>(BoatForm) : BoatCube;
+  QVector3D boat = model->absolutePosition(), net = NetCube->absolutePosition();
+  const QVector3D v(boat.x() - net.x(), 0, boat.z() - net.z());
+  const QVector3D cube = BoatCube->absolutePosition();
+  double boatLat = 0, boatLon = 0, netLat = 0, netLon = 0;
+  FHeightSource->CellToLatLong(-cube.x(), cube.z(), boatLat, boatLon);
+  FHeightSource->CellToLatLong(-net.x(), net.z(), netLat, netLon);
+  const auto range = float(DistanceBetween(boatLat, boatLon, netLat, netLon));
+  // Beyond the raster's extent only the range means anything.
+  if (double(range) > double(FHeightSource->CellSize) * double(ConfigRecord.GridSize)) {
+    info->SetRange(range);
+    return;
+  }
+  info->SetRange(range);
+  info->SetBearing(FoldBearing(VectorBearing(v)));
+  info->SetCOG(FCourse);
+  info->UpdateCOGOffset();
+  info->SetModelDepth(float(-TerrainDepthAt(net)));
+  info->SetSensorDepth(FNetSensorData.NetHeight != 0 ? FNetSensorData.NetHeight + FNetSensorData.NetDepth : 0);
+}
 
 }  // namespace hx::chart

@@ -4,6 +4,7 @@
 // the seabed where the map says it is.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -26,8 +27,10 @@
 #include "chart/tests/ChartWindowFixture.h"
 #include "foundation/Format.h"
 #include "mapedit/CameraFrm.h"
+#include "mapedit/Help.h"
 #include "foundation/LLFunctions.h"
 #include "scene/GLTerrainRenderer.h"
+#include "scene/MarksLines.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Shapes.h"
 #include "store/DepthPalette.h"
@@ -417,11 +420,15 @@ TEST_F(CameraTest, VerticalExaggerationFollowsTheCamerasElevation) {
   window->SkyCamera->setPosition(0, 30, -40);  // distance 50
   window->VEEdit->setValue(10);               // runs VEEditChange
   EXPECT_NEAR(window->FVerticalExaggeration, 10 - 10 * 30.0 / 50, 1e-4);
+  // The terrain's heights take it.
+  const double cell = HalvorixRecord.HeightSourceResolution, scale = HalvorixRecord.HeightScale;
+  EXPECT_NEAR(window->TerrainRenderer1->scale().z(), 4 * 128.0 / cell / scale, 1e-5);
   // Changes of 0.1 or less are ignored.
   window->SetVerticalExaggeration(window->FVerticalExaggeration + 0.05f);
   EXPECT_NEAR(window->FVerticalExaggeration, 4, 1e-4);
   window->SetVerticalExaggeration(0);
   EXPECT_FLOAT_EQ(window->FVerticalExaggeration, 0.1f);
+  EXPECT_NEAR(window->TerrainRenderer1->scale().z(), 0.1 * 128.0 / cell / scale, 1e-6);
   // "VEMode" 1: the edit does not move it.
   HalvorixRecord.VEMode = 1;
   window->VEEdit->setValue(20);
@@ -552,4 +559,186 @@ TEST_F(CameraTest, ScreenshotShowsNorthUpAndEastRight) {
   const ShallowPixels mound = shoot(moundLat, moundLon, "east_mound.png");
   ASSERT_GT(mound.count, 20);
   EXPECT_GT(mound.x, view.center().x()) << "the mound east of the point is not in the right half";
+}
+
+namespace {
+
+// A key through the application, as the window system delivers it: the
+// application's filters, then the widget and, while no one takes it, its
+// parents.
+void Key(QWidget* to, QEvent::Type type, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+         const QString& text = {}) {
+  QKeyEvent e(type, key, mods, text);
+  QCoreApplication::sendEvent(to, &e);
+}
+void Click(QWidget* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+  Key(to, QEvent::KeyPress, key, mods, text);
+  Key(to, QEvent::KeyRelease, key, mods, text);
+}
+
+}  // namespace
+
+// Leaving "Follow Boat" offers to keep the net track that the view drew,
+// unless the net's own sensors report where it is; "Track Net" can only be
+// started while following.
+TEST_F(CameraTest, LeavingFollowBoatOffersToSaveTheNetTrack) {
+  Open();
+  Fix(kLat, kLon, 12);
+  window->CreateTrackActions();
+  struct Case {
+    bool netInUse;
+    int system;
+    bool asked;
+  } cases[] = {{true, 4, false}, {true, 6, false}, {true, 7, false}, {false, 1, false},
+               {true, 1, true}, {true, 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.netInUse) + " system " + std::to_string(c.system));
+    window->FNetInUse = c.netInUse;
+    window->FNetSettings.NetOption = c.system - 1;
+    window->actTrackNet->setEnabled(false);
+    window->chkFollow->setChecked(true);
+    window->chkFollowClick();
+    EXPECT_EQ(window->actTrackNet->isEnabled(), c.asked);
+    window->actTrackNet->setEnabled(true);
+    window->actTrackNet->setChecked(true);
+    prompts.questions.clear();
+    prompts.answers = {false};
+    window->chkFollow->setChecked(false);
+    window->chkFollowClick();
+    ASSERT_EQ(prompts.questions.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(prompts.questions[0], "Do you wish to save your net track line?");
+      EXPECT_FALSE(window->actTrackNet->isEnabled());
+    }
+    window->actTrackNet->setChecked(false);
+  }
+}
+
+// A go-to leaves the old area's tracks, bearing and point-to-point behind.
+TEST_F(CameraTest, GotoHidesTracksAndEndsBearingModes) {
+  Open();
+  sg::SceneObject& root = window->Scene->root();
+  window->BoatTrackLine = root.addNew<sg::Lines>("BoatTrackLine");
+  window->NetTrackLine = root.addNew<sg::Lines>("NetTrackLine");
+  window->BuildBearingObjects();
+  const std::vector<sg::SceneObject*> markers{window->BearingCube, window->BearingCubeStart, window->BearingCubeEnd};
+  for (sg::SceneObject* m : markers) ASSERT_NE(m, nullptr);
+  for (int mode : {5, 6, 7}) {
+    SCOPED_TRACE(mode);
+    window->BoatTrackLine->visible = window->NetTrackLine->visible = true;
+    for (sg::SceneObject* m : markers) m->visible = true;
+    window->MarksLines->SetEditMode(mode);
+    Fields("10", "0", 0, "20", "0", 0);
+    window->btnAcceptposClick(true);
+    EXPECT_NEAR(window->FCentreLat, 10, 1e-9);
+    EXPECT_FALSE(window->BoatTrackLine->visible);
+    EXPECT_FALSE(window->NetTrackLine->visible);
+    for (sg::SceneObject* m : markers) EXPECT_FALSE(m->visible) << m->name.toStdString();
+    EXPECT_EQ(window->MarksLines->EditMode(), 0);
+  }
+}
+
+// The window's own keys, sent as the window system sends them to the 3D
+// view: each acts once however far the key travels up the widgets.
+TEST_F(CameraTest, WindowKeysHelpBoatSizeWireOutDebugAndRecording) {
+  Open();
+  std::vector<int> helps;
+  const HelpOpenerFn previousOpener = HelpOpener;
+  HelpOpener = [&](const std::string&, int context) {
+    helps.push_back(context);
+    return true;
+  };
+  for (const char* help : {"HalvorixHelp.chm", "Terrik3DDesignerHelp.chm"})
+    std::ofstream(ConfigRecord.InstallPath + "/" + help) << "help";
+  sg::SceneViewer* view = window->GLSceneViewer1;
+  Click(view, Qt::Key_F1);
+  EXPECT_EQ(helps, std::vector<int>{0});
+  HelpOpener = previousOpener;
+
+  // "+" and "-" step the wire out once a press, within its range.
+  window->spnWireOut->setReadOnly(false);
+  window->spnWireOut->setRange(0, 100);
+  window->spnWireOut->setSingleStep(10);
+  window->spnWireOut->setValue(50);
+  Click(view, Qt::Key_Plus, Qt::NoModifier, "+");
+  EXPECT_EQ(window->spnWireOut->value(), 60);
+  Click(view, Qt::Key_Minus, Qt::NoModifier, "-");
+  Click(view, Qt::Key_Minus, Qt::NoModifier, "-");
+  EXPECT_EQ(window->spnWireOut->value(), 40);
+
+  // Shift + B with "+", "-" and "r": the boat grows, shrinks and comes back.
+  const std::array<float, 3> base = window->FBoatScale;
+  Key(view, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+  Key(view, QEvent::KeyPress, Qt::Key_B, Qt::ShiftModifier, "B");
+  Click(view, Qt::Key_Plus, Qt::ShiftModifier, "+");
+  EXPECT_NEAR(window->FBoatScale[0], base[0] * 1.5f, 1e-5);
+  EXPECT_EQ(window->spnWireOut->value(), 40);  // the boat's key, not the wire's
+  Click(view, Qt::Key_Underscore, Qt::ShiftModifier, "_");
+  Click(view, Qt::Key_Underscore, Qt::ShiftModifier, "_");
+  EXPECT_NEAR(window->FBoatScale[0], base[0] / 1.5f, 1e-5);
+  Click(view, Qt::Key_R, Qt::ShiftModifier, "R");
+  EXPECT_EQ(window->FBoatScale, window->FBoatBaseScale);
+  Key(view, QEvent::KeyRelease, Qt::Key_B, Qt::ShiftModifier, "B");
+
+  // Shift + D + B shows the debug menu with its warning, and hides it again.
+  prompts.messages.clear();
+  QAction* debug = window->TopMenu("Debug")->menuAction();
+  EXPECT_FALSE(debug->isVisible());
+  Key(view, QEvent::KeyPress, Qt::Key_D, Qt::ShiftModifier, "D");
+  Key(view, QEvent::KeyPress, Qt::Key_B, Qt::ShiftModifier, "B");
+  EXPECT_TRUE(debug->isVisible());
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0], "Warning! this menu is used at your own risk");
+  Key(view, QEvent::KeyRelease, Qt::Key_B, Qt::ShiftModifier, "B");
+  Key(view, QEvent::KeyPress, Qt::Key_B, Qt::ShiftModifier, "B");
+  EXPECT_FALSE(debug->isVisible());
+  for (int k : {Qt::Key_B, Qt::Key_D, Qt::Key_Shift}) Key(view, QEvent::KeyRelease, k);
+
+  // "E" ends a recording from any control of the window.
+  window->N5FPS1Click(10);
+  ASSERT_TRUE(window->FRecording);
+  window->tmrRecordTimer();
+  prompts.messages.clear();
+  Click(window->Lat_1, Qt::Key_E, Qt::NoModifier, "e");
+  EXPECT_FALSE(window->FRecording);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0], "Recording stopped. Output to " + window->MoviePath());
+  EXPECT_GT(std::filesystem::file_size(window->MoviePath()), 0u);
+}
+
+// "Follow Boat" and "Record Data" wear green when ticked; on the dark bar
+// of the night colours both captions turn bright.
+TEST_F(CameraTest, FollowAndRecordCaptionsByDayAndNight) {
+  Open();
+  window->resize(1024, 768);
+  window->FormShow();
+  struct Case {
+    bool night, follow;
+    QColor follows, records;  // "Record Data" stays ticked
+  } cases[] = {
+      {false, true, QColor(0, 128, 0), QColor(0, 128, 0)},
+      {false, false, QColor(Qt::black), QColor(0, 128, 0)},
+      {true, true, QColor(0, 255, 0), QColor(0, 255, 0)},
+      {true, false, QColor(Qt::white), QColor(0, 255, 0)},
+  };
+  ASSERT_TRUE(window->chkRecordData->isChecked());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.night) + " " + std::to_string(c.follow));
+    if (c.night)
+      window->btnMoonClick();
+    else
+      window->btnSunClick();
+    window->chkFollow->setChecked(c.follow);
+    window->chkFollowClick();
+    EXPECT_EQ(window->chkFollow->palette().color(QPalette::WindowText), c.follows);
+    EXPECT_EQ(window->chkRecordData->palette().color(QPalette::WindowText), c.records);
+    if (c.night && !c.follow) {
+      const char* dir = std::getenv("HX_TEST_SHOTS");
+      window->pnlTools->grab().save(
+          QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/night_captions.png"));
+    }
+  }
+  // Day colours again: the captions follow without a click.
+  window->btnSunClick();
+  EXPECT_EQ(window->chkFollow->palette().color(QPalette::WindowText), QColor(Qt::black));
 }

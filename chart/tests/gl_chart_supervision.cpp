@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -19,6 +23,13 @@
 #include "platform/Processes.h"
 #include "platform/ServiceManager.h"
 #include "platform/testsupport/TestPrograms.h"
+#include "mapedit/NetFrm.h"
+#include "mapedit/NetInfo.h"
+#include "mapedit/TimerDialogs.h"
+#include "scene/TerrainMatching.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/FreeForm.h"
+#include "scenegraph/Shapes.h"
 
 namespace {
 
@@ -31,6 +42,7 @@ class ChartSupervisionTest : public ChartWindowTest {
     Create();
     ASSERT_TRUE(window->GLCadencer1->isEnabled());
     window->SupervisionClock = [this] { return clock; };
+    reminderWindow = window->RunBackupReminder;
     window->RunBackupReminder = [this](const std::string& text) {
       reminders.push_back(text);
       return int(reminderAnswer);
@@ -64,6 +76,8 @@ class ChartSupervisionTest : public ChartWindowTest {
 
   double clock = EncodeDate(2026, 12, 17) + 0.5;
   std::vector<std::string> reminders;
+  // The window's own reminder (the count-down window), before the tests'.
+  std::function<int(const std::string&)> reminderWindow;
   int reminderAnswer = mrIgnore;
 };
 
@@ -325,6 +339,233 @@ TEST_F(ChartSupervisionTest, LoggerLampFollowsTheLoggerProcess) {
   ::waitpid(pid, nullptr, 0);
   window->CheckServicesAndLogger();
   EXPECT_FALSE(window->ledWakrel->GetStatus());
+}
+
+// The reminder in its count-down window: left alone it ignores itself; its
+// "Start Backup Wizard" starts the install folder's backup tool.
+TEST_F(ChartSupervisionTest, BackupReminderWindowCountsDownOrStartsTheBackupTool) {
+  Start();
+  window->RunBackupReminder = reminderWindow;
+  const std::string ran = data + "/backup-ran";
+  const std::string tool = ConfigRecord.InstallPath + "/dastrune";
+  {
+    std::ofstream t(tool);
+    t << "#!/bin/sh\ntouch '" << ran << "'\n";
+  }
+  std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  HalvorixRecord.BackupReminder = 7;
+  WriteAllUsersSetting("LastBackup", "d", EncodeDate(2026, 12, 1));
+  struct Case {
+    bool startBackup;
+    int result;
+  } cases[] = {{false, mrIgnore}, {true, mrYes}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.startBackup);
+    window->FBackupReminderArmed = true;
+    std::string text;
+    int secondsAtShow = 0;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<TdlgBkTimerDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      text = dialog->lblBkText->text().toStdString();
+      secondsAtShow = dialog->SecondsLeft();
+      if (!c.startBackup) {
+        const char* dir = std::getenv("HX_TEST_SHOTS");
+        dialog->grab().save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/backup_reminder.png"));
+        // Two minutes pass.
+        for (int i = 0; i < TCountdownDialog::kSeconds; ++i) dialog->Timer1Timer();
+      } else {
+        dialog->btnBackup->click();
+      }
+    });
+    window->tmrSystemTimer();
+    EXPECT_EQ(text, "It has been 16 days since your last backup. Do you wish to backup now?");
+    EXPECT_EQ(secondsAtShow, TCountdownDialog::kSeconds);
+    EXPECT_FALSE(window->FBackupReminderArmed);
+    if (!c.startBackup) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      EXPECT_FALSE(std::filesystem::exists(ran));
+      continue;
+    }
+    for (int i = 0; i < 250 && !std::filesystem::exists(ran); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(std::filesystem::exists(ran));
+  }
+}
+
+// A go-to request that the navigation program, another process, writes into
+// its block moves the chart there with the window's own "Goto Location".
+TEST_F(ChartSupervisionTest, GotoRequestFromAnotherProcessMovesTheView) {
+  Start();
+  window->GLCadencer1->setEnabled(false);  // no frame puts the boat back meanwhile
+  window->FNavigationPauseMs = 0;
+  TKVXSharedMemory block;
+  block.SetName(kNavBlockName);
+  block.SetSize(kNavBlockSize);
+  ASSERT_TRUE(block.CreateMapping(false));
+  window->tmrOneSecTimer();  // the view position goes out, nothing comes in
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    TKVXSharedMemory nav;
+    nav.SetName(kNavBlockName);
+    nav.SetSize(kNavBlockSize);
+    auto* n = nav.OpenMapping() ? static_cast<TNavRecord*>(nav.MapView()) : nullptr;
+    if (!n || !nav.Lock()) _exit(1);
+    n->LatDegrees = 57;
+    n->LatMinutes = 12.5;
+    n->North = 1;
+    n->LonDegrees = 3;
+    n->LonMinutes = 30;
+    n->East = 0;
+    n->Latitude = 57 + 12.5 / 60;
+    n->Longitude = -3.5;
+    n->GotoRequest = 1;
+    nav.Unlock();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  window->chkFollow->setChecked(true);
+  window->tmrOneSecTimer();
+  EXPECT_FALSE(window->chkFollow->isChecked());
+  EXPECT_NEAR(window->FCentreLat, 57 + 12.5 / 60, 1e-9);
+  EXPECT_NEAR(window->FCentreLon, -3.5, 1e-9);
+  // The raster and the boat stand on the position.
+  float cx = 1, cy = 1;
+  window->FHeightSource->LatLongToCell(window->FCentreLat, window->FCentreLon, cx, cy);
+  EXPECT_NEAR(cx, 0, 0.5);
+  EXPECT_NEAR(cy, 0, 0.5);
+  EXPECT_NEAR(window->BoatCube->position().x(), -cx, 1e-3);
+  EXPECT_NEAR(window->BoatCube->position().z(), cy, 1e-3);
+  TNavRecord r{};
+  ASSERT_TRUE(writer.ReadNavBlock(r));
+  EXPECT_EQ(r.GotoRequest, 0);
+}
+
+// After a zoom the boat, the heading arrow and the plotter's marks take the
+// sky camera's scale factor.
+TEST_F(ChartSupervisionTest, RescaleAfterAZoomFollowsTheCamera) {
+  Start();
+  window->GLSceneViewer1->camera = window->SkyCamera;
+  window->SkyCamera->setPosition(0, 300, -300);
+  const float a = window->CameraScaleFactor();
+  ASSERT_GT(a, 5);
+  ASSERT_NE(window->MarksCube, nullptr);
+  auto* mark = window->MarksCube->addNew<sg::Sprite>("plotterMark");
+  for (int32_t size : {0, 3}) {
+    SCOPED_TRACE(size);
+    HalvorixRecord.PlotterMarkSize = size;
+    mark->setScale(QVector3D(2, 2, 2));
+    window->FRescaleRequest = true;
+    window->tmrOneSecTimer();
+    EXPECT_FALSE(window->FRescaleRequest);
+    const float c = a * (size ? float(size) : 0.5f);
+    EXPECT_NEAR(mark->scale().length(), c, 1e-3);
+    EXPECT_NEAR(mark->scale().x(), mark->scale().z(), 1e-5);
+    const sg::ArrowLine& arrow = *window->GLHeadingVector;
+    EXPECT_NEAR(arrow.scale().x(), 0.3f * a, 1e-4);
+    EXPECT_FLOAT_EQ(arrow.scale().z(), 1);
+    EXPECT_NEAR(arrow.position().z(), arrow.height * 0.5f, 1e-3);
+    if (window->BoatForm) {
+      const QVector3D shown = window->BoatForm->scale() * window->BoatCube->scale();
+      EXPECT_NEAR(shown.x(), window->FBoatScale[0] * a, 1e-4);
+    }
+  }
+  // No request, no change.
+  mark->setScale(QVector3D(1, 1, 1));
+  window->tmrOneSecTimer();
+  EXPECT_EQ(mark->scale(), QVector3D(1, 1, 1));
+}
+
+// The terrain-matched net (system 2): its heading history every twenty
+// seconds, and the search sector while the net dialog asks for it.
+TEST_F(ChartSupervisionTest, SearchSectorAndHeadingHistoryOfTheMatchedNet) {
+  Start();
+  window->FNetSettings.NetOption = 1;
+  auto* net = new TNetFrm(*window, window.get());
+  net->chkSearchArea->setChecked(true);
+  window->FNetSensorData.NetDepth = 40;
+  window->FCourse = 0;
+  for (int i = 0; i <= scene::TNetMatcher::kHeadings; ++i) {
+    window->FCourse = i < scene::TNetMatcher::kHeadings ? 0 : 30;
+    window->FSecondsCounter = 19;
+    window->tmrOneSecTimer();
+  }
+  // A turn to starboard over the last twenty minutes.
+  EXPECT_EQ(scene::NetMatcher().TurningIndicator(), 2);
+  ASSERT_NE(window->GLSearchArea, nullptr);
+  EXPECT_TRUE(window->GLSearchArea->visible);
+  ASSERT_EQ(window->GLSearchArea->nodes.size(), size_t(2 * (60 + 18 + 1) + 1));
+  for (const QVector3D& n : window->GLSearchArea->nodes)
+    EXPECT_NEAR(n.y(), window->DepthToSceneHeight(-40), 1e-4);
+  // Other net systems feed no headings and show no sector.
+  window->FNetSettings.NetOption = 0;
+  window->FCourse = 200;
+  window->FSecondsCounter = 19;
+  window->tmrOneSecTimer();
+  EXPECT_EQ(scene::NetMatcher().TurningIndicator(), 2);
+  EXPECT_FALSE(window->GLSearchArea->visible);
+  window->FNetSettings.NetOption = 1;
+  window->tmrOneSecTimer();
+  EXPECT_TRUE(window->GLSearchArea->visible);
+  net->chkSearchArea->setChecked(false);
+  window->tmrOneSecTimer();
+  EXPECT_FALSE(window->GLSearchArea->visible);
+}
+
+// The trawl information window: range and bearing from the boat to the net,
+// the course, and only the range once the net is beyond the raster.
+TEST_F(ChartSupervisionTest, TrawlInformationRangeAndBearing) {
+  Start();
+  auto* info = new TfrmNetInfo(*window, window.get());
+  window->FNetInUse = true;
+  window->FCourse = 12;
+  const QVector3D boat = (window->BoatForm ? static_cast<sg::SceneObject*>(window->BoatForm) : window->BoatCube)
+                             ->absolutePosition();
+  const double cell = window->FHeightSource->CellSize;
+  const double k = std::cos(kLat * M_PI / 180);  // Mercator cells to metres
+  struct Case {
+    float east, north;  // cells from the boat
+    double bearing;
+  } cases[] = {{0, -20, 180}, {20, 0, 90}, {-20, 0, 270}, {0, 20, 0}, {14.142f, 14.142f, 45}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bearing);
+    const QVector3D at(boat.x() - c.east, window->NetCube->absolutePosition().y(), boat.z() + c.north);
+    window->NetCube->setPosition(window->NetCube->position() + (at - window->NetCube->absolutePosition()));
+    window->UpdateNetInfoWindow();
+    EXPECT_NEAR(info->Bearing(), c.bearing, 1);
+    EXPECT_NEAR(info->Range(), 20 * cell * k, 20 * cell * k * 0.03);
+    EXPECT_NEAR(info->COG(), 12, 1e-6);
+  }
+  // Beyond the raster's extent: a new range, the old bearing.
+  const float far = float(ConfigRecord.GridSize) * 1.5f;
+  window->NetCube->setPosition(window->NetCube->position() + QVector3D(0, 0, -far - 20));
+  window->UpdateNetInfoWindow();
+  EXPECT_GT(info->Range(), cell * ConfigRecord.GridSize * k);
+  EXPECT_NEAR(info->Bearing(), 45, 1);
+}
+
+// A click on the logger's lamp checks at once; the check also reads the tide
+// that the frame loop adds to the depths.
+TEST_F(ChartSupervisionTest, LoggerLampClickAndTideInTheTwentySecondCheck) {
+  Start();
+  ASSERT_TRUE(writer.SetIntChannel(chTideActive, 1, ""));
+  ASSERT_TRUE(writer.SetTide(1.75));
+  const int64_t checks = window->FServiceChecks;
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(window->ledWakrel, &release);
+  EXPECT_EQ(window->FServiceChecks, checks + 1);
+  EXPECT_FLOAT_EQ(window->FTideHeight, 1.75f);
+  ASSERT_TRUE(writer.SetTide(-0.5));
+  for (int i = 0; i < 19; ++i) window->tmrOneSecTimer();
+  EXPECT_FLOAT_EQ(window->FTideHeight, 1.75f);  // not before the twentieth tick
+  window->FSecondsCounter = 19;
+  window->tmrOneSecTimer();
+  EXPECT_EQ(window->FServiceChecks, checks + 2);
+  EXPECT_FLOAT_EQ(window->FTideHeight, -0.5f);
 }
 
 }  // namespace

@@ -199,3 +199,42 @@ TEST(CameraTurns, NorthTurnBearingAndExaggeration) {
   EXPECT_FLOAT_EQ(ExaggerationForElevation(4, -1, 60), 4);
   EXPECT_FLOAT_EQ(ExaggerationForElevation(4, 10, 0), 4);
 }
+
+TEST(CameraTurns, FoldBearingKeepsNorthAtZero) {
+  const std::pair<float, float> folds[] = {{360, 0}, {-90, 270}, {0, 0}, {359.5f, 359.5f}, {180, 180}};
+  for (const auto& [in, out] : folds) EXPECT_FLOAT_EQ(FoldBearing(in), out) << in;
+}
+
+// The search sector lies astern whatever the course; the turning indicator
+// widens it to the side the net swings to; nodes are a degree apart.
+TEST(SearchArea, SectorAsternWidenedByTheTurn) {
+  struct Case {
+    int turning;
+    int start, end;
+  } cases[] = {{0, -18, 18}, {1, -60, 18}, {2, -18, 60}};
+  const QVector3D boat(-100, 3, 50);
+  const float cell = 10, inner = 200, outer = 500, height = -7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.turning);
+    const auto nodes = SearchAreaOutline(boat, 0, inner, outer, c.turning, cell, height);
+    const int span = c.end - c.start + 1;
+    ASSERT_EQ(nodes.size(), size_t(2 * span + 1));
+    EXPECT_EQ(nodes.front(), nodes.back());  // closed
+    for (size_t i = 0; i + 1 < nodes.size(); ++i) {
+      const bool innerArc = int(i) < span;
+      const int angle = innerArc ? c.start + int(i) : c.end - (int(i) - span);
+      const double r = (innerArc ? inner : outer) / cell;
+      // Course north: dead astern is south (-Z); a positive angle lies to
+      // the east (-X) of it.
+      const double a = angle * M_PI / 180;
+      EXPECT_NEAR(nodes[i].x(), boat.x() - std::sin(a) * r, 1e-3) << i;
+      EXPECT_NEAR(nodes[i].z(), boat.z() - std::cos(a) * r, 1e-3) << i;
+      EXPECT_FLOAT_EQ(nodes[i].y(), height);
+    }
+  }
+  // Heading east, dead astern is west (+X in the scene).
+  const auto east = SearchAreaOutline(boat, 90, inner, outer, 0, cell, height);
+  const QVector3D mid = east[18];  // angle 0 on the inner arc
+  EXPECT_NEAR(mid.x(), boat.x() + inner / cell, 1e-3);
+  EXPECT_NEAR(mid.z(), boat.z(), 1e-3);
+}
