@@ -351,11 +351,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   sg::Camera* CameraByPinPNumber(int number) const;
   int CurrentCameraNumber() const;
   void SetPositionFieldsReadOnly(bool readOnly);
-  // "Follow Boat" and "Record Data" captions: green when ticked, on the
-  // light status bar darker green and black, on the dark one bright green
-  // and white.
-  void UpdateCheckBoxColours();
-  static QColor FollowCaptionColour(bool checked, bool lightBar);
   // HUD labels at the screen point of a scene point.
   bool SceneToViewer(const QVector3D& world, QPointF& pixel) const;
   void PlaceBearingLabel();

@@ -45,23 +45,6 @@ bool NetReportsPosition(int system) { return system == 4 || system == 6 || syste
 
 }  // namespace
 
-QColor TView3Dfrm::FollowCaptionColour(bool checked, bool lightBar) {
-  if (checked) return lightBar ? QColor(0, 128, 0) : QColor(0, 255, 0);
-  return lightBar ? QColor(Qt::black) : QColor(Qt::white);
-}
-
-void TView3Dfrm::UpdateCheckBoxColours() {
-  // The status bar is light while it has the system's button face (the day
-  // colours); on the dark one the captions turn bright.
-  const bool light = !FNightScheme;
-  for (QCheckBox* box : {chkFollow, chkRecordData}) {
-    if (!box) continue;
-    QPalette p = box->palette();
-    p.setColor(QPalette::WindowText, FollowCaptionColour(box->isChecked(), light));
-    box->setPalette(p);
-  }
-}
-
 void TView3Dfrm::chkFollowClick() {
   // 1.
   if (FHeightSource) WaitUntil([this] { return FHeightSource->LoaderState == 2; });

@@ -712,6 +712,7 @@ TEST_F(CameraTest, FollowAndRecordCaptionsByDayAndNight) {
   Open();
   window->resize(1024, 768);
   window->FormShow();
+  HalvorixRecord.Interface = 0;  // the tool bar follows day and night
   struct Case {
     bool night, follow;
     QColor follows, records;  // "Record Data" stays ticked
