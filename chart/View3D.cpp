@@ -29,6 +29,7 @@
 #include "foundation/Records.h"
 #include "foundation/Settings.h"
 #include "foundation/UnitConversion.h"
+#include "mapedit/MapFrm.h"
 #include "platform/CaseFs.h"
 #include "platform/Messages.h"
 #include "platform/gui/GuardedWait.h"
@@ -105,6 +106,7 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   BuildCameraControls();
   BuildSettingsControls();
   BuildTerrainControls();
+  BuildViewControls();
 }
 
 TView3Dfrm::~TView3Dfrm() {
@@ -112,6 +114,12 @@ TView3Dfrm::~TView3Dfrm() {
   if (GLCadencer1) GLCadencer1->setEnabled(false);
   endpoint_.reset();
   MarksLines.reset();
+  // The map (freed with the window's children) must not reach the height
+  // source's contours once the source is gone.
+  if (MapView) {
+    MapView->ContourLines = nullptr;
+    MapView->HeightSource = nullptr;
+  }
   // The renderer holds tiles of the source: the scene goes first.
   if (GLSceneViewer1) GLSceneViewer1->scene = nullptr;
   Scene.reset();
@@ -544,6 +552,7 @@ void TView3Dfrm::FormCreate() {
     FDayPalette = int(ReadUserInt("DayPalette", 0, true));
     ApplyDayPalette(FDayPalette);
     NoteRendererInCrashLog();
+    if (dataInitialised_) InitialiseViews();
   }
   // 20.
   Boot("Mainform Load RH Palettes");
@@ -814,7 +823,6 @@ void TView3Dfrm::NoteRendererInCrashLog() {
 
 // ---- IChartWindow -------------------------------------------------------------------
 
-void TView3Dfrm::ClickMapButton() {}
 void TView3Dfrm::SetLeftPanelHeight(int height) { pnlLeft->setFixedHeight(height); }
 int TView3Dfrm::PlotFilter() const { return HalvorixRecord.SelectedGroup; }
 bool TView3Dfrm::MetricDistance() const { return HalvorixRecord.BearingMeas != 0; }

@@ -52,6 +52,7 @@ class QMenu;
 class QMenuBar;
 class QTableWidget;
 class QToolButton;
+class QSlider;
 
 namespace hx {
 class TAviWriter;
@@ -98,6 +99,8 @@ namespace scene {
 class TGLTerrainRenderer;
 class TMarksLines;
 class TTrackLines;
+class TXsection;
+class TGLKVXMenu;
 }  // namespace scene
 }  // namespace hx
 
@@ -793,6 +796,113 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::unique_ptr<TAviWriter> FMovie;
   int FRecordFps = 10;  // the last rate chosen; "Camera Record" records at it
   float FAvgFps = 0;
+
+  // ======================================================================
+  // View modes: the 2D map docked or floating, the cross-section strip,
+  // picture-in-picture, the compass, the information panel's drawing and the
+  // frame-rate test (View3D_Views.cpp)
+  // ======================================================================
+  // Controls and scene objects of the view modes (made by the constructor).
+  void BuildViewControls();
+  // At the end of creation: the information panel from the profile, the
+  // cross-section's sources and the render hooks.
+  void InitialiseViews();
+  // The map window, made once; docked fills pnlLeft, otherwise it floats.
+  void SetMapViewMode(bool docked);
+  void AlignLeftPanel();
+  void btnSplitClick();
+  void btnMapViewClick();
+  bool MapViewVisible() const;
+  bool SplitOn() const;
+  // The cross-section: hidden -> shown -> shown with roughness/hardness -> hidden.
+  void btnXSectionClick();
+  void mnuXSectionClick() { btnXSectionClick(); }
+  void CrossSectionTypeChange(QObject* sender);
+  void chkXAutoClick();
+  void TrackBar1Change();
+  void Splitter1Moved();
+  bool CrossSectionVisible() const;
+  // The frame loop's feed of the cross-section (under the source's read lock).
+  void FeedCrossSection();
+  // Picture-in-picture.
+  void tmrPinPTimer();
+  void RefreshPinP();
+  void PlacePinP(int size, int centreX, int centreY) override;
+  void ShowPinP(bool on) override;
+  void SetPinPViewerCamera(int insetNumber) override;
+  int ViewerWidth() const override;
+  int ViewerHeight() const override;
+  // A double click in the 3D view: the marks panel after a mark pick, or the
+  // two cameras swapped inside the inset square.
+  void GLSceneViewer1DblClick(const QPoint& cursorInViewer);
+  // Whether a point (viewer pixels) lies strictly inside the inset square.
+  static bool InsidePinP(int size, float centreX, float centreY, const QPoint& p);
+  // Render hooks.
+  void GLSceneViewer1BeforeRender();
+  void GLSceneViewer1AfterRender();
+  void FormResize();
+  // The compass's tilt and turn for a camera-to-target vector (degrees).
+  static void CompassAngles(const QVector3D& cameraMinusTarget, float& pitch, float& roll);
+  // The boat stays inside the sky camera's view while following.
+  void KeepBoatInView();
+  // Terrain drawn as lines or filled ("Wire Frame").
+  void SetTerrainWireFrame(bool on);
+  void mnuWireFrameClick();
+  // "Size 1" .. "Size 3": the re-grid box.
+  void RegridSizeClick(int size);
+  // Frame rate.
+  void FPSTest1Click();
+  void SpeedTimerTimer();
+  void tmrTestTimer();
+  static float NextAverageFps(float average, float fps);
+  // The information panel's rows from the frame loop's values.
+  void SyncInfoPanel();
+  void mnuInfoPanelClick();
+  // The 2D map's steps of the frame loop.
+  void MapShowHeadings();
+  void MapSoundingPushed();
+  void MapShowBoat(double latitude, double longitude);
+  // The raster moved: the map's window follows.
+  void MapRasterChanged();
+  QToolButton* btnSplit = nullptr;
+  QToolButton* btnMapView = nullptr;
+  QToolButton* btnXSection = nullptr;
+  QAction* mnuXSection = nullptr;
+  QAction* mnuWireFrame = nullptr;
+  QAction* mnuKeepInView = nullptr;
+  QAction* mnuInfoPanel = nullptr;
+  std::array<QAction*, 3> mnuRegridSize{};
+  QAction* FPSTest1 = nullptr;
+  QFrame* Splitter1 = nullptr;  // the bar above the strip
+  QWidget* pnlXSection = nullptr;
+  QSlider* TrackBar1 = nullptr;
+  scene::TXsection* Xsection1 = nullptr;
+  TMapFrm* MapView = nullptr;  // made once; owned by the window
+  sg::HUDSprite* hudPinP = nullptr;
+  sg::SceneObject* dcCompass = nullptr;
+  scene::TGLKVXMenu* hudDisplayInfo = nullptr;
+  std::unique_ptr<sg::BitmapFont> wbfText, wbfTitle;
+  int FXSectionState = 0;  // 0 hidden, 1 shown, 2 shown with roughness/hardness
+  bool FXSectionShownOnce = false;
+  bool FFirstRenderDone = false;
+  bool FBeforeFirstRenderDone = false;
+  bool FPinPHooked = true;  // cleared for the run when the inset fails
+  bool FPinPMovedBySplit = false;
+  bool FKeepBoatInView = false;
+  bool FAutoRangePending = false;
+  bool FMarkPicked = false;
+  bool FPanelShownByDblClick = false;
+  bool FWireFrame = false;
+  int64_t FPinPRefreshes = 0;
+  // The frame-rate test's count: frames and time at the last reading.
+  long long FFpsFrames = 0;
+  double FFpsClock = 0;
+  std::function<double()> FpsClock;  // seconds; tests set their own
+  // The last picture-in-picture error (for the report of the render).
+  std::string FPinPError;
+  // Layer images of the 2D map (grid size square, 24-bit).
+  QImage LandDepthLayer, RHLayer;
+  bool FLandTexturesLoaded = false;
 
   // ======================================================================
   // Plotter link and radar targets (View3D_Plotter.cpp)

@@ -12,7 +12,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAction>
 #include <QTimer>
+#include <QToolButton>
 #include <cmath>
 #include <cstdio>
 
@@ -27,6 +29,9 @@
 #include "foundation/ProgressWindow.h"
 #include "foundation/Records.h"
 #include "foundation/UnitConversion.h"
+#include "mapedit/MapFrm.h"
+#include "mapedit/RHGrid.h"
+#include "mapedit/RHPalette.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scene/MarksLines.h"
 #include "scenegraph/Camera.h"
@@ -163,10 +168,6 @@ void TView3Dfrm::ShowHeadings() {
   SetInfoRow("Camera Heading", Printf("%.1f", FCameraHeading) + deg + "T");
 }
 
-void TView3Dfrm::ShowMapCursor() {
-  // Only while a 2D map exists; the chart has none yet.
-}
-
 void TView3Dfrm::SetInfoRow(const std::string& row, const std::string& text) { FInfoRows[row].Text = text; }
 
 bool TView3Dfrm::InfoRowShown(const std::string& row) const {
@@ -234,6 +235,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     SeaPlane->setPosition(float(-FHeightSource->WindowLeft - half), SeaPlane->position().y(),
                           float(FHeightSource->WindowBottom + half));
     RefreshTargets();
+    MapRasterChanged();
   }
   // 6.
   if (FHalfSecondTick) {
@@ -315,6 +317,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     if (FBoatHeading != FLastDrawnHeading || FCameraHeading != FLastDrawnCameraHeading) {
       FLastDrawnHeading = FBoatHeading;
       FLastDrawnCameraHeading = FCameraHeading;
+      MapShowHeadings();
       ShowHeadings();
       if (HalvorixRecord.LightAuto) ApplyLightDirection(int(std::trunc(FBoatHeading)));
     }
@@ -414,6 +417,8 @@ void TView3Dfrm::LiveData(bool& refresh) {
     std::snprintf(buf, sizeof buf, "H:%.4d  R:%.4d", int(fix.Hardness), int(fix.Roughness));
     SetInfoRow("Hard / Rough Value", buf);
   }
+  if (InfoRowShown("Hard / Rough Desc") && FRHGrid)
+    SetInfoRow("Hard / Rough Desc", FRHGrid->ClassDescription(Roughness(fix.Roughness), Hardness(fix.Hardness)));
   // 5.2
   FBadFixCount = 0;
   UpdateDataStatus(fix.Status1, false, FLoggingSuspended, depth);
@@ -431,7 +436,9 @@ void TView3Dfrm::LiveData(bool& refresh) {
   // 5.5
   SetHeadingDirection(*BoatCube, FBoatHeading);
   BoatCube->setPosition(x, TerrainHeightAt(x, z), z);
-  FKeepSkyOnBoat = CurrentCamera() == SkyCamera && chkFollow->isChecked();
+  FKeepSkyOnBoat = CurrentCamera() == SkyCamera && chkFollow->isChecked() && mnuKeepInView->isChecked();
+  // The next overlay draw re-centres the sky view once the boat nears its edge.
+  FKeepBoatInView = FKeepSkyOnBoat;
   KeepSkyOnBoat();
   // 5.6
   if (FRecentreOnBoat) {
@@ -478,6 +485,7 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
     p.y = float(FBoatMercY);
     p.rough = fix.Roughness;
     p.hard = fix.Hardness;
+    if (FRHGrid) FRHGrid->ShowValueMarker(Roughness(fix.Roughness), Hardness(fix.Hardness));
     if (FHeightSource->LoaderState == 2) {
       auto l = FHeightSource->RHPoints.Lock();
       l->push_front(p);
@@ -488,7 +496,10 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
     if (FRegridDistance > 2 && HalvorixRecord.DynamicRH)
       FHeightSource->ReGridRHRaster(fix.Lon - step, fix.Lon + step, fix.Lat - step, fix.Lat + step);
     ++FPushCounter;
-    if ((FPushCounter == 3 || FPushCounter == 8) && HalvorixRecord.DynamicRH) RefreshRHTexture();
+    const bool rhShown = (btnRoughHard && btnRoughHard->isChecked()) ||
+                         (MapViewVisible() && MapView->btnShowRH->isChecked());
+    if ((FPushCounter == 3 || FPushCounter == 8) && HalvorixRecord.DynamicRH && rhShown) RefreshRHTexture();
+    if (FPushCounter == 2 && MapView) RefreshDepthLayer();
     if (FPushCounter >= 10) FPushCounter = 0;
   }
   // 9.
@@ -504,10 +515,7 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
   } else {
     FHeldDepthPoints.push_back(p);
   }
-  if (++FMapRefreshCounter >= 10) {
-    if (HalvorixRecord.TextureUnits < 4) RefreshTerrainTexture();
-    FMapRefreshCounter = 0;
-  }
+  MapSoundingPushed();
   if (FRegridDistance > 2) {
     if (FHeightSource->LoaderState == 2) {
       bool relief = false;
@@ -594,6 +602,7 @@ void TView3Dfrm::ViewRefresh(bool movedByKeys) {
     if (!chkFollow->isChecked()) PlaceDepthMarker(float(HalvorixRecord.HeightScale * d));
     txtDepth->text = QString::fromStdString("Model depth at boat: " +
                                             Printf(HalvorixRecord.InshoreMode ? "%.1f" : "%.0f", shown) + unit);
+    if (CrossSectionVisible()) FeedCrossSection();
   }
   // 7.
   double lat = FViewLatitude, lon = FViewLongitude;
@@ -609,6 +618,8 @@ void TView3Dfrm::ViewRefresh(bool movedByKeys) {
     FCentreLon = lon;
     ShowPosition(lat, lon);
   }
+  // 9.
+  MapShowBoat(lat, lon);
   // 10.
   PlaceNetDepthLabel();
 }

@@ -514,6 +514,10 @@ ShallowPixels FindShallow(const QImage& shot, const QRect& view, const QImage& s
 // ridge north of a point in the picture's upper half, a mound east of another
 // in its right half, after going to each point.
 TEST_F(CameraTest, ScreenshotShowsNorthUpAndEastRight) {
+  // Only the seabed counts: no compass (its red north) and no information
+  // panel over the view's corner.
+  WriteUserSetting("DisplayCompass", "b", false);
+  WriteUserSetting("DisplayInfoPanelSize", "i", int64_t(0));
   Open(true);
   window->resize(1024, 768);
   window->FormShow();

@@ -148,7 +148,10 @@ TEST_F(HalvorixProgramTest, StartWithEveryServiceRunsEachStepAndOpensTheChart) {
                                          "------Check for form placement file",
                                          "Mainform show end",
                                          "Run Halvorix"};
-  EXPECT_EQ(BootLog(), want) << stderrText;
+  // The first frame, when it came before the program was closed, adds its line.
+  std::vector<std::string> log = BootLog();
+  if (!log.empty() && log.back() == "Before first render end") log.pop_back();
+  EXPECT_EQ(log, want) << stderrText;
   EXPECT_TRUE(std::filesystem::is_directory(data + "/Profiles"));
 }
 

@@ -1,0 +1,1063 @@
+// The chart window's view modes: the 2D map docked beside the 3D view or in
+// its own window, the cross-section strip under the view, the
+// picture-in-picture inset, the compass, the information panel drawn in the
+// view, the render hooks and the frame-rate test.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QFrame>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdio>
+
+#include "chart/MapLayers.h"
+#include "chart/View3D.h"
+#include "controls/Prompt.h"
+#include "foundation/Format.h"
+#include "foundation/Records.h"
+#include "foundation/Settings.h"
+#include "foundation/UnitConversion.h"
+#include "mapedit/MapFrm.h"
+#include "mapedit/RHGrid.h"
+#include "mapedit/RHPalette.h"
+#include "platform/gui/GuardedWait.h"
+#include "scene/GLKVXMenu.h"
+#include "scene/GLTerrainRenderer.h"
+#include "scene/HalvorixTexturing.h"
+#include "scene/InfoPanel.h"
+#include "scene/Xsection.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/GLInc.h"
+#include "scenegraph/Material.h"
+#include "scenegraph/Scene.h"
+#include "scenegraph/Shapes.h"
+#include "scenegraph/Text.h"
+#include "scenegraph/Viewer.h"
+#include "store/BitmapHDS.h"
+#include "store/DepthPalette.h"
+
+namespace hx::chart {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The rows of the information panel, in the panel's order.
+constexpr const char* kInfoRowNames[scene::TGLKVXMenu::kRows] = {
+    "Debug Msg",          "Latitude",           "Longitude",           "UTM Zone",
+    "Sounder Depth",      "Model Depth",        "Tide",                "Boat Heading",
+    "Speed Over Ground",  "Course Over Ground", "Camera Heading",      "Net Wire Out",
+    "Net Depth",          "Net Height",         "Net Temperature",     "Net Spread",
+    "Net Opening",        "Hard / Rough Value", "Hard / Rough Desc",   "Latitude at Cursor",
+    "Longitude at Cursor", "UTM Zone at Cursor", "Depth at Cursor",    "Boat to Cursor Bearing",
+    "Boat to Cursor Range", "Catch Sensors",    "RH at Cursor"};
+
+// The compass rose drawn in the view's lower left corner, tilted and turned
+// with the camera so that its north points to the chart's north.
+class TCompassRose : public sg::SceneObject {
+ public:
+  explicit TCompassRose(TView3Dfrm& window) : sg::SceneObject("dcCompass"), window_(window) { pickable = false; }
+  bool isHud() const override { return true; }
+  bool rayCastIntersect(const sg::Ray&, sg::RayHit&, const sg::Camera*) override { return false; }
+  void render(sg::RenderContext& ctx) override {
+    window_.KeepBoatInView();
+    if (!HalvorixRecord.DisplayCompass || !ctx.camera) return;
+    const QVector3D target =
+        ctx.camera->target ? ctx.camera->target->absolutePosition() : ctx.camera->absolutePosition();
+    float pitch = 0, roll = 0;
+    TView3Dfrm::CompassAngles(ctx.camera->absolutePosition() - target, pitch, roll);
+    const float w = float(ctx.viewport.width()), h = float(ctx.viewport.height());
+    const float s = h / 8;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, -1000, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    // Plain colours: no unit may still carry the terrain's textures.
+    for (int unit = ctx.maxTextureUnits - 1; unit >= 0; --unit) {
+      glActiveTexture(GL_TEXTURE0 + unit);
+      glDisable(GL_TEXTURE_1D);
+      glDisable(GL_TEXTURE_2D);
+      glDisable(GL_TEXTURE_GEN_S);
+      glDisable(GL_TEXTURE_GEN_T);
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The view's picture stays opaque: a translucent rose must not leave
+    // alpha below 1 where it is composed onto the window.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glTranslatef(s - s / 4, s - s / 4, 0);
+    glScalef(s, s, s);
+    // Tilt back by the camera's elevation, then turn to the chart's north.
+    glRotatef(-pitch, 1, 0, 0);
+    glRotatef(roll, 0, 0, 1);
+    DrawRose();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
+  }
+
+ private:
+  static void Ring(float r0, float r1) {
+    glBegin(GL_QUAD_STRIP);
+    for (int i = 0; i <= 48; ++i) {
+      const double a = 2 * kPi * i / 48;
+      glVertex2f(float(r0 * std::cos(a)), float(r0 * std::sin(a)));
+      glVertex2f(float(r1 * std::cos(a)), float(r1 * std::sin(a)));
+    }
+    glEnd();
+  }
+  // One point of the rose along angle a (degrees from north, clockwise).
+  static void Point(float a, float length, float halfWidth, bool dark) {
+    const double r = (90.0 - a) * kPi / 180.0;
+    const float dx = float(std::cos(r)), dy = float(std::sin(r));
+    const float nx = -dy, ny = dx;
+    glBegin(GL_TRIANGLES);
+    glColor4f(dark ? 0.25f : 0.95f, dark ? 0.25f : 0.95f, dark ? 0.3f : 0.95f, 0.95f);
+    glVertex2f(0, 0);
+    glVertex2f(dx * length, dy * length);
+    glVertex2f(nx * halfWidth, ny * halfWidth);
+    glColor4f(dark ? 0.45f : 0.7f, dark ? 0.45f : 0.7f, dark ? 0.5f : 0.7f, 0.95f);
+    glVertex2f(0, 0);
+    glVertex2f(dx * length, dy * length);
+    glVertex2f(-nx * halfWidth, -ny * halfWidth);
+    glEnd();
+  }
+  static void DrawRose() {
+    glColor4f(0, 0, 0, 0.35f);
+    Ring(0, 0.62f);
+    glColor4f(0.95f, 0.95f, 0.95f, 0.9f);
+    Ring(0.58f, 0.64f);
+    for (float a : {45.f, 135.f, 225.f, 315.f}) Point(a, 0.45f, 0.08f, true);
+    for (float a : {90.f, 180.f, 270.f}) Point(a, 0.72f, 0.12f, false);
+    // North in red.
+    const float l = 0.85f, hw = 0.14f;
+    glBegin(GL_TRIANGLES);
+    glColor4f(0.9f, 0.1f, 0.1f, 1);
+    glVertex2f(0, 0), glVertex2f(0, l), glVertex2f(-hw, 0);
+    glColor4f(0.65f, 0.05f, 0.05f, 1);
+    glVertex2f(0, 0), glVertex2f(0, l), glVertex2f(hw, 0);
+    glEnd();
+    // "N" beyond the tip.
+    glColor4f(1, 1, 1, 1);
+    glLineWidth(2);
+    glBegin(GL_LINE_STRIP);
+    glVertex2f(-0.07f, 0.9f), glVertex2f(-0.07f, 1.08f), glVertex2f(0.07f, 0.9f), glVertex2f(0.07f, 1.08f);
+    glEnd();
+  }
+  TView3Dfrm& window_;
+};
+
+// The viewer's size and double clicks reach the window.
+class TViewerEvents : public QObject {
+ public:
+  explicit TViewerEvents(TView3Dfrm& w) : QObject(&w), w_(w) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize) {
+      QTimer::singleShot(0, &w_, [w = &w_] { w->FormResize(); });
+    } else if (e->type() == QEvent::MouseButtonDblClick) {
+      w_.GLSceneViewer1DblClick(static_cast<QMouseEvent*>(e)->position().toPoint());
+    }
+    return false;
+  }
+
+ private:
+  TView3Dfrm& w_;
+};
+
+// Dragging the bar above the strip sets the strip's height.
+class TSplitterDrag : public QObject {
+ public:
+  explicit TSplitterDrag(TView3Dfrm& w) : QObject(&w), w_(w) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonPress) {
+      startY_ = static_cast<QMouseEvent*>(e)->globalPosition().y();
+      startH_ = w_.pnlXSection->height();
+      return true;
+    }
+    if (e->type() == QEvent::MouseMove && startY_ >= 0) {
+      const double dy = static_cast<QMouseEvent*>(e)->globalPosition().y() - startY_;
+      const int limit = std::max(60, w_.GLSceneViewer1->height() + w_.pnlXSection->height() - 100);
+      w_.pnlXSection->setFixedHeight(std::clamp(int(startH_ - dy), 60, limit));
+      return true;
+    }
+    if (e->type() == QEvent::MouseButtonRelease && startY_ >= 0) {
+      startY_ = -1;
+      w_.Splitter1Moved();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  TView3Dfrm& w_;
+  double startY_ = -1;
+  int startH_ = 0;
+};
+
+double SteadySeconds() {
+  static QElapsedTimer t = [] {
+    QElapsedTimer e;
+    e.start();
+    return e;
+  }();
+  return double(t.nsecsElapsed()) / 1e9;
+}
+
+QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, const QString& hint) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setText(text);
+  b->setToolTip(hint);
+  return b;
+}
+
+}  // namespace
+
+// ---- controls ----------------------------------------------------------------------
+
+void TView3Dfrm::BuildViewControls() {
+  // The view buttons sit on the left tool bar under "Apply Changes", so that
+  // the top bar keeps its width; the strip's choices move below them.
+  {
+    const QRect apply = btnApply ? btnApply->geometry() : QRect(4, 560, 120, 24);
+    btnSplit = ToolButton(pnlLeftToolbar, "btnSplit", "Split View", "Display Map View");
+    btnSplit->setProperty("ImageIndex", 38);
+    btnMapView = ToolButton(pnlLeftToolbar, "btnMapView", "Map View", "Map View");
+    btnMapView->setCheckable(true);
+    btnXSection = ToolButton(pnlLeftToolbar, "btnXSection", "Cross Section", "Terrain cross section view");
+    btnXSection->setCheckable(true);
+    btnXSection->setProperty("ImageIndex", 1);
+    int y = apply.bottom() + 6;
+    for (QToolButton* b : {btnSplit, btnMapView, btnXSection}) {
+      b->setGeometry(apply.left(), y, apply.width(), 22);
+      y += 24;
+    }
+    y += 4;
+    for (QWidget* w : std::initializer_list<QWidget*>{chkXAuto, chkCrossSectionType, cbxCrossSectionType}) {
+      if (!w) continue;
+      w->move(w->x(), y);
+      y += w->height() + 2;
+    }
+  }
+  connect(btnSplit, &QToolButton::clicked, this, [this] { btnSplitClick(); });
+  connect(btnMapView, &QToolButton::clicked, this, [this] { btnMapViewClick(); });
+  connect(btnXSection, &QToolButton::clicked, this, [this] { btnXSectionClick(); });
+
+  // The 3D view over the cross-section strip; the bar between them moves
+  // the strip's top edge.
+  auto* column = new QWidget(this);
+  column->setObjectName("pnlView");
+  auto* stack = new QVBoxLayout(column);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+  if (QLayout* outer = layout()) {
+    for (int i = 0; i < outer->count(); ++i) {
+      auto* row = qobject_cast<QBoxLayout*>(outer->itemAt(i)->layout());
+      const int at = row ? row->indexOf(GLSceneViewer1) : -1;
+      if (at < 0) continue;
+      row->removeWidget(GLSceneViewer1);
+      row->insertWidget(at, column, 1);
+      // The docked map hangs from the top of its panel's column.
+      row->setAlignment(pnlLeft, Qt::AlignTop);
+      break;
+    }
+  }
+  GLSceneViewer1->setParent(column);
+  stack->addWidget(GLSceneViewer1, 1);
+  Splitter1 = new QFrame(column);
+  Splitter1->setObjectName("Splitter1");
+  Splitter1->setFixedHeight(5);
+  Splitter1->setCursor(Qt::SizeVerCursor);
+  Splitter1->setAutoFillBackground(true);
+  Splitter1->hide();
+  stack->addWidget(Splitter1);
+  pnlXSection = new QWidget(column);
+  pnlXSection->setObjectName("pnlXSection");
+  pnlXSection->setFixedHeight(180);
+  auto* strip = new QHBoxLayout(pnlXSection);
+  strip->setContentsMargins(0, 0, 0, 0);
+  strip->setSpacing(0);
+  TrackBar1 = new QSlider(Qt::Vertical, pnlXSection);
+  TrackBar1->setObjectName("TrackBar1");
+  TrackBar1->setToolTip("Adjust range vertical scale as proportion of maximum depth");
+  TrackBar1->setRange(1, 10);
+  TrackBar1->setValue(10);
+  TrackBar1->setInvertedAppearance(true);
+  strip->addWidget(TrackBar1);
+  Xsection1 = new scene::TXsection(pnlXSection);
+  Xsection1->setObjectName("Xsection1");
+  strip->addWidget(Xsection1, 1);
+  stack->addWidget(pnlXSection);
+  pnlXSection->hide();
+  Splitter1->installEventFilter(new TSplitterDrag(*this));
+  connect(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
+
+  // The strip's choices (on the palette tool bar), shown with the strip.
+  if (chkXAuto) {
+    chkXAuto->setObjectName("chkXAuto");
+    chkXAuto->setChecked(true);
+    chkXAuto->hide();
+    connect(chkXAuto, &QCheckBox::clicked, this, [this] { chkXAutoClick(); });
+  }
+  if (chkCrossSectionType) {
+    chkCrossSectionType->setObjectName("chkCrossSectionType");
+    chkCrossSectionType->setText("Line");
+    chkCrossSectionType->hide();
+    connect(chkCrossSectionType, &QCheckBox::clicked, this,
+            [this] { CrossSectionTypeChange(chkCrossSectionType); });
+  }
+  if (cbxCrossSectionType) {
+    cbxCrossSectionType->setObjectName("cbxCrossSectionType");
+    cbxCrossSectionType->clear();
+    cbxCrossSectionType->addItems({"Vessel", "Line"});
+    cbxCrossSectionType->hide();
+    connect(cbxCrossSectionType, &QComboBox::currentIndexChanged, this,
+            [this] { CrossSectionTypeChange(cbxCrossSectionType); });
+  }
+
+  // Menus.
+  QMenu* display = TopMenu("Display");
+  mnuXSection = display->addAction("Display Cross Section View", this, [this] { mnuXSectionClick(); });
+  mnuInfoPanel = display->addAction("Information Panel Options...", this, [this] { mnuInfoPanelClick(); });
+  mnuKeepInView = display->addAction("Keep Boat In View");
+  mnuKeepInView->setCheckable(true);
+  mnuKeepInView->setChecked(true);
+  FPSTest1 = TopMenu("Tools")->addAction("FPS Test", this, [this] { FPSTest1Click(); });
+  QMenu* debug = TopMenu("Debug");
+  mnuWireFrame = debug->addAction("Wire Frame");
+  mnuWireFrame->setCheckable(true);
+  connect(mnuWireFrame, &QAction::triggered, this, [this] { mnuWireFrameClick(); });
+  debug->addAction("FPS Test", this, [this] { FPSTest1Click(); });
+  QMenu* sizes = debug->addMenu("RegridSize");
+  for (int i = 0; i < 3; ++i) {
+    mnuRegridSize[size_t(i)] = sizes->addAction(QString("Size %1").arg(i + 1), this, [this, i] { RegridSizeClick(i); });
+    mnuRegridSize[size_t(i)]->setCheckable(true);
+  }
+
+  // Timers.
+  tmrPinP->setSingleShot(true);
+  tmrTest->setSingleShot(true);
+  connect(tmrPinP, &QTimer::timeout, this, [this] { tmrPinPTimer(); });
+  connect(SpeedTimer, &QTimer::timeout, this, [this] { SpeedTimerTimer(); });
+  connect(tmrTest, &QTimer::timeout, this, [this] { tmrTestTimer(); });
+  if (!FpsClock) FpsClock = SteadySeconds;
+
+  // Scene: the information panel, the compass and the inset, drawn last.
+  sg::SceneObject& root = Scene->root();
+  wbfText = std::make_unique<sg::BitmapFont>(QFont("Arial", 10));
+  wbfTitle = std::make_unique<sg::BitmapFont>(QFont("Arial", 8));
+  hudDisplayInfo = root.addNew<scene::TGLKVXMenu>("hudDisplayInfo");
+  hudDisplayInfo->SetFont(wbfText.get());
+  hudDisplayInfo->SetFontTitle(wbfTitle.get());
+  hudDisplayInfo->SetSpacing(8);
+  hudDisplayInfo->SetTitleWidth(148);
+  hudDisplayInfo->BackColor = sg::Colour(1, 1, 1, 0.2f);
+  hudDisplayInfo->InactiveColor = sg::Colour(0, 0, 0, 1);
+  hudDisplayInfo->ActiveColor = sg::Colour(0, 0, 0, 1);
+  hudDisplayInfo->DisabledColor = sg::Colour(0, 0.5f, 0, 1);
+  hudDisplayInfo->ScreenWidth = 1024;
+  hudDisplayInfo->IsVisible = false;
+  dcCompass = root.addChild(std::make_unique<TCompassRose>(*this));
+  hudPinP = root.addNew<sg::HUDSprite>("hudPinP");
+  hudPinP->material().libMaterialName = "view2";
+  hudPinP->width = hudPinP->height = 256;
+  hudPinP->visible = false;
+
+  GLSceneViewer1->installEventFilter(new TViewerEvents(*this));
+  GLSceneViewer1->beforeRender = [this](sg::SceneViewer&) { GLSceneViewer1BeforeRender(); };
+  GLSceneViewer1->afterRender = [this](sg::SceneViewer&) { GLSceneViewer1AfterRender(); };
+}
+
+void TView3Dfrm::InitialiseViews() {
+  HalvorixRecord.DisplayCompass = ReadUserBool("DisplayCompass", true, true);
+  HalvorixRecord.RegridSize = int16_t(ReadUserInt("RegridSize", 1, true));
+  if (HalvorixRecord.RegridSize >= 0 && HalvorixRecord.RegridSize <= 2)
+    mnuRegridSize[size_t(HalvorixRecord.RegridSize)]->setChecked(true);
+  // The information panel from the profile; the frame loop fills only the
+  // rows that show.
+  scene::InitInfoPanel(*hudDisplayInfo, HalvorixRecord.UseUTM != 0, width(), wbfTitle.get(), wbfText.get(),
+                       ConfigRecord.RenderMode == 1);
+  if (ConfigRecord.RenderMode == 1) SpeedTimer->start();
+  for (int i = 0; i < scene::TGLKVXMenu::kRows; ++i) FInfoRows[kInfoRowNames[i]].Shown = hudDisplayInfo->Rows[i].Visible;
+  // The cross-section's sources; the selected line comes with the selection.
+  OnSectionLineChanged = [this](sg::SceneObject* line) { Xsection1->SetSelectedLine(line); };
+  Xsection1->HeightSource = FHeightSource.get();
+  Xsection1->SetHeightScale(HalvorixRecord.HeightScale ? HalvorixRecord.HeightScale : 1);
+  Xsection1->DepthUnit = HalvorixRecord.DepthUnitSuffix.empty() ? "m" : HalvorixRecord.DepthUnitSuffix;
+  Xsection1->SetRHColourEvents(
+      [this](int32_t n) { return FRHGrid ? FRHGrid->ClassColour(int(n)) : 0; },
+      [this](int32_t r, int32_t h) { return FRHGrid ? FRHGrid->ColourAt(Roughness(r), Hardness(h)) : 0; });
+}
+
+// ---- 2D map ------------------------------------------------------------------------
+
+bool TView3Dfrm::MapViewVisible() const { return MapView && MapView->isVisible(); }
+bool TView3Dfrm::SplitOn() const { return btnSplit->property("ImageIndex").toInt() == 39; }
+
+void TView3Dfrm::AlignLeftPanel() {
+  // The panel sits in the window's row beside the tool bar; the layout keeps
+  // it right of the tool bar when that shows.
+  pnlLeft->move(pnlLeftToolbar->isVisible() ? 142 : 0, pnlLeft->y());
+}
+
+void TView3Dfrm::SetMapViewMode(bool docked) {
+  // 1. Made once.
+  if (!MapView) {
+    MapView = new TMapFrm(*this, this);
+    MapView->setObjectName("MapFrm");
+    if (FHeightSource) {
+      if (FHeightSource->LoaderState != 2) WaitUntil([this] { return FHeightSource->LoaderState == 2; });
+      MapView->SetHeightSource(FHeightSource.get());
+    }
+    MapView->ShowContours = btnContours && btnContours->isChecked();
+    if (FHeightSource) {
+      MapView->SetContourLines(&FHeightSource->Contours);
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      {
+        TReadGuard g(FHeightSource->Lock);
+        MapView->RefreshLayout();
+      }
+      QApplication::restoreOverrideCursor();
+    }
+  }
+  // 2.
+  MapView->SetDarkMode(FNightScheme);
+  // 3.
+  if (docked) {
+    if (!pnlLeft->layout()) {
+      auto* l = new QVBoxLayout(pnlLeft);
+      l->setContentsMargins(0, 0, 0, 0);
+    }
+    MapView->setParent(pnlLeft);
+    MapView->SetDocked(true);
+    pnlLeft->layout()->addWidget(MapView);
+    MapView->btnSecondPal->setProperty("ImageIndex", FNightScheme ? 25 : 26);
+    AlignLeftPanel();
+    pnlLeft->setFixedSize(300, 440);
+    pnlLeft->show();
+    MapView->pnlOtherPalettes->hide();
+    MapView->pnl2->hide();
+    MapView->pnlStatus2->show();
+    MapView->pnl1->clear();
+  } else {
+    if (pnlLeft->layout()) pnlLeft->layout()->removeWidget(MapView);
+    MapView->setParent(this);
+    MapView->SetDocked(false);
+    pnlLeft->hide();
+    MapView->pnlOtherPalettes->hide();
+    MapView->pnlStatus2->hide();
+    MapView->pnl2->show();
+  }
+  // 4. The boat on the map.
+  double lat = 0, lon = 0;
+  if (FHeightSource) {
+    const QVector3D b = TerrainRenderer1->absoluteToLocal(BoatCube->absolutePosition());
+    FHeightSource->CellToLatLong(b.x(), b.y(), lat, lon);
+  }
+  MapView->show();
+  if (FHeightSource && (MapView->VWRight <= MapView->VWLeft || LandDepthLayer.isNull())) MapView->RebuildMapImage();
+  MapView->SetCameraHeading(FCameraHeading);
+  MapView->SetBoatHeading(FBoatHeading);
+  MapView->SetBoatPosition(lat, lon);
+  if (FHeightSource && FHeightSource->ContoursDone) MapView->SetContourLines(&FHeightSource->Contours);
+  MapView->RefreshLayout();
+  if (HalvorixRecord.EnableRH) RefreshRHTexture();
+}
+
+void TView3Dfrm::btnSplitClick() {
+  if (!SplitOn()) {
+    if (MapView && MapView->isVisible() && !MapView->Docked) {
+      MapView->hide();
+      pnlLeft->hide();
+    }
+    SetMapViewMode(true);
+    btnSplit->setProperty("ImageIndex", 39);
+    btnSplit->setToolTip("Hide Map View");
+    btnSplit->setDown(true);
+    btnMapView->setChecked(false);
+    if (hudPinP->visible && !HalvorixRecord.PinPOnRight) {
+      FPinPMovedBySplit = true;
+      HalvorixRecord.PinPOnRight = 1;
+      const int s = HalvorixRecord.PinPSize;
+      // The viewer narrows once the panel is laid out.
+      QApplication::sendPostedEvents();
+      hudPinP->x = float(ViewerWidth() - s / 2);
+      hudPinP->y = float(ViewerHeight() - s / 2);
+      HalvorixRecord.PinPCounter = HalvorixRecord.PinPFrameRate;
+      GLSceneViewer1->update();
+    }
+  } else {
+    if (MapView && MapView->isVisible()) {
+      MapView->hide();
+      MapView->SetDisplayMode(0);
+    }
+    if (FPinPMovedBySplit) {
+      FPinPMovedBySplit = false;
+      HalvorixRecord.PinPOnRight = 0;
+      const int s = HalvorixRecord.PinPSize;
+      hudPinP->x = float(s / 2);
+      hudPinP->y = float(s / 2);
+    }
+    pnlLeft->hide();
+    btnSplit->setToolTip("Display Map View");
+    btnSplit->setProperty("ImageIndex", 38);
+    btnSplit->setDown(false);
+  }
+}
+
+void TView3Dfrm::btnMapViewClick() {
+  if (SplitOn()) {
+    btnSplitClick();
+    SetMapViewMode(false);
+  } else if (MapView && MapView->isVisible()) {
+    MapView->close();
+  } else {
+    SetMapViewMode(false);
+  }
+  btnMapView->setChecked(MapViewVisible() && !MapView->Docked);
+}
+
+// The map window is a separate window now and then: its "close" button and
+// a position picked on it come back here.
+void TView3Dfrm::ClickMapButton() {
+  if (SplitOn())
+    btnSplitClick();
+  else
+    btnMapViewClick();
+}
+
+void TView3Dfrm::MapUpdate(int heading, double latitude, double longitude) {
+  // 1. The map closed.
+  if (latitude == 0 && longitude == 0) {
+    btnMapView->setChecked(false);
+    return;
+  }
+  if (!FHeightSource) return;
+  // 2. The boat goes to the picked position.
+  {
+    const QSignalBlocker quiet(chkFollow);
+    chkFollow->setChecked(false);
+  }
+  SetPositionFieldsReadOnly(false);
+  float cx = 0, cy = 0;
+  FHeightSource->LatLongToCell(latitude, longitude, cx, cy);
+  const float x = -cx * TerrainRenderer1->scale().x(), z = cy * TerrainRenderer1->scale().y();
+  BoatCube->setPosition(x, TerrainHeightAt(x, z), z);
+  SkyCube->setPosition(BoatCube->position());
+  // 3.
+  FBoatHeading = float(heading);
+  FCourse = float(heading);
+  RestoreCameraPreset(2, 2);
+  SetHeadingDirection(*BoatCube, FBoatHeading);
+  UpdateInfoHUD();
+  if (!isMinimized() && GLSceneViewer1->isEnabled()) GLSceneViewer1->setFocus();
+  // 4. The raster follows; the view refreshes at the next pass.
+  sg::Camera* cam = CurrentCamera();
+  const bool boatRef = cam != SkyCamera || chkFollow->isChecked();
+  const QVector3D ref = TerrainRenderer1->absoluteToLocal(boatRef || !cam ? BoatCube->absolutePosition()
+                                                                          : cam->absolutePosition());
+  FHeightSource->FollowPosition(ref.x(), ref.y());
+  WaitUntil([this] { return FHeightSource->LoaderState == 2; });
+  UpdateRangeBearingToBoat();
+  FViewChanged = true;
+  GLSceneViewer1->update();
+}
+
+// The frame loop: headings changed.
+void TView3Dfrm::MapShowHeadings() {
+  if (!MapViewVisible()) return;
+  MapView->SetCameraHeading(FCameraHeading);
+  MapView->SetBoatHeading(FBoatHeading);
+}
+
+// The frame loop: the view position moved.
+void TView3Dfrm::MapShowBoat(double latitude, double longitude) {
+  if (MapViewVisible()) MapView->SetBoatPosition(latitude, longitude);
+}
+
+// The frame loop pushed a sounding: the map draws it, or the terrain's
+// texture is refreshed every tenth push while no map shows.
+void TView3Dfrm::MapSoundingPushed() {
+  if (!MapViewVisible()) {
+    if (++FMapRefreshCounter >= 10) {
+      if (HalvorixRecord.TextureUnits < 4) RefreshTerrainTexture();
+      FMapRefreshCounter = 0;
+    }
+    return;
+  }
+  MapView->DrawNewSoundings();
+  if (MapView->RefreshPending) {
+    MapView->RebuildMapImage();
+    if (HalvorixRecord.TextureUnits < 4)
+      if (sg::LibMaterial* land = GLMaterialLibrary1->find("landtex")) land->texture().setImage(LandDepthLayer);
+  }
+}
+
+// The raster moved: the map's window follows it.
+void TView3Dfrm::MapRasterChanged() {
+  if (!MapView || !FHeightSource) return;
+  MapView->SetHeightSource(FHeightSource.get());
+  MapView->ResetZoom();
+  if (MapView->isVisible()) MapView->RebuildMapImage();
+  MapView->RefreshLayout();
+  const QVector3D b = TerrainRenderer1->absoluteToLocal(BoatCube->absolutePosition());
+  double lat = 0, lon = 0;
+  FHeightSource->CellToLatLong(b.x(), b.y(), lat, lon);
+  MapView->SetBoatPosition(lat, lon);
+  MapView->SetCameraHeading(FCameraHeading);
+}
+
+void TView3Dfrm::ShowMapCursor() {
+  // The cursor of the 2D map shown on the terrain.
+  if (!MapView || !FHeightSource) return;
+  const double lat = HalvorixRecord.CursorPosition[0], lon = HalvorixRecord.CursorPosition[1];
+  if (lat == 0 || lon == 0) return;
+  float cx = 0, cy = 0;
+  FHeightSource->LatLongToCell(lat, lon, cx, cy);
+  const float x = -cx * TerrainRenderer1->scale().x(), z = cy * TerrainRenderer1->scale().y();
+  const float f = CameraScaleFactor();
+  const float terrain = TerrainRenderer1->InterpolatedHeight(QVector3D(x, 0, z));
+  const float lift = (TerrainDepthAt(QVector3D(x, terrain, z)) < -300 ? 5.0f : 3.0f) * f * MapViewCursor->height * 2;
+  MapViewCursor->setPosition(x, terrain + lift, z);
+  MapViewCursor->setScale(f);
+  MapViewCursor->visible = true;
+  HalvorixRecord.CursorPosition[0] = HalvorixRecord.CursorPosition[1] = 0;
+}
+
+// ---- map layers --------------------------------------------------------------------------
+
+const QImage* TView3Dfrm::DepthMapImage() const { return LandDepthLayer.isNull() ? nullptr : &LandDepthLayer; }
+const QImage* TView3Dfrm::RHMapImage() const { return RHLayer.isNull() ? nullptr : &RHLayer; }
+
+void TView3Dfrm::RenderMapLayer(int layer, bool classifyRH) {
+  if (!FHeightSource) return;
+  if (FHeightSource->LoaderState != 2 && !WaitUntil([this] { return FHeightSource->LoaderState == 2; })) return;
+  const double level = (LakeRecord.LakeMode ? LakeRecord.LakeAltitude : LakeRecord.SeaHeight) *
+                       double(HalvorixRecord.HeightScale);
+  if (!FLandTexturesLoaded) {
+    FLandTexturesLoaded = true;
+    try {
+      scene::LoadLandTextureSet(1);
+    } catch (const std::exception& e) {
+      // Land is drawn grey without its textures.
+      WriteBootLog(std::string("Land textures: ") + e.what(), true);
+    }
+  }
+  TReadGuard g(FHeightSource->Lock);
+  const TOpenIntArray& heights = FHeightSource->Heights;
+  if (!heights.Allocated()) return;
+  switch (layer) {
+    case 0:
+      RenderLandLayer(LandDepthLayer, heights, level);
+      break;
+    case 1:
+      if (FDepthPalette) RenderDepthLayer(LandDepthLayer, heights, level, *FDepthPalette);
+      break;
+    case 7:
+      if (HalvorixRecord.EnableRH && FRHGrid && FHeightSource->Roughness.Allocated() &&
+          FHeightSource->Hardness.Allocated()) {
+        RenderRHLayer(
+            RHLayer, heights, FHeightSource->Roughness, FHeightSource->Hardness, level,
+            [this](int32_t r, int32_t h) { return FRHGrid->ColourAt(Roughness(r), Hardness(h)); },
+            [this](int32_t r, int32_t h) { return FRHGrid->ClassIndexAt(Hardness(h), Roughness(r)); },
+            classifyRH ? &FHeightSource->RHClasses : nullptr);
+      } else {
+        EnsureLayerImage(RHLayer, heights.Size());
+        RHLayer.fill(Qt::black);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- cross-section ----------------------------------------------------------------------
+
+bool TView3Dfrm::CrossSectionVisible() const { return pnlXSection && pnlXSection->isVisible(); }
+
+void TView3Dfrm::btnXSectionClick() {
+  switch (FXSectionState) {
+    case 0: {
+      if (!FXSectionShownOnce) {
+        FXSectionShownOnce = true;
+        Xsection1->HeightSource = FHeightSource.get();
+        FeedCrossSection();
+      }
+      btnXSection->setChecked(true);
+      btnXSection->setProperty("ImageIndex", 2);
+      Xsection1->SetVerticalRangeMax(TrackBar1->maximum());
+      Xsection1->SetVerticalRange(TrackBar1->value());
+      Xsection1->AutoRange = chkXAuto->isChecked();
+      Splitter1->show();
+      pnlXSection->show();
+      Xsection1->SetCellSize(HalvorixRecord.HeightSourceResolution);
+      Xsection1->SetExpanded(false);
+      TrackBar1->setVisible(!chkXAuto->isChecked());
+      Splitter1Moved();
+      chkXAuto->show();
+      chkCrossSectionType->show();
+      cbxCrossSectionType->hide();
+      Xsection1->Rebuild();
+      FXSectionState = 1;
+      break;
+    }
+    case 1:
+      Xsection1->SetExpanded(true);
+      Xsection1->Rebuild();
+      Xsection1->update();
+      btnXSection->setChecked(true);
+      btnXSection->setProperty("ImageIndex", 3);
+      FXSectionState = 2;
+      break;
+    default:
+      pnlXSection->hide();
+      Splitter1->hide();
+      chkXAuto->hide();
+      cbxCrossSectionType->hide();
+      chkCrossSectionType->hide();
+      btnXSection->setChecked(false);
+      btnXSection->setProperty("ImageIndex", 1);
+      FXSectionState = 0;
+      break;
+  }
+}
+
+void TView3Dfrm::CrossSectionTypeChange(QObject* sender) {
+  if (sender == cbxCrossSectionType)
+    Xsection1->SetLineMode(cbxCrossSectionType->currentIndex() == 1);
+  else if (sender == chkCrossSectionType)
+    Xsection1->SetLineMode(chkCrossSectionType->isChecked());
+}
+
+void TView3Dfrm::chkXAutoClick() {
+  Xsection1->AutoRange = chkXAuto->isChecked();
+  TrackBar1->setVisible(!chkXAuto->isChecked() && CrossSectionVisible());
+  Xsection1->Rebuild();
+}
+
+void TView3Dfrm::TrackBar1Change() {
+  Xsection1->SetVerticalRangeMax(TrackBar1->maximum());
+  Xsection1->SetVerticalRange(TrackBar1->value());
+  Xsection1->Rebuild();
+  Xsection1->update();
+  if (!isMinimized() && GLSceneViewer1->isEnabled()) GLSceneViewer1->setFocus();
+}
+
+void TView3Dfrm::Splitter1Moved() {
+  // The trackbar runs beside the strip over its whole height (the strip's
+  // layout keeps it there); the section is drawn again at its new size.
+  Xsection1->update();
+}
+
+void TView3Dfrm::FeedCrossSection() {
+  if (!Xsection1 || !FHeightSource) return;
+  const QPointF net(std::round(-NetCube->position().x()), std::round(NetCube->position().z()));
+  const QPointF boat(std::round(-BoatCube->position().x()), std::round(BoatCube->position().z()));
+  Xsection1->SetShowNet(FNetInUse);
+  Xsection1->SetPositions(net, boat, FBoatHeading,
+                          float(SceneHeightToDepth(NetCube->position().y()) * HalvorixRecord.HeightScale));
+}
+
+// ---- picture-in-picture -------------------------------------------------------------------
+
+int TView3Dfrm::ViewerWidth() const { return GLSceneViewer1->width(); }
+int TView3Dfrm::ViewerHeight() const { return GLSceneViewer1->height(); }
+
+void TView3Dfrm::PlacePinP(int size, int centreX, int centreY) {
+  hudPinP->width = hudPinP->height = float(size);
+  hudPinP->x = float(centreX);
+  hudPinP->y = float(centreY);
+  GLSceneViewer1->update();
+}
+
+void TView3Dfrm::ShowPinP(bool on) {
+  HalvorixRecord.PinPDisplay = on;
+  if (on) HalvorixRecord.PinPCounter = HalvorixRecord.PinPFrameRate;  // a fresh picture at once
+  hudPinP->visible = on && FPinPHooked;
+  GLSceneViewer1->update();
+}
+
+void TView3Dfrm::SetPinPViewerCamera(int insetNumber) {
+  FPinPCamera = CameraByPinPNumber(insetNumber);
+  HalvorixRecord.PinPCounter = HalvorixRecord.PinPFrameRate;
+  GLSceneViewer1->update();
+}
+
+void TView3Dfrm::tmrPinPTimer() {
+  tmrPinP->stop();
+  if (QCoreApplication::closingDown()) return;
+  if (CurrentCamera() != GLCameraRoam && Lat_1->isVisible() && Lat_1->isEnabled()) Lat_1->setFocus();
+  HalvorixRecord.PinPDisplay = ReadUserBool("PinPDisplay", false, true);
+  if (HalvorixRecord.PinPDisplay) {
+    HalvorixRecord.PinPCounter = 0;
+    const int s = HalvorixRecord.PinPSize;
+    if (HalvorixRecord.PinPOnRight)
+      PlacePinP(s, ViewerWidth() - s / 2, ViewerHeight() - s / 2);
+    else
+      PlacePinP(s, s / 2, s / 2);
+    FPinPCamera = CameraByPinPNumber(HalvorixRecord.PinPCam);
+  }
+}
+
+bool TView3Dfrm::InsidePinP(int size, float centreX, float centreY, const QPoint& p) {
+  const int cx = int(std::trunc(centreX)), cy = int(std::trunc(centreY));
+  const int half = size / 2;
+  return p.x() > cx - half && p.x() < cx + half && p.y() > cy - half && p.y() < cy + half;
+}
+
+void TView3Dfrm::GLSceneViewer1DblClick(const QPoint& cursor) {
+  if (FMarkPicked) {
+    FPanelShownByDblClick = true;
+    FMarkPicked = false;
+    ShowMarksPanel(true);
+    return;
+  }
+  if (!hudPinP->visible || !FPinPCamera) return;
+  if (!InsidePinP(HalvorixRecord.PinPSize, hudPinP->x, hudPinP->y, cursor)) return;
+  sg::Camera* main = GLSceneViewer1->camera;
+  GLSceneViewer1->camera = FPinPCamera;
+  FPinPCamera = main;
+  HalvorixRecord.PinPCounter = HalvorixRecord.PinPFrameRate;
+  FCameraChanged = true;
+  GLSceneViewer1->update();
+}
+
+void TView3Dfrm::RefreshPinP() {
+  if (!FPinPHooked || !HalvorixRecord.PinPDisplay || !GLMemoryViewer1 || !FPinPCamera) return;
+  if (++HalvorixRecord.PinPCounter < HalvorixRecord.PinPFrameRate) return;
+  // The inset shows the scene without the screen's overlays.
+  std::vector<sg::SceneObject*> hidden;
+  sg::SceneObject& root = Scene->root();
+  for (int i = 0; i < root.childCount(); ++i) {
+    sg::SceneObject* o = root.child(i);
+    if (o->visible && o->isHud()) {
+      o->visible = false;
+      hidden.push_back(o);
+    }
+  }
+  QImage picture;
+  try {
+    picture = GLMemoryViewer1->render(*Scene, *FPinPCamera);
+  } catch (const std::exception& e) {
+    FPinPError = e.what();
+  }
+  for (sg::SceneObject* o : hidden) o->visible = true;
+  // The viewer's own framebuffer is bound again for the rest of its paint.
+  GLSceneViewer1->makeCurrent();
+  if (picture.isNull()) {
+    // No more refreshes this run.
+    FPinPHooked = false;
+    hudPinP->visible = false;
+    if (FPinPError.empty()) FPinPError = "the off-screen view could not be drawn";
+    WriteBootLog("Picture in picture stopped: " + FPinPError, true);
+    return;
+  }
+  if (sg::LibMaterial* m = GLMaterialLibrary1->find("view2")) {
+    GLMemoryViewer1->copyToTexture(m->texture());
+    m->texture().enabled = true;
+  }
+  hudPinP->visible = HalvorixRecord.PinPDisplay != 0;
+  HalvorixRecord.PinPCounter = 0;
+  ++FPinPRefreshes;
+}
+
+// ---- render hooks ------------------------------------------------------------------------
+
+void TView3Dfrm::GLSceneViewer1BeforeRender() {
+  if (!FBeforeFirstRenderDone) {
+    FBeforeFirstRenderDone = true;
+    if (FAutoRangePending) {
+      FAutoRangePending = false;
+      if (btnAuto) btnAuto->click();
+    }
+    WriteBootLog("Before first render end", true);
+  }
+  // The overlays go over everything else, whatever was added since.
+  sg::SceneObject& root = Scene->root();
+  for (sg::SceneObject* o : {static_cast<sg::SceneObject*>(hudDisplayInfo), dcCompass,
+                             static_cast<sg::SceneObject*>(hudPinP)})
+    if (o->index() != root.childCount() - 1) o->moveTo(root.childCount());
+  SyncInfoPanel();
+}
+
+void TView3Dfrm::GLSceneViewer1AfterRender() {
+  // Translucent objects leave the picture's alpha below 1, and the window
+  // would compose those pixels wrongly: the finished view is made opaque.
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (!FFirstRenderDone) {
+    FFirstRenderDone = true;
+    hudInfo->colour.setW(1);
+    std::string text = AppClass.Title;
+    if (!chkRecordData->isChecked()) text += ". Record Data is Off";
+    hudInfo->text = QString::fromStdString(text);
+    if (HalvorixRecord.DisplayIntro) tmrTasks->start();
+    // A hidden sea starts its next flash opaque; the surface always blends,
+    // also where its picture is missing, so it can fade out again.
+    if (!SeaPlane->visible)
+      if (sg::LibMaterial* sea = GLMaterialLibrary1->find("seatex")) {
+        sea->material.diffuse[3] = 1;
+        sea->material.blending = sg::BlendingMode::Transparency;
+      }
+    if (!GLMemoryViewer1 || !GLMemoryViewer1->isValid()) {
+      FPinPHooked = false;
+      // Shown after the paint: no box opens inside drawing.
+      QTimer::singleShot(0, this, [] {
+        ShowInformation("WGL_ARB_pbuffer not supported. Picture in Picture feature disabled.");
+      });
+    }
+    tmrPinP->start();
+    return;
+  }
+  RefreshPinP();
+}
+
+void TView3Dfrm::FormResize() {
+  if (!GLSceneViewer1) return;
+  hudDisplayInfo->ScreenWidth = ViewerWidth();
+  if (MapView) MapView->UpdateSecondPalette(0);
+  if (hudPinP->visible && HalvorixRecord.PinPOnRight) {
+    const int s = HalvorixRecord.PinPSize;
+    hudPinP->x = float(ViewerWidth() - s / 2);
+    hudPinP->y = float(ViewerHeight() - s / 2);
+  }
+  if (CrossSectionVisible()) Splitter1Moved();
+}
+
+void TView3Dfrm::CompassAngles(const QVector3D& v, float& pitch, float& roll) {
+  // The tilt is the camera's angle from straight above, whichever way it
+  // looks (taking only the north-south part of the view made the rose lie
+  // face-on to a camera looking east or west).
+  const double horizontal = std::hypot(double(v.x()), double(v.z()));
+  pitch = float(std::fabs(std::atan2(double(v.y()), horizontal) * 180.0 / kPi - 90.0));
+  double r = std::atan2(double(v.z()), -double(v.x())) * 180.0 / kPi + 90.0;
+  if (r < 0) r += 360;
+  roll = float(-r);
+}
+
+void TView3Dfrm::KeepBoatInView() {
+  if (!FKeepBoatInView) return;
+  FKeepBoatInView = false;
+  sg::Camera* cam = CurrentCamera();
+  if (!cam || cam != SkyCamera) return;
+  const float distance = SkyCamera->target ? SkyCamera->distanceTo(*SkyCamera->target) : 0;
+  const float margin = distance > 60 ? 20.0f : distance > 40 ? 10.0f : 1.0f;
+  // The side planes of the view's frustum; the boat must lie at least the
+  // margin inside each of them.
+  const QMatrix4x4 m = cam->projectionMatrix(GLSceneViewer1->size()) * cam->viewMatrix();
+  const QVector4D r0 = m.row(0), r1 = m.row(1), r3 = m.row(3);
+  const QVector3D p = BoatCube->absolutePosition();
+  for (const QVector4D& plane : {r3 + r0, r3 - r0, r3 + r1, r3 - r1}) {
+    const float len = plane.toVector3D().length();
+    if (len == 0) continue;
+    const float d = (QVector3D::dotProduct(plane.toVector3D(), p) + plane.w()) / len;
+    if (d < margin) {
+      SkyCube->setPosition(BoatCube->position());
+      return;
+    }
+  }
+}
+
+// ---- debug menu, re-grid size, frame rate ------------------------------------------------
+
+void TView3Dfrm::SetTerrainWireFrame(bool on) {
+  FWireFrame = on;
+  for (const char* name : {"shader", "texture"})
+    if (sg::LibMaterial* m = GLMaterialLibrary1->find(name))
+      m->material.polygonMode = on ? sg::PolygonMode::Lines : sg::PolygonMode::Fill;
+  if (!on) RefreshTerrainTexture();
+  GLSceneViewer1->update();
+}
+
+void TView3Dfrm::mnuWireFrameClick() { SetTerrainWireFrame(mnuWireFrame->isChecked()); }
+
+void TView3Dfrm::RegridSizeClick(int size) {
+  static constexpr int kDivisor[3] = {64, 32, 16};
+  HalvorixRecord.RegridSize = int16_t(size);
+  for (int i = 0; i < 3; ++i) mnuRegridSize[size_t(i)]->setChecked(i == size);
+  if (FHeightSource) {
+    const double span = FHeightSource->BuildEast - FHeightSource->BuildWest;
+    HalvorixRecord.RegridStep = float(span / kDivisor[std::clamp(size, 0, 2)]);
+  }
+}
+
+void TView3Dfrm::FPSTest1Click() {
+  FAvgFps = 0;
+  actResetCamExecute();
+  FFpsFrames = GLSceneViewer1->framesRendered();
+  FFpsClock = FpsClock();
+  SpeedTimer->start();
+  FInfoRows["Debug Msg"].Shown = true;
+  tmrTest->start();
+}
+
+float TView3Dfrm::NextAverageFps(float average, float fps) { return average == 0 ? fps : (fps + average) / 2; }
+
+void TView3Dfrm::SpeedTimerTimer() {
+  const double now = FpsClock();
+  const long long frames = GLSceneViewer1->framesRendered();
+  const double elapsed = now - FFpsClock;
+  if (elapsed <= 0) return;
+  const float fps = elapsed > 0 ? float(double(frames - FFpsFrames) / elapsed) : 0;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.1f FPS - %lld", double(fps), GLSceneViewer1->lastStats().triangles);
+  SetInfoRow("Debug Msg", buf);
+  if (tmrTest->isActive()) FAvgFps = NextAverageFps(FAvgFps, fps);
+  // The count starts again.
+  FFpsFrames = frames;
+  FFpsClock = now;
+}
+
+void TView3Dfrm::tmrTestTimer() {
+  tmrTest->stop();
+  ShowInformation("Avg FPS: " + FormatFloat("0.0", FAvgFps));
+}
+
+// ---- the information panel ---------------------------------------------------------------
+
+void TView3Dfrm::SyncInfoPanel() {
+  if (!hudDisplayInfo) return;
+  for (int i = 0; i < scene::TGLKVXMenu::kRows; ++i) {
+    scene::THalvorixHud& row = hudDisplayInfo->Rows[i];
+    const char* name = kInfoRowNames[i];
+    auto it = FInfoRows.find(name);
+    if (it != FInfoRows.end()) {
+      row.Visible = it->second.Shown;
+      row.Value = QString::fromStdString(it->second.Text);
+    }
+    auto c = FInfoCaptions.find(name);
+    if (c != FInfoCaptions.end()) row.Caption = QString::fromStdString(c->second);
+  }
+}
+
+void TView3Dfrm::mnuInfoPanelClick() {
+  scene::RunInfoPanelOptions(*hudDisplayInfo, HalvorixRecord.UseUTM != 0, width(), wbfTitle.get(), wbfText.get(),
+                             this);
+  for (int i = 0; i < scene::TGLKVXMenu::kRows; ++i) FInfoRows[kInfoRowNames[i]].Shown = hudDisplayInfo->Rows[i].Visible;
+  GLSceneViewer1->update();
+}
+
+}  // namespace hx::chart

@@ -1,0 +1,393 @@
+// The chart window's view modes under a real X display: the 2D map docked
+// and floating and following the boat through the frame loop, the
+// cross-section strip, picture-in-picture, the compass, the information
+// panel drawn in the view, "Wire Frame", the re-grid sizes and the
+// frame-rate test; and the map's layer images.
+#include <QAction>
+#include <QComboBox>
+#include <QSlider>
+#include <QToolButton>
+
+#include "ChartWindowFixture.h"
+#include "chart/MapLayers.h"
+#include "mapedit/MapFrm.h"
+#include "scene/GLKVXMenu.h"
+#include "scene/HalvorixTexturing.h"
+#include "scene/Xsection.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/Material.h"
+#include "scenegraph/Shapes.h"
+#include "scenegraph/Text.h"
+
+namespace {
+
+class ChartViewsTest : public ChartWindowTest {
+ protected:
+  // A window on screen over a sloping seabed surveyed north of the start.
+  void Survey(int fixes = 20) {
+    RunMode(true);
+    Database();
+    Fix(kLat, kLon, 12);
+    Create();
+    window->resize(1100, 800);
+    window->FormShow();
+    for (int i = 1; i <= fixes; ++i) {
+      lastLat = North(kLat, i * 2);
+      Fix(lastLat, kLon, 8 + i);
+      Pass();
+      QCoreApplication::processEvents();
+    }
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      window->GLSceneViewer1->update();
+      QCoreApplication::processEvents();
+    }
+  }
+  std::string Shot(const std::string& name) {
+    Frames(3);
+    const char* dir = std::getenv("HX_TEST_SHOTS");
+    const std::string path = std::string(dir ? dir : data.c_str()) + "/" + name;
+    GrabChartWindow(*window).save(QString::fromStdString(path));
+    return path;
+  }
+  // How many pixels of a rectangle of the picture differ from its first pixel.
+  static int Varied(const QImage& img, const QRect& r) {
+    int n = 0;
+    const QRgb first = img.pixel(r.topLeft());
+    for (int y = r.top(); y <= r.bottom(); y += 3)
+      for (int x = r.left(); x <= r.right(); x += 3) n += img.pixel(x, y) != first;
+    return n;
+  }
+  double lastLat = kLat;
+};
+
+TEST_F(ChartViewsTest, SplitViewDocksTheMapAndMovesTheInsetAside) {
+  Survey();
+  // The inset shows at the top left.
+  HalvorixRecord.PinPOnRight = 0;
+  HalvorixRecord.PinPSize = 256;
+  window->ShowPinP(true);
+  window->PlacePinP(256, 128, 128);
+  const int viewWidth = window->GLSceneViewer1->width();
+
+  window->btnSplit->click();
+  QCoreApplication::processEvents();
+  ASSERT_NE(window->MapView, nullptr);
+  EXPECT_TRUE(window->SplitOn());
+  EXPECT_TRUE(window->MapView->Docked);
+  EXPECT_EQ(window->MapView->parentWidget(), window->pnlLeft);
+  EXPECT_TRUE(window->pnlLeft->isVisible());
+  EXPECT_EQ(window->pnlLeft->size(), QSize(300, 440));
+  EXPECT_EQ(window->btnSplit->toolTip(), "Hide Map View");
+  EXPECT_LT(window->GLSceneViewer1->width(), viewWidth);
+  // The map shows the depth layer that the chart rendered for it.
+  ASSERT_NE(window->DepthMapImage(), nullptr);
+  EXPECT_EQ(window->DepthMapImage()->width(), window->FHeightSource->GridSize());
+  // The inset went to the bottom right, and comes back when the split ends.
+  EXPECT_TRUE(window->FPinPMovedBySplit);
+  EXPECT_EQ(HalvorixRecord.PinPOnRight, 1);
+  EXPECT_EQ(window->hudPinP->x, window->GLSceneViewer1->width() - 128);
+  EXPECT_EQ(window->hudPinP->y, window->GLSceneViewer1->height() - 128);
+  const std::string path = Shot("views_docked.png");
+  const QImage shot(QString::fromStdString(path));
+  const QRect map(window->pnlLeft->mapTo(window.get(), QPoint(0, 0)), window->pnlLeft->size());
+  EXPECT_GT(Varied(shot, map.adjusted(10, 80, -10, -40)), 100) << "the docked map is blank";
+
+  window->btnSplit->click();
+  EXPECT_FALSE(window->SplitOn());
+  EXPECT_FALSE(window->pnlLeft->isVisible());
+  EXPECT_FALSE(window->MapView->isVisible());
+  EXPECT_EQ(window->btnSplit->toolTip(), "Display Map View");
+  EXPECT_FALSE(window->FPinPMovedBySplit);
+  EXPECT_EQ(HalvorixRecord.PinPOnRight, 0);
+  EXPECT_EQ(window->hudPinP->x, 128);
+  EXPECT_EQ(window->hudPinP->y, 128);
+
+  // A square already on the right stays where it is.
+  HalvorixRecord.PinPOnRight = 1;
+  window->btnSplit->click();
+  EXPECT_FALSE(window->FPinPMovedBySplit);
+  window->btnSplit->click();
+  EXPECT_EQ(HalvorixRecord.PinPOnRight, 1);
+}
+
+TEST_F(ChartViewsTest, MapViewFloatsEndsTheSplitAndClosesAgain) {
+  Survey(6);
+  window->btnMapView->click();
+  ASSERT_NE(window->MapView, nullptr);
+  EXPECT_TRUE(window->MapView->isVisible());
+  EXPECT_FALSE(window->MapView->Docked);
+  EXPECT_TRUE(window->MapView->isWindow());
+  EXPECT_FALSE(window->pnlLeft->isVisible());
+  EXPECT_TRUE(window->btnMapView->isChecked());
+  TMapFrm* made = window->MapView;
+  // Closed by the button; its close comes back and releases the button.
+  window->btnMapView->click();
+  EXPECT_FALSE(window->MapView->isVisible());
+  EXPECT_FALSE(window->btnMapView->isChecked());
+  // With the split on, "Map View" ends the split and shows the map floating.
+  window->btnSplit->click();
+  EXPECT_TRUE(window->MapView->Docked);
+  window->btnMapView->click();
+  EXPECT_FALSE(window->SplitOn());
+  EXPECT_FALSE(window->pnlLeft->isVisible());
+  EXPECT_TRUE(window->MapView->isVisible());
+  EXPECT_FALSE(window->MapView->Docked);
+  EXPECT_TRUE(window->MapView->isWindow());
+  EXPECT_EQ(window->MapView, made);  // made once
+  // The map's own close button ("Close mapview", docked) reaches the chart.
+  window->btnMapView->click();
+  window->btnSplit->click();
+  window->ClickMapButton();
+  EXPECT_FALSE(window->SplitOn());
+  EXPECT_FALSE(window->MapView->isVisible());
+}
+
+TEST_F(ChartViewsTest, TheMapFollowsTheBoatThroughTheFrameLoop) {
+  Survey(6);
+  window->btnSplit->click();
+  TMapFrm& map = *window->MapView;
+  for (int i = 1; i <= 4; ++i) {
+    const double lat = North(lastLat, i * 3);
+    Fix(lat, kLon, 14 + i);
+    writer.SetFloatChannel(chHeading, 30.0 * i);
+    Pass();
+    QCoreApplication::processEvents();
+    int x = 0, y = 0;
+    map.LatLongToPixel(lat, kLon, x, y);
+    EXPECT_EQ(map.Boat.X, x) << "fix " << i;
+    EXPECT_EQ(map.Boat.Y, y) << "fix " << i;
+    EXPECT_EQ(map.Boat.Heading, int(std::nearbyint(window->FBoatHeading - 0.5))) << "fix " << i;
+  }
+  // A position picked on the map moves the boat there and stops following.
+  double lat = 0, lon = 0;
+  map.PixelToLatLong(map.PaintBox1->width() / 3, map.PaintBox1->height() / 3, lat, lon);
+  window->MapUpdate(90, lat, lon);
+  EXPECT_FALSE(window->chkFollow->isChecked());
+  float cx = 0, cy = 0;
+  window->FHeightSource->LatLongToCell(lat, lon, cx, cy);
+  EXPECT_NEAR(window->BoatCube->position().x(), -cx, 1e-3);
+  EXPECT_NEAR(window->BoatCube->position().z(), cy, 1e-3);
+  EXPECT_EQ(window->FBoatHeading, 90);
+}
+
+TEST_F(ChartViewsTest, CrossSectionCyclesAndShowsTheSelectedLinesProfile) {
+  Survey();
+  // Three clicks from hidden back to hidden.
+  struct Step {
+    bool shown, expanded;
+    int image;
+  };
+  const Step steps[] = {{true, false, 2}, {true, true, 3}, {false, true, 1}};
+  for (const Step& s : steps) {
+    window->btnXSection->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->CrossSectionVisible(), s.shown);
+    EXPECT_EQ(window->chkXAuto->isVisible(), s.shown);
+    EXPECT_EQ(window->chkCrossSectionType->isVisible(), s.shown);
+    EXPECT_FALSE(window->cbxCrossSectionType->isVisible());
+    EXPECT_EQ(window->btnXSection->property("ImageIndex").toInt(), s.image);
+  }
+  // The menu item drives the same button.
+  window->mnuXSection->trigger();
+  ASSERT_TRUE(window->CrossSectionVisible());
+  EXPECT_FALSE(window->TrackBar1->isVisible());  // "Auto" is on
+  window->chkXAuto->click();
+  EXPECT_TRUE(window->TrackBar1->isVisible());
+  window->chkXAuto->click();
+
+  // Vessel mode: the frame loop feeds it the boat's place.
+  const int before = window->Xsection1->Rebuilds();
+  Fix(North(lastLat, 2), kLon, 30);
+  Pass();
+  EXPECT_GT(window->Xsection1->Rebuilds(), before);
+  EXPECT_GT(window->Xsection1->SampleCount(), 0);
+
+  // A line north from the boat, over the deepening slope.
+  const int key = 7001;
+  LineNodeTable[0] = {key, kLat, kLon, 0};
+  LineNodeTable[1] = {key, North(kLat, 30), kLon, 0};
+  LineNodeTable[2].Key = -1;
+  auto* pipe = window->Scene->root().addNew<sg::Pipe>("line");
+  pipe->tag = key;
+  float cx = 0, cy = 0;
+  window->FHeightSource->LatLongToCell(North(kLat, 50), kLon, cx, cy);
+  pipe->setPosition(-cx, 0, cy);
+  window->SetSelectedObject(pipe);
+  window->chkCrossSectionType->click();
+  QCoreApplication::processEvents();
+  scene::TXsection& x = *window->Xsection1;
+  EXPECT_GT(x.SectionLength(), 0);
+  ASSERT_GT(x.SampleCount(), 10);
+  // The line runs into deeper water: its profile spans the survey's depths.
+  EXPECT_GT(x.Highest() - x.Lowest(), 5 * HalvorixRecord.HeightScale);
+  const std::string path = Shot("views_strip.png");
+  const QImage shot(QString::fromStdString(path));
+  const QRect strip(x.mapTo(window.get(), QPoint(0, 0)), x.size());
+  EXPECT_GT(Varied(shot, strip), 50) << "the strip is blank";
+  window->SetSelectedObject(nullptr);
+  window->Scene->root().removeChild(pipe);
+  LineNodeTable[0].Key = -1;
+}
+
+TEST_F(ChartViewsTest, PictureInPictureOnSwapAndOff) {
+  WriteUserSetting("PinPDisplay", "b", true);
+  Survey(10);
+  window->tmrPinPTimer();
+  ASSERT_TRUE(HalvorixRecord.PinPDisplay);
+  EXPECT_EQ(window->FPinPCamera, window->FromBoatCamera);  // "PinPCam" 5
+  EXPECT_EQ(window->hudPinP->width, 256);
+  EXPECT_EQ(window->hudPinP->x, 128);
+  Frames(12);
+  EXPECT_GT(window->FPinPRefreshes, 0) << window->FPinPError;
+  EXPECT_TRUE(window->hudPinP->visible);
+  const QImage inset = window->GLMaterialLibrary1->find("view2")->texture().image();
+  ASSERT_FALSE(inset.isNull());
+  EXPECT_GT(Varied(inset, inset.rect().adjusted(0, 0, -1, -1)), 100) << "the inset's picture is blank";
+  const std::string path = Shot("views_pinp.png");
+  const QImage shot(QString::fromStdString(path));
+  const QPoint view = window->GLSceneViewer1->mapTo(window.get(), QPoint(0, 0));
+  EXPECT_GT(Varied(shot, QRect(view + QPoint(8, 8), QSize(240, 240))), 100);
+
+  // A double click inside the square swaps the cameras, a second swaps back;
+  // one outside does nothing.
+  sg::Camera* main = window->CurrentCamera();
+  window->GLSceneViewer1DblClick(QPoint(600, 600));
+  EXPECT_EQ(window->CurrentCamera(), main);
+  window->GLSceneViewer1DblClick(QPoint(100, 100));
+  EXPECT_EQ(window->CurrentCamera(), window->FromBoatCamera);
+  EXPECT_EQ(window->FPinPCamera, main);
+  window->GLSceneViewer1DblClick(QPoint(100, 100));
+  EXPECT_EQ(window->CurrentCamera(), main);
+  // Right after a mark pick, the marks panel opens instead.
+  window->FMarkPicked = true;
+  window->GLSceneViewer1DblClick(QPoint(100, 100));
+  EXPECT_EQ(window->CurrentCamera(), main);
+  EXPECT_TRUE(window->FPanelShownByDblClick);
+
+  // Off: the square goes and no more pictures are drawn.
+  window->ShowPinP(false);
+  const int64_t refreshes = window->FPinPRefreshes;
+  Frames(10);
+  EXPECT_FALSE(window->hudPinP->visible);
+  EXPECT_EQ(window->FPinPRefreshes, refreshes);
+}
+
+TEST(ChartViewRules, InsetSquareAndCompassAndAverageFrameRate) {
+  // Strictly inside the square around the centre, fractions cut off.
+  struct Hit {
+    QPoint p;
+    bool inside;
+  };
+  for (const Hit& h : {Hit{{128, 128}, true}, Hit{{1, 1}, true}, Hit{{0, 5}, false}, Hit{{255, 255}, true},
+                       Hit{{256, 10}, false}, Hit{{10, 256}, false}})
+    EXPECT_EQ(TView3Dfrm::InsidePinP(256, 128.9f, 128.9f, h.p), h.inside) << h.p.x() << "," << h.p.y();
+  // The compass: flat from straight above, north up when looking north.
+  struct Angle {
+    QVector3D v;
+    float pitch, roll;
+  };
+  for (const Angle& a : {Angle{{0, 100, -1e-4f}, 0, 0}, Angle{{0, 1, -1}, 45, 0}, Angle{{1, 1, 0}, 45, -270},
+                         Angle{{0, 1, 1}, 45, -180}, Angle{{-3, 0, 4}, 90, -143.13f}}) {
+    float pitch = 0, roll = 0;
+    TView3Dfrm::CompassAngles(a.v, pitch, roll);
+    EXPECT_NEAR(pitch, a.pitch, 0.01) << a.v.x() << "," << a.v.y() << "," << a.v.z();
+    EXPECT_NEAR(std::fmod(roll - a.roll, 360.0f), 0, 0.01) << a.v.x() << "," << a.v.y() << "," << a.v.z();
+  }
+  // Each older second weighs half as much: 10, 20, 30 give 22.5.
+  float avg = 0;
+  for (float fps : {10.f, 20.f, 30.f}) avg = TView3Dfrm::NextAverageFps(avg, fps);
+  EXPECT_FLOAT_EQ(avg, 22.5f);
+}
+
+TEST_F(ChartViewsTest, InformationPanelRowsAreDrawnInTheView) {
+  WriteUserSetting("DisplayInfoBoatHeading", "b", true);
+  Survey(8);
+  Frames(2);
+  scene::TGLKVXMenu& panel = *window->hudDisplayInfo;
+  EXPECT_TRUE(panel.IsVisible);
+  // Latitude (row 1) and the sounder depth (row 4) from the frame loop.
+  EXPECT_TRUE(panel.Rows[1].Visible);
+  EXPECT_FALSE(panel.Rows[1].Value.isEmpty());
+  EXPECT_EQ(panel.Rows[1].Value.toStdString(), window->FInfoRows["Latitude"].Text);
+  EXPECT_EQ(panel.Rows[4].Value.toStdString(), window->FInfoRows["Sounder Depth"].Text);
+  EXPECT_TRUE(panel.Rows[7].Visible);  // "DisplayInfoBoatHeading"
+  EXPECT_FALSE(panel.Rows[8].Visible);  // SOG is off by default
+  EXPECT_TRUE(window->InfoRowShown("Boat Heading"));
+  EXPECT_FALSE(window->InfoRowShown("Speed Over Ground"));
+  // The panel's corner of the view is drawn over the terrain.
+  const QImage shot = GrabChartWindow(*window);
+  const QPoint view = window->GLSceneViewer1->mapTo(window.get(), QPoint(0, 0));
+  const scene::TKVXMenuLayout l = panel.Layout(window->GLSceneViewer1->width());
+  EXPECT_GT(Varied(shot, QRect(view + QPoint(l.Left() + 4, 4), QSize(l.Width - 8, l.Height - 8))), 20);
+
+  // The frame-rate test shows the debug row with the rate and triangles.
+  double clock = 10;
+  window->FpsClock = [&] { return clock; };
+  window->FPSTest1Click();
+  EXPECT_TRUE(window->SpeedTimer->isActive());
+  EXPECT_TRUE(window->tmrTest->isActive());
+  // The readings below are taken by hand, on the test's clock.
+  window->SpeedTimer->stop();
+  Frames(5);
+  clock += 1;
+  window->SpeedTimerTimer();
+  const std::string debug = window->FInfoRows["Debug Msg"].Text;
+  EXPECT_NE(debug.find(" FPS - "), std::string::npos) << debug;
+  EXPECT_GT(window->FAvgFps, 0);
+  Frames(1);
+  EXPECT_TRUE(panel.Rows[0].Visible);
+  window->tmrTestTimer();
+  ASSERT_FALSE(prompts.messages.empty());
+  EXPECT_EQ(prompts.messages.back().rfind("Avg FPS: ", 0), 0u);
+}
+
+TEST_F(ChartViewsTest, WireFrameAndRegridSizes) {
+  Survey(4);
+  window->mnuWireFrame->trigger();
+  EXPECT_EQ(window->GLMaterialLibrary1->find("shader")->material.polygonMode, sg::PolygonMode::Lines);
+  Frames(2);
+  window->mnuWireFrame->trigger();
+  EXPECT_EQ(window->GLMaterialLibrary1->find("shader")->material.polygonMode, sg::PolygonMode::Fill);
+  const double span = window->FHeightSource->BuildEast - window->FHeightSource->BuildWest;
+  ASSERT_GT(span, 0);
+  const std::pair<int, int> sizes[] = {{0, 64}, {1, 32}, {2, 16}};
+  for (const auto& [item, divisor] : sizes) {
+    window->mnuRegridSize[size_t(item)]->trigger();
+    EXPECT_EQ(HalvorixRecord.RegridSize, item);
+    EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep, float(span / divisor));
+    EXPECT_TRUE(window->mnuRegridSize[size_t(item)]->isChecked());
+  }
+}
+
+TEST(ChartMapLayers, DepthAndLandColoursFollowTheWaterLevel) {
+  scene::FreeLandTextures();
+  TDepthPalette pal{TDepthPalette::NoLoad{}};
+  pal.AddEntry(-100, -50, 0, 0, 100, 0, 0, 200);
+  pal.AddEntry(-50, 0, 0, 100, 0, 0, 200, 0);
+  pal.Smooth = false;
+  TOpenIntArray h;
+  h.Allocate(4);
+  // Column 0..3 on the bottom row: deep, shallow, at the level, land.
+  const int16_t heights[4] = {-80, -10, 0, 30};
+  for (int x = 0; x < 4; ++x) h(x, 0) = heights[x];
+  for (int x = 0; x < 4; ++x)
+    for (int y = 1; y < 4; ++y) h(x, y) = -80;
+  QImage img;
+  RenderLandLayer(img, h, 0);
+  RenderDepthLayer(img, h, 0, pal);
+  ASSERT_EQ(img.size(), QSize(4, 4));
+  // Raster row 0 is the image's bottom row.
+  EXPECT_EQ(img.pixel(0, 3) & 0xFFFFFF, 0x000064u);
+  EXPECT_EQ(img.pixel(1, 3) & 0xFFFFFF, 0x006400u);
+  EXPECT_EQ(img.pixel(2, 3) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(img.pixel(3, 3), scene::kMissingLandTexture);  // no land textures loaded
+  EXPECT_EQ(img.pixel(3, 0) & 0xFFFFFF, 0x000064u);
+  // Smooth: blended within the band; below every band the last band's.
+  pal.Smooth = true;
+  EXPECT_EQ(DepthColour(pal, -75), TDepthPalette::BlendColour(25, 50, 0x000064, 0x0000C8));
+  EXPECT_EQ(DepthColour(pal, 40), 0x00C800u);
+}
+
+}  // namespace
