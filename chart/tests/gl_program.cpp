@@ -148,9 +148,10 @@ TEST_F(HalvorixProgramTest, StartWithEveryServiceRunsEachStepAndOpensTheChart) {
                                          "------Check for form placement file",
                                          "Mainform show end",
                                          "Run Halvorix"};
-  // The first frame, when it came before the program was closed, adds its line.
+  // The first frame adds its line once it is drawn, which may come before or
+  // after the program's last start-up step.
   std::vector<std::string> log = BootLog();
-  if (!log.empty() && log.back() == "Before first render end") log.pop_back();
+  log.erase(std::remove(log.begin(), log.end(), std::string("Before first render end")), log.end());
   EXPECT_EQ(log, want) << stderrText;
   EXPECT_TRUE(std::filesystem::is_directory(data + "/Profiles"));
 }
