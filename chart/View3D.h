@@ -903,6 +903,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // Layer images of the 2D map (grid size square, 24-bit).
   QImage LandDepthLayer, RHLayer;
   bool FLandTexturesLoaded = false;
+  int FInfoPanelApplied = -1;  // the panel size last put on the panel
 
   // ======================================================================
   // Plotter link and radar targets (View3D_Plotter.cpp)

@@ -137,7 +137,7 @@ void TView3Dfrm::FormShow() {
   }
   // 3.13
   if (ConfigRecord.RenderMode == 1) {
-    FInfoRows["Debug"].Shown = true;
+    FInfoRows["Debug Msg"].Shown = true;
     SpeedTimer->start();
   }
   // 3.14

@@ -1040,6 +1040,11 @@ void TView3Dfrm::tmrTestTimer() {
 
 void TView3Dfrm::SyncInfoPanel() {
   if (!hudDisplayInfo) return;
+  // The size chosen in the profile or the options dialog.
+  if (FInfoPanelSize != FInfoPanelApplied) {
+    scene::SetInfoPanelSize(*hudDisplayInfo, FInfoPanelSize, width(), wbfTitle.get(), wbfText.get());
+    FInfoPanelApplied = FInfoPanelSize;
+  }
   for (int i = 0; i < scene::TGLKVXMenu::kRows; ++i) {
     scene::THalvorixHud& row = hudDisplayInfo->Rows[i];
     const char* name = kInfoRowNames[i];
@@ -1056,6 +1061,8 @@ void TView3Dfrm::SyncInfoPanel() {
 void TView3Dfrm::mnuInfoPanelClick() {
   scene::RunInfoPanelOptions(*hudDisplayInfo, HalvorixRecord.UseUTM != 0, width(), wbfTitle.get(), wbfText.get(),
                              this);
+  FInfoPanelSize = int(ReadUserInt("DisplayInfoPanelSize", 1, true));
+  FInfoPanelApplied = FInfoPanelSize;
   for (int i = 0; i < scene::TGLKVXMenu::kRows; ++i) FInfoRows[kInfoRowNames[i]].Shown = hudDisplayInfo->Rows[i].Visible;
   GLSceneViewer1->update();
 }
