@@ -390,8 +390,7 @@ void TView3Dfrm::BuildViewControls() {
 }
 
 void TView3Dfrm::InitialiseViews() {
-  HalvorixRecord.DisplayCompass = ReadUserBool("DisplayCompass", true, true);
-  HalvorixRecord.RegridSize = int16_t(ReadUserInt("RegridSize", 1, true));
+  // "DisplayCompass" and "RegridSize" came with the profile.
   if (HalvorixRecord.RegridSize >= 0 && HalvorixRecord.RegridSize <= 2)
     mnuRegridSize[size_t(HalvorixRecord.RegridSize)]->setChecked(true);
   // The information panel from the profile; the frame loop fills only the
