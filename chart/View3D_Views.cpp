@@ -398,7 +398,7 @@ void TView3Dfrm::InitialiseViews() {
   scene::InitInfoPanel(*hudDisplayInfo, HalvorixRecord.UseUTM != 0, width(), wbfTitle.get(), wbfText.get(),
                        ConfigRecord.RenderMode == 1);
   if (ConfigRecord.RenderMode == 1) SpeedTimer->start();
-  for (int i = 0; i < scene::TGLKVXMenu::kRows; ++i) FInfoRows[kInfoRowNames[i]].Shown = hudDisplayInfo->Rows[i].Visible;
+  // The frame loop's row table takes the rows' switches when the window shows.
   // The cross-section's sources; the selected line comes with the selection.
   OnSectionLineChanged = [this](sg::SceneObject* line) { Xsection1->SetSelectedLine(line); };
   Xsection1->HeightSource = FHeightSource.get();
