@@ -832,9 +832,9 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void SetPinPViewerCamera(int insetNumber) override;
   int ViewerWidth() const override;
   int ViewerHeight() const override;
-  // A double click in the 3D view: the marks panel after a mark pick, or the
-  // two cameras swapped inside the inset square.
-  void GLSceneViewer1DblClick(const QPoint& cursorInViewer);
+  // A double click in the 3D view inside the inset square swaps the two
+  // cameras (after a mark pick the marks panel opens instead, by the mouse).
+  void PinPDblClick(const QPoint& cursorInViewer);
   // Whether a point (viewer pixels) lies strictly inside the inset square.
   static bool InsidePinP(int size, float centreX, float centreY, const QPoint& p);
   // Render hooks.
@@ -890,8 +890,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   bool FPinPMovedBySplit = false;
   bool FKeepBoatInView = false;
   bool FAutoRangePending = false;
-  bool FMarkPicked = false;
-  bool FPanelShownByDblClick = false;
   bool FWireFrame = false;
   int64_t FPinPRefreshes = 0;
   // The frame-rate test's count: frames and time at the last reading.

@@ -176,7 +176,7 @@ class TViewerEvents : public QObject {
     if (e->type() == QEvent::Resize) {
       QTimer::singleShot(0, &w_, [w = &w_] { w->FormResize(); });
     } else if (e->type() == QEvent::MouseButtonDblClick) {
-      w_.GLSceneViewer1DblClick(static_cast<QMouseEvent*>(e)->position().toPoint());
+      w_.PinPDblClick(static_cast<QMouseEvent*>(e)->position().toPoint());
     }
     return false;
   }
@@ -825,13 +825,9 @@ bool TView3Dfrm::InsidePinP(int size, float centreX, float centreY, const QPoint
   return p.x() > cx - half && p.x() < cx + half && p.y() > cy - half && p.y() < cy + half;
 }
 
-void TView3Dfrm::GLSceneViewer1DblClick(const QPoint& cursor) {
-  if (FMarkPicked) {
-    FPanelShownByDblClick = true;
-    FMarkPicked = false;
-    ShowMarksPanel(true);
-    return;
-  }
+void TView3Dfrm::PinPDblClick(const QPoint& cursor) {
+  // A double click on a picked mark opens its panel (the mouse's handler).
+  if (FMarkPicked) return;
   if (!hudPinP->visible || !FPinPCamera) return;
   if (!InsidePinP(HalvorixRecord.PinPSize, hudPinP->x, hudPinP->y, cursor)) return;
   sg::Camera* main = GLSceneViewer1->camera;

@@ -253,18 +253,18 @@ TEST_F(ChartViewsTest, PictureInPictureOnSwapAndOff) {
   // A double click inside the square swaps the cameras, a second swaps back;
   // one outside does nothing.
   sg::Camera* main = window->CurrentCamera();
-  window->GLSceneViewer1DblClick(QPoint(600, 600));
+  window->PinPDblClick(QPoint(600, 600));
   EXPECT_EQ(window->CurrentCamera(), main);
-  window->GLSceneViewer1DblClick(QPoint(100, 100));
+  window->PinPDblClick(QPoint(100, 100));
   EXPECT_EQ(window->CurrentCamera(), window->FromBoatCamera);
   EXPECT_EQ(window->FPinPCamera, main);
-  window->GLSceneViewer1DblClick(QPoint(100, 100));
+  window->PinPDblClick(QPoint(100, 100));
   EXPECT_EQ(window->CurrentCamera(), main);
-  // Right after a mark pick, the marks panel opens instead.
+  // Right after a mark pick the cameras stay (the marks panel opens instead).
   window->FMarkPicked = true;
-  window->GLSceneViewer1DblClick(QPoint(100, 100));
+  window->PinPDblClick(QPoint(100, 100));
   EXPECT_EQ(window->CurrentCamera(), main);
-  EXPECT_TRUE(window->FPanelShownByDblClick);
+  window->FMarkPicked = false;
 
   // Off: the square goes and no more pictures are drawn.
   window->ShowPinP(false);
