@@ -845,9 +845,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   static void CompassAngles(const QVector3D& cameraMinusTarget, float& pitch, float& roll);
   // The boat stays inside the sky camera's view while following.
   void KeepBoatInView();
-  // Terrain drawn as lines or filled ("Wire Frame").
-  void SetTerrainWireFrame(bool on);
-  void mnuWireFrameClick();
   // "Size 1" .. "Size 3": the re-grid box.
   void RegridSizeClick(int size);
   // Frame rate.
@@ -868,7 +865,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   QToolButton* btnMapView = nullptr;
   QToolButton* btnXSection = nullptr;
   QAction* mnuXSection = nullptr;
-  QAction* mnuWireFrame = nullptr;
   QAction* mnuKeepInView = nullptr;
   QAction* mnuInfoPanel = nullptr;
   std::array<QAction*, 3> mnuRegridSize{};
@@ -898,8 +894,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::function<double()> FpsClock;  // seconds; tests set their own
   // The last picture-in-picture error (for the report of the render).
   std::string FPinPError;
-  // Layer images of the 2D map (grid size square, 24-bit).
-  QImage LandDepthLayer, RHLayer;
   bool FLandTexturesLoaded = false;
   int FInfoPanelApplied = -1;  // the panel size last put on the panel
 
@@ -1426,8 +1420,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   int FNetTrackingKind = 0;
   bool FKeepMap = false;  // "Refresh Terrain" leaves the 2D map alone once
   int FWorkingSetTrims = 0;
-  // The 2D map while it exists (made and freed by the map button).
-  TMapFrm* frmMap = nullptr;
   std::unique_ptr<sg::TexCombineShader> GLTexCombineShader1;
   sg::Dummy* LightVectorDummy = nullptr;
   sg::LightSource* GLLightSource1 = nullptr;

@@ -105,10 +105,6 @@ void TView3Dfrm::BuildTerrainControls() {
 
 // ---- a position picked in the 2D map ------------------------------------------------------
 
-void TView3Dfrm::MapUpdate(int heading, double latitude, double longitude) {
-  MapUpdate(nullptr, heading, longitude, latitude);
-}
-
 void TView3Dfrm::MapUpdate(void*, int heading, double longitude, double latitude) {
   // 1. The map closed.
   if (latitude == 0 && longitude == 0) return;

@@ -255,7 +255,7 @@ void TView3Dfrm::RefreshTerrainTexture() {
     landtex->texture().setImage(LandDepthLayer);
     landtex->texture().enabled = true;
   }
-  if (frmMap) frmMap->RefreshLayout();
+  if (MapView) MapView->RefreshLayout();
   LayerPlanes(FHeightSource->WindowLeft, FHeightSource->WindowBottom, FHeightSource->GridSize(),
               landtex->texture().planeS, landtex->texture().planeT);
   landtex->texture().wrap = false;
@@ -285,7 +285,7 @@ void TView3Dfrm::RefreshDepthLayer() {
     landtex->texture().enabled = true;
   }
   RenderMapLayer(1, false);
-  if (frmMap) frmMap->UpdateSecondPalette(1);
+  if (MapView) MapView->UpdateSecondPalette(1);
 }
 
 void TView3Dfrm::ApplyRHTexture() {
@@ -311,7 +311,7 @@ void TView3Dfrm::ApplyRHTexture() {
       shader->texture2Name = "RHtex";
     }
   }
-  if (frmMap) frmMap->UpdateSecondPalette(2);
+  if (MapView) MapView->UpdateSecondPalette(2);
 }
 
 void TView3Dfrm::ApplyReliefTexture() {
@@ -396,8 +396,8 @@ void TView3Dfrm::HeightChangedHandler() { ProcessHeightChange(); }
 void TView3Dfrm::ContoursChangedHandler() { ProcessContourChange(); }
 
 void TView3Dfrm::ProcessContourChange() {
-  if (frmMap && frmMap->isVisible() && FHeightSource && FHeightSource->ContoursDone)
-    frmMap->SetContourLines(&FHeightSource->Contours);
+  if (MapView && MapView->isVisible() && FHeightSource && FHeightSource->ContoursDone)
+    MapView->SetContourLines(&FHeightSource->Contours);
   FContoursChanged = false;
 }
 
@@ -425,7 +425,7 @@ void TView3Dfrm::ProcessHeightChange() {
   // 4. The 2D map.
   if (FKeepMap) {
     FKeepMap = false;
-  } else if (frmMap) {
+  } else if (MapView) {
     double west, east, south, north, lat = 0, lon = 0;
     int n;
     {
@@ -437,16 +437,16 @@ void TView3Dfrm::ProcessHeightChange() {
       const QVector3D b = BoatCube->position();
       FHeightSource->CellToLatLong(-b.x() / (s.x() != 0 ? s.x() : 1), b.z() / (s.y() != 0 ? s.y() : 1), lat, lon);
     }
-    if (frmMap->RedrawRequested) {
-      frmMap->RedrawRequested = false;
+    if (MapView->RedrawRequested) {
+      MapView->RedrawRequested = false;
     } else {
-      frmMap->Projection = std::make_unique<TMerc>(n, west, east, south, north, n);
-      frmMap->ResetZoom();
+      MapView->Projection = std::make_unique<TMerc>(n, west, east, south, north, n);
+      MapView->ResetZoom();
     }
-    frmMap->RefreshLayout();
-    if (frmMap->isVisible()) frmMap->InvalidateMap();
-    frmMap->SetBoatPosition(lat, lon);
-    frmMap->SetCameraHeading(FBoatHeading);
+    MapView->RefreshLayout();
+    if (MapView->isVisible()) MapView->InvalidateMap();
+    MapView->SetBoatPosition(lat, lon);
+    MapView->SetCameraHeading(FBoatHeading);
   }
   // 5. Lake or sea.
   const QString green = FNightScheme ? "color: rgb(0, 255, 0)" : "color: rgb(0, 128, 0)";

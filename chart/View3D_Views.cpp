@@ -22,7 +22,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "chart/MapLayers.h"
 #include "chart/View3D.h"
 #include "controls/Prompt.h"
 #include "foundation/Format.h"
@@ -345,9 +344,6 @@ void TView3Dfrm::BuildViewControls() {
   mnuKeepInView->setChecked(true);
   FPSTest1 = TopMenu("Tools")->addAction("FPS Test", this, [this] { FPSTest1Click(); });
   QMenu* debug = TopMenu("Debug");
-  mnuWireFrame = debug->addAction("Wire Frame");
-  mnuWireFrame->setCheckable(true);
-  connect(mnuWireFrame, &QAction::triggered, this, [this] { mnuWireFrameClick(); });
   debug->addAction("FPS Test", this, [this] { FPSTest1Click(); });
   QMenu* sizes = debug->addMenu("RegridSize");
   for (int i = 0; i < 3; ++i) {
@@ -547,40 +543,9 @@ void TView3Dfrm::ClickMapButton() {
 }
 
 void TView3Dfrm::MapUpdate(int heading, double latitude, double longitude) {
-  // 1. The map closed.
-  if (latitude == 0 && longitude == 0) {
-    btnMapView->setChecked(false);
-    return;
-  }
-  if (!FHeightSource) return;
-  // 2. The boat goes to the picked position.
-  {
-    const QSignalBlocker quiet(chkFollow);
-    chkFollow->setChecked(false);
-  }
-  SetPositionFieldsReadOnly(false);
-  float cx = 0, cy = 0;
-  FHeightSource->LatLongToCell(latitude, longitude, cx, cy);
-  const float x = -cx * TerrainRenderer1->scale().x(), z = cy * TerrainRenderer1->scale().y();
-  BoatCube->setPosition(x, TerrainHeightAt(x, z), z);
-  SkyCube->setPosition(BoatCube->position());
-  // 3.
-  FBoatHeading = float(heading);
-  FCourse = float(heading);
-  RestoreCameraPreset(2, 2);
-  SetHeadingDirection(*BoatCube, FBoatHeading);
-  UpdateInfoHUD();
-  if (!isMinimized() && GLSceneViewer1->isEnabled()) GLSceneViewer1->setFocus();
-  // 4. The raster follows; the view refreshes at the next pass.
-  sg::Camera* cam = CurrentCamera();
-  const bool boatRef = cam != SkyCamera || chkFollow->isChecked();
-  const QVector3D ref = TerrainRenderer1->absoluteToLocal(boatRef || !cam ? BoatCube->absolutePosition()
-                                                                          : cam->absolutePosition());
-  FHeightSource->FollowPosition(ref.x(), ref.y());
-  WaitUntil([this] { return FHeightSource->LoaderState == 2; });
-  UpdateRangeBearingToBoat();
-  FViewChanged = true;
-  GLSceneViewer1->update();
+  // The map closed: its button comes up.
+  if (latitude == 0 && longitude == 0 && btnMapView) btnMapView->setChecked(false);
+  MapUpdate(nullptr, heading, longitude, latitude);
 }
 
 // The frame loop: headings changed.
@@ -645,51 +610,6 @@ void TView3Dfrm::ShowMapCursor() {
 }
 
 // ---- map layers --------------------------------------------------------------------------
-
-const QImage* TView3Dfrm::DepthMapImage() const { return LandDepthLayer.isNull() ? nullptr : &LandDepthLayer; }
-const QImage* TView3Dfrm::RHMapImage() const { return RHLayer.isNull() ? nullptr : &RHLayer; }
-
-void TView3Dfrm::RenderMapLayer(int layer, bool classifyRH) {
-  if (!FHeightSource) return;
-  if (FHeightSource->LoaderState != 2 && !WaitUntil([this] { return FHeightSource->LoaderState == 2; })) return;
-  const double level = (LakeRecord.LakeMode ? LakeRecord.LakeAltitude : LakeRecord.SeaHeight) *
-                       double(HalvorixRecord.HeightScale);
-  if (!FLandTexturesLoaded) {
-    FLandTexturesLoaded = true;
-    try {
-      scene::LoadLandTextureSet(1);
-    } catch (const std::exception& e) {
-      // Land is drawn grey without its textures.
-      WriteBootLog(std::string("Land textures: ") + e.what(), true);
-    }
-  }
-  TReadGuard g(FHeightSource->Lock);
-  const TOpenIntArray& heights = FHeightSource->Heights;
-  if (!heights.Allocated()) return;
-  switch (layer) {
-    case 0:
-      RenderLandLayer(LandDepthLayer, heights, level);
-      break;
-    case 1:
-      if (FDepthPalette) RenderDepthLayer(LandDepthLayer, heights, level, *FDepthPalette);
-      break;
-    case 7:
-      if (HalvorixRecord.EnableRH && FRHGrid && FHeightSource->Roughness.Allocated() &&
-          FHeightSource->Hardness.Allocated()) {
-        RenderRHLayer(
-            RHLayer, heights, FHeightSource->Roughness, FHeightSource->Hardness, level,
-            [this](int32_t r, int32_t h) { return FRHGrid->ColourAt(Roughness(r), Hardness(h)); },
-            [this](int32_t r, int32_t h) { return FRHGrid->ClassIndexAt(Hardness(h), Roughness(r)); },
-            classifyRH ? &FHeightSource->RHClasses : nullptr);
-      } else {
-        EnsureLayerImage(RHLayer, heights.Size());
-        RHLayer.fill(Qt::black);
-      }
-      break;
-    default:
-      break;
-  }
-}
 
 // ---- cross-section ----------------------------------------------------------------------
 
@@ -977,17 +897,6 @@ void TView3Dfrm::KeepBoatInView() {
 }
 
 // ---- debug menu, re-grid size, frame rate ------------------------------------------------
-
-void TView3Dfrm::SetTerrainWireFrame(bool on) {
-  FWireFrame = on;
-  for (const char* name : {"shader", "texture"})
-    if (sg::LibMaterial* m = GLMaterialLibrary1->find(name))
-      m->material.polygonMode = on ? sg::PolygonMode::Lines : sg::PolygonMode::Fill;
-  if (!on) RefreshTerrainTexture();
-  GLSceneViewer1->update();
-}
-
-void TView3Dfrm::mnuWireFrameClick() { SetTerrainWireFrame(mnuWireFrame->isChecked()); }
 
 void TView3Dfrm::RegridSizeClick(int size) {
   static constexpr int kDivisor[3] = {64, 32, 16};

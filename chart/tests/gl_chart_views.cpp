@@ -9,7 +9,6 @@
 #include <QToolButton>
 
 #include "ChartWindowFixture.h"
-#include "chart/MapLayers.h"
 #include "mapedit/MapFrm.h"
 #include "scene/GLKVXMenu.h"
 #include "scene/HalvorixTexturing.h"
@@ -359,35 +358,6 @@ TEST_F(ChartViewsTest, WireFrameAndRegridSizes) {
     EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep, float(span / divisor));
     EXPECT_TRUE(window->mnuRegridSize[size_t(item)]->isChecked());
   }
-}
-
-TEST(ChartMapLayers, DepthAndLandColoursFollowTheWaterLevel) {
-  scene::FreeLandTextures();
-  TDepthPalette pal{TDepthPalette::NoLoad{}};
-  pal.AddEntry(-100, -50, 0, 0, 100, 0, 0, 200);
-  pal.AddEntry(-50, 0, 0, 100, 0, 0, 200, 0);
-  pal.Smooth = false;
-  TOpenIntArray h;
-  h.Allocate(4);
-  // Column 0..3 on the bottom row: deep, shallow, at the level, land.
-  const int16_t heights[4] = {-80, -10, 0, 30};
-  for (int x = 0; x < 4; ++x) h(x, 0) = heights[x];
-  for (int x = 0; x < 4; ++x)
-    for (int y = 1; y < 4; ++y) h(x, y) = -80;
-  QImage img;
-  RenderLandLayer(img, h, 0);
-  RenderDepthLayer(img, h, 0, pal);
-  ASSERT_EQ(img.size(), QSize(4, 4));
-  // Raster row 0 is the image's bottom row.
-  EXPECT_EQ(img.pixel(0, 3) & 0xFFFFFF, 0x000064u);
-  EXPECT_EQ(img.pixel(1, 3) & 0xFFFFFF, 0x006400u);
-  EXPECT_EQ(img.pixel(2, 3) & 0xFFFFFF, 0xFFFFFFu);
-  EXPECT_EQ(img.pixel(3, 3), scene::kMissingLandTexture);  // no land textures loaded
-  EXPECT_EQ(img.pixel(3, 0) & 0xFFFFFF, 0x000064u);
-  // Smooth: blended within the band; below every band the last band's.
-  pal.Smooth = true;
-  EXPECT_EQ(DepthColour(pal, -75), TDepthPalette::BlendColour(25, 50, 0x000064, 0x0000C8));
-  EXPECT_EQ(DepthColour(pal, 40), 0x00C800u);
 }
 
 }  // namespace
