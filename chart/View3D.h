@@ -1253,6 +1253,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // "Default Colours": the current track colour and its per-user setting.
   void mnuTrackBoatColourClick();
   void mnuTrackNetColourClick();
+  void ChooseTrackColour(int32_t& colour, const char* key);
   void shpBoatTrackingMouseDown(QFrame* shape, const QPoint& at);
   QMenu* ppmTrackLines = nullptr;
   QAction* mnuTrackBoatColour = nullptr;

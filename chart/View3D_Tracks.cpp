@@ -125,8 +125,9 @@ void TView3Dfrm::shpBoatTrackingMouseDown(QFrame* shape, const QPoint& at) {
     ppmTrackLines->popup(global);
 }
 
-void TView3Dfrm::mnuTrackBoatColourClick() {
-  int32_t c = FBoatTrackColour;
+// A track's default colour from the colour dialog, stored under key.
+void TView3Dfrm::ChooseTrackColour(int32_t& colour, const char* key) {
+  int32_t c = colour;
   const bool chosen = ChooseColour ? ChooseColour(c) : [&] {
     const QColor q = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), this);
     if (!q.isValid()) return false;
@@ -134,24 +135,14 @@ void TView3Dfrm::mnuTrackBoatColourClick() {
     return true;
   }();
   if (!chosen) return;
-  FBoatTrackColour = c;
-  WriteUserSetting("BoatTrackColour", "i", int64_t(c));
+  colour = c;
+  WriteUserSetting(key, "i", int64_t(c));
   UpdateTrackColourSwatches();
 }
 
-void TView3Dfrm::mnuTrackNetColourClick() {
-  int32_t c = FNetTrackColour;
-  const bool chosen = ChooseColour ? ChooseColour(c) : [&] {
-    const QColor q = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), this);
-    if (!q.isValid()) return false;
-    c = q.red() | (q.green() << 8) | (q.blue() << 16);
-    return true;
-  }();
-  if (!chosen) return;
-  FNetTrackColour = c;
-  WriteUserSetting("NetTrackColour", "i", int64_t(c));
-  UpdateTrackColourSwatches();
-}
+void TView3Dfrm::mnuTrackBoatColourClick() { ChooseTrackColour(FBoatTrackColour, "BoatTrackColour"); }
+
+void TView3Dfrm::mnuTrackNetColourClick() { ChooseTrackColour(FNetTrackColour, "NetTrackColour"); }
 
 bool TView3Dfrm::AskTrackLimit(int which) {
   const std::string text =
