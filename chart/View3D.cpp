@@ -10,8 +10,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSpinBox>
@@ -54,33 +52,6 @@
 namespace hx::chart {
 
 namespace {
-
-// The top tool row's scroller: as tall as the row (plus the scroll bar when
-// the row is wider than the window), and nothing while the row is hidden.
-class ToolRowScroll : public QScrollArea {
- public:
-  using QScrollArea::QScrollArea;
-  QSize sizeHint() const override {
-    QWidget* row = widget();
-    if (!row || row->isHidden()) return {0, 0};
-    int h = row->sizeHint().height();
-    if (row->sizeHint().width() > viewport()->width())
-      h += horizontalScrollBar()->sizeHint().height();
-    return {row->sizeHint().width(), h};
-  }
-  QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-
- protected:
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (o == widget() && (e->type() == QEvent::Show || e->type() == QEvent::Hide || e->type() == QEvent::LayoutRequest))
-      updateGeometry();
-    return QScrollArea::eventFilter(o, e);
-  }
-  void resizeEvent(QResizeEvent* e) override {
-    QScrollArea::resizeEvent(e);
-    updateGeometry();
-  }
-};
 
 constexpr int kBackgroundColour = 5197647;  // Windows colour: red in the low byte
 
@@ -224,18 +195,7 @@ void TView3Dfrm::BuildControls() {
   lblVersion = new QLabel(pnlTools);
   lblVersion->setObjectName("lblVersion");
   tools->addWidget(lblVersion);
-  // A screen too narrow for the whole row scrolls it sideways rather than
-  // squeezing the buttons until their captions are cut.
-  auto* toolsScroll = new ToolRowScroll(this);
-  toolsScroll->setObjectName("pnlToolsScroll");
-  toolsScroll->setFrameShape(QFrame::NoFrame);
-  toolsScroll->setWidgetResizable(true);
-  toolsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  toolsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  toolsScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  toolsScroll->setWidget(pnlTools);
-  pnlTools->installEventFilter(toolsScroll);
-  outer->addWidget(toolsScroll);
+  outer->addWidget(pnlTools);
   BuildToolsMenus();
 
   auto* middle = new QHBoxLayout;

@@ -77,7 +77,7 @@ class TerrainDisplayTest : public ChartWindowTest {
     window->FLayerRandom = [engine](int n) { return int((*engine)() % uint32_t(n)); };
     window->tmrTasks->stop();
     window->FSeaFlashing = false;
-    window->resize(1280, 700);  // the view size its projected-cell checks were made for
+    window->resize(1000, 700);
     window->FormShow();
     // Looking nearly straight down on the boat.
     window->GLSceneViewer1->camera = window->SkyCamera;
