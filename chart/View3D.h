@@ -72,6 +72,7 @@ class TfrmNetInfo;
 class TfrmMouseInfo;
 class TdlgLakes;
 class TdlgSealevel;
+class TQuillmarproFrm;
 namespace sg {
 class TexCombineShader;
 class LightSource;
@@ -1355,6 +1356,17 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   int FTrackCloseWaitMs = 30000;
   bool FTrackCloseTimedOut = false;
   QWidget* FSysInfo = nullptr;
+  // The plotter settings window, made once when the window is first shown.
+  TQuillmarproFrm* QuillmarproFrm = nullptr;
+  // "Goto Plotter" on the tool bar and the plotter's setup menu entry; both
+  // follow the plotter kind when the window is shown.
+  QToolButton* btnPlotter = nullptr;
+  QAction* mnuPlotter = nullptr;
+  void BuildPlotterButton();
+  void ApplyPlotterKind();
+  // The tool bar images of the plotter button: 11 a plotter of the sibling
+  // family, 18 one of the other family.
+  static QImage PlotterButtonImage(int index);
 
   // ======================================================================
   // Terrain display: textures, detail, lake and sea (View3D_Textures.cpp)

@@ -23,6 +23,8 @@
 #include "foundation/Settings.h"
 #include "foundation/ShipData.h"
 #include "foundation/UnitConversion.h"
+#include "mapedit/QuillmarproFrm.h"
+#include "mapedit/TBMarks.h"
 #include "platform/CaseFs.h"
 #include "platform/Messages.h"
 #include "platform/Prefix.h"
@@ -31,6 +33,7 @@
 #include "scene/MarksLines.h"
 #include "scene/TrackLines.h"
 #include "scenegraph/Cadencer.h"
+#include "scenegraph/Text.h"
 #include "scenegraph/Viewer.h"
 
 namespace hx::chart {
@@ -98,7 +101,9 @@ void TView3Dfrm::FormShow() {
     QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
     return;
   }
-  // 3.1 From here on the close saves the palette settings.
+  // 3.1 The plotter settings window exists from here on (shown only from
+  // its menu entry); the close saves the palette settings.
+  if (!QuillmarproFrm) QuillmarproFrm = new TQuillmarproFrm(*this, this);
   FWindowShown = true;
   // 3.2
   if (Meters && Fathoms1 && Feet1) (DepthUnit == 1 ? Fathoms1 : DepthUnit == 2 ? Feet1 : Meters)->setChecked(true);
@@ -109,16 +114,27 @@ void TView3Dfrm::FormShow() {
   }
   // 3.4
   if (dataInitialised_ && FShipData) SyncRecordData(FShipData->IsLoggingSuspended());
+  // 3.5 The plotter button and menu follow the installed plotter.
+  ApplyPlotterKind();
   // 3.6
   Boot("Mainform show check processes");
   CheckServicesAndLogger();
-  // 3.7 The marks panel's lock.
+  // 3.7 The marks panel's lock: marks may not be dragged, and the panel's
+  // slider, colour and text stay as they are.
   FMarkLock = ReadUserBool("MarkLock", false, true);
+  FMarksPanelLocked = FMarkLock;
+  if (dlgTBMarks) dlgTBMarks->RestoreMarkLock();
   // 3.8
   RestoreWindowPlacement();
   // 3.9
   FDisplayDepthDataTick = ReadUserBool("DisplayDepthData", false, true);
   FDisplayWireDataTick = ReadUserBool("DisplayWireData", false, true);
+  if (mnuDisplayDepth) mnuDisplayDepth->setChecked(FDisplayDepthDataTick);
+  if (hudBoatDepth) hudBoatDepth->visible = FDisplayDepthDataTick;
+  if (mnuDisplayWireout) mnuDisplayWireout->setChecked(FDisplayWireDataTick);
+  if (HUDWire) HUDWire->visible = FNetInUse && FDisplayWireDataTick;
+  // 3.10
+  if (ConfigRecord.WireFrame) SetTerrainWireFrame(true);
   // 3.11 - 3.12 Information panel.
   FInfoPanelSize = int(ReadUserInt("DisplayInfoPanelSize", 1, true));
   if (FInfoPanelSize == 1) {

@@ -145,7 +145,7 @@ void TView3Dfrm::BuildMarksMenus() {
   });
   QMenu* plotter = TopMenu("Plotter");
   plotter->addAction("Goto Plotter", this, [this] { btnPlotterClick(); });
-  plotter->addAction("Plotter Setup...", this, [this] { mnuPlotterClick(); });
+  mnuPlotter = plotter->addAction("Plotter Setup...", this, [this] { mnuPlotterClick(); });
   plotter->addAction(mnuRemoveAll);
   plotter->addSeparator();
   plotter->addAction(mnuTracking);

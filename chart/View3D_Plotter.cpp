@@ -327,9 +327,10 @@ void TView3Dfrm::mnuPlotterClick() {
     ShowPlotterSetup(caption);
     return;
   }
-  TQuillmarproFrm dlg(*this, this);
-  dlg.setWindowTitle(QString::fromStdString(caption));
-  ExecModal(dlg);
+  // One plotter settings window for the program's life.
+  if (!QuillmarproFrm) QuillmarproFrm = new TQuillmarproFrm(*this, this);
+  QuillmarproFrm->setWindowTitle(QString::fromStdString(caption));
+  ExecModal(*QuillmarproFrm);
 }
 
 void TView3Dfrm::mnuDisplayOnPlotterClick() {

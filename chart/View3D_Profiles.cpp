@@ -26,6 +26,7 @@
 #include "foundation/Service.h"
 #include "foundation/Settings.h"
 #include "mapedit/HalvorixOptions.h"
+#include "mapedit/MapFrm.h"
 #include "mapedit/SysInfo.h"
 #include "mapedit/TextInput.h"
 #include "platform/CaseFs.h"
@@ -93,6 +94,7 @@ void TView3Dfrm::BuildSettingsControls() {
   status->addWidget(txtLake);
   status->addStretch(1);
   if (auto* outer = qobject_cast<QBoxLayout*>(layout())) outer->addWidget(pnlStatusBar);
+  BuildPlotterButton();
 
   QMenu* system = TopMenu("System");
   system->addSeparator();
@@ -243,7 +245,14 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
   const int result = RunSetupDialog ? RunSetupDialog(dlg) : ExecModal(dlg);
   // 3.
   if (result == QDialog::Accepted) {
+    // The 2D map's seabed layer follows the roughness/hardness switch (the
+    // "Seafloor" button still shows the switch as it was).
+    if (MapView) {
+      if (btnRoughHard && btnRoughHard->isEnabled() != (r.EnableRH != 0)) RenderMapLayer(7, false);
+      MapView->UpdateSecondPalette(0);
+    }
     UpdateRHButton();
+    UpdateRegridStep();
     r.LineHeight = dlg.CurrentLineHeight();
     r.MarkHeight = dlg.CurrentMarkHeight();
     SetCamRes(int(ReadAllUsersInt("CameraMode", 2, true)));
@@ -268,6 +277,14 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
         const QVector3D p = BoatCube->position();
         BoatCube->setPosition(p.x(), TerrainHeightAt(p.x(), p.z()), p.z());
       }
+      // The net in use hangs again from the boat where it now is.
+      if (FNetInUse && NetFrm) ApplyNetSettings();
+      if (BoatCube && FishingCamera) {
+        const QVector3D boat = BoatCube->position();
+        QVector3D target = boat;
+        PlaceFollowCamera(boat, NetCube ? NetCube->position() : boat, FishingCamera, target);
+        if (FishCameraCube) FishCameraCube->setPosition(target);
+      }
       UpdateDropCaptions();
       ApplyUTMDisplay();
     }
@@ -279,6 +296,7 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
       if (l) l->lineWidth = float(r.TrackWidth);
     RefreshLines(true);
   }
+  if (MapView && MapView->imgCursor) MapView->imgCursor->hide();
   ApplyInterfaceColours(!(btnMoon && btnMoon->isChecked()));
   // 5.
   ApplyCompassDisplay();

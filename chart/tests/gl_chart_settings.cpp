@@ -2,6 +2,10 @@
 // change and the close, on the real window with a real database, real
 // profile files and a real ship record.
 #include <QAction>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTimer>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -20,11 +24,16 @@
 #include "chart/SettingsTable.h"
 #include "chart/tests/ChartWindowFixture.h"
 #include "chart/DepthLegend.h"
+#include "controls/IASciEdit.h"
 #include "foundation/Format.h"
 #include "foundation/KVXFunctions.h"
 #include "foundation/Service.h"
 #include "foundation/UnitConversion.h"
 #include "mapedit/HalvorixOptions.h"
+#include "mapedit/MapFrm.h"
+#include "mapedit/NetFrm.h"
+#include "mapedit/QuillmarproFrm.h"
+#include "mapedit/TBMarks.h"
 #include "mapedit/TextInput.h"
 #include "platform/CaseFs.h"
 #include "platform/IniFile.h"
@@ -32,8 +41,11 @@
 #include "platform/Processes.h"
 #include "platform/ServiceManager.h"
 #include "platform/testsupport/TestPrograms.h"
+#include "scene/GLTerrainRenderer.h"
 #include "scene/TrackLines.h"
+#include "scenegraph/Material.h"
 #include "scenegraph/Shapes.h"
+#include "scenegraph/Text.h"
 #include "store/FbClient.h"
 
 namespace {
@@ -447,7 +459,209 @@ TEST_F(ChartSettingsTest, ARunModeChangeStopsTheServiceAsksForARestartAndClosesS
   EXPECT_EQ(Key("Inshore", "NetLength"), "91");  // saved by the close
 }
 
+// What the setup dialog changes reaches the 2D map's seabed layer, the
+// re-grid step, the net in use and the follow camera.
+TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlacesTheFollowCamera) {
+  Start(true);
+  window->resize(1100, 800);
+  window->FormShow();
+  for (int i = 1; i <= 12; ++i) {
+    Fix(North(kLat, i * 2), kLon, 20 + i);
+    Pass();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(window->FHeightSource->LoaderState, 2);
+  // A seabed 28 m down over the whole raster, as a finished survey gives.
+  {
+    TKVTBitmapHDS& hs = *window->FHeightSource;
+    {
+      TWriteGuard g(hs.Lock);
+      const int n = hs.GridSize();
+      for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y) hs.Heights(x, y) = int16_t(-28 * HalvorixRecord.HeightScale);
+      hs.MinHeight = hs.MaxHeight = int16_t(-28 * HalvorixRecord.HeightScale);
+      hs.MakeNormal();
+    }
+    hs.MarkDirty();
+    window->HeightChangedHandler();
+    for (int i = 0; i < 3; ++i) {
+      window->GLSceneViewer1->update();
+      QCoreApplication::processEvents();
+    }
+  }
+  window->btnSplit->click();  // the map docked beside the view
+  ASSERT_NE(window->MapView, nullptr);
+  ASSERT_TRUE(window->MapView->Docked);
+  // The net deployed through its dialog.
+  window->btnNetOutClick();
+  ASSERT_NE(window->NetFrm, nullptr);
+  TNetFrm& net = *window->NetFrm;
+  net.cbxNetOpt->setCurrentIndex(0);
+  net.cbxNettype->setCurrentIndex(1);
+  net.WireEdit->SetSciIntegerValue(150);
+  net.SweepEdit->SetSciIntegerValue(50);
+  net.NetLength->SetSciIntegerValue(60);
+  net.edtOpening->SetSciIntegerValue(12);
+  net.edtSpread->SetSciIntegerValue(40);
+  net.applyBtnClick();
+  ASSERT_TRUE(window->FNetInUse);
+  window->SelectCamera(1);
+  ASSERT_EQ(window->CurrentCamera(), window->FishingCamera);
+
+  // Before: no seabed classes, normal re-gridding; the record's net opening
+  // cleared by the logger; the follow camera somewhere else.
+  ASSERT_EQ(HalvorixRecord.EnableRH, 0);
+  ASSERT_FALSE(window->btnRoughHard->isEnabled());
+  window->RHLayer = QImage();
+  const double span = window->FHeightSource->BuildEast - window->FHeightSource->BuildWest;
+  ASSERT_GT(span, 0);
+  EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep, float(span / 32));
+  ASSERT_TRUE(writer.SetFloatChannel(chNetOpening, 0));
+  window->FishCameraCube->setPosition(0, 900, 0);
+  const float boatBefore = window->BoatCube->position().y();
+
+  window->RunSetupDialog = [](QDialog& d) {
+    auto& dlg = static_cast<TdlgHalvorixOptions&>(d);
+    dlg.show();
+    dlg.chkRHEnabled->setChecked(true);
+    dlg.cbxRegrid->setCurrentIndex(2);  // "Large"
+    dlg.radControlDistance->setChecked(true);
+    dlg.radSeaLevelClick();
+    dlg.tbBoatHeight->setValue(TdlgHalvorixOptions::BoatHeightForPosition(6));  // 6 m over the seabed
+    dlg.btnOkClick();
+    return dlg.result();
+  };
+  window->actHalvorixOptionsExecute();
+  ASSERT_EQ(window->BoatHeight(), 6);
+
+  // The seabed layer was drawn for the map, which shows it.
+  EXPECT_EQ(HalvorixRecord.EnableRH, 1);
+  EXPECT_TRUE(window->btnRoughHard->isEnabled());
+  ASSERT_FALSE(window->RHLayer.isNull());
+  EXPECT_EQ(window->RHLayer.width(), window->FHeightSource->GridSize());
+  EXPECT_EQ(window->MapView->lbl2->text().toStdString(), "R/H Palette");
+  EXPECT_EQ(window->MapView->Image1->pixmap().size(), window->RHLayer.size());
+  // "Large" is a sixteenth of the terrain.
+  EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep, float(span / 16));
+  // The net was applied again: the record has its opening and trawl type.
+  TNetSensorData sensor;
+  float average = 0;
+  bool b4 = false, b5 = false;
+  TShipData reader;
+  ASSERT_TRUE(reader.ReadNetData(sensor, average, false, b4, b5));
+  EXPECT_FLOAT_EQ(sensor.NetOpening, 12);
+  // The boat stands off the seabed now, and the follow camera's cube sits
+  // half way between it and the net.
+  const QVector3D boat = window->BoatCube->position(), netAt = window->NetCube->position();
+  EXPECT_NE(boat.y(), boatBefore);
+  const QVector3D cube = window->FishCameraCube->position();
+  EXPECT_NEAR(cube.x(), (boat.x() + netAt.x()) / 2, 1e-3);
+  EXPECT_NEAR(cube.y(), (boat.y() + netAt.y()) / 2, 1e-3);
+  EXPECT_NEAR(cube.z(), (boat.z() + netAt.z()) / 2, 1e-3);
+
+  // Without the net the camera follows the boat alone, at its new height.
+  window->SetNetInUse(false);
+  ASSERT_FALSE(window->FNetInUse);
+  window->FishCameraCube->setPosition(0, 900, 0);
+  window->RunSetupDialog = [](QDialog& d) {
+    auto& dlg = static_cast<TdlgHalvorixOptions&>(d);
+    dlg.show();
+    dlg.tbBoatHeight->setValue(TdlgHalvorixOptions::BoatHeightForPosition(15));
+    dlg.btnOkClick();
+    return dlg.result();
+  };
+  window->actHalvorixOptionsExecute();
+  ASSERT_EQ(window->BoatHeight(), 15);
+  const QVector3D raised = window->BoatCube->position(), parked = window->NetCube->position();
+  EXPECT_GT(raised.y(), boat.y());
+  EXPECT_NEAR(window->FishCameraCube->position().x(), (raised.x() + parked.x()) / 2, 1e-3);
+  EXPECT_NEAR(window->FishCameraCube->position().y(), raised.y(), 1e-3);
+  EXPECT_NEAR(window->FishCameraCube->position().z(), (raised.z() + parked.z()) / 2, 1e-3);
+}
+
 // ---- show and close ---------------------------------------------------------------------------
+
+// The show takes the plotter's look, makes the plotter settings window, and
+// takes the marks lock, the model depth tick and the wire frame from the
+// settings.
+TEST_F(ChartSettingsTest, ShowSetsThePlotterButtonTheMarksLockTheDepthTickAndTheWireFrame) {
+  struct Case {
+    bool stored;  // "MarkLock" and "DisplayDepthData" stored as ticked; wire frame asked
+    int kind;     // the installed plotter
+    int image;
+    const char* caption;
+  };
+  const Case cases[] = {{false, 0, 18, "Ondrix Setup..."}, {true, 1, 11, "Plotter Setup..."}};
+  RunMode(true);
+  Database();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Write("Inshore", {{"MarkLock", c.stored ? "1" : "0"}, {"DisplayDepthData", c.stored ? "1" : "0"}});
+    ConfigRecord.WireFrame = c.stored ? 1 : 0;
+    Create();
+    window->MouseOverView = [] { return false; };
+    HalvorixRecord.PlotterKind = uint8_t(c.kind);
+    EXPECT_EQ(window->QuillmarproFrm, nullptr);
+    window->resize(1100, 800);
+    window->FormShow();
+    QCoreApplication::processEvents();
+    // The plotter button and menu.
+    ASSERT_NE(window->btnPlotter, nullptr);
+    EXPECT_TRUE(window->btnPlotter->isVisible());
+    EXPECT_EQ(window->btnPlotter->toolTip().toStdString(), "Goto Plotter");
+    EXPECT_EQ(window->btnPlotter->text().toStdString(), "Goto Plotter");
+    EXPECT_EQ(window->btnPlotter->property("ImageIndex").toInt(), c.image);
+    const QImage icon = window->btnPlotter->icon().pixmap(24, 24).toImage();
+    EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32), TView3Dfrm::PlotterButtonImage(c.image).convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(window->mnuPlotter->text().toStdString(), c.caption);
+    // The plotter settings window: made, not shown, and the one the menu opens.
+    ASSERT_NE(window->QuillmarproFrm, nullptr);
+    EXPECT_FALSE(window->QuillmarproFrm->isVisible());
+    EXPECT_EQ(window->QuillmarproFrm->windowTitle().toStdString(), "Quillmar Pro");
+    QDialog* opened = nullptr;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        opened = d;
+        d->reject();
+      }
+    });
+    closer.start(50);
+    window->mnuPlotter->trigger();
+    closer.stop();
+    EXPECT_EQ(opened, window->QuillmarproFrm);
+    // The marks lock reaches the window and its panel.
+    EXPECT_EQ(window->FMarksPanelLocked, c.stored);
+    TdlgTBMarks* panel = window->MarksPanel();
+    EXPECT_EQ(panel->MarkLocked(), c.stored);
+    EXPECT_EQ(panel->sldMarkDepth->isEnabled(), !c.stored);
+    EXPECT_EQ(panel->mmoMark->isReadOnly(), c.stored);
+    // The model depth text.
+    EXPECT_EQ(window->mnuDisplayDepth->isChecked(), c.stored);
+    EXPECT_EQ(window->hudBoatDepth->visible, c.stored);
+    // The wire frame.
+    EXPECT_EQ(window->mnuWireFrame->isChecked(), c.stored);
+    EXPECT_EQ(window->GLMaterialLibrary1->find("shader")->material.polygonMode == sg::PolygonMode::Fill, !c.stored);
+    {
+      const char* dir = std::getenv("HX_TEST_SHOTS");
+      window->pnlStatusBar->grab().save(QString::fromStdString(std::string(dir ? dir : data.c_str())) +
+                                        QString("/chart_status_row_kind%1.png").arg(c.kind));
+    }
+    if (c.kind == 1) {
+      for (int i = 0; i < 3; ++i) {
+        window->GLSceneViewer1->update();
+        QCoreApplication::processEvents();
+      }
+      const char* dir = std::getenv("HX_TEST_SHOTS");
+      const QString base = QString::fromStdString(std::string(dir ? dir : data.c_str()));
+      GrabChartWindow(*window).save(base + "/chart_show_plotter_button.png");
+
+    }
+    window.reset();
+    dm.reset();
+  }
+  ConfigRecord.WireFrame = 0;
+}
 
 TEST_F(ChartSettingsTest, ShowCutsThePlacementToTheScreenAndCloseSavesTracksPlotterAndCamera) {
   Start(true);

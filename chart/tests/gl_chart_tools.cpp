@@ -324,4 +324,50 @@ TEST_F(ChartToolsTest, NetDialogLengthsFollowTheDepthUnit) {
   window->NetFrm = nullptr;
 }
 
+// "Apply net" made while the unit is feet shows the net in feet; a change to
+// fathoms with the net in use converts the same dialog, and the window keeps
+// its metres.
+TEST_F(ChartToolsTest, TheApplyNetDialogShowsAndFollowsTheDepthUnit) {
+  RunMode(true);
+  Database();
+  Create();
+  window->FormShow();
+  window->Feet1Click();
+  ASSERT_EQ(DepthUnit, 2);
+  window->FNetSettings.NetLength = 60;
+  window->FNetSettings.Sweep = 100;
+  window->btnNetOutClick();
+  ASSERT_NE(window->NetFrm, nullptr);
+  TNetFrm& net = *window->NetFrm;
+  EXPECT_TRUE(net.isVisible());
+  for (QLabel* l : net.lblUnit) EXPECT_EQ(l->text().toStdString(), "(ft)");
+  EXPECT_EQ(net.NetLength->GetSciIntegerValue(), 197);  // 60 m
+  EXPECT_EQ(net.SweepEdit->GetSciIntegerValue(), 328);  // 100 m
+  net.cbxNetOpt->setCurrentIndex(0);
+  net.WireEdit->SetSciIntegerValue(984);  // 300 m
+  net.edtOpening->SetSciIntegerValue(39);
+  net.edtSpread->SetSciIntegerValue(131);
+  net.applyBtnClick();
+  ASSERT_TRUE(window->FNetInUse);
+  EXPECT_FLOAT_EQ(window->FNetSettings.NetLength, 60);
+  EXPECT_FLOAT_EQ(window->FNetSettings.Sweep, 100);
+  EXPECT_FLOAT_EQ(window->FNetSettings.Opening, 12);  // 39 ft
+  EXPECT_FLOAT_EQ(window->FNetSettings.Spread, 40);   // 131 ft
+
+  window->Fathoms1Click();
+  for (QLabel* l : net.lblUnit) EXPECT_EQ(l->text().toStdString(), "(fm)");
+  EXPECT_EQ(net.NetLength->GetSciIntegerValue(), 33);   // 60 m
+  EXPECT_EQ(net.SweepEdit->GetSciIntegerValue(), 55);   // 100 m
+  EXPECT_EQ(net.WireEdit->GetSciIntegerValue(), 164);   // 300 m
+  EXPECT_EQ(window->spnWireOut->value(), 164);
+  // Applied again on the way, in metres as before.
+  EXPECT_FLOAT_EQ(window->FNetSettings.NetLength, 60);
+  EXPECT_FLOAT_EQ(window->FNetSettings.Sweep, 100);
+  EXPECT_FLOAT_EQ(window->FNetSettings.Opening, 12);
+  EXPECT_NEAR(net.Geometry.WireOut, 300, 0.5);
+  window->MetersClick();
+  EXPECT_EQ(net.NetLength->GetSciIntegerValue(), 60);
+  EXPECT_EQ(net.WireEdit->GetSciIntegerValue(), 300);
+}
+
 }  // namespace
