@@ -1362,6 +1362,8 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // follow the plotter kind when the window is shown.
   QToolButton* btnPlotter = nullptr;
   QAction* mnuPlotter = nullptr;
+  // The seabed class editor's menu entry, usable only with seabed classes on.
+  QAction* actRHEditor = nullptr;
   void BuildPlotterButton();
   void ApplyPlotterKind();
   // The tool bar images of the plotter button: 11 a plotter of the sibling

@@ -162,10 +162,13 @@ void TView3Dfrm::FormShow() {
   UpdateCheckBoxColours();
   UpdateRoughSeaLabel();
   // 3.15
-  if (width() <= 800 && txtLake) {
-    QFont f = txtLake->font();
-    f.setPixelSize(10);
-    txtLake->setFont(f);
+  if (width() <= 800) {
+    for (QLabel* t : {txtMouse, txtAlt, txtLake}) {
+      if (!t) continue;
+      QFont f = t->font();
+      f.setPixelSize(10);
+      t->setFont(f);
+    }
   }
   // 3.16
   try {
@@ -174,12 +177,13 @@ void TView3Dfrm::FormShow() {
   } catch (...) {
   }
   // 3.17
-  if (spnWireOut) spnWireOut->hide();
-  if (lblUnit) lblUnit->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{lblWireOut, spnWireOut, lblWireUnit, lblUnit})
+    if (w) w->hide();
   ApplyContourStyle(false);
   RefillRangeLists();
   // 3.18
   tmrRender->start();
+  if (actRHEditor) actRHEditor->setEnabled(HalvorixRecord.EnableRH != 0);
   StartSupervision();
   GLSceneViewer1->show();
   // 3.19

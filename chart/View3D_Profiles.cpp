@@ -290,6 +290,7 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
     }
   }
   // 4. In every case.
+  if (actRHEditor) actRHEditor->setEnabled(r.EnableRH != 0);
   if (dlg.MarksChanged()) RefreshMarks();
   if (dlg.LinesChanged()) {
     for (sg::Lines* l : {BoatTrackLine, NetTrackLine})

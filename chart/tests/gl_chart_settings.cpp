@@ -512,6 +512,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   // cleared by the logger; the follow camera somewhere else.
   ASSERT_EQ(HalvorixRecord.EnableRH, 0);
   ASSERT_FALSE(window->btnRoughHard->isEnabled());
+  EXPECT_FALSE(window->actRHEditor->isEnabled());
   window->RHLayer = QImage();
   const double span = window->FHeightSource->BuildEast - window->FHeightSource->BuildWest;
   ASSERT_GT(span, 0);
@@ -537,6 +538,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   // The seabed layer was drawn for the map, which shows it.
   EXPECT_EQ(HalvorixRecord.EnableRH, 1);
   EXPECT_TRUE(window->btnRoughHard->isEnabled());
+  EXPECT_TRUE(window->actRHEditor->isEnabled());
   ASSERT_FALSE(window->RHLayer.isNull());
   EXPECT_EQ(window->RHLayer.width(), window->FHeightSource->GridSize());
   EXPECT_EQ(window->MapView->lbl2->text().toStdString(), "R/H Palette");
