@@ -18,6 +18,7 @@
 #include "foundation/UnitConversion.h"
 #include "mapedit/MessageDialogs.h"
 #include "scene/GLTerrainRenderer.h"
+#include "scene/Xsection.h"
 #include "scenegraph/Camera.h"
 
 namespace hx::chart {
@@ -297,6 +298,7 @@ void TView3Dfrm::ApplyLoadedSettings() {
   HalvorixRecord.DepthUnitSuffix = unit == 2 ? "ft" : unit == 1 ? "fm" : "m";
   if (DepthLegend) DepthLegend->setToolTip(unit == 2 ? "Feet" : unit == 1 ? "Fathoms" : "Metres");
   if (lblUnit) lblUnit->setText(QString::fromStdString(HalvorixRecord.DepthUnitSuffix));
+  if (Xsection1) Xsection1->DepthUnit = HalvorixRecord.DepthUnitSuffix;
   // 10. Lake mode, drop keys.
   const bool lake = mnuSetupLake && mnuSetupLake->isChecked();
   SetLakeMode(lake, true, LakeRecord.LakeAltitude, LakeRecord.LakeName);

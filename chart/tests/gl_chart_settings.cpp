@@ -43,6 +43,7 @@
 #include "platform/testsupport/TestPrograms.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scene/TrackLines.h"
+#include "scene/Xsection.h"
 #include "scenegraph/Material.h"
 #include "scenegraph/Shapes.h"
 #include "scenegraph/Text.h"
@@ -197,6 +198,9 @@ TEST_F(ChartSettingsTest, LoadsTheTableInBothRunModesWithChecksAndWritesBackNoth
     EXPECT_EQ(window->FDropKeys[2].first, 12345);
     EXPECT_EQ(HalvorixRecord.DepthUnitSuffix, "ft");
     EXPECT_EQ(window->DepthLegend->toolTip().toStdString(), "Feet");
+    EXPECT_EQ(window->lblUnit->text().toStdString(), "ft");
+    ASSERT_NE(window->Xsection1, nullptr);
+    EXPECT_EQ(window->Xsection1->DepthUnit, "ft");
     EXPECT_TRUE(window->FProfileOpened);
     EXPECT_TRUE(window->FProfileWritable);
     // The file: every stored key as it was, the probe, nothing of the table
