@@ -860,8 +860,16 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void MapShowHeadings();
   void MapSoundingPushed();
   void MapShowBoat(double latitude, double longitude);
-  // The raster moved: the map's window follows.
-  void MapRasterChanged();
+  // The one refresh of the 2D map: its layout always, the contour switch
+  // from the Contours button, and for a new raster its window, zoom and
+  // boat. While a hold is on (TMapRefreshHold) the asks are gathered and run
+  // once as the last hold ends, so a raster change refreshes the map once.
+  enum TMapRefresh : unsigned { kMapLayout = 1, kMapContourFlag = 2, kMapNewRaster = 4 };
+  void RefreshMapView(unsigned what);
+  void HoldMapRefresh() { ++FMapRefreshHolds; }
+  void ReleaseMapRefresh();
+  int FMapRefreshHolds = 0;
+  unsigned FMapRefreshPending = 0;
   QToolButton* btnSplit = nullptr;
   QToolButton* btnMapView = nullptr;
   QToolButton* btnXSection = nullptr;
@@ -875,6 +883,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   QSlider* TrackBar1 = nullptr;
   scene::TXsection* Xsection1 = nullptr;
   TMapFrm* MapView = nullptr;  // made once; owned by the window
+  QWidget* pnlLeftColumn = nullptr;  // holds pnlLeft at its top
   sg::HUDSprite* hudPinP = nullptr;
   sg::SceneObject* dcCompass = nullptr;
   scene::TGLKVXMenu* hudDisplayInfo = nullptr;
@@ -1475,6 +1484,18 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // The loader thread's flags, read by the frame loop.
   std::atomic<bool> heightChangedFlag_{false};
   std::atomic<bool> contoursReadyFlag_{false};
+};
+
+// Gathers the 2D map's refreshes of one change into one.
+class TMapRefreshHold {
+ public:
+  explicit TMapRefreshHold(TView3Dfrm& w) : w_(w) { w_.HoldMapRefresh(); }
+  ~TMapRefreshHold() { w_.ReleaseMapRefresh(); }
+  TMapRefreshHold(const TMapRefreshHold&) = delete;
+  TMapRefreshHold& operator=(const TMapRefreshHold&) = delete;
+
+ private:
+  TView3Dfrm& w_;
 };
 
 }  // namespace hx::chart

@@ -223,6 +223,8 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // 5. A new raster or re-grid.
   if (FHeightChanged) {
     FHeightChanged = false;
+    // One refresh of the 2D map for the whole change.
+    const TMapRefreshHold mapRefresh(*this);
     HeightChangedHandler();
     if (FRecentreOnBoat) {
       NorthTspClick();
@@ -235,7 +237,6 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     SeaPlane->setPosition(float(-FHeightSource->WindowLeft - half), SeaPlane->position().y(),
                           float(FHeightSource->WindowBottom + half));
     RefreshTargets();
-    MapRasterChanged();
   }
   // 6.
   if (FHalfSecondTick) {

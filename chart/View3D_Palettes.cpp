@@ -351,6 +351,8 @@ void TView3Dfrm::LegendChanged() {
       FHeightSource->MarkDirty();
     }
   }
+  // The 2D map takes the contour switch and is drawn again.
+  RefreshMapView(kMapLayout | kMapContourFlag);
   if (!isMinimized() && GLSceneViewer1->isVisible()) GLSceneViewer1->setFocus();
 }
 

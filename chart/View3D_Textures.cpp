@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <cmath>
+#include <optional>
 
 #include "chart/TerrainLayers.h"
 #include "chart/View3D.h"
@@ -255,7 +256,7 @@ void TView3Dfrm::RefreshTerrainTexture() {
     landtex->texture().setImage(LandDepthLayer);
     landtex->texture().enabled = true;
   }
-  if (MapView) MapView->RefreshLayout();
+  RefreshMapView(kMapLayout);
   LayerPlanes(FHeightSource->WindowLeft, FHeightSource->WindowBottom, FHeightSource->GridSize(),
               landtex->texture().planeS, landtex->texture().planeT);
   landtex->texture().wrap = false;
@@ -403,6 +404,9 @@ void TView3Dfrm::ProcessContourChange() {
 
 void TView3Dfrm::ProcessHeightChange() {
   if (!FHeightSource) return;
+  // The legend, the textures and the new raster each refresh the 2D map;
+  // it is done once, with all of them.
+  auto mapRefresh = std::make_optional<TMapRefreshHold>(*this);
   // What the loader's event would have done, here on the UI thread.
   UpdateRegridStep();
   FStarting = false;
@@ -422,32 +426,9 @@ void TView3Dfrm::ProcessHeightChange() {
   RefreshTerrainTexture();
   // Every tile comes from the new raster.
   TerrainRenderer1->ReleaseAllTiles();
-  // 4. The 2D map.
-  if (FKeepMap) {
-    FKeepMap = false;
-  } else if (MapView) {
-    double west, east, south, north, lat = 0, lon = 0;
-    int n;
-    {
-      TReadGuard guard(FHeightSource->Lock);
-      west = FHeightSource->BuildWest, east = FHeightSource->BuildEast;
-      south = FHeightSource->BuildSouth, north = FHeightSource->BuildNorth;
-      n = FHeightSource->GridSize();
-      const QVector3D s = TerrainRenderer1->scale();
-      const QVector3D b = BoatCube->position();
-      FHeightSource->CellToLatLong(-b.x() / (s.x() != 0 ? s.x() : 1), b.z() / (s.y() != 0 ? s.y() : 1), lat, lon);
-    }
-    if (MapView->RedrawRequested) {
-      MapView->RedrawRequested = false;
-    } else {
-      MapView->Projection = std::make_unique<TMerc>(n, west, east, south, north, n);
-      MapView->ResetZoom();
-    }
-    MapView->RefreshLayout();
-    if (MapView->isVisible()) MapView->InvalidateMap();
-    MapView->SetBoatPosition(lat, lon);
-    MapView->SetCameraHeading(FBoatHeading);
-  }
+  // 4. The 2D map takes the new raster, once for all the steps above.
+  RefreshMapView(kMapNewRaster | kMapLayout);
+  mapRefresh.reset();
   // 5. Lake or sea.
   const QString green = FNightScheme ? "color: rgb(0, 255, 0)" : "color: rgb(0, 128, 0)";
   if (LakeRecord.LakeMode) {

@@ -25,6 +25,7 @@
 #include "chart/View3D.h"
 #include "controls/Prompt.h"
 #include "foundation/Format.h"
+#include "foundation/Mercator.h"
 #include "foundation/Records.h"
 #include "foundation/Settings.h"
 #include "foundation/UnitConversion.h"
@@ -214,6 +215,35 @@ class TSplitterDrag : public QObject {
   int startH_ = 0;
 };
 
+// The docked map's column shows and hides with the map's panel and takes
+// the left tool bar's colours.
+class TLeftColumnFollows : public QObject {
+ public:
+  explicit TLeftColumnFollows(TView3Dfrm& w) : QObject(&w), w_(w) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    QWidget* column = w_.pnlLeftColumn;
+    if (!column) return false;
+    if (o == w_.pnlLeft && e->type() == QEvent::ShowToParent) {
+      Colour(column);
+      column->show();
+    } else if (o == w_.pnlLeft && e->type() == QEvent::HideToParent) {
+      column->hide();
+    } else if (o == w_.pnlLeftToolbar && e->type() == QEvent::PaletteChange) {
+      Colour(column);
+    }
+    return false;
+  }
+
+ private:
+  void Colour(QWidget* column) const {
+    if (!w_.pnlLeftToolbar) return;
+    QPalette p = column->palette();
+    p.setColor(QPalette::Window, w_.pnlLeftToolbar->palette().color(QPalette::Window));
+    column->setPalette(p);
+  }
+  TView3Dfrm& w_;
+};
+
 double SteadySeconds() {
   static QElapsedTimer t = [] {
     QElapsedTimer e;
@@ -277,8 +307,25 @@ void TView3Dfrm::BuildViewControls() {
       if (at < 0) continue;
       row->removeWidget(GLSceneViewer1);
       row->insertWidget(at, column, 1);
-      // The docked map hangs from the top of its panel's column.
-      row->setAlignment(pnlLeft, Qt::AlignTop);
+      // The docked map hangs from the top of a column in the tool bar's
+      // colour, so that no bare black form shows under it.
+      const int left = row->indexOf(pnlLeft);
+      if (left >= 0) {
+        pnlLeftColumn = new QWidget(this);
+        pnlLeftColumn->setObjectName("pnlLeftColumn");
+        pnlLeftColumn->setFixedWidth(pnlLeft->width());
+        pnlLeftColumn->setAutoFillBackground(true);
+        row->removeWidget(pnlLeft);
+        row->insertWidget(left, pnlLeftColumn);
+        auto* hang = new QVBoxLayout(pnlLeftColumn);
+        hang->setContentsMargins(0, 0, 0, 0);
+        hang->addWidget(pnlLeft, 0, Qt::AlignTop);
+        hang->addStretch(1);
+        pnlLeftColumn->setVisible(!pnlLeft->isHidden());
+        auto* follow = new TLeftColumnFollows(*this);
+        pnlLeft->installEventFilter(follow);
+        if (pnlLeftToolbar) pnlLeftToolbar->installEventFilter(follow);
+      }
       break;
     }
   }
@@ -446,6 +493,8 @@ void TView3Dfrm::SetMapViewMode(bool docked) {
     }
     MapView->setParent(pnlLeft);
     MapView->SetDocked(true);
+    // Its status bar and edges in the map's own colours, not the form's black.
+    MapView->setAutoFillBackground(true);
     pnlLeft->layout()->addWidget(MapView);
     MapView->btnSecondPal->setProperty("ImageIndex", FNightScheme ? 25 : 26);
     AlignLeftPanel();
@@ -471,7 +520,9 @@ void TView3Dfrm::SetMapViewMode(bool docked) {
     FHeightSource->CellToLatLong(b.x(), b.y(), lat, lon);
   }
   MapView->show();
-  if (FHeightSource && (MapView->VWRight <= MapView->VWLeft || LandDepthLayer.isNull())) MapView->RebuildMapImage();
+  // The layers follow the soundings only while a map shows (the terrain
+  // colours them by height itself): a map shown again draws them afresh.
+  if (FHeightSource) MapView->RebuildMapImage();
   MapView->SetCameraHeading(FCameraHeading);
   MapView->SetBoatHeading(FBoatHeading);
   MapView->SetBoatPosition(lat, lon);
@@ -578,18 +629,63 @@ void TView3Dfrm::MapSoundingPushed() {
   }
 }
 
-// The raster moved: the map's window follows it.
-void TView3Dfrm::MapRasterChanged() {
-  if (!MapView || !FHeightSource) return;
-  MapView->SetHeightSource(FHeightSource.get());
-  MapView->ResetZoom();
-  if (MapView->isVisible()) MapView->RebuildMapImage();
-  MapView->RefreshLayout();
-  const QVector3D b = TerrainRenderer1->absoluteToLocal(BoatCube->absolutePosition());
+void TView3Dfrm::ReleaseMapRefresh() {
+  if (FMapRefreshHolds > 0) --FMapRefreshHolds;
+  if (FMapRefreshHolds > 0 || FMapRefreshPending == 0) return;
+  const unsigned what = FMapRefreshPending;
+  FMapRefreshPending = 0;
+  try {
+    RefreshMapView(what);
+  } catch (const std::exception& e) {
+    WriteBootLog(std::string("Map refresh: ") + e.what(), true);
+  }
+}
+
+void TView3Dfrm::RefreshMapView(unsigned what) {
+  if (FMapRefreshHolds > 0) {
+    FMapRefreshPending |= what;
+    return;
+  }
+  // "Refresh Terrain" keeps the map's window once.
+  if ((what & kMapNewRaster) && FKeepMap) {
+    FKeepMap = false;
+    what &= ~unsigned(kMapNewRaster);
+  }
+  if (!MapView || !FHeightSource || what == 0) return;
+  if (FHeightSource->LoaderState != 2) WaitUntil([this] { return FHeightSource->LoaderState == 2; });
+  const bool raster = (what & kMapNewRaster) != 0;
   double lat = 0, lon = 0;
-  FHeightSource->CellToLatLong(b.x(), b.y(), lat, lon);
-  MapView->SetBoatPosition(lat, lon);
-  MapView->SetCameraHeading(FCameraHeading);
+  {
+    TReadGuard guard(FHeightSource->Lock);
+    if (what & kMapContourFlag) MapView->ShowContours = btnContours && btnContours->isChecked();
+    if (raster) {
+      // The map's redraw button rebuilt the same place: its zoom stays.
+      if (MapView->RedrawRequested) {
+        MapView->RedrawRequested = false;
+      } else {
+        const int n = FHeightSource->GridSize();
+        MapView->Projection = std::make_unique<TMerc>(n, FHeightSource->BuildWest, FHeightSource->BuildEast,
+                                                      FHeightSource->BuildSouth, FHeightSource->BuildNorth, n);
+        MapView->ResetZoom();
+      }
+    }
+    MapView->RefreshLayout();
+    if (raster) {
+      const QVector3D b = TerrainRenderer1->absoluteToLocal(BoatCube->absolutePosition());
+      FHeightSource->CellToLatLong(b.x(), b.y(), lat, lon);
+    }
+  }
+  if (MapView->isVisible()) {
+    // The terrain renders the roughness/hardness picture only for its own
+    // seafloor view; a map showing it over the depth view needs it anew.
+    if (raster && DepthView && MapView->btnShowRH->isChecked()) RenderMapLayer(7, false);
+    MapView->InvalidateMap();
+  }
+  if (raster) {
+    MapView->SetBoatPosition(lat, lon);
+    MapView->SetBoatHeading(FBoatHeading);
+    MapView->SetCameraHeading(FCameraHeading);
+  }
 }
 
 void TView3Dfrm::ShowMapCursor() {

@@ -390,6 +390,11 @@ void TMapFrm::SetHeightSource(TKVTBitmapHDS* source) {
   double south, west, north, east;
   source->CellToLatLong(float(source->WindowLeft) - 0.5f, float(source->WindowBottom) - 0.5f, south, west);
   source->CellToLatLong(float(source->WindowRight) + 0.5f, float(source->WindowTop) + 0.5f, north, east);
+  // The window's edges in the convention the projection reads positions in
+  // (0 .. 360 across the Pacific), or a boat west of Greenwich lands far off
+  // the map.
+  west = NormaliseLongitude(west);
+  east = NormaliseLongitude(east);
   Projection = std::make_unique<TMerc>(PaintBox1->width(), west, east, south, north, PaintBox1->height());
   VWLeft = VWTop = 0;
   VWRight = VWBottom = source->GridSize();
@@ -486,6 +491,7 @@ void TMapFrm::InvalidateMap() {
 void TMapFrm::RefreshLayout() {
   FitPaintBox();
   UpdateSecondPalette(0);
+  emit LayoutRefreshed();
 }
 
 void TMapFrm::FitPaintBox() {

@@ -218,6 +218,11 @@ class TMapFrm : public QWidget {
 
   TdlgMakePoint* MakePointDialog() const { return makePoint_; }
 
+ signals:
+  // The layout was refreshed (the paint box refitted, the map to be drawn
+  // again).
+  void LayoutRefreshed();
+
  protected:
   void closeEvent(QCloseEvent*) override;
   void resizeEvent(QResizeEvent*) override;

@@ -11,6 +11,7 @@
 #include "ChartWindowFixture.h"
 #include "mapedit/MapFrm.h"
 #include "scene/GLKVXMenu.h"
+#include "scene/GLTerrainRenderer.h"
 #include "scene/HalvorixTexturing.h"
 #include "scene/Xsection.h"
 #include "scenegraph/Camera.h"
@@ -59,6 +60,55 @@ class ChartViewsTest : public ChartWindowTest {
     return n;
   }
   double lastLat = kLat;
+
+  // A window over a surveyed bowl: cells written by the store's cell writer
+  // into the test's database, 5 m deep at the start and 4 m deeper every 5
+  // cells out, then read back by a reload of the raster through the frame
+  // loop.
+  void SurveyedBowl() {
+    RunMode(true);
+    Database();
+    Fix(kLat, kLon, 12);
+    Create();
+    window->resize(1100, 800);
+    window->FormShow();
+    Pass();
+    TKVTBitmapHDS& hs = *window->FHeightSource;
+    double mx0 = 0, my0 = 0;
+    LatLongToMerc(mx0, my0, kLat, kLon);
+    const double cell = hs.CellSize;
+    for (int i = -24; i <= 24; ++i)
+      for (int j = -24; j <= 24; ++j) {
+        // Inshore depths are stored in decimetres.
+        const float depth = float(50 + 8 * std::hypot(i, j));
+        ASSERT_TRUE(hs.UpdateDepthCell(float(mx0 + i * cell), float(my0 + j * cell), depth));
+      }
+    Reload();
+    ASSERT_GT(hs.DatabaseCells, 2000);
+  }
+  // "Refresh Terrain" over the database; the frame loop takes the new raster.
+  void Reload() {
+    window->FHeightSource->ForceReload = true;
+    window->actRefreshExecute();
+    Pass();
+    QCoreApplication::processEvents();
+  }
+  // Counts the map's layout refreshes while it lives.
+  struct RefreshCount {
+    explicit RefreshCount(TMapFrm& map)
+        : link(QObject::connect(&map, &TMapFrm::LayoutRefreshed, [this] { ++n; })) {}
+    ~RefreshCount() { QObject::disconnect(link); }
+    int count() const { return n; }
+    int n = 0;
+    QMetaObject::Connection link;
+  };
+  // How many pixels of a picture are the contour lines' black.
+  static int Black(const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xffffff) == 0;
+    return n;
+  }
 };
 
 TEST_F(ChartViewsTest, SplitViewDocksTheMapAndMovesTheInsetAside) {
@@ -358,6 +408,136 @@ TEST_F(ChartViewsTest, WireFrameAndRegridSizes) {
     EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep, float(span / divisor));
     EXPECT_TRUE(window->mnuRegridSize[size_t(item)]->isChecked());
   }
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST_F(ChartViewsTest, DockedMapShowsTheSurveyedDatabaseAndARasterChangeRefreshesItOnce) {
+  SurveyedBowl();
+  window->btnSplit->click();
+  QCoreApplication::processEvents();
+  TMapFrm& map = *window->MapView;
+  const int n = window->FHeightSource->GridSize();
+
+  // The map draws the depth layer: the shallow middle of the bowl under the
+  // boat in another colour than the deep flat beyond it.
+  const QImage frame = map.Frame();
+  const QPoint boat(map.Boat.X, map.Boat.Y);
+  ASSERT_TRUE(frame.rect().contains(boat));
+  const QPoint under = map.PixelToImage(boat.x(), boat.y());
+  ASSERT_NE(window->DepthMapImage(), nullptr);
+  const QImage& layer = *window->DepthMapImage();
+  EXPECT_EQ(map.ComposeMap().pixel(boat), layer.pixel(under));
+  EXPECT_NE(layer.pixel(under), layer.pixel(5, 5));
+  EXPECT_NE(layer.pixel(under), qRgb(0, 0, 0));
+  EXPECT_NE(layer.pixel(under), qRgb(255, 255, 255));
+  // The terrain's tiles come in over the next passes.
+  for (int i = 0; i < 10; ++i) Pass();
+  const std::string path = Shot("views_docked_survey.png");
+  const QImage shot(QString::fromStdString(path));
+  // Under the map the column is the tool bar's colour, not the bare black
+  // form.
+  const QPoint column = window->pnlLeft->mapTo(window.get(), QPoint(150, window->pnlLeft->height() + 40));
+  ASSERT_LT(column.y(), shot.height());
+  EXPECT_NE(shot.pixel(column) & 0xffffff, 0u);
+
+  // Each raster change refreshes the map once, whatever steps it passes
+  // through. A zoomed map is zoomed out to the new raster, unless the map's
+  // own redraw button asked for the rebuild.
+  struct Change {
+    const char* how;
+    bool recentre, redrawButton;
+  };
+  for (const Change c : {Change{"reload", false, false}, Change{"recentred on the boat", true, false},
+                         Change{"the map's redraw button", false, true}}) {
+    SCOPED_TRACE(c.how);
+    map.VWLeft = map.VWTop = n / 4;
+    map.VWRight = map.VWBottom = n / 2;
+    RefreshCount refreshes(map);
+    window->FRecentreOnBoat = c.recentre;
+    if (c.redrawButton) {
+      // The docked map's own redraw button.
+      ASSERT_TRUE(map.btnRedraw2->isVisible());
+      map.btnRedraw2->click();
+      Pass();
+      QCoreApplication::processEvents();
+    } else {
+      Reload();
+    }
+    EXPECT_EQ(refreshes.count(), 1);
+    EXPECT_FALSE(map.RedrawRequested);
+    if (c.redrawButton) {
+      EXPECT_EQ(QRect(QPoint(map.VWLeft, map.VWTop), QPoint(map.VWRight, map.VWBottom)),
+                QRect(QPoint(n / 4, n / 4), QPoint(n / 2, n / 2)));
+    } else {
+      EXPECT_EQ(QRect(QPoint(map.VWLeft, map.VWTop), QPoint(map.VWRight, map.VWBottom)),
+                QRect(QPoint(0, 0), QPoint(n, n)));
+      // The boat where the view puts it.
+      const QVector3D b = window->TerrainRenderer1->absoluteToLocal(window->BoatCube->absolutePosition());
+      double lat = 0, lon = 0;
+      window->FHeightSource->CellToLatLong(b.x(), b.y(), lat, lon);
+      int x = 0, y = 0;
+      map.LatLongToPixel(lat, lon, x, y);
+      EXPECT_EQ(QPoint(map.Boat.X, map.Boat.Y), QPoint(x, y));
+    }
+  }
+}
+
+TEST_F(ChartViewsTest, ALegendChangeRefreshesTheMapWithTheContourSwitch) {
+  SurveyedBowl();
+  window->btnSplit->click();
+  QCoreApplication::processEvents();
+  TMapFrm& map = *window->MapView;
+  // The map draws the lines the height source's contour list holds: one
+  // across the bowl.
+  {
+    TContourLines& list = window->FHeightSource->Contours;
+    std::lock_guard<std::mutex> g(list.Lock);
+    auto line = std::make_unique<TContourLine>();
+    const int n = list.GridSize();
+    for (int x = n / 4; x <= 3 * n / 4; x += 8) line->Points.push_back({float(x), float(n / 2 + 10)});
+    list.Lines.push_back(std::move(line));
+  }
+  window->ProcessContourChange();
+  ASSERT_EQ(map.ContourLines, &window->FHeightSource->Contours);
+  ASSERT_TRUE(window->btnContours->isChecked());
+  ASSERT_TRUE(map.ShowContours);
+  const int withLines = Black(map.ComposeMap());
+  EXPECT_GT(withLines, 100) << "the contour line is drawn";
+
+  // Switched off on the palette bar: the legend change takes the switch to
+  // the map, once, and the lines go from its drawing; on again they return.
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    RefreshCount refreshes(map);
+    window->btnContours->click();
+    EXPECT_EQ(window->btnContours->isChecked(), on);
+    EXPECT_EQ(map.ShowContours, on);
+    EXPECT_GE(refreshes.count(), 1);
+    EXPECT_EQ(Black(map.ComposeMap()) > 100, on);
+  }
+  // The legend on its own: one refresh, the switch taken as it stands.
+  {
+    const QSignalBlocker quiet(window->btnContours);
+    window->btnContours->setChecked(false);
+  }
+  RefreshCount refreshes(map);
+  window->LegendChanged();
+  EXPECT_EQ(refreshes.count(), 1);
+  EXPECT_FALSE(map.ShowContours);
+  // A map closed still takes it, for when it shows again.
+  window->btnSplit->click();
+  ASSERT_FALSE(map.isVisible());
+  {
+    const QSignalBlocker quiet(window->btnContours);
+    window->btnContours->setChecked(true);
+  }
+  window->LegendChanged();
+  EXPECT_EQ(refreshes.count(), 2);
+  EXPECT_TRUE(map.ShowContours);
 }
 
 }  // namespace
