@@ -403,7 +403,9 @@ void TView3Dfrm::UpdateInfoHUD() {
           if (const auto cod = NetPositionFromSensor(in)) {
             float ix = 0, iy = 0;
             FHeightSource->MercToCell(cod->x(), cod->y(), ix, iy);
-            const float y = float(DepthToSceneHeight(-net.NetDepth * HalvorixRecord.HeightScale));
+            // At the net's own depth: the scene height already carries the
+            // run mode's depth factor.
+            const float y = float(DepthToSceneHeight(-net.NetDepth));
             GLITINet->setPosition(-ix, y + s / c - float(DepthToSceneHeight(s)), iy);
           }
         }

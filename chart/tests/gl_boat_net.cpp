@@ -9,6 +9,8 @@
 
 #include "chart/BoatNetGeometry.h"
 #include "chart/tests/ChartWindowFixture.h"
+#include "foundation/Format.h"
+#include "scene/GLKVXMenu.h"
 #include "platform/Messages.h"
 #include "platform/gui/Jpeg.h"
 #include "platform/testsupport/ForkedChild.h"
@@ -31,13 +33,14 @@ namespace fs = std::filesystem;
 
 class BoatNetTest : public ChartWindowTest {
  protected:
+  virtual bool Inshore() const { return false; }
   void SetUp() override {
     ChartWindowTest::SetUp();
     if (HasFatalFailure()) return;
     fs::create_directories(install + "/boats");
     fs::copy(std::string(HX_SOURCE_DIR) + "/data/boats", install + "/boats", fs::copy_options::recursive);
     fs::copy(std::string(HX_SOURCE_DIR) + "/data/models", install + "/models", fs::copy_options::recursive);
-    RunMode(false);
+    RunMode(Inshore());
     Database();
     Fix(kLat, kLon, 30);
     Create();
@@ -441,6 +444,137 @@ TEST_F(BoatNetTest, AReportedNetPositionPlacesAndColoursTheNet) {
     if (k.shown && !k.parked) EXPECT_EQ(window->FInfoRows["Net Spread"].Text, "44.0m");
   }
   (void)cell;
+}
+
+// "Show ITI Sphere" marks where the reported position puts the net's mouth
+// when read as a cod-end sensor: the net's length ahead along the heading,
+// at the net's depth.
+class ITISphereTest : public BoatNetTest {
+ protected:
+  void Check() {
+    QAction* item = MenuItem(*window, "Show ITI Sphere");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isCheckable());
+    window->SetNetOption(4);
+    window->SetNetSensor(1);
+    window->FNetSettings.NetLength = 90;
+    window->FNetSettings.Opening = 10;
+    window->FNetSettings.Sweep = 50;
+    window->FNetSettings.Spread = 40;
+    window->SetNetInUse(true);
+    const float c = float(window->FHeightSource->CellSize);
+    const float s = 10;
+    const double netLat = North(kLat, -40);
+    const double k = std::cos(netLat * M_PI / 180);
+    // Ahead is north or east, as the last fix heads.
+    {
+      const QSignalBlocker quiet(window->chkFollow);
+      window->chkFollow->setChecked(true);
+    }
+    for (const double heading : {0.0, 90.0}) {
+      SCOPED_TRACE(heading);
+      item->setChecked(true);
+      writer.SetFloatChannel(chHeading, heading);
+      Fix(kLat, kLon, 30);
+      writer.SetNetPosition(netLat, kLon);
+      writer.SetFloatChannel(chNetDepth, 25);
+      writer.SetStatusWord2(0);
+      Pass();
+      window->UpdateInfoHUD();
+      ASSERT_TRUE(window->GLITINet->visible);
+      EXPECT_EQ(window->FNetSettings.SensorPosition, 8);
+      // The sensor read as at the mouth puts the net where it was reported.
+      float nx = 0, ny = 0;
+      window->FHeightSource->LatLongToCell(netLat, kLon, nx, ny);
+      const QVector3D sphere = window->GLITINet->position();
+      const double ahead = 90 / k / c;
+      const double h = heading * M_PI / 180;
+      EXPECT_NEAR(sphere.x(), -nx - ahead * std::sin(h), 0.05);
+      EXPECT_NEAR(sphere.z(), ny + ahead * std::cos(h), 0.05);
+      EXPECT_NEAR(sphere.y(),
+                  window->DepthToSceneHeight(-25) + s / c - window->DepthToSceneHeight(s), 1e-3);
+      // Unticked, the sphere goes.
+      item->setChecked(false);
+      window->UpdateInfoHUD();
+      EXPECT_FALSE(window->GLITINet->visible);
+    }
+  }
+};
+
+class InshoreITISphereTest : public ITISphereTest {
+ protected:
+  bool Inshore() const override { return true; }
+};
+
+TEST_F(ITISphereTest, TheSphereMarksTheCodEndReadingDeepsea) { Check(); }
+// Inshore depths carry a depth factor of 10: the sphere still sits at the
+// net's depth, not ten times deeper.
+TEST_F(InshoreITISphereTest, TheSphereMarksTheCodEndReadingInshore) { Check(); }
+
+// A Notus net system reports the wire out and the catch sensors; the
+// information panel's "Catch Sensors" row shows them by net type.
+TEST_F(BoatNetTest, NotusWireOutAndCatchSensorRows) {
+  MenuItem(*window, "Apply net")->trigger();
+  ASSERT_NE(window->NetFrm, nullptr);
+  TNetFrm& d = *window->NetFrm;
+  d.cbxNetOpt->setCurrentIndex(7);  // "Notus"
+  d.WireEdit->SetSciIntegerValue(150);
+  d.SweepEdit->SetSciIntegerValue(50);
+  d.NetLength->SetSciIntegerValue(60);
+  d.edtOpening->SetSciIntegerValue(12);
+  d.edtSpread->SetSciIntegerValue(40);
+  window->FInfoRows["Catch Sensors"].Shown = true;
+  struct Case {
+    const char* what;
+    int netType;
+    // Ship record: wire singles at 424, 428, 432, 436, 440; catch ints at
+    // 448, 452 (single nets) and 480, 484 (twin rig).
+    float wire19, wire20, wire21, wire22, wire23;
+    int ch24, ch25, ch32, ch36;
+    const char* row;
+    int wireOut;
+  };
+  const Case cases[] = {
+      {"first sensor full", 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, "Snr1:On Snr2:Off", 0},
+      {"second sensor full", 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, "Snr1:Off Snr2:On", 0},
+      {"both full", 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, "Snr1:On Snr2:On", 0},
+      {"only 1 means on", 0, 0, 0, 0, 0, 0, 2, -1, 1, 1, "Snr1:Off Snr2:Off", 0},
+      {"wire from the first reading sensor", 0, 0, 411.6f, 999, 377, 388, 0, 0, 0, 0, "Snr1:Off Snr2:Off", 388},
+      {"wire from offset 424 first", 0, 402.4f, 411, 999, 377, 388, 0, 0, 0, 0, "Snr1:Off Snr2:Off", 402},
+      {"twin rig port", 2, 0, 0, 0, 0, 0, 1, 1, 1, 0, "Port:On Strb:Off", 0},
+      {"twin rig starboard", 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, "Port:Off Strb:On", 0},
+      {"twin rig wire at 432", 2, 500, 500, 433.5f, 500, 500, 0, 0, 1, 1, "Port:On Strb:On", 434},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    d.cbxNettype->setCurrentIndex(k.netType);
+    d.applyBtnClick();
+    ASSERT_EQ(window->NetOption(), 8);
+    ASSERT_TRUE(window->FNetInUse);
+    ASSERT_EQ(window->FNetSettings.NetType, k.netType);
+    window->spnWireOut->setValue(150);
+    writer.SetFloatChannel(19, k.wire19);
+    writer.SetFloatChannel(20, k.wire20);
+    writer.SetFloatChannel(21, k.wire21);
+    writer.SetFloatChannel(22, k.wire22);
+    writer.SetFloatChannel(23, k.wire23);
+    writer.SetChannelValue(24, k.ch24);
+    writer.SetChannelValue(25, k.ch25);
+    writer.SetChannelValue(32, k.ch32);
+    writer.SetChannelValue(36, k.ch36);
+    window->UpdateInfoHUD();
+    EXPECT_EQ(window->FInfoRows["Catch Sensors"].Text, k.row);
+    if (k.wireOut != 0) {
+      EXPECT_EQ(window->spnWireOut->value(), k.wireOut);
+      EXPECT_EQ(window->FInfoRows["Net Wire Out"].Text, FormatFloat("0.0m", k.wireOut));
+    } else {
+      EXPECT_EQ(window->FInfoRows["Net Wire Out"].Text, "150.0m");
+    }
+    // The panel drawn in the view carries the row.
+    window->SyncInfoPanel();
+    EXPECT_TRUE(window->hudDisplayInfo->Rows[25].Visible);
+    EXPECT_EQ(window->hudDisplayInfo->Rows[25].Value.toStdString(), k.row);
+  }
 }
 
 TEST_F(BoatNetTest, TerrainMatchingColoursBlinkAndCarry) {
