@@ -6,9 +6,12 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #include "chart/TerrainLayers.h"
 #include "foundation/Records.h"
@@ -74,25 +77,58 @@ void BM_LandAndDepthLayers(benchmark::State& state) {
 BENCHMARK(BM_LandAndDepthLayers)->Unit(benchmark::kMillisecond);
 
 // The baseline: one pass over the raster writing one colour per cell.
+void PlainOneColourPerCell(QImage& layer, const int16_t* h) {
+  for (int i = 0; i < kN; ++i) {
+    uchar* line = layer.scanLine(i);
+    const int y = kN - 1 - i;
+    for (int j = 0; j < kN; ++j) {
+      const int16_t v = h[size_t(j) * kN + size_t(y)];
+      line[3 * j] = uchar(v);
+      line[3 * j + 1] = uchar(v >> 8);
+      line[3 * j + 2] = 0;
+    }
+  }
+  benchmark::DoNotOptimize(layer.constBits());
+}
+
 void BM_PlainOneColourPerCell(benchmark::State& state) {
   Setup& s = Setup::Get();
   QImage layer(kN, kN, QImage::Format_RGB888);
-  const int16_t* h = s.heights.Data();
-  for (auto _ : state) {
-    for (int i = 0; i < kN; ++i) {
-      uchar* line = layer.scanLine(i);
-      const int y = kN - 1 - i;
-      for (int j = 0; j < kN; ++j) {
-        const int16_t v = h[size_t(j) * kN + size_t(y)];
-        line[3 * j] = uchar(v);
-        line[3 * j + 1] = uchar(v >> 8);
-        line[3 * j + 2] = 0;
-      }
-    }
-    benchmark::DoNotOptimize(layer.constBits());
-  }
+  for (auto _ : state) PlainOneColourPerCell(layer, s.heights.Data());
 }
 BENCHMARK(BM_PlainOneColourPerCell)->Unit(benchmark::kMillisecond);
+
+// Layers and baseline taken turn about in one loop, so that a machine busy
+// with other work slows both alike: "ratio" is the layers' median time over
+// the baseline's (the target is below 3).
+void BM_LayersOverPlain(benchmark::State& state) {
+  Setup& s = Setup::Get();
+  QImage layer, plain(kN, kN, QImage::Format_RGB888);
+  TLandColours land(DefaultLayerRandom());
+  std::vector<double> layersMs, plainMs;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    RenderLandLayer(layer, s.heights, 0, land);
+    RenderDepthLayer(layer, s.heights, 0, s.palette);
+    benchmark::DoNotOptimize(layer.constBits());
+    const auto t1 = Clock::now();
+    PlainOneColourPerCell(plain, s.heights.Data());
+    const auto t2 = Clock::now();
+    layersMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    plainMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+  }
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  const double l = median(layersMs), p = median(plainMs);
+  state.counters["layers_ms"] = l;
+  state.counters["plain_ms"] = p;
+  state.counters["ratio"] = p > 0 ? l / p : 0;
+}
+BENCHMARK(BM_LayersOverPlain)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_SeabedLayer(benchmark::State& state) {
   Setup& s = Setup::Get();

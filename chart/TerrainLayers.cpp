@@ -1,8 +1,13 @@
 #include "chart/TerrainLayers.h"
 
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "scene/HalvorixTexturing.h"
 #include "store/DepthPalette.h"
@@ -25,22 +30,71 @@ inline uint32_t FromWin(int32_t c) {
   return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
 }
 
+#if defined(__SSE2__)
+// Rows k of t are cells (j + c, y + 7 - k) for c = 0 .. 7 of a block read
+// from eight columns of the raster: an 8 x 8 transpose, turned upside down.
+inline void Transpose8(const int16_t* h, size_t n, size_t j, size_t y, int16_t* out, size_t stride) {
+  __m128i r[8];
+  for (size_t c = 0; c < 8; ++c) r[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + (j + c) * n + y));
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  const __m128i t[8] = {_mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4), _mm_unpacklo_epi64(b1, b5),
+                        _mm_unpackhi_epi64(b1, b5), _mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6),
+                        _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
+  for (size_t k = 0; k < 8; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (7 - k) * stride), t[k]);
+}
+#endif
+
 // Hands each pixel row i the heights of its cells (j, n - 1 - i), j = 0 ..
 // n - 1. The raster is stored by columns: strips of rows are turned into
-// rows through a small buffer, so the raster is read in order.
+// rows through a small buffer, whose rows are padded so that they do not
+// all fall into the same cache sets (the raster's columns are a power of two
+// bytes apart). With SSE2 the turning goes by 8 x 8 blocks.
 template <typename F>
 void ForRows(const int16_t* h, int n, F&& row) {
   constexpr int kStrip = 16;
-  std::vector<int16_t> strip(size_t(kStrip) * size_t(n));
+  const size_t stride = size_t(n) + 32;
+  std::vector<int16_t> strip(size_t(kStrip) * stride);
+#if defined(__SSE2__)
+  if (n % kStrip == 0) {
+    for (int i0 = 0; i0 < n; i0 += kStrip) {
+      // Row k of the strip is row i0 + k: cell y = n - 1 - i0 - k.
+      const size_t y0 = size_t(n - i0 - kStrip);
+      for (size_t j = 0; j < size_t(n); j += 8)
+        for (size_t yb = 0; yb < size_t(kStrip); yb += 8)
+          Transpose8(h, size_t(n), j, y0 + yb, strip.data() + (size_t(kStrip) - 8 - yb) * stride + j, stride);
+      for (int k = 0; k < kStrip; ++k) row(i0 + k, strip.data() + size_t(k) * stride);
+    }
+    return;
+  }
+#endif
   for (int i0 = 0; i0 < n; i0 += kStrip) {
     const int rows = std::min(kStrip, n - i0);
+    int16_t* out = strip.data() + size_t(rows - 1) * stride;
     for (int j = 0; j < n; ++j) {
       const int16_t* col = h + size_t(j) * size_t(n) + size_t(n - i0 - rows);
       // col[0 .. rows - 1] are cells y = n - i0 - rows .. n - i0 - 1: rows i0 + rows - 1 .. i0.
-      for (int k = 0; k < rows; ++k) strip[size_t(rows - 1 - k) * size_t(n) + size_t(j)] = col[k];
+      int16_t* o = out + j;
+      for (int k = 0; k < rows; ++k, o -= stride) *o = col[k];
     }
-    for (int k = 0; k < rows; ++k) row(i0 + k, strip.data() + size_t(k) * size_t(n));
+    for (int k = 0; k < rows; ++k) row(i0 + k, strip.data() + size_t(k) * stride);
   }
+}
+
+// The least whole height H with H - L >= d, so that for whole heights
+// H - L < d is H < Edge(L, d), exactly as the double sum compares.
+int Edge(double L, double d) {
+  const double lo = -70000, hi = 70000;
+  double e = std::clamp(std::ceil(L + d), lo, hi);
+  while (e > lo && (e - 1) - L >= d) e -= 1;
+  while (e < hi && e - L < d) e += 1;
+  return int(e);
 }
 
 void Prepare(QImage& layer, int n) {
@@ -51,33 +105,32 @@ void Prepare(QImage& layer, int n) {
 }  // namespace
 
 TRandomInt DefaultLayerRandom() {
-  // A xorshift generator: the band borders need no more, and it is cheap.
-  auto state = std::make_shared<uint32_t>(std::random_device{}() | 1u);
-  return [state](int n) {
-    uint32_t x = *state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    *state = x;
-    return n <= 1 ? 0 : int(uint64_t(x) * uint32_t(n) >> 32);
-  };
+  // The band borders need no better generator.
+  return TLayerXorShift{std::make_shared<uint32_t>(std::random_device{}() | 1u)};
 }
 
 // ---- land -------------------------------------------------------------------------
 
 TLandColours::TLandColours(TRandomInt random) : random_(std::move(random)) {
   if (!random_) random_ = DefaultLayerRandom();
+  if (const TLayerXorShift* x = random_.target<TLayerXorShift>()) xorShift_ = *x;
+  // A texture that did not load reads as one grey pixel.
+  static const QRgb kGrey = scene::kMissingLandTexture;
   for (int i = 0; i < 4; ++i) {
+    TTex& t = tex_[i];
+    t.line = &kGrey;
+    t.w = t.h = 1;
+    t.pow2 = true;
     const QImage& img = scene::LandTexture(i + 1);
     if (img.isNull() || img.width() == 0 || img.height() == 0) continue;
     // The set is kept as 32-bit pixels; anything else is read through a copy.
     if (img.format() != QImage::Format_RGB32 && img.format() != QImage::Format_ARGB32) continue;
-    TTex& t = tex_[i];
     t.bits = img.constBits();
     t.bpl = img.bytesPerLine();
     t.w = img.width();
     t.h = img.height();
     t.pow2 = (t.w & (t.w - 1)) == 0 && (t.h & (t.h - 1)) == 0;
+    t.line = reinterpret_cast<const QRgb*>(t.bits);
   }
 }
 
@@ -115,14 +168,14 @@ QRgb TLandColours::At(double d, int column, int row) {
   if (d < 50) return A();
   if (d < 1000) return B();
   if (d < 1500) {
-    if (BLast) return random_(20) < 18 ? B() : C();
-    return random_(20) < 18 ? C() : B();
+    if (BLast) return Random(20) < 18 ? B() : C();
+    return Random(20) < 18 ? C() : B();
   }
-  if (d < 2000) return random_(20) < 15 ? C() : B();
+  if (d < 2000) return Random(20) < 15 ? C() : B();
   if (d < 10000) return C();
   if (d < 12000) {
-    if (DLast) return random_(60) < 50 ? C() : D();
-    return random_(60) <= 50 ? C() : D();
+    if (DLast) return Random(60) < 50 ? C() : D();
+    return Random(60) <= 50 ? C() : D();
   }
   return D();
 }
@@ -135,13 +188,74 @@ void RenderLandLayer(QImage& layer, const TOpenIntArray& heights, double waterLe
   const int16_t* h = const_cast<TOpenIntArray&>(heights).Data();
   // H > L for whole H is H > floor(L).
   const int top = int(std::clamp<double>(std::floor(waterLevel), -32769, 32767));
+  // Each whole height's band, worked out once per pass: 0 .. 3 the textures
+  // A .. D, 4 white, 5 .. 7 the ragged borders, which draw from the random
+  // source (1000 .. 1500, 1500 .. 2000, 10000 .. 12000 above the water).
+  std::vector<uint8_t> code(65536, 4);
+  const auto mark = [&](int from, int to, uint8_t c) {  // whole heights from .. to - 1
+    from = std::clamp(from, -32768, 32768);
+    to = std::clamp(to, -32768, 32768);
+    if (from < to) std::fill(code.begin() + (from + 32768), code.begin() + (to + 32768), c);
+  };
+  const int e50 = Edge(waterLevel, 50), e1000 = Edge(waterLevel, 1000), e1500 = Edge(waterLevel, 1500),
+            e2000 = Edge(waterLevel, 2000), e10000 = Edge(waterLevel, 10000), e12000 = Edge(waterLevel, 12000);
+  mark(top + 1, e50, 0);
+  mark(e50, e1000, 1);
+  mark(e1000, e1500, 5);
+  mark(e1500, e2000, 6);
+  mark(e2000, e10000, 2);
+  mark(e10000, e12000, 7);
+  mark(e12000, 32768, 3);
+  const uint8_t* bandOf = code.data() + 32768;
+  // How a band read leaves the flags: kept, then set (B and D read last).
+  static constexpr uint8_t keepB[5] = {1, 1, 0, 1, 1}, setB[5] = {0, 1, 0, 0, 0};
+  static constexpr uint8_t keepD[5] = {1, 1, 0, 1, 1}, setD[5] = {0, 0, 0, 1, 0};
+  static const QRgb white = 0xFFFFFFFF;
   ForRows(h, n, [&](int i, const int16_t* cells) {
     uchar* line = layer.scanLine(i);
     land.BeginRow(i);
-    for (int j = 0; j < n; ++j) {
-      const int H = cells[j];
-      Put(line + 3 * j, H > top ? land.At(H - waterLevel, j, i) & 0xFFFFFF : kWhite);
+    // The rows, masks and flags live in locals: the pixel writes go through
+    // uchar pointers, which would otherwise make every one of them reload.
+    const QRgb* tex[5];
+    int mask[5];
+    if (!land.RowMasks(tex, mask)) {
+      for (int j = 0; j < n; ++j) {
+        const int H = cells[j];
+        Put(line + 3 * j, H > top ? land.At(H - waterLevel, j, i) : kWhite);
+      }
+      return;
     }
+    tex[4] = &white;
+    mask[4] = 0;
+    // Water is the most of most charts: the row starts white and only the
+    // land is written.
+    std::memset(line, 0xFF, size_t(3) * size_t(n));
+    uint8_t bLast = land.BLast, dLast = land.DLast;
+    const auto pass = [&](auto&& random) {
+      for (int j = 0; j < n; ++j) {
+        int b = bandOf[cells[j]];
+        if (b == 4) continue;
+        if (b > 4) {
+          // The border bands without branches on the draw: 5 is B or C by
+          // the band last read, 6 is C on a hit, 7 is C on a hit, else D.
+          const int r = random(b == 7 ? 60 : 20);
+          const int hit = r < (b == 5 ? 18 : b == 6 ? 15 : dLast ? 50 : 51);
+          b = b == 5 ? 1 + (hit ^ bLast) : b == 6 ? 1 + hit : 3 - hit;
+        }
+        bLast = uint8_t((bLast & keepB[b]) | setB[b]);
+        dLast = uint8_t((dLast & keepD[b]) | setD[b]);
+        Put(line + 3 * j, tex[b][j & mask[b]]);
+      }
+    };
+    if (uint32_t* state = land.XorShiftState()) {
+      uint32_t x = *state;
+      pass([&x](int range) { return TLayerXorShift::Draw(x, range); });
+      *state = x;
+    } else {
+      pass([&land](int range) { return land.Random(range); });
+    }
+    land.BLast = bLast != 0;
+    land.DLast = dLast != 0;
   });
 }
 
@@ -187,11 +301,12 @@ void RenderDepthLayer(QImage& layer, const TOpenIntArray& heights, double waterL
   const int16_t* h = const_cast<TOpenIntArray&>(heights).Data();
   // H <= L for whole H is H <= floor(L).
   const int top = int(std::clamp<double>(std::floor(waterLevel), -32769, 32767));
+  const uint32_t* colour = table.Zero();
   ForRows(h, n, [&](int i, const int16_t* cells) {
     uchar* line = layer.scanLine(i);
     for (int j = 0; j < n; ++j) {
       const int H = cells[j];
-      if (H <= top) Put(line + 3 * j, table.At(int16_t(H)));
+      if (H <= top) Put(line + 3 * j, colour[H]);
     }
   });
 }

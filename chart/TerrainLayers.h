@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "store/BitmapHDS.h"
 #include "store/Grid.h"
@@ -27,6 +28,23 @@ namespace hx::chart {
 using TRandomInt = std::function<int(int n)>;
 TRandomInt DefaultLayerRandom();
 
+// The window's own source (what DefaultLayerRandom wraps): a xorshift
+// generator, cheap enough to draw for every cell of a band border. Copies
+// share one state.
+struct TLayerXorShift {
+  std::shared_ptr<uint32_t> State;
+  int operator()(int n) const { return Draw(*State, n); }
+  // One draw from a state held elsewhere (a pass keeps it in a register).
+  static int Draw(uint32_t& state, int n) {
+    uint32_t x = state;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    state = x;
+    return n <= 1 ? 0 : int(uint64_t(x) * uint32_t(n) >> 32);
+  }
+};
+
 // The land colour of a cell a height D above the water, from the loaded land
 // texture set (A below 50, B up to 1000, C from 2000, D from 12000, ragged
 // borders in between by the random source and the band last read). The
@@ -38,12 +56,34 @@ class TLandColours {
   QRgb At(double d, int column, int row);
   // Passes going row by row announce each row (a faster texture lookup).
   void BeginRow(int row);
+  // Texture index 0 .. 3 (A .. D) at a column of the announced row; leaves
+  // the band flags alone.
+  QRgb RowPixel(int index, int column) const {
+    const TTex& t = tex_[index];
+    return t.line[t.pow2 ? column & (t.w - 1) : column % t.w];
+  }
+  // The announced row of every texture with its column mask, when all four
+  // are a power of two wide (else false).
+  bool RowMasks(const QRgb** line, int* mask) const {
+    for (int k = 0; k < 4; ++k) {
+      if (!tex_[k].pow2) return false;
+      line[k] = tex_[k].line;
+      mask[k] = tex_[k].w - 1;
+    }
+    return true;
+  }
   // The band flags the last lookups left (B read last, D read last).
   bool BLast = false, DLast = false;
+  // A draw 0 .. n - 1 from the random source.
+  int Random(int n) { return xorShift_.State ? xorShift_(n) : random_(n); }
+  // The state of the random source when it is the window's own xorshift
+  // (nullptr otherwise), for passes that draw without a call.
+  uint32_t* XorShiftState() const { return xorShift_.State.get(); }
 
  private:
   QRgb Pixel(int index, int column, int row) const;
   TRandomInt random_;
+  TLayerXorShift xorShift_;  // set when random_ is one: called without the wrapper
   struct TTex {
     const uchar* bits = nullptr;
     qsizetype bpl = 0;
@@ -66,6 +106,8 @@ class TDepthColourTable {
   TDepthColourTable(const TDepthPalette& palette, double waterLevel);
   // 0xRRGGBB; white at the water level itself.
   uint32_t At(int16_t h) const { return table_[size_t(int(h) + 32768)]; }
+  // The entry of height 0, for passes that index by height themselves.
+  const uint32_t* Zero() const { return table_.data() + 32768; }
 
  private:
   std::vector<uint32_t> table_;

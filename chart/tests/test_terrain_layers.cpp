@@ -6,6 +6,8 @@
 #include <QDir>
 #include <deque>
 #include <filesystem>
+#include <memory>
+#include <random>
 
 #include "chart/TerrainLayers.h"
 #include "foundation/Records.h"
@@ -139,6 +141,89 @@ TEST_F(TerrainLayersTest, LandAndDepthLayersColourTheirCellsWithTheNorthAtTheTop
   RenderLandLayer(layer, one, 0, land);
   EXPECT_TRUE(Near(At(layer, 5, 0), kC));
   EXPECT_EQ(At(layer, 5, n - 1), qRgb(255, 255, 255));
+}
+
+// The passes work on whole heights with band tables, keep the random state
+// in a register and turn the raster by blocks; they must paint exactly what
+// the cell-by-cell rule paints, draw for the same cells in the same order,
+// and leave the band flags as it leaves them.
+TEST_F(TerrainLayersTest, LayerPassesPaintWhatTheCellRuleSays) {
+  // Textures whose pixels differ, so that a wrong column or row shows.
+  const std::string folder = ConfigRecord.InstallPath + "/textures";
+  const auto writeTextures = [&](int w, int h) {
+    int k = 0;
+    for (const char* name : {"sand2A.jpg", "grass1A.jpg", "grass1B.jpg", "rock1C.jpg", "snow1D.jpg"}) {
+      QImage img(w, h, QImage::Format_RGB32);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((x * 37 + k * 50) & 255, (y * 23 + k * 90) & 255, (x * y + k) & 255));
+      ASSERT_TRUE(writeJpeg(img, QString::fromStdString(folder + "/" + name), 95));
+      ++k;
+    }
+    scene::LoadLandTextureSet(1);
+  };
+  TDepthPalette palette{TDepthPalette::NoLoad{}};
+  palette.AddEntry(-300, -100, 255, 0, 0, 0, 0, 255);
+  palette.AddEntry(-100, 40, 0, 255, 0, 255, 255, 255);
+  palette.Smooth = true;
+
+  struct Case {
+    int n;             // 48 is not a whole number of strips: the plain turn
+    int texW, texH;    // 24 x 20 is not a power of two: the general lookup
+    double water;      // whole and fractional water levels
+    bool xorShift;     // the window's own source, or any other
+  };
+  const Case cases[] = {
+      {64, 16, 16, 0, true},    {64, 16, 16, 0.5, false}, {48, 16, 16, -20.25, true},
+      {64, 24, 20, 1234, true}, {48, 24, 20, 7, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "n " << c.n << " texture " << c.texW << "x" << c.texH << " water "
+                                      << c.water << (c.xorShift ? " xorshift" : " other"));
+    writeTextures(c.texW, c.texH);
+    // Heights through every band, in runs and in noise; the first columns
+    // step over each band border.
+    TOpenIntArray heights;
+    Fill(heights, c.n, [&](int x, int y) {
+      static const int borders[] = {0, 50, 1000, 1500, 2000, 10000, 12000};
+      if (x < 7) return int(std::floor(c.water)) + borders[x] + y % 5 - 2;
+      const int base = int(c.water) - 400 + (x * 331 + y * 97) % 13400;
+      return (x + y) % 5 == 0 ? base : base - (x * 7919 + y * 104729) % 900;
+    });
+    const auto source = [&](uint32_t seed) -> TRandomInt {
+      if (c.xorShift) return TLayerXorShift{std::make_shared<uint32_t>(seed)};
+      auto rng = std::make_shared<std::minstd_rand>(seed);
+      return [rng](int n) { return int((*rng)() % uint32_t(n)); };
+    };
+    TLandColours pass(source(77)), rule(source(77));
+    QImage layer;
+    RenderLandLayer(layer, heights, c.water, pass);
+    QImage expected(c.n, c.n, QImage::Format_RGB888);
+    for (int i = 0; i < c.n; ++i)
+      for (int j = 0; j < c.n; ++j) {
+        const int H = heights(j, c.n - 1 - i);
+        expected.setPixel(j, i, H > c.water ? rule.At(H - c.water, j, i) | 0xFF000000u : 0xFFFFFFFFu);
+      }
+    int wrong = 0;
+    for (int i = 0; i < c.n && wrong < 5; ++i)
+      for (int j = 0; j < c.n && wrong < 5; ++j)
+        if (layer.pixel(j, i) != expected.pixel(j, i)) {
+          ADD_FAILURE() << "land pixel " << j << "," << i << " height " << heights(j, c.n - 1 - i) << " got "
+                        << std::hex << layer.pixel(j, i) << " want " << expected.pixel(j, i) << std::dec;
+          ++wrong;
+        }
+    EXPECT_EQ(pass.BLast, rule.BLast);
+    EXPECT_EQ(pass.DLast, rule.DLast);
+    EXPECT_EQ(pass.Random(1000), rule.Random(1000)) << "the sources drew a different number of times";
+
+    RenderDepthLayer(layer, heights, c.water, palette);
+    const TDepthColourTable table(palette, c.water);
+    for (int i = 0; i < c.n; ++i)
+      for (int j = 0; j < c.n; ++j) {
+        const int H = heights(j, c.n - 1 - i);
+        if (H <= c.water) expected.setPixel(j, i, table.At(int16_t(H)) | 0xFF000000u);
+      }
+    EXPECT_EQ(layer, expected);
+  }
 }
 
 TEST_F(TerrainLayersTest, DepthColoursFlatAndSmoothAndAtTheWaterLevel) {
