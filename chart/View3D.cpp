@@ -35,6 +35,7 @@
 #include "platform/gui/GuardedWait.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scene/MarksLines.h"
+#include "scene/VerticalScale.h"
 #include "scenegraph/Cadencer.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Material.h"
@@ -543,6 +544,7 @@ void TView3Dfrm::FormCreate() {
   // 19.
   if (HalvorixRecord.CloseRequest != "CLOSENOW") {
     if (dataInitialised_ && MarksLines) MarksLines->SetVerticalScale(TerrainRenderer1->scale().z());
+    if (dataInitialised_) scene::SetTerrainVerticalScale(TerrainRenderer1->scale().z());
     QSize screen(1280, 1024);
     if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->size();
     FScalePercent = ScalePercentFor(screen);

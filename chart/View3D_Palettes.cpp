@@ -40,6 +40,7 @@
 #include "platform/gui/GuardedWait.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scene/MarksLines.h"
+#include "scene/VerticalScale.h"
 #include "scenegraph/Material.h"
 #include "scenegraph/Scene.h"
 #include "scenegraph/Text.h"
@@ -375,6 +376,7 @@ void TView3Dfrm::ApplyVerticalScale() {
   const float z = float(FVerticalScale * 128.0 / cell / scale);
   TerrainRenderer1->setScale(QVector3D(s.x(), s.y(), z));
   if (MarksLines) MarksLines->SetVerticalScale(z);
+  scene::SetTerrainVerticalScale(z);
 }
 
 void TView3Dfrm::DepthLegendPaint(QPainter& canvas) {

@@ -20,6 +20,8 @@
 #include "platform/gui/Jpeg.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scene/HalvorixTexturing.h"
+#include "scene/MarksLines.h"
+#include "scene/VerticalScale.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Material.h"
 #include "scenegraph/Shapes.h"
@@ -359,6 +361,36 @@ TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCurso
 }
 
 // ---- the height source's events ------------------------------------------------------------------
+
+// The scale the window applies reaches the terrain, the marks and the one
+// copy every other scene object reads, by the palette bar and by the camera.
+TEST_F(TerrainDisplayTest, TheAppliedVerticalScaleReachesTheRendererTheMarksAndTheProcessWideCopy) {
+  scene::SetTerrainVerticalScale(-1);  // whatever an earlier window left
+  Make(0);
+  ASSERT_TRUE(window->MarksLines);
+  const double cell = HalvorixRecord.HeightSourceResolution, factor = HalvorixRecord.HeightScale;
+  EXPECT_FLOAT_EQ(scene::TerrainVerticalScale(), window->TerrainRenderer1->scale().z());
+  struct Case {
+    int mode;      // "VEMode": 1 the palette bar's box, 2 the camera's exaggeration
+    double value;  // the box's value or the exaggeration
+    double scale;  // what the terrain takes
+  };
+  const Case cases[] = {{1, 7, 7}, {1, 0, 0.5}, {2, 3, 3}, {2, 0, 0.1}};
+  for (const Case& c : cases) {
+    HalvorixRecord.VEMode = c.mode;
+    if (c.mode == 1) {
+      window->VEEdit->setValue(int(c.value));
+      window->LegendChanged();
+    } else {
+      window->SetVerticalExaggeration(float(c.value));
+    }
+    const float z = window->TerrainRenderer1->scale().z();
+    EXPECT_NEAR(z, c.scale * 128.0 / cell / factor, 1e-5) << c.mode << " " << c.value;
+    EXPECT_FLOAT_EQ(scene::TerrainVerticalScale(), z) << c.mode << " " << c.value;
+    // A mark 100 m down stands where the window puts that depth.
+    EXPECT_NEAR(window->MarksLines->DepthToHeight(-100), window->DepthToSceneHeight(-100), 1e-4);
+  }
+}
 
 TEST_F(TerrainDisplayTest, HeightEventsFromTheLoaderThreadOnlySetFlagsAndTheFrameLoopDoesTheWork) {
   Make(0);
