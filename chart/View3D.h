@@ -1457,8 +1457,8 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::function<bool(TdlgLakes&)> RunLakesDialog;
   std::function<bool(TdlgSealevel&)> RunSealevelDialog;
   std::function<void(QDialog&)> RunModalDialog;
-  // The rebuild of a resolution change (the view at the current position);
-  // tests make it fail.
+  // The rebuild at the position boxes after a resolution change or a lake
+  // go-to; tests make it fail or watch what it reads.
   std::function<void()> RebuildAtPosition;
 
  protected:

@@ -263,11 +263,18 @@ void TView3Dfrm::mnuSetupLakeClick() {
   else
     ExecModal(dialog);
   const double lat = dialog.GotoLatitude, lon = dialog.GotoLongitude;
-  if (lat != 0 && lon != 0 && FHeightSource) {
-    if (FillPositionFields(std::to_string(lat), std::to_string(lon))) {
-      FHeightSource->ForceReload = true;
+  const auto rebuild = [this] {
+    FHeightSource->ForceReload = true;
+    if (RebuildAtPosition)
+      RebuildAtPosition();
+    else
       btnAcceptposClick();
-    }
+  };
+  if (lat != 0 && lon != 0 && FHeightSource) {
+    // Degrees and UTM both: with the UTM display the go-to reads the
+    // northing, easting and zone boxes.
+    FillGoToFields(lat, lon);
+    rebuild();
   }
   if (LakeRecord.LakeMode && dialog.LakeActivated) {
     lblVersion->setText(QString::fromStdString(FVersionText));
@@ -279,10 +286,7 @@ void TView3Dfrm::mnuSetupLakeClick() {
       hudInfo->text = QString::fromStdString(LakeRecord.LakeName);
       hudInfo->colour.setW(1);
     }
-    if (FHeightSource) {
-      FHeightSource->ForceReload = true;
-      btnAcceptposClick();
-    }
+    if (FHeightSource) rebuild();
   }
 }
 

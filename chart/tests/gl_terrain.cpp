@@ -7,9 +7,12 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QDir>
+#include <QPainter>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <random>
 #include <thread>
 
@@ -452,6 +455,116 @@ TEST_F(TerrainDisplayTest, HeightEventsFromTheLoaderThreadOnlySetFlagsAndTheFram
   window->TerrainRenderer1GetTerrainBounds(l, t, r, b);
   EXPECT_EQ(l, -1);
   EXPECT_EQ(r, -1);
+}
+
+// "Goto Lake" fills every position box the go-to may read: whole degrees and
+// minutes with their hemispheres, and the UTM northing, easting, zone and
+// hemisphere (which the go-to reads while the UTM display is on). The UTM
+// figures were worked out apart from the program, by the Krueger series on
+// WGS 84.
+TEST_F(TerrainDisplayTest, GotoLakeFillsTheDegreeAndUtmPositionBoxes) {
+  Make(0);
+  HalvorixRecord.UseUTM = 1;
+  window->ApplyUTMDisplay();
+  struct Case {
+    const char* name;
+    const char* latDeg; const char* latMin; const char* ns;
+    const char* lonDeg; const char* lonMin; const char* ew;
+    const char* northing; const char* easting; const char* zone; const char* utmNS;
+  };
+  const Case cases[] = {
+      {"Loch Muick", "57", "30.00", "N", "2", "15.00", "W", "6373293.93", "544947.60", "30", "N"},
+      {"Warragamba", "33", "52.50", "S", "151", "15.00", "E", "6250325.65", "338145.35", "56", "S"},
+      {"Taupo", "38", "48.75", "S", "175", "52.50", "E", "5703429.10", "402326.33", "60", "S"},
+      {"Eidfjordvatnet", "60", "30.00", "N", "5", "15.00", "E", "6709209.56", "623584.87", "31", "N"},
+      {"American Lake", "47", "15.00", "N", "122", "30.00", "W", "5233067.54", "537835.08", "10", "N"},
+  };
+  bool shot = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The user adds the lake, highlights it and presses "Goto Lake".
+    window->RunLakesDialog = [&](TdlgLakes& d) {
+      d.show();
+      d.FormShow();
+      d.btnNewClick();
+      d.edtName->setText(c.name);
+      d.edtAlt->setText("35");
+      d.edtLatDegree->setText(c.latDeg);
+      d.edtLatMin->setText(c.latMin);
+      d.cbxNS->setCurrentText(c.ns);
+      d.edtLongDegree->setText(c.lonDeg);
+      d.edtLongMin->setText(c.lonMin);
+      d.cbxEW->setCurrentText(c.ew);
+      d.btnAddLakeClick();
+      QTreeWidgetItem* lake = nullptr;
+      for (int i = 0; i < d.lvLakes->topLevelItemCount(); ++i)
+        if (d.lvLakes->topLevelItem(i)->text(0) == c.name) lake = d.lvLakes->topLevelItem(i);
+      if (!lake) {
+        ADD_FAILURE() << "the new lake is not listed";
+        return false;
+      }
+      d.lvLakes->clearSelection();
+      lake->setSelected(true);
+      if (!shot) {
+        QApplication::processEvents();
+        EXPECT_TRUE(d.grab().save(ShotPath("lakes-dialog"))) << "lakes-dialog";
+        shot = true;
+      }
+      d.btnGotoClick();
+      return true;
+    };
+    // What the go-to finds in the boxes.
+    struct Boxes {
+      std::string lat1, lat2, ns, lon1, lon2, ew, northing, easting, zone, utmNS;
+    };
+    std::vector<Boxes> seen;
+    window->RebuildAtPosition = [&] {
+      auto t = [](QLineEdit* e) { return e->text().toStdString(); };
+      auto b = [](QComboBox* e) { return e->currentText().toStdString(); };
+      seen.push_back({t(window->Lat_1), t(window->Lat_2), b(window->cbxN), t(window->Long_1), t(window->Long_2),
+                      b(window->cbxE), t(window->edtNorthing), t(window->edtEasting), b(window->cboZone),
+                      b(window->cboNS)});
+    };
+    window->mnuSetupLakeClick();
+    // Once for the place, once more for the lake's water level.
+    ASSERT_EQ(seen.size(), 2u);
+    const Boxes& got = seen[0];
+    EXPECT_EQ(got.lat1, c.latDeg);
+    EXPECT_EQ(got.lat2, c.latMin);
+    EXPECT_EQ(got.ns, c.ns);
+    EXPECT_EQ(got.lon1, c.lonDeg);
+    EXPECT_EQ(got.lon2, c.lonMin);
+    EXPECT_EQ(got.ew, c.ew);
+    EXPECT_EQ(got.northing, c.northing);
+    EXPECT_EQ(got.easting, c.easting);
+    EXPECT_EQ(got.zone, c.zone);
+    EXPECT_EQ(got.utmNS, c.utmNS);
+    EXPECT_TRUE(LakeRecord.LakeMode);
+    EXPECT_EQ(window->txtLake->text().toStdString(), std::string("Lake: ") + c.name);
+    EXPECT_EQ(window->txtAlt->text().toStdString(), "Mode: Lake  Alt: 35m");
+    EXPECT_TRUE(window->mnuSetupLake->isChecked());
+    EXPECT_FALSE(window->mnuSea->isChecked());
+  }
+  // The boxes as the skipper sees them after the last go-to, side by side
+  // (the crowded tool row may overlap them on a narrow screen).
+  QApplication::processEvents();
+  const QList<QWidget*> boxes = {window->edtNorthing, window->edtEasting, window->cboZone, window->cboNS};
+  int w = 0, h = 0;
+  for (QWidget* b : boxes) {
+    w += b->width() + 4;
+    h = std::max(h, b->height());
+  }
+  QImage row(w, h, QImage::Format_RGB32);
+  row.fill(Qt::white);
+  {
+    QPainter p(&row);
+    int x = 0;
+    for (QWidget* b : boxes) {
+      p.drawPixmap(x, 0, b->grab());
+      x += b->width() + 4;
+    }
+  }
+  EXPECT_TRUE(row.save(ShotPath("lake-goto-utm-boxes")));
 }
 
 // ---- the sea surface -----------------------------------------------------------------------------
