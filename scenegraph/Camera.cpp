@@ -57,6 +57,23 @@ bool Camera::pointToPixel(const QVector3D& world, const QSize& viewport, QPointF
     return true;
 }
 
+PickView::PickView(const Camera& cam, const QSize& vp, const QPointF& px, float tol)
+    : camera(cam), viewport(vp), pixel(px), tolerance(tol), ray(cam.pixelToRay(px, vp)),
+      viewProjection(cam.projectionMatrix(vp) * cam.viewMatrix()) {
+    const float tanHalf = 25.0f / std::max(1e-3f, cam.focalLength * cam.sceneScale);
+    pixelSpread = 2 * tanHalf / float(std::max(1, std::min(vp.width(), vp.height())));
+}
+
+bool PickView::mayReach(const QVector3D& centre, float radius) const {
+    const QVector3D oc = centre - ray.origin;
+    const float along = QVector3D::dotProduct(oc, ray.direction);
+    const float perp = std::sqrt(std::max(0.0f, oc.lengthSquared() - along * along));
+    // A point within the tolerance lies within that many pixels' width of the
+    // ray at its distance, and no point of the sphere is farther than this.
+    const float reach = (oc.length() + radius) * tolerance * pixelSpread * 1.05f + 1e-4f;
+    return perp - radius <= reach;
+}
+
 Ray Camera::pixelToRay(const QPointF& pixel, const QSize& viewport) const {
     const QMatrix4x4 inv = (projectionMatrix(viewport) * viewMatrix()).inverted();
     const float x = float(2 * pixel.x() / std::max(1, viewport.width()) - 1);

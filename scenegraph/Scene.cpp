@@ -147,32 +147,33 @@ void Scene::progress(double deltaTime, double newTime) { progressTree(*root_, de
 
 namespace {
 
-void pickTree(SceneObject& o, const Camera& cam, const QSize& vp, const QPointF& px, const Ray& ray, float tol,
-              Scene::Pick& best) {
+void pickTree(SceneObject& o, const PickView& view, float nearPlane, Scene::Pick& best) {
     if (!o.visible || o.isHud())
         return;
-    if (o.pickable && &o != static_cast<const SceneObject*>(&cam)) {
+    if (o.pickable && &o != static_cast<const SceneObject*>(&view.camera)) {
         RayHit hit;
-        bool found = o.pickScreen(cam, vp, px, tol, hit);
+        bool found = o.pickScreen(view, hit);
         if (!found)
-            found = o.rayCastIntersect(ray, hit, &cam);
-        if (found && hit.distance >= cam.nearPlane() && (!best.object || hit.distance < best.distance)) {
+            found = o.rayCastIntersect(view.ray, hit, &view.camera);
+        if (found && hit.distance >= nearPlane && (!best.object || hit.distance < best.distance)) {
             best.object = &o;
             best.point = hit.point;
             best.distance = hit.distance;
         }
     }
     for (int i = 0; i < o.childCount(); ++i)
-        pickTree(*o.child(i), cam, vp, px, ray, tol, best);
+        pickTree(*o.child(i), view, nearPlane, best);
 }
 
 } // namespace
 
 Scene::Pick Scene::pick(const Camera& camera, const QSize& viewport, const QPointF& pixel, float tol) const {
     Pick best;
-    const Ray ray = camera.pixelToRay(pixel, viewport);
+    // The camera's matrices once for the whole tree.
+    const PickView view(camera, viewport, pixel, tol);
+    const float nearPlane = camera.nearPlane();
     for (int i = 0; i < root_->childCount(); ++i)
-        pickTree(*root_->child(i), camera, viewport, pixel, ray, tol, best);
+        pickTree(*root_->child(i), view, nearPlane, best);
     return best;
 }
 

@@ -252,9 +252,18 @@ const Mesh& SceneObject::mesh() {
     if (!meshValid_) {
         mesh_.clear();
         buildMesh(mesh_);
+        float r2 = 0;
+        for (const auto& p : mesh_.positions)
+            r2 = std::max(r2, p.lengthSquared());
+        meshRadius_ = std::sqrt(r2);
         meshValid_ = true;
     }
     return mesh_;
+}
+
+float largestScale(const QMatrix4x4& m) {
+    return std::sqrt(std::max({m.column(0).toVector3D().lengthSquared(), m.column(1).toVector3D().lengthSquared(),
+                               m.column(2).toVector3D().lengthSquared()}));
 }
 
 void SceneObject::drawMesh(RenderContext& ctx) {
@@ -274,6 +283,21 @@ bool SceneObject::rayCastIntersect(const Ray& ray, RayHit& hit, const Camera*) {
     if (m.indices.empty())
         return false;
     const QMatrix4x4 abs = absoluteMatrix();
+    // A ray that passes the mesh's bounding sphere meets none of its
+    // triangles: most objects of a pick are done here.
+    {
+        const QVector3D oc = abs.column(3).toVector3D() - ray.origin;
+        const float r = meshRadius_ * largestScale(abs) * 1.001f + 1e-4f;
+        const float dl2 = ray.direction.lengthSquared();
+        if (dl2 > 0) {
+            const float along = QVector3D::dotProduct(oc, ray.direction);
+            const float oc2 = oc.lengthSquared();
+            if (oc2 - along * along / dl2 > r * r)
+                return false;
+            if (along < 0 && oc2 > r * r)
+                return false;  // wholly behind the ray's origin
+        }
+    }
     bool invertible = false;
     const QMatrix4x4 inv = abs.inverted(&invertible);
     if (!invertible)

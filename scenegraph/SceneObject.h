@@ -32,6 +32,25 @@ struct RayHit {
     float distance = 0;
 };
 
+// What a screen pick works from, made once per pick: the camera, the
+// viewport, the pixel and the tolerance around it in pixels, the ray through
+// the pixel and the camera's view-projection.
+struct PickView {
+    PickView(const Camera& camera, const QSize& viewport, const QPointF& pixel, float tolerance);
+    const Camera& camera;
+    QSize viewport;
+    QPointF pixel;
+    float tolerance;
+    Ray ray;
+    QMatrix4x4 viewProjection;
+    // World size of a pixel per unit of distance from the camera (its
+    // largest, at the centre of the view).
+    float pixelSpread = 0;
+    // Whether anything inside a sphere (absolute centre and radius) may come
+    // within the tolerance of the pixel; false only when it surely cannot.
+    bool mayReach(const QVector3D& centre, float radius) const;
+};
+
 // A triangle mesh in an object's local frame, drawn through vertex arrays
 // and used for ray casts.
 struct Mesh {
@@ -133,7 +152,7 @@ public:
 
     // Screen-space picking for thin objects (lines): a hit within tolerance
     // pixels of what the object draws. Objects without one return false.
-    virtual bool pickScreen(const Camera&, const QSize&, const QPointF&, float, RayHit&) { return false; }
+    virtual bool pickScreen(const PickView&, RayHit&) { return false; }
 
     // Radius of a sphere around the absolute position that holds the object.
     virtual float boundingRadius();
@@ -158,8 +177,12 @@ private:
     std::vector<std::unique_ptr<SceneObject>> children_;
     Material material_;
     Mesh mesh_;
+    float meshRadius_ = 0;  // the farthest vertex from the local origin
     bool meshValid_ = false;
 };
+
+// The largest factor by which a frame stretches lengths.
+float largestScale(const QMatrix4x4& m);
 
 // An invisible grouping object.
 class Dummy : public SceneObject {

@@ -190,18 +190,36 @@ void Lines::render(RenderContext& ctx) {
     (void)ctx;
 }
 
-bool Lines::pickScreen(const Camera& cam, const QSize& vp, const QPointF& px, float tol, RayHit& hit) {
+bool Lines::pickScreen(const PickView& view, RayHit& hit) {
     if (nodes.empty())
         return false;
     const QMatrix4x4 abs = absoluteMatrix();
+    float r2 = 0;
+    for (const auto& p : nodes)
+        r2 = std::max(r2, p.lengthSquared());
+    if (!view.mayReach(abs.column(3).toVector3D(), std::sqrt(r2) * largestScale(abs)))
+        return false;
+    // Every node to the screen once; a node behind the camera leaves out
+    // the segments it ends.
+    const QMatrix4x4 toClip = view.viewProjection * abs;
+    const double w = view.viewport.width(), h = view.viewport.height();
+    std::vector<QPointF> pixels(nodes.size());
+    std::vector<char> shown(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const QVector4D c = toClip.map(QVector4D(nodes[i], 1));
+        shown[i] = c.w() > 1e-9f;
+        if (shown[i])
+            pixels[i] = QPointF((c.x() / c.w() + 1) * 0.5 * w, (1 - c.y() / c.w()) * 0.5 * h);
+    }
+    const QPointF& px = view.pixel;
+    float bestPix = view.tolerance;
+    size_t bestA = 0, bestB = 0;
+    double bestT = 0;
     bool found = false;
-    float bestPix = tol;
-    const size_t step = separateSegments ? 2 : 1;
-    auto consider = [&](const QVector3D& a, const QVector3D& b) {
-        QPointF pa, pb;
-        if (!cam.pointToPixel(a, vp, pa) || !cam.pointToPixel(b, vp, pb))
+    auto consider = [&](size_t a, size_t b) {
+        if (!shown[a] || !shown[b])
             return;
-        const QPointF ab = pb - pa;
+        const QPointF pa = pixels[a], ab = pixels[b] - pa;
         const double len2 = QPointF::dotProduct(ab, ab);
         double t = len2 > 0 ? QPointF::dotProduct(px - pa, ab) / len2 : 0;
         t = std::clamp(t, 0.0, 1.0);
@@ -209,20 +227,25 @@ bool Lines::pickScreen(const Camera& cam, const QSize& vp, const QPointF& px, fl
         const double d = std::hypot(c.x() - px.x(), c.y() - px.y());
         if (d <= bestPix) {
             bestPix = float(d);
-            // screen parameter is close enough to the world one for a pick point
-            hit.point = a + (b - a) * float(t);
-            hit.normal = -cam.viewDirection();
-            hit.distance = (hit.point - cam.absolutePosition()).length();
+            bestA = a;
+            bestB = b;
+            bestT = t;
             found = true;
         }
     };
-    if (nodes.size() == 1) {
-        const QVector3D p = abs.map(nodes[0]);
-        consider(p, p);
-    }
+    if (nodes.size() == 1)
+        consider(0, 0);
+    const size_t step = separateSegments ? 2 : 1;
     for (size_t i = 0; i + 1 < nodes.size(); i += step)
-        consider(abs.map(nodes[i]), abs.map(nodes[i + 1]));
-    return found;
+        consider(i, i + 1);
+    if (!found)
+        return false;
+    // The screen parameter is close enough to the world one for a pick point.
+    const QVector3D a = abs.map(nodes[bestA]), b = abs.map(nodes[bestB]);
+    hit.point = a + (b - a) * float(bestT);
+    hit.normal = -view.camera.viewDirection();
+    hit.distance = (hit.point - view.camera.absolutePosition()).length();
+    return true;
 }
 
 float Lines::boundingRadius() {

@@ -90,7 +90,7 @@ public:
     void addNode(const QVector3D& p) { nodes.push_back(p); }
     void render(RenderContext& ctx) override;
     bool rayCastIntersect(const Ray&, RayHit&, const Camera* = nullptr) override { return false; }
-    bool pickScreen(const Camera& cam, const QSize& vp, const QPointF& px, float tol, RayHit& hit) override;
+    bool pickScreen(const PickView& view, RayHit& hit) override;
     float boundingRadius() override;
 };
 

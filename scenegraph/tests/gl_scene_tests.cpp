@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gui/GuardedWait.h"
@@ -220,6 +221,161 @@ TEST(Picking, NearestObjectOnThePixelsRay) {
             EXPECT_NEAR(hit.point.z(), -3, 0.05) << c.what;
         }
     }
+}
+
+// The pick passes most objects by their bounding spheres. Over a crowd of
+// stretched, turned and nested cubes and lines lying off their origins, seen
+// obliquely in a wide view, every pixel must give what trying each object
+// in full gives.
+TEST(Picking, BoundingSpheresLeaveOutNothingThatWouldBeHit) {
+    Scene scene;
+    auto* target = scene.root().addNew<Dummy>("target");
+    target->setPosition(3, -2, 0);
+    auto* cam = scene.root().addNew<Camera>("cam");
+    cam->setPosition(-25, 18, 30);
+    cam->target = target;
+    cam->depthOfView = 500;
+    cam->focalLength = 24;  // wide: pixels spread less at the edges
+    const QSize vp(640, 360);
+    std::vector<SceneObject*> all;
+    auto* group = scene.root().addNew<Dummy>("group");
+    group->setScale({0.5f, 2, 1.5f});
+    group->turn(30);
+    for (int i = 0; i < 40; ++i) {
+        SceneObject* parent = i % 3 == 0 ? static_cast<SceneObject*>(group) : &scene.root();
+        const float x = float((i * 7) % 23) - 11, z = float((i * 5) % 17) - 8, y = float(i % 4) - 1.5f;
+        if (i % 2 == 0) {
+            auto* c = parent->addNew<Cube>(QString("cube%1").arg(i));
+            c->width = 0.4f + float(i % 5) * 0.3f;
+            c->height = 0.3f;
+            c->depth = 1.5f;
+            c->setPosition(x, y, z);
+            c->setScale({1, 0.5f + float(i % 3), 1});
+            c->pitch(float(i * 11));
+            all.push_back(c);
+        } else {
+            auto* l = parent->addNew<Lines>(QString("line%1").arg(i));
+            l->setPosition(x, y, z);
+            if (i % 4 == 1) {
+                // Ends on its bounding sphere.
+                l->addNode({-3, 0.5f, 1});
+                l->addNode({3, -0.5f, -1});
+            } else {
+                // Nodes far from the line's own origin.
+                for (int k = 0; k < 6; ++k)
+                    l->addNode(QVector3D(4 + float(k), float(k % 2), float(k) * 0.7f - 2));
+            }
+            l->setScale(1.5f);
+            all.push_back(l);
+        }
+    }
+    // Objects whose outline is their bounding sphere's: balls, and lines
+    // across the line of sight with both ends on the sphere.
+    const QVector3D sight = (target->absolutePosition() - cam->absolutePosition()).normalized();
+    const QVector3D across = QVector3D::crossProduct(sight, {0, 1, 0}).normalized();
+    for (const QVector3D& at : {QVector3D(3, -2, 0), QVector3D(-6, 1, 9), QVector3D(12, -4, -6)}) {
+        auto* ball = scene.root().addNew<Sphere>("ball");
+        ball->radius = 1;
+        ball->setScale(1.5f);
+        ball->setPosition(at + QVector3D(0, 3, 0));
+        all.push_back(ball);
+        auto* l = scene.root().addNew<Lines>("across");
+        l->setPosition(at);
+        l->addNode(-3 * across);
+        l->addNode(3 * across);
+        all.push_back(l);
+    }
+    // What each object gives when tried in full: the mesh against the ray in
+    // its own frame, a line by its segments on the screen.
+    auto full = [&](SceneObject& o, const Ray& ray, const QPointF& px, float& distance) {
+        const QMatrix4x4 abs = o.absoluteMatrix();
+        if (auto* l = dynamic_cast<Lines*>(&o)) {
+            // The segment nearest on the screen gives the point.
+            bool found = false;
+            double bestPix = 3;
+            for (size_t k = 0; k + 1 < l->nodes.size(); ++k) {
+                const QVector3D a = abs.map(l->nodes[k]), b = abs.map(l->nodes[k + 1]);
+                QPointF pa, pb;
+                if (!cam->pointToPixel(a, vp, pa) || !cam->pointToPixel(b, vp, pb))
+                    continue;
+                const QPointF ab = pb - pa;
+                const double len2 = QPointF::dotProduct(ab, ab);
+                const double t = std::clamp(len2 > 0 ? QPointF::dotProduct(px - pa, ab) / len2 : 0.0, 0.0, 1.0);
+                const QPointF c = pa + ab * t;
+                const double pix = std::hypot(c.x() - px.x(), c.y() - px.y());
+                if (pix <= bestPix) {
+                    bestPix = pix;
+                    distance = (a + (b - a) * float(t) - cam->absolutePosition()).length();
+                    found = true;
+                }
+            }
+            return found;
+        }
+        const QMatrix4x4 inv = abs.inverted();
+        float t;
+        QVector3D n;
+        if (!o.mesh().rayCast(Ray{inv.map(ray.origin), inv.mapVector(ray.direction)}, t, n))
+            return false;
+        distance = (abs.map(inv.map(ray.origin) + inv.mapVector(ray.direction) * t) - ray.origin).length();
+        return true;
+    };
+    // A grid over the view, and the pixels where a sphere too small would
+    // fail first: just inside each corner of a cube, and just off the ends
+    // of each line within the tolerance.
+    std::vector<QPointF> pixels;
+    for (int y = 0; y < vp.height(); y += 8)
+        for (int x = 0; x < vp.width(); x += 8)
+            pixels.emplace_back(x, y);
+    for (SceneObject* o : all) {
+        const QMatrix4x4 abs = o->absoluteMatrix();
+        QPointF centre;
+        if (!cam->pointToPixel(abs.map(QVector3D()), vp, centre))
+            continue;
+        if (auto* l = dynamic_cast<Lines*>(o)) {
+            for (const QVector3D& n : l->nodes) {
+                QPointF p;
+                if (!cam->pointToPixel(abs.map(n), vp, p))
+                    continue;
+                for (int k = 0; k < 8; ++k)
+                    pixels.push_back(p + QPointF(std::cos(k * M_PI / 4), std::sin(k * M_PI / 4)) * 2.9);
+            }
+        } else {
+            for (const QVector3D& v : o->mesh().positions) {
+                QPointF p;
+                if (!cam->pointToPixel(abs.map(v), vp, p))
+                    continue;
+                const QPointF in = centre - p;
+                const double len = std::hypot(in.x(), in.y());
+                if (len > 1)
+                    pixels.push_back(p + in / len * 0.7);
+            }
+        }
+    }
+    int hits = 0;
+    for (const QPointF& px : pixels) {
+            const double x = px.x(), y = px.y();
+            const Ray ray = cam->pixelToRay(px, vp);
+            SceneObject* want = nullptr;
+            float nearest = 0;
+            for (SceneObject* o : all) {
+                float d;
+                if (full(*o, ray, px, d) && (!want || d < nearest)) {
+                    want = o;
+                    nearest = d;
+                }
+            }
+            const Scene::Pick got = scene.pick(*cam, vp, px);
+            if (!want) {
+                EXPECT_EQ(got.object, nullptr) << x << "," << y;
+                continue;
+            }
+            ++hits;
+            ASSERT_NE(got.object, nullptr) << x << "," << y;
+            // The nearest (or one as near, where two meet).
+            EXPECT_NEAR(got.distance, nearest, 1e-3f * nearest)
+                << x << "," << y << " " << got.object->name.toStdString() << " for " << want->name.toStdString();
+        }
+    EXPECT_GT(hits, 200);  // the crowd fills a good part of the view
 }
 
 TEST(Picking, RayCastsOfShapesHitTheirSurface) {
