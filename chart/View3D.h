@@ -1139,6 +1139,16 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   static void ZoomStep(bool zoomIn, float& sceneScale, float& focalLength);
   // The arrow keys' factor: Shift quickens, the sky camera slows tenfold.
   static float ArrowFactor(bool shift, bool skyCamera);
+  // One pass of Page Up / Page Down on the sky camera. Up: nearer by a tenth
+  // down to 3, and within 512 back to the depth of view of the camera
+  // resolution. Down: beyond 512 the far depth of view when it sees further,
+  // and further by a tenth up to 900.
+  struct TSkyPageStep {
+    float Distance, DepthOfView;
+  };
+  static TSkyPageStep SkyPageStep(bool up, bool down, float distance, float depthOfView, float farDepthOfView,
+                                  float camResDepthOfView);
+  float FSkyFarDepthOfView = 4000;  // how far the sky camera sees when far out
   // Roam mode: the held mouse buttons move the roam rig along the roam
   // camera's line of sight by the step s; the mouse looks around and is put
   // back at the screen's centre. Ends on the middle button or Escape.
@@ -1196,11 +1206,19 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   QVector3D FDragAnchor;
   bool FDriftRequest = false, FDepthPickMode = false;
   std::vector<std::string> FDepthPicks;
-  bool FMarksPanelLocked = false;  // the marks panel's lock button
-  // The marks panel's depth slider as the mouse leaves it.
+  // The marks panel's lock button is down: the selected mark may not be
+  // dragged. Before the panel is made, the lock restored at show.
+  bool MarksPanelLocked() const;
+  // The marks panel's depth slider as a pick or the end of a drag sets it;
+  // ApplyMarkDepthSlider hands it to the panel (its change event quiet).
   struct TDepthSlider {
     int Min = -100, Max = 0, Value = 0, Increment = 1;
   } FMarkDepthSlider;
+  void ApplyMarkDepthSlider();
+  // The drift line: from the boat towards a clicked point, kept at its angle
+  // to the boat's heading as the boat turns ("Drift Angle").
+  sg::Lines* DriftLine = nullptr;
+  void SetDriftLine(const QVector3D& point);
   // Counters for tests: read-out assignments, beeps.
   int64_t FCursorTextAssignments = 0, FBeeps = 0;
   int FMenusOpened = 0;  // menus the presses opened

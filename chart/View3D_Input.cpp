@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include "chart/View3D.h"
@@ -32,6 +33,22 @@ float TView3Dfrm::ArrowFactor(bool shift, bool skyCamera) {
   return skyCamera ? f / 10 : f;
 }
 
+TView3Dfrm::TSkyPageStep TView3Dfrm::SkyPageStep(bool up, bool down, float distance, float depthOfView,
+                                                 float farDepthOfView, float camResDepthOfView) {
+  TSkyPageStep r{distance, depthOfView};
+  // Both keys look at the distance the pass started from.
+  if (up) {
+    if (distance > 3) r.Distance *= 0.9f;
+    // Close in again, the view needs no more than the resolution gives.
+    if (distance <= 512 && r.DepthOfView != camResDepthOfView) r.DepthOfView = camResDepthOfView;
+  }
+  if (down) {
+    if (distance > 512 && farDepthOfView > r.DepthOfView) r.DepthOfView = farDepthOfView;
+    if (distance < 900) r.Distance *= 1.1f;
+  }
+  return r;
+}
+
 void TView3Dfrm::ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys) {
   if (!GLSceneViewer1) return;
   sg::Camera* cam = GLSceneViewer1->camera;
@@ -56,8 +73,11 @@ void TView3Dfrm::ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys)
       FRescaleRequest = true;
       if (sky) {
         const float d = cam->distanceToTarget();
-        if (up && d > 3) cam->adjustDistanceToTarget(0.9f);
-        if (down && d < 900) cam->adjustDistanceToTarget(1.1f);
+        const TCameraDepthRow& row = FCameraDepths[1];
+        const float resolutionDepth = row.Depth[size_t(std::clamp(row.Resolution, 1, 3) - 1)];
+        const TSkyPageStep step = SkyPageStep(up, down, d, cam->depthOfView, FSkyFarDepthOfView, resolutionDepth);
+        if (step.Distance != d && d > 0) cam->adjustDistanceToTarget(step.Distance / d);
+        cam->depthOfView = step.DepthOfView;
       } else {
         if (up && FNetClearance > 0.5f) FNetClearance -= 0.5f;
         if (down && FNetClearance < 14000) FNetClearance += 0.5f;

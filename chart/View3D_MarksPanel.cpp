@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "chart/View3D.h"
+#include "controls/KVXTransBtn.h"
 #include "controls/Prompt.h"
 #include "foundation/Format.h"
 #include "foundation/LLFunctions.h"
@@ -42,7 +43,14 @@ TdlgTBMarks* TView3Dfrm::MarksPanel() {
   if (!dlgTBMarks) {
     FMarksPanelOwner.reset(new TdlgTBMarks(this, this));
     dlgTBMarks = FMarksPanelOwner.get();
-    dlgTBMarks->RestoreMarkLock();
+    // The lock as the window's show restored it; the window's copy follows
+    // the skipper's clicks on the button.
+    dlgTBMarks->SetMarkLock(FMarkLock);
+    if (auto click = dlgTBMarks->btnMarkLock->OnClick)
+      dlgTBMarks->btnMarkLock->OnClick = [this, click](TKVXTransparentButton* b) {
+        click(b);
+        FMarkLock = dlgTBMarks->MarkLocked();
+      };
     // Closed by its own button or its title bar: the window knows it is gone.
     connect(dlgTBMarks, &QDialog::finished, this, [this] { FMarksPanel.Visible = false; });
   }

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSlider>
 #include <QToolButton>
 
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "mapedit/MapFrm.h"
 #include "mapedit/NetInfo.h"
 #include "mapedit/RHGrid.h"
+#include "mapedit/TBMarks.h"
 #include "platform/Messages.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scene/MarksLines.h"
@@ -185,6 +187,22 @@ void TView3Dfrm::CreateMouseControls() {
     DriftAngle1->setChecked(!DriftAngle1->isChecked());
     DriftAngle1Click();
   });
+  TopMenu("Display")->addAction(DriftAngle1);
+  // Beside the heading arrow and as long, so that the angle between the two
+  // reads at a glance; dashed to tell them apart. Clicks go through it.
+  if (BoatCube && !DriftLine) {
+    DriftLine = BoatCube->addNew<sg::Lines>("DriftLine");
+    const float length = GLHeadingVector ? GLHeadingVector->height : 200.0f;
+    DriftLine->addNode({0, 0, 0});
+    DriftLine->addNode({0, 0, length});
+    DriftLine->setPosition(0, 1, 0);
+    DriftLine->lineColour = sg::Colour(0, 1, 1, 1);
+    DriftLine->lineWidth = 2;
+    DriftLine->pattern = 0xF0F0;
+    DriftLine->nodesVisible = false;
+    DriftLine->pickable = false;
+    DriftLine->visible = false;
+  }
 
   GLSceneViewer1->setMouseTracking(true);
   GLSceneViewer1->installEventFilter(new ViewerMouse(*this));
@@ -349,10 +367,7 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
   if (PickTerrainPoint(x, y, at)) {
     if (FDriftRequest) {
       if (DriftAngle1) DriftAngle1->setChecked(true);
-      if (auto* drift = Scene->root().findChild("DriftLine")) {
-        drift->setDirection(at);
-        drift->visible = true;
-      }
+      SetDriftLine(at);
       FDriftRequest = false;
     }
     switch (mode) {
@@ -454,11 +469,12 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
     s.Max = LakeRecord.LakeAltitude + 100;
     s.Value = int(std::lround(SceneHeightToDepth(picked->absolutePosition().y())));
     s.Increment = s.Max < 101 ? 1 : 10;
+    ApplyMarkDepthSlider();
     ShowSelectedMarkDetails(created);
   }
   if (FSelectedObject) FDragAnchor = ScreenToSelectedPlane(x, y);
 
-  if (left) GLSceneViewer1->setCursor(!FMarkGrabbed || FMarksPanelLocked ? ChartCursor(-24) : Qt::PointingHandCursor);
+  if (left) GLSceneViewer1->setCursor(!FMarkGrabbed || MarksPanelLocked() ? ChartCursor(-24) : Qt::PointingHandCursor);
   if (right) {
     GLSceneViewer1->setCursor(ChartCursor(-25));
     if (FSelectedObject && picked) OpenMarkMenu(global);
@@ -585,7 +601,7 @@ void TView3Dfrm::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardM
       const int32_t mode = MarksLines ? MarksLines->EditMode() : 0;
       if (mode == 3 || mode == 4) return;
       const QVector3D plane = ScreenToSelectedPlane(x, y);
-      if (FMarkGrabbed && FSelectedObject && !FDragAnchor.isNull() && !FMarksPanelLocked && mode != 4) {
+      if (FMarkGrabbed && FSelectedObject && !FDragAnchor.isNull() && !MarksPanelLocked() && mode != 4) {
         DragMarkStep(plane);
       } else {
         cam->moveAroundTarget(float(FLastMouseY - y), float(FLastMouseX - x));
@@ -686,6 +702,7 @@ void TView3Dfrm::EndMarkDrag() {
   s.Max = int(std::lround(-TerrainDepthAt(at)));
   s.Value = s.Max - int(std::lround(-SceneHeightToDepth(at.y()))) - 100;
   s.Increment = s.Max <= 100 ? 1 : 10;
+  ApplyMarkDepthSlider();
   if (MarksLines && MarksLines->EditMode() == 2) StoreMovedMark();
   UpdateRangeBearingToBoat();
 }
@@ -723,10 +740,37 @@ void TView3Dfrm::panMouseClick() {
 void TView3Dfrm::DriftAngle1Click() {
   if (DriftAngle1 && DriftAngle1->isChecked()) {
     DriftAngle1->setChecked(false);
-    if (auto* drift = Scene->root().findChild("DriftLine")) drift->visible = false;
+    if (DriftLine) DriftLine->visible = false;
   } else {
     FDriftRequest = true;
   }
+}
+
+void TView3Dfrm::SetDriftLine(const QVector3D& point) {
+  if (!DriftLine || !BoatCube) return;
+  // The way from the boat to the point over the horizontal, in the boat's
+  // own frame: the line then keeps its angle to the heading as the boat turns.
+  const QVector3D boat = BoatCube->absolutePosition();
+  QVector3D way = BoatCube->absoluteMatrix().inverted().mapVector(QVector3D(point.x() - boat.x(), 0, point.z() - boat.z()));
+  way.setY(0);
+  if (way.lengthSquared() < 1e-12f) return;  // a click on the boat gives no direction
+  DriftLine->setDirection(way.normalized());
+  DriftLine->setUp({0, 1, 0});
+  DriftLine->visible = true;
+  FViewChanged = true;
+}
+
+// ---- the marks panel's lock and depth slider ------------------------------------------------
+
+bool TView3Dfrm::MarksPanelLocked() const { return dlgTBMarks ? dlgTBMarks->MarkLocked() : FMarkLock; }
+
+void TView3Dfrm::ApplyMarkDepthSlider() {
+  TdlgTBMarks* panel = MarksPanel();
+  if (!panel) return;
+  const TDepthSlider& s = FMarkDepthSlider;
+  panel->SetDepthSliderQuietly(s.Min, s.Max, s.Value);
+  panel->sldMarkDepth->setSingleStep(s.Increment);
+  panel->sldMarkDepth->setPageStep(s.Increment * 10);
 }
 
 void TView3Dfrm::pnlLeftToolbarMouseUp() {

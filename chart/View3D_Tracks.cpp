@@ -194,10 +194,11 @@ void TView3Dfrm::SetTracking(int code) {
     QObject::connect(t, &scene::TTrackLines::TrackError, this,
                      [this](const QString& text) { TrackRecorderFailed(text); });
     if (Scene) {
-      auto setup = [&](sg::Lines*& line, sg::Frustum*& start, int32_t colour, const char* name) {
+      // The start marker answers a pick by its own name.
+      auto setup = [&](sg::Lines*& line, sg::Frustum*& start, int32_t colour, const char* name, const char* startName) {
         if (!line) {
           line = Scene->root().addNew<sg::Lines>(QString(name));
-          start = line->addNew<sg::Frustum>(QString(name) + "Start");
+          start = line->addNew<sg::Frustum>(QString(startName));
         }
         line->antiAliased = true;
         line->lineColour = sg::colourFromWin(unsigned(colour));
@@ -206,8 +207,8 @@ void TView3Dfrm::SetTracking(int code) {
         line->nodes.clear();
         start->material().diffuse = sg::colourFromWin(unsigned(colour));
       };
-      setup(BoatTrackLine, frtBoatStart, FBoatTrackColour, "BoatTrackLine");
-      setup(NetTrackLine, frtNetStart, FNetTrackColour, "NetTrackLine");
+      setup(BoatTrackLine, frtBoatStart, FBoatTrackColour, "BoatTrackLine", "frtBoatStart");
+      setup(NetTrackLine, frtNetStart, FNetTrackColour, "NetTrackLine", "frtNetStart");
     }
     t->start();
   }

@@ -263,8 +263,9 @@ void TdlgTBMarks::ApplyLock(bool locked) {
   btnColourSelector->setEnabled(!locked);
 }
 
-void TdlgTBMarks::RestoreMarkLock() {
-  const bool locked = ReadUserBool("MarkLock", false, true);
+void TdlgTBMarks::RestoreMarkLock() { SetMarkLock(ReadUserBool("MarkLock", false, true)); }
+
+void TdlgTBMarks::SetMarkLock(bool locked) {
   btnMarkLock->SetDown(locked);
   ApplyLock(locked);
   mmoMark->setReadOnly(locked);

@@ -65,6 +65,8 @@ class TdlgTBMarks : public QDialog {
   // on the slider and the colour button are disabled and the text is
   // read-only.
   void RestoreMarkLock();
+  // The same with a lock the chart already read.
+  void SetMarkLock(bool locked);
   bool MarkLocked() const;
 
   // The chart fills the text and the slider without counting it as an edit.

@@ -33,6 +33,33 @@ TEST(ChartKeys, ArrowFactorsByShiftAndCamera) {
   EXPECT_FLOAT_EQ(TView3Dfrm::ArrowFactor(false, false), 0.5f);
 }
 
+TEST(ChartKeys, SkyPageKeysStepTheDistanceAndTheDepthOfView) {
+  struct Case {
+    const char* what;
+    bool up, down;
+    float distance, depth, far, resolution;
+    float wantDistance, wantDepth;
+  };
+  const Case cases[] = {
+      {"up, nearer by a tenth", true, false, 3.2f, 4000, 4000, 4000, 2.88f, 4000},
+      {"up, no nearer than 3", true, false, 3, 4000, 4000, 4000, 3, 4000},
+      {"up beyond 512 keeps the far view", true, false, 600, 6000, 6000, 4000, 540, 6000},
+      {"up within 512 gives the resolution's view back", true, false, 400, 6000, 6000, 4000, 360, 4000},
+      {"down beyond 512 takes the far view", false, true, 600, 4000, 6000, 4000, 660, 6000},
+      {"down at 512 is not beyond it", false, true, 512, 4000, 6000, 4000, 563.2f, 4000},
+      {"down never narrows the view", false, true, 600, 4000, 3000, 4000, 660, 4000},
+      {"down no further than 900", false, true, 900, 4000, 6000, 4000, 900, 6000},
+      {"down just below 900", false, true, 899, 6000, 6000, 4000, 988.9f, 6000},
+      {"both from the same distance", true, true, 600, 4000, 6000, 4000, 594, 6000},
+      {"neither", false, false, 600, 4000, 6000, 2048, 600, 4000},
+  };
+  for (const Case& c : cases) {
+    const auto r = TView3Dfrm::SkyPageStep(c.up, c.down, c.distance, c.depth, c.far, c.resolution);
+    EXPECT_NEAR(r.Distance, c.wantDistance, 1e-3f * c.wantDistance) << c.what;
+    EXPECT_EQ(r.DepthOfView, c.wantDepth) << c.what;
+  }
+}
+
 class ChartKeysWindowTest : public ChartWindowTest {};
 
 TEST_F(ChartKeysWindowTest, HoldingF12TurnsTheBoatUntilReleased) {

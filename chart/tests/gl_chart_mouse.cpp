@@ -5,7 +5,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QThread>
 
@@ -17,7 +20,10 @@
 #include "chart/tests/ChartWindowFixture.h"
 #include "foundation/Format.h"
 #include "foundation/UnitConversion.h"
+#include "controls/ButtonComps.h"
+#include "controls/KVXTransBtn.h"
 #include "mapedit/NetInfo.h"
+#include "mapedit/TBMarks.h"
 #include "platform/Messages.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scene/MarksLines.h"
@@ -317,6 +323,9 @@ TEST_F(ChartMouseTest, ADragStoresTheMarkAndRefusedDragsPutItBack) {
   for (int i = 1; i <= 4; ++i) Move(from + QPoint(20 * i, 0));
   Release(from + QPoint(80, 0), Qt::LeftButton);
   EXPECT_EQ(Mode(), 0);
+  // Storing drew the marks again: the selection is the mark's new object.
+  mark = window->FSelectedObject;
+  ASSERT_NE(mark, nullptr);
   // It follows the cursor across the screen, level, and is stored where it was left.
   EXPECT_GT((mark->position() - start).length(), 3);
   EXPECT_NEAR(mark->position().y(), start.y(), 1e-3);
@@ -364,6 +373,8 @@ TEST_F(ChartMouseTest, ADragStoresTheMarkAndRefusedDragsPutItBack) {
     EXPECT_EQ(window->FBeeps, beeps + 1) << r.what;
     Release(from + r.offset, Qt::LeftButton);
     EXPECT_FALSE(window->FDragRefused) << r.what;
+    mark = window->FSelectedObject;
+    ASSERT_NE(mark, nullptr) << r.what;
   }
   hds.BoatX -= 400;
   const auto last = Select("select lat, lng from markline where mltype = 1")[0];
@@ -435,6 +446,185 @@ TEST_F(ChartMouseTest, TwoDepthClicksSetTheLegendRangeShallowFirst) {
   EXPECT_FALSE(window->FDepthPickMode);
   EXPECT_EQ(window->minDepth->currentText().toStdString(), std::to_string(std::lround(-window->TerrainDepthAt(b))));
   EXPECT_EQ(window->maxDepth->currentText().toStdString(), std::to_string(std::lround(-window->TerrainDepthAt(a))));
+}
+
+// The horizontal way a line of the scene points, absolute.
+QVector3D Heading(const sg::Lines& l) {
+  QVector3D d = l.localToAbsolute(l.nodes[1]) - l.localToAbsolute(l.nodes[0]);
+  d.setY(0);
+  return d.normalized();
+}
+
+float SignedAngle(const QVector3D& from, const QVector3D& to) {
+  return float(std::atan2(double(from.z() * to.x() - from.x() * to.z()), double(QVector3D::dotProduct(from, to))) *
+               180 / M_PI);
+}
+
+TEST_F(ChartMouseTest, DriftAngleClickDrawsALineThatKeepsItsAngleToTheHeading) {
+  Start();
+  QList<QAction*> display = window->TopMenu("Display")->actions();
+  ASSERT_TRUE(display.contains(window->DriftAngle1));
+  sg::Lines* drift = window->DriftLine;
+  ASSERT_NE(drift, nullptr);
+  EXPECT_FALSE(drift->visible);
+
+  window->DriftAngle1->trigger();
+  EXPECT_TRUE(window->FDriftRequest);
+  EXPECT_FALSE(window->DriftAngle1->isChecked());  // checked by the click on the seabed
+  const QPoint p = Centre() + QPoint(140, -90);
+  QVector3D at;
+  ASSERT_TRUE(window->PickTerrainPoint(p.x(), p.y(), at));
+  Click(p);
+  EXPECT_TRUE(window->DriftAngle1->isChecked());
+  EXPECT_FALSE(window->FDriftRequest);
+  ASSERT_TRUE(drift->visible);
+  // From the boat towards the clicked point.
+  const QVector3D boat = window->BoatCube->absolutePosition();
+  const QVector3D start = drift->localToAbsolute(drift->nodes[0]);
+  EXPECT_NEAR(start.x(), boat.x(), 0.01);
+  EXPECT_NEAR(start.z(), boat.z(), 0.01);
+  const QVector3D toPoint = QVector3D(at.x() - boat.x(), 0, at.z() - boat.z()).normalized();
+  EXPECT_GT(QVector3D::dotProduct(Heading(*drift), toPoint), 0.9999f);
+
+  // The boat turns 40 degrees: the line turns with it, its angle to the heading kept.
+  auto heading = [&] {
+    QVector3D d = window->BoatCube->direction();
+    d.setY(0);
+    return d.normalized();
+  };
+  const float before = SignedAngle(heading(), Heading(*drift));
+  EXPECT_GT(std::fabs(before), 5);
+  window->FBoatHeading = std::fmod(window->FBoatHeading + 40, 360.0f);
+  TView3Dfrm::SetHeadingDirection(*window->BoatCube, window->FBoatHeading);
+  EXPECT_NEAR(SignedAngle(heading(), Heading(*drift)), before, 0.01);
+  EXPECT_LT(QVector3D::dotProduct(Heading(*drift), toPoint), 0.9f);
+
+  // A picture of the line beside the heading arrow, for a person to look at.
+  Pass();
+  viewer->update();
+  QCoreApplication::processEvents();
+  const char* dir = std::getenv("HX_TEST_SHOTS");
+  GrabChartWindow(*window).save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/chart_drift.png"));
+
+  // The checked item takes the line away; a later click leaves it away.
+  window->DriftAngle1->trigger();
+  EXPECT_FALSE(window->DriftAngle1->isChecked());
+  EXPECT_FALSE(drift->visible);
+  EXPECT_FALSE(window->FDriftRequest);
+  Click(p + QPoint(-60, 0));
+  EXPECT_FALSE(drift->visible);
+}
+
+// The slider's handle centre, where a person takes hold of it.
+QPoint HandleOf(QSlider& s) {
+  QStyleOptionSlider opt;
+  opt.initFrom(&s);
+  opt.subControls = QStyle::SC_None;
+  opt.activeSubControls = QStyle::SC_None;
+  opt.orientation = s.orientation();
+  opt.maximum = s.maximum();
+  opt.minimum = s.minimum();
+  opt.tickPosition = s.tickPosition();
+  opt.tickInterval = s.tickInterval();
+  opt.direction = Qt::LeftToRight;
+  // A vertical slider has its minimum at the bottom.
+  opt.upsideDown = s.orientation() == Qt::Horizontal ? s.invertedAppearance() : !s.invertedAppearance();
+  opt.sliderPosition = s.sliderPosition();
+  opt.sliderValue = s.value();
+  opt.singleStep = s.singleStep();
+  opt.pageStep = s.pageStep();
+  return s.style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, &s).center();
+}
+
+TEST_F(ChartMouseTest, TheLockKeepsMarksInPlaceAndTheDepthSliderMovesThem) {
+  Start();
+  auto row = [&] { return Select("select lat, lng, height from markline where mltype = 1")[0]; };
+  ASSERT_TRUE(window->mnuRedFishClick(10));
+  Click(Centre() + QPoint(0, 60));
+  sg::SceneObject* mark = window->FSelectedObject;
+  ASSERT_NE(mark, nullptr);
+  TdlgTBMarks* panel = window->dlgTBMarks;
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->isVisible());
+  const double seabed = -window->TerrainDepthAt(mark->absolutePosition());
+
+  // A press on the mark hands the panel its slider: from the seabed under it
+  // to 100 above the water, at the mark's height.
+  QPoint at = PixelOf(mark->absolutePosition());
+  Press(at);
+  QSlider* slider = panel->sldMarkDepth;
+  EXPECT_EQ(slider->minimum(), -std::lround(seabed));
+  EXPECT_EQ(slider->maximum(), 100);
+  EXPECT_EQ(slider->value(), std::lround(window->SceneHeightToDepth(mark->absolutePosition().y())));
+  // The release hands it over as a drag's end leaves it.
+  Release(at);
+  EXPECT_EQ(slider->minimum(), -100);
+  EXPECT_EQ(slider->maximum(), std::lround(seabed));
+  const long depth = std::lround(-window->SceneHeightToDepth(mark->absolutePosition().y()));
+  EXPECT_EQ(slider->value(), std::lround(seabed) - depth - 100);
+  EXPECT_EQ(slider->singleStep(), std::lround(seabed) <= 100 ? 1 : 10);
+
+  // The lock, clicked: stored for the next start, slider and colour held.
+  QTest::mouseClick(panel->btnMarkLock, Qt::LeftButton, {}, QPoint(8, 8));
+  ASSERT_TRUE(panel->MarkLocked());
+  EXPECT_TRUE(window->MarksPanelLocked());
+  EXPECT_TRUE(window->FMarkLock);
+  EXPECT_TRUE(ReadUserBool("MarkLock", false, false));
+  EXPECT_FALSE(slider->isEnabled());
+  EXPECT_FALSE(panel->btnColourSelector->isEnabled());
+  {
+    const char* dir = std::getenv("HX_TEST_SHOTS");
+    panel->grab().save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/marks_panel_locked.png"));
+  }
+
+  // A drag on the locked mark turns the view instead, and nothing is stored.
+  const auto stored = row();
+  const QVector3D kept = mark->position(), camera = window->SkyCamera->position();
+  at = PixelOf(mark->absolutePosition());
+  Press(at);
+  EXPECT_EQ(viewer->cursor().pixmap().cacheKey(), TView3Dfrm::ChartCursor(-24).pixmap().cacheKey());
+  for (int i = 1; i <= 4; ++i) Move(at + QPoint(20 * i, 0));
+  Release(at + QPoint(80, 0));
+  EXPECT_EQ(mark->position(), kept);
+  EXPECT_NE(window->SkyCamera->position(), camera);
+  EXPECT_EQ(row()["LNG"].AsInt(), stored["LNG"].AsInt());
+  window->SkyCamera->setPosition(camera);
+  Pass();
+
+  // Unlocked, the slider's handle taken and pulled up lifts the mark; letting go stores it.
+  QTest::mouseClick(panel->btnMarkLock, Qt::LeftButton, {}, QPoint(8, 8));
+  ASSERT_FALSE(panel->MarkLocked());
+  EXPECT_FALSE(window->FMarkLock);
+  ASSERT_TRUE(slider->isEnabled());
+  const float y0 = mark->position().y();
+  const QPoint handle = HandleOf(*slider);
+  QTest::mousePress(slider, Qt::LeftButton, {}, handle);
+  QTest::mouseMove(slider, handle + QPoint(0, -12));
+  QTest::mouseMove(slider, handle + QPoint(0, -25));
+  EXPECT_GT(mark->position().y(), y0);
+  EXPECT_EQ(Mode(), 2);
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, handle + QPoint(0, -25));
+  EXPECT_EQ(Mode(), 0);
+  mark = window->FSelectedObject;  // the marks were drawn again
+  ASSERT_NE(mark, nullptr);
+  const long lifted = std::lround(-window->SceneHeightToDepth(mark->absolutePosition().y()));
+  EXPECT_LT(lifted, depth);
+  EXPECT_EQ(row()["HEIGHT"].AsInt(), lifted);
+  EXPECT_EQ(row()["LNG"].AsInt(), stored["LNG"].AsInt());  // only the depth moved
+
+  // The next start restores the lock: slider and colour held, the text read-only.
+  QTest::mouseClick(panel->btnMarkLock, Qt::LeftButton, {}, QPoint(8, 8));
+  window.reset();
+  dm.reset();
+  Create();
+  window->FormShow();
+  EXPECT_TRUE(window->FMarkLock);
+  TdlgTBMarks* again = window->MarksPanel();
+  EXPECT_TRUE(again->MarkLocked());
+  EXPECT_TRUE(window->MarksPanelLocked());
+  EXPECT_FALSE(again->sldMarkDepth->isEnabled());
+  EXPECT_FALSE(again->btnColourSelector->isEnabled());
+  EXPECT_TRUE(again->mmoMark->isReadOnly());
 }
 
 TEST_F(ChartMouseTest, RoamButtonsMoveTheRigAndTheMouseLooksAround) {
