@@ -122,8 +122,7 @@ void TView3Dfrm::FormShow() {
   // 3.7 The marks panel's lock: marks may not be dragged, and the panel's
   // slider, colour and text stay as they are.
   FMarkLock = ReadUserBool("MarkLock", false, true);
-  FMarksPanelLocked = FMarkLock;
-  if (dlgTBMarks) dlgTBMarks->RestoreMarkLock();
+  if (dlgTBMarks) dlgTBMarks->SetMarkLock(FMarkLock);
   // 3.8
   RestoreWindowPlacement();
   // 3.9

@@ -637,7 +637,7 @@ TEST_F(ChartSettingsTest, ShowSetsThePlotterButtonTheMarksLockTheDepthTickAndThe
     closer.stop();
     EXPECT_EQ(opened, window->QuillmarproFrm);
     // The marks lock reaches the window and its panel.
-    EXPECT_EQ(window->FMarksPanelLocked, c.stored);
+    EXPECT_EQ(window->MarksPanelLocked(), c.stored);
     TdlgTBMarks* panel = window->MarksPanel();
     EXPECT_EQ(panel->MarkLocked(), c.stored);
     EXPECT_EQ(panel->sldMarkDepth->isEnabled(), !c.stored);
