@@ -1287,9 +1287,11 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   QAction* mnuTrackBoatColour = nullptr;
   QAction* mnuTrackNetColour = nullptr;
   void UpdateTrackColourSwatches();
-  void ApplyBoatTrackStyle();
-  void ApplyNetTrackStyle();
+  void ApplyBoatTrackStyle() override;
+  void ApplyNetTrackStyle() override;
   int FMarksEditTarget = 0;  // 0 the selected mark, 1 the boat track, 2 the net track
+  // The marks panel's swatch colour and text into FMarksPanel.
+  void TakePanelStyle();
 
   // ======================================================================
   // Settings, profiles and closing (View3D_Settings.cpp, View3D_Profiles.cpp,

@@ -62,7 +62,9 @@ void TView3Dfrm::SyncMarksPanel(bool withText) {
   TdlgTBMarks& d = *dlgTBMarks;
   const TMarksPanelView& p = FMarksPanel;
   d.SetDarkMode(FNightScheme);
-  d.SetEditTarget(0);
+  // What the panel's Save applies to: a live track shown, else the selection.
+  FMarksEditTarget = p.Title == "Boat Track" ? 1 : p.Title == "Net Track" ? 2 : 0;
+  d.SetEditTarget(FMarksEditTarget);
   d.lblLineMark->setText(Q(p.Title));
   d.sldMarkDepth->setToolTip(Q(p.DepthHint));
   d.lblMkLat->setText(Q(p.Lat));

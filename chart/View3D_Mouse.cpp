@@ -681,6 +681,7 @@ void TView3Dfrm::DragMarkStep(const QVector3D& planePoint) {
   const bool utm = HalvorixRecord.UseUTM != 0;
   PositionToText(true, utm, 0, lat, lon, true, FMarksPanel.Lat);
   PositionToText(false, utm, 0, lat, lon, true, FMarksPanel.Long);
+  SyncMarksPanel();  // the panel's position follows the drag
   FViewChanged = true;
 }
 

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QFrame>
 #include <QLabel>
 
@@ -18,6 +19,7 @@
 #include "foundation/Records.h"
 #include "foundation/Settings.h"
 #include "mapedit/MessageDialogs.h"
+#include "mapedit/TBMarks.h"
 #include "mapedit/TimerDialogs.h"
 #include "scene/MarksLines.h"
 #include "scene/TrackLines.h"
@@ -476,8 +478,16 @@ void TView3Dfrm::ShowTrackDetails(int which) {
   ShowMarksPanel(true);
 }
 
+void TView3Dfrm::TakePanelStyle() {
+  // The panel's swatch and text are what the skipper chose there.
+  if (!dlgTBMarks) return;
+  FMarksPanel.Text = dlgTBMarks->mmoMark->toPlainText().toStdString();
+  FMarksPanel.Colour = dlgTBMarks->shpColour->BrushColor();
+}
+
 void TView3Dfrm::ApplyBoatTrackStyle() {
   try {
+    TakePanelStyle();
     FBoatTrackColour = FMarksPanel.Colour;
     if (FTrackLines) FTrackLines->SetTrackStyle(0, FMarksPanel.Colour, FMarksPanel.Text);
     const sg::Colour c = sg::colourFromWin(unsigned(FBoatTrackColour));
@@ -489,6 +499,7 @@ void TView3Dfrm::ApplyBoatTrackStyle() {
 
 void TView3Dfrm::ApplyNetTrackStyle() {
   try {
+    TakePanelStyle();
     FNetTrackColour = FMarksPanel.Colour;
     if (FTrackLines) FTrackLines->SetTrackStyle(1, FMarksPanel.Colour, FMarksPanel.Text);
     const sg::Colour c = sg::colourFromWin(unsigned(FNetTrackColour));

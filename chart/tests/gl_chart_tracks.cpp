@@ -1,6 +1,9 @@
 // Live boat tracks in the chart window with the real recorder thread, fixes
 // written into the real ship record and tracks stored in a real database.
 #include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QThread>
 
 #include <chrono>
@@ -8,7 +11,9 @@
 
 #include "chart/tests/ChartWindowFixture.h"
 #include "controls/Prompt.h"
+#include "controls/ButtonComps.h"
 #include "mapedit/MessageDialogs.h"
+#include "mapedit/TBMarks.h"
 #include "scene/TrackLines.h"
 #include "scenegraph/Shapes.h"
 #include "store/FbClient.h"
@@ -70,6 +75,17 @@ class ChartTracksTest : public ChartWindowTest {
     }
     const char* dir = std::getenv("HX_TEST_SHOTS");
     GrabChartWindow(*window).save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/chart_track.png"));
+  }
+  int64_t Select(const std::string& sql) {
+    fb::Attachment reader;
+    reader.SetPath(ConfigRecord.DefaultDB);
+    if (!reader.Connect()) return -1;
+    fb::Transaction t(reader);
+    fb::RowSet rs;
+    fb::Result r = t.Execute(sql, {}, &rs);
+    EXPECT_TRUE(r) << r.error;
+    t.Commit();
+    return r && !rs.rows.empty() ? rs.rows[0][0].AsInt() : -1;
   }
   double north_ = 0;
 };
@@ -198,9 +214,17 @@ TEST_F(ChartTracksTest, SavingShowsTheProgressWindowAndTheColoursAndStyleFollowT
   EXPECT_EQ(window->FMarksPanel.Title, "Boat Track");
   EXPECT_EQ(window->FMarksEditTarget, 1);
   EXPECT_EQ(window->FMarksPanel.Text, window->FTrackLines->BoatTrackRecord().Text);
-  window->FMarksPanel.Colour = 0x00FFFF;
-  window->FMarksPanel.Text = "along the bank";
-  window->ApplyBoatTrackStyle();
+  // Chosen in the panel and saved with its button.
+  TdlgTBMarks* panel = window->dlgTBMarks;
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->EditTarget, 1);
+  EXPECT_EQ(panel->lblLineMark->text(), "Boat Track");
+  panel->shpColour->SetBrushColor(0x00FFFF);
+  panel->mmoMark->setPlainText("along the bank");
+  const int64_t marks = Select("select count(*) from markline");
+  QTest::mouseClick(panel->btnSaveMark, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(Select("select count(*) from markline"), marks);  // no mark saved in its place
   EXPECT_EQ(window->BoatTrackLine->lineColour, sg::colourFromWin(0x00FFFFu));
   EXPECT_EQ(window->FTrackLines->BoatTrackRecord().Colour, 0x00FFFF);
   EXPECT_EQ(window->FTrackLines->BoatTrackRecord().Text, "along the bank");
