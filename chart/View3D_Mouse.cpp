@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -312,6 +313,8 @@ void TView3Dfrm::GLSceneViewer1DblClick() {
   if (!FMarkPicked || !FSelectedObject) return;
   ShowSelectedMarkDetails(true);
   FPanelShownByDblClick = true;
+  // The text takes the focus once the clicks are over.
+  if (dlgTBMarks) dlgTBMarks->tmrFocus->start();
 }
 
 void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,

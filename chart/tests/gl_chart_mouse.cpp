@@ -11,6 +11,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -513,6 +514,27 @@ TEST_F(ChartMouseTest, DriftAngleClickDrawsALineThatKeepsItsAngleToTheHeading) {
   EXPECT_FALSE(window->FDriftRequest);
   Click(p + QPoint(-60, 0));
   EXPECT_FALSE(drift->visible);
+}
+
+TEST_F(ChartMouseTest, ADoubleClickOnAMarkOpensItsPanelForTyping) {
+  Start();
+  ASSERT_TRUE(window->mnuRedFishClick(10));
+  Click(Centre() + QPoint(-50, 60));
+  sg::SceneObject* mark = window->FSelectedObject;
+  ASSERT_NE(mark, nullptr);
+  // The panel put away, as its Save does; the mark is still the selection.
+  window->ShowMarksPanel(false);
+  TdlgTBMarks* panel = window->dlgTBMarks;
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->isVisible());
+  const QPoint at = PixelOf(mark->absolutePosition());
+  Click(at);
+  EXPECT_FALSE(panel->isVisible());  // a single click on a mark does not open it
+  QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, InWindow(at));
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_TRUE(window->FMarksPanel.Visible);
+  EXPECT_TRUE(panel->tmrFocus->isActive());
+  EXPECT_EQ(panel->tmrFocus->interval(), 500);
 }
 
 // The slider's handle centre, where a person takes hold of it.
