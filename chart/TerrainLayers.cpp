@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -56,35 +57,49 @@ inline void Transpose8(const int16_t* h, size_t n, size_t j, size_t y, int16_t* 
 // rows through a small buffer, whose rows are padded so that they do not
 // all fall into the same cache sets (the raster's columns are a power of two
 // bytes apart). With SSE2 the turning goes by 8 x 8 blocks.
-template <typename F>
-void ForRows(const int16_t* h, int n, F&& row) {
+template <size_t K, typename F>
+void ForRowsOf(const std::array<const int16_t*, K>& rasters, int n, F&& row) {
   constexpr int kStrip = 16;
-  const size_t stride = size_t(n) + 32;
-  std::vector<int16_t> strip(size_t(kStrip) * stride);
+  const size_t stride = size_t(n) + 32, block = size_t(kStrip) * stride;
+  std::vector<int16_t> strip(K * block);
+  const auto rowsOf = [&](int k) {
+    std::array<const int16_t*, K> r;
+    for (size_t m = 0; m < K; ++m) r[m] = strip.data() + m * block + size_t(k) * stride;
+    return r;
+  };
 #if defined(__SSE2__)
   if (n % kStrip == 0) {
     for (int i0 = 0; i0 < n; i0 += kStrip) {
       // Row k of the strip is row i0 + k: cell y = n - 1 - i0 - k.
       const size_t y0 = size_t(n - i0 - kStrip);
-      for (size_t j = 0; j < size_t(n); j += 8)
-        for (size_t yb = 0; yb < size_t(kStrip); yb += 8)
-          Transpose8(h, size_t(n), j, y0 + yb, strip.data() + (size_t(kStrip) - 8 - yb) * stride + j, stride);
-      for (int k = 0; k < kStrip; ++k) row(i0 + k, strip.data() + size_t(k) * stride);
+      for (size_t m = 0; m < K; ++m)
+        for (size_t j = 0; j < size_t(n); j += 8)
+          for (size_t yb = 0; yb < size_t(kStrip); yb += 8)
+            Transpose8(rasters[m], size_t(n), j, y0 + yb,
+                       strip.data() + m * block + (size_t(kStrip) - 8 - yb) * stride + j, stride);
+      for (int k = 0; k < kStrip; ++k) row(i0 + k, rowsOf(k));
     }
     return;
   }
 #endif
   for (int i0 = 0; i0 < n; i0 += kStrip) {
     const int rows = std::min(kStrip, n - i0);
-    int16_t* out = strip.data() + size_t(rows - 1) * stride;
-    for (int j = 0; j < n; ++j) {
-      const int16_t* col = h + size_t(j) * size_t(n) + size_t(n - i0 - rows);
-      // col[0 .. rows - 1] are cells y = n - i0 - rows .. n - i0 - 1: rows i0 + rows - 1 .. i0.
-      int16_t* o = out + j;
-      for (int k = 0; k < rows; ++k, o -= stride) *o = col[k];
+    for (size_t m = 0; m < K; ++m) {
+      int16_t* out = strip.data() + m * block + size_t(rows - 1) * stride;
+      for (int j = 0; j < n; ++j) {
+        const int16_t* col = rasters[m] + size_t(j) * size_t(n) + size_t(n - i0 - rows);
+        // col[0 .. rows - 1] are cells y = n - i0 - rows .. n - i0 - 1: rows i0 + rows - 1 .. i0.
+        int16_t* o = out + j;
+        for (int k = 0; k < rows; ++k, o -= stride) *o = col[k];
+      }
     }
-    for (int k = 0; k < rows; ++k) row(i0 + k, strip.data() + size_t(k) * stride);
+    for (int k = 0; k < rows; ++k) row(i0 + k, rowsOf(k));
   }
+}
+
+template <typename F>
+void ForRows(const int16_t* h, int n, F&& row) {
+  ForRowsOf<1>({h}, n, [&](int i, const std::array<const int16_t*, 1>& cells) { row(i, cells[0]); });
 }
 
 // The least whole height H with H - L >= d, so that for whole heights
@@ -321,15 +336,18 @@ void RenderRHLayer(QImage& layer, const TRHLayerInput& in, TLandColours& land) {
   const bool masked = !in.Interpolate && in.TrackMask && in.TrackMask->width() == n && in.TrackMask->height() == n &&
                       in.TrackMask->format() == QImage::Format_Grayscale8;
   const bool classify = in.Classes && in.ClassIndexAt && haveRH && in.Classes->Size() == n;
-  for (int i = 0; i < n; ++i) {
+  const int16_t* heights = const_cast<TOpenIntArray*>(in.Heights)->Data();
+  // Without seabed rasters the heights stand in for them (their values unused).
+  const int16_t* rough = haveRH ? const_cast<TOpenIntArray*>(in.Roughness)->Data() : heights;
+  const int16_t* hard = haveRH ? const_cast<TOpenIntArray*>(in.Hardness)->Data() : heights;
+  ForRowsOf<3>({heights, rough, hard}, n, [&](int i, const std::array<const int16_t*, 3>& cells) {
     uchar* line = layer.scanLine(i);
     const uchar* mask = masked ? in.TrackMask->constScanLine(i) : nullptr;
-    const int y = n - 1 - i;
     land.BeginRow(i);
     for (int j = 0; j < n; ++j) {
-      const double H = (*in.Heights)(j, y);
-      const int32_t r = haveRH ? (*in.Roughness)(j, y) : 0;
-      const int32_t hd = haveRH ? (*in.Hardness)(j, y) : 0;
+      const double H = cells[0][j];
+      const int32_t r = haveRH ? cells[1][j] : 0;
+      const int32_t hd = haveRH ? cells[2][j] : 0;
       if (classify) (*in.Classes)(i, j) = uint8_t(in.ClassIndexAt(hd, r));
       uint32_t c;
       if (H > in.WaterLevel)
@@ -340,7 +358,7 @@ void RenderRHLayer(QImage& layer, const TRHLayerInput& in, TLandColours& land) {
         c = in.ColourAt && haveRH ? FromWin(in.ColourAt(r, hd)) : kWhite;
       Put(line + 3 * j, c);
     }
-  }
+  });
 }
 
 // ---- the track mask -------------------------------------------------------------------
