@@ -297,7 +297,16 @@ void TView3Dfrm::mnuDisplaySeaSurfaceClick() {
   dialog.chkDisplaySealevel->setChecked(HalvorixRecord.SeaLevel != 0);
   dialog.tbTransp->setValue(HalvorixRecord.SeaAlpha);
   const bool ok = RunSealevelDialog ? RunSealevelDialog(dialog) : ExecModal(dialog) == QDialog::Accepted;
-  if (!ok) return;
+  // Confirmed or not, the plane is made to cover the raster again (not after
+  // the missing-texture message).
+  const auto fitPlane = [this] {
+    SeaPlane->width = SeaPlane->height = float(ConfigRecord.GridSize);
+    SeaPlane->structureChanged();
+  };
+  if (!ok) {
+    fitPlane();
+    return;
+  }
   const bool level = dialog.chkDisplaySealevel->isChecked();
   if (SeaPlane->visible) {
     const std::string sea = ConfigRecord.InstallPath + "/textures/sea1.jpg";
@@ -324,8 +333,7 @@ void TView3Dfrm::mnuDisplaySeaSurfaceClick() {
   }
   WriteUserSetting("SeaAlpha", "i", int64_t(HalvorixRecord.SeaAlpha));
   WriteUserSetting("Sealevel", "b", HalvorixRecord.SeaLevel != 0);
-  SeaPlane->width = SeaPlane->height = float(ConfigRecord.GridSize);
-  SeaPlane->structureChanged();
+  fitPlane();
 }
 
 void TView3Dfrm::tmrTasksTimer() {

@@ -609,6 +609,19 @@ TEST_F(TerrainDisplayTest, SeaSurfaceDialogStoresItsChoiceAndTheSeaTextureShows)
   EXPECT_FLOAT_EQ(sea->material.diffuse.w(), 0.6f);
   EXPECT_FLOAT_EQ(window->SeaPlane->position().y(), 0);
 
+  // Cancelled: nothing stored, but the plane covers the raster again.
+  window->SeaPlane->width = window->SeaPlane->height = 100;
+  window->RunSealevelDialog = [](TdlgSealevel& d) {
+    d.chkDisplaySealevel->setChecked(true);
+    d.tbTransp->setValue(8);
+    return false;
+  };
+  window->mnuDisplaySeaSurfaceClick();
+  EXPECT_EQ(ReadUserInt("SeaAlpha", 0, false), 3);
+  EXPECT_FALSE(HalvorixRecord.SeaLevel);
+  EXPECT_EQ(window->SeaPlane->width, float(ConfigRecord.GridSize));
+  EXPECT_EQ(window->SeaPlane->height, float(ConfigRecord.GridSize));
+
   // A missing sea texture: told, nothing stored.
   window->SeaPlane->visible = true;
   fs::remove(install + "/textures/sea1.jpg");
