@@ -602,7 +602,8 @@ TEST_F(ChartSettingsTest, ShowSetsThePlotterButtonTheMarksLockTheDepthTickAndThe
   Database();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    Write("Inshore", {{"MarkLock", c.stored ? "1" : "0"}, {"DisplayDepthData", c.stored ? "1" : "0"}});
+    Write("Inshore", {{"MarkLock", c.stored ? "1" : "0"}, {"DisplayDepthData", c.stored ? "1" : "0"},
+                       {"DisplayWireData", c.stored ? "1" : "0"}});
     ConfigRecord.WireFrame = c.stored ? 1 : 0;
     Create();
     window->MouseOverView = [] { return false; };
@@ -645,6 +646,8 @@ TEST_F(ChartSettingsTest, ShowSetsThePlotterButtonTheMarksLockTheDepthTickAndThe
     // The model depth text.
     EXPECT_EQ(window->mnuDisplayDepth->isChecked(), c.stored);
     EXPECT_EQ(window->hudBoatDepth->visible, c.stored);
+    EXPECT_EQ(window->mnuDisplayWireout->isChecked(), c.stored);
+    EXPECT_FALSE(window->lblWireOut->isVisible());  // until a net is out
     // The wire frame.
     EXPECT_EQ(window->mnuWireFrame->isChecked(), c.stored);
     EXPECT_EQ(window->GLMaterialLibrary1->find("shader")->material.polygonMode == sg::PolygonMode::Fill, !c.stored);
