@@ -9,6 +9,9 @@
 // visible window (pass plus paint) at grid 512 and 1024, with the live-data
 // work off (not following the boat) and on (a new fix every 15th frame, and
 // every frame); the "fps" counter is frames per second.
+// BM_PictureInPicture/<grid> draws whole frames with the picture-in-picture
+// inset off and on in turns; "on_vs_off" is the one's frame time over the
+// other's.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -288,6 +291,54 @@ void BM_ApplyPaletteRange(benchmark::State& state) {
     w.window->ApplyPaletteRange();
   }
 }
+
+// Whole frames with the picture-in-picture inset off and on (its camera
+// drawn off-screen every PinPFrameRate frames and shown in the corner), at
+// grid 1024. Each iteration draws a block of frames without the inset and
+// one with it, so that both see the same load on the machine; "off_ms" and
+// "on_ms" are their frame times and "on_vs_off" the one over the other.
+void BM_PictureInPicture(benchmark::State& state) {
+  World& w = WorldFor(int(state.range(0)));
+  w.window->chkFollow->setChecked(false);
+  auto inset = [&](bool on) {
+    if (!on) {
+      w.window->ShowPinP(false);
+      return;
+    }
+    WriteUserSetting("PinPDisplay", "b", true);
+    w.window->tmrPinPTimer();
+    WriteUserSetting("PinPDisplay", "b", false);
+  };
+  // Untimed frames first: tiles compile, the inset draws once.
+  inset(true);
+  for (int k = 0; k < 12; ++k) Frame(w);
+  if (w.window->FPinPRefreshes == 0) state.SkipWithError("the inset did not draw");
+  const int block = 3 * std::max(1, int(HalvorixRecord.PinPFrameRate));
+  const int64_t insetsBefore = w.window->FPinPRefreshes;
+  const long long drawnBefore = w.window->GLSceneViewer1->framesRendered();
+  double off = 0, on = 0;
+  long long blocks = 0;
+  for (auto _ : state) {
+    for (const bool withInset : {false, true}) {
+      inset(withInset);
+      QElapsedTimer t;
+      t.start();
+      for (int k = 0; k < block; ++k) Frame(w);
+      (withInset ? on : off) += double(t.nsecsElapsed()) * 1e-9;
+    }
+    ++blocks;
+  }
+  inset(false);
+  const double frames = double(std::max(1LL, blocks)) * block;
+  state.counters["off_ms"] = off / frames * 1e3;
+  state.counters["on_ms"] = on / frames * 1e3;
+  state.counters["on_vs_off"] = off > 0 ? on / off : 0;
+  state.counters["insets"] = double(w.window->FPinPRefreshes - insetsBefore);
+  state.counters["drawn"] = double(w.window->GLSceneViewer1->framesRendered() - drawnBefore);
+  if (!w.window->FPinPError.empty()) state.SkipWithError(w.window->FPinPError.c_str());
+}
+
+BENCHMARK(BM_PictureInPicture)->Arg(1024)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_PaletteChangeToNextFrame)->Arg(1024)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameWithoutChange)->Arg(1024)->Iterations(30)->Unit(benchmark::kMillisecond);

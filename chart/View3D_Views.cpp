@@ -868,11 +868,21 @@ void TView3Dfrm::RefreshPinP() {
     }
   }
   QImage picture;
+  // Drawn at the size the square shows: the camera's view does not widen
+  // with more pixels, and a larger picture only costs its drawing and
+  // upload every refresh.
+  const int shown = std::max(16, int(HalvorixRecord.PinPSize));
+  if (GLMemoryViewer1->size() != QSize(shown, shown)) {
+    auto resized = std::make_unique<sg::MemoryViewer>(shown, shown, 0);
+    if (resized->isValid()) GLMemoryViewer1 = std::move(resized);
+  }
+  TerrainRenderer1->SecondView = true;
   try {
     picture = GLMemoryViewer1->render(*Scene, *FPinPCamera);
   } catch (const std::exception& e) {
     FPinPError = e.what();
   }
+  TerrainRenderer1->SecondView = false;
   for (sg::SceneObject* o : hidden) o->visible = true;
   // The viewer's own framebuffer is bound again for the rest of its paint.
   GLSceneViewer1->makeCurrent();

@@ -86,6 +86,7 @@ void TGLTerrainRenderer::TileRelease(THeightData* tile) {
         return;
     delete static_cast<TGLROAMPatch*>(tile->ObjectTag);
     tile->ObjectTag = nullptr;
+    secondTiles_.erase(tile);
     auto& bucket = buckets_[HashKey(tile->XLeft(), tile->YTop())];
     bucket.erase(std::remove(bucket.begin(), bucket.end(), tile), bucket.end());
 }
@@ -234,10 +235,16 @@ void TGLTerrainRenderer::render(sg::RenderContext& ctx) {
         ty0 = std::max(ty0, cy - 127), ty1 = std::min(ty1, ty0 + 254);
     }
 
+    if (SecondView) {
+        secondFrame_ = frame_;
+        secondTiles_.clear();
+    }
     const Frustum frustum(ctx.projection * ctx.view * M);
     std::vector<Visible> vis;
     std::unordered_map<long long, size_t> byCell;
-    const float hr = HighResDistance();
+    // a second view is small: its levels follow its own screen error, with
+    // no full-resolution tiles
+    const float hr = SecondView ? -1.0f : HighResDistance();
     if (frame_ % 60 == 0)
         seen_.clear();
     for (int iy = ty0; iy <= ty1; ++iy)
@@ -275,6 +282,8 @@ void TGLTerrainRenderer::render(sg::RenderContext& ctx) {
             if (!frustum.boxVisible(lo, hi))
                 continue; // not used: released below, and not fetched again while out of view
             tile->Tag2 = frame_;
+            if (SecondView)
+                secondTiles_.insert(tile);
             const QVector3D centre = M.map((lo + hi) / 2);
             const float dCentre = (centre - camAbs).length();
             const QVector3D nearest(std::clamp(camLocal.x(), lo.x(), hi.x()), std::clamp(camLocal.y(), lo.y(), hi.y()),
@@ -397,11 +406,16 @@ void TGLTerrainRenderer::render(sg::RenderContext& ctx) {
     if (OnHeightDataPostRender)
         OnHeightDataPostRender(ctx, tiles);
 
-    // tiles not used in this frame go back to the source
+    // tiles not used in this frame go back to the source; a second view
+    // gives back none, and its own stay while it draws now and then
+    if (SecondView)
+        return;
+    if (frame_ - secondFrame_ > 64)
+        secondTiles_.clear();
     std::vector<THeightData*> unused;
     for (auto& bucket : buckets_)
         for (THeightData* tile : bucket)
-            if (tile->Tag2 != frame_)
+            if (tile->Tag2 != frame_ && !secondTiles_.count(tile))
                 unused.push_back(tile);
     for (THeightData* tile : unused)
         giveBack(tile, *this);

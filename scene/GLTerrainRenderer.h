@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "scene/GLROAMPatch.h"
@@ -80,6 +81,11 @@ public:
     virtual void TileRelease(sg::THeightData* tile);
     // Releases every tile held (the next frame asks the source again).
     void ReleaseAllTiles();
+    // Set while a second view (picture-in-picture) is drawn between the
+    // main view's frames: it gives back none of the main view's tiles, and
+    // the main view keeps the second view's tiles while it goes on drawing,
+    // so that neither fetches and builds its tiles anew each time.
+    bool SecondView = false;
 
     static unsigned HashKey(int x, int y);
     const TTerrainStats& LastStats() const { return stats_; }
@@ -108,6 +114,8 @@ private:
     int camRes_ = 2;
     std::array<std::vector<sg::THeightData*>, 512> buckets_;
     int frame_ = 0;
+    int secondFrame_ = -1000000; // frame of the last second-view render
+    std::unordered_set<sg::THeightData*> secondTiles_; // tiles it drew
     TTerrainStats stats_;
     std::vector<std::array<int, 2>> lastFullRes_;
     // Height range (local z) of tiles seen lately, by corner, so that tiles

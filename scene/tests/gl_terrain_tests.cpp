@@ -382,3 +382,44 @@ TEST(TerrainRenderer, RayCastsAndHeightsMatchTheSeabed) {
     RayHit hit;
     EXPECT_FALSE(s.terrain->rayCastIntersect(Ray{s.at(100, 100, 0), {0, 1, 0}}, hit));
 }
+
+// A second view (picture-in-picture) drawn between the main view's frames
+// elsewhere on the raster: neither gives back the other's tiles, so
+// switching between them fetches nothing again; once the second view stops
+// drawing, its tiles go back.
+TEST(TerrainRenderer, ASecondViewAndTheMainViewKeepEachOthersTiles) {
+    TerrainScene s;
+    s.terrain->OnGetTerrainBounds = [](float& l, float& t, float& r, float& b) {
+        l = 0, b = 0, r = 255, t = 255;
+    };
+    auto mainView = [&] {
+        s.lookDownAt(64, 64, 60, 50);
+        s.render();
+    };
+    auto secondView = [&] {
+        s.terrain->SecondView = true;
+        s.lookDownAt(192, 192, 60, 50);
+        s.render();
+        s.terrain->SecondView = false;
+    };
+    mainView();
+    const int mainTiles = s.terrain->HeldTiles();
+    ASSERT_GT(mainTiles, 0);
+    ASSERT_LT(mainTiles, 16 * 16 / 2);
+    secondView();
+    const int bothTiles = s.terrain->HeldTiles();
+    EXPECT_GT(bothTiles, mainTiles);
+    const int asked = s.src.tilesAsked.load();
+    for (int i = 0; i < 4; ++i) {
+        mainView();
+        EXPECT_EQ(s.terrain->HeldTiles(), bothTiles);
+        secondView();
+    }
+    EXPECT_EQ(s.src.tilesAsked.load(), asked) << "tiles were fetched again";
+    EXPECT_EQ(size_t(s.terrain->HeldTiles()), s.src.TileCount());
+    // The second view stopped: after a while the main view holds only its own.
+    for (int i = 0; i < 70; ++i)
+        mainView();
+    EXPECT_EQ(s.terrain->HeldTiles(), mainTiles);
+    EXPECT_EQ(size_t(s.terrain->HeldTiles()), s.src.TileCount());
+}
