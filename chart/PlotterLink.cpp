@@ -109,8 +109,9 @@ bool PlotterSymbolFor(int32_t markType, int32_t markColour, uint8_t& symbol, int
 double PlotterLongitude(double lon) { return lon > 180 ? lon - 360 : lon; }
 
 std::string PlotterSetupCaption(int kind) {
+  // Kinds 0 and 2 share the caption, as they share the plotter button and menu text.
+  if (kind == 0 || kind == 2) return "Ondrix Setup";
   if (kind == 1) return "Quillmar Setup";
-  if (kind == 2) return "Ondrix Setup";
   return "Plotter Setup";
 }
 

@@ -91,7 +91,8 @@ TEST(PlotterLink, PositionsCentresAndLongitudes) {
 
   EXPECT_EQ(PlotterSetupCaption(1), "Quillmar Setup");
   EXPECT_EQ(PlotterSetupCaption(2), "Ondrix Setup");
-  EXPECT_EQ(PlotterSetupCaption(0), "Plotter Setup");
+  EXPECT_EQ(PlotterSetupCaption(0), "Ondrix Setup");
+  EXPECT_EQ(PlotterSetupCaption(3), "Plotter Setup");
 }
 
 TEST(PlotterLink, SegmentsAreClippedToTheWindow) {
