@@ -1,5 +1,6 @@
 // The chart window: its controls, scene, creation and data initialisation.
 #include "chart/TerrainLayers.h"
+#include "chart/ToolRowLayout.h"
 #include "chart/View3D.h"
 
 #include <QApplication>
@@ -146,7 +147,9 @@ void TView3Dfrm::BuildControls() {
   pnlTools->setObjectName("pnlTools");
   // The tool bars in the system's colours; only the form itself is black.
   SystemColours(pnlTools);
-  auto* tools = new QHBoxLayout(pnlTools);
+  // A window too narrow for the whole row wraps it onto a second row
+  // rather than squeezing the buttons until their captions are cut.
+  auto* tools = new ToolRowLayout(pnlTools);
   tools->setContentsMargins(4, 2, 4, 2);
   chkFollow = new QCheckBox("Follow Boat", pnlTools);
   chkFollow->setObjectName("chkFollow");
@@ -161,7 +164,10 @@ void TView3Dfrm::BuildControls() {
   ledFirebird = Lamp(pnlTools, "ledFirebird", "Database Server");
   ledWakrel = Lamp(pnlTools, "ledWakrel", "KVXWakrel");
   ledVardeLog = Lamp(pnlTools, "ledVardeLog", "VardeLog");
-  for (TKVXLED* l : {ledGPS, ledDepth, ledRH, ledFirebird, ledWakrel, ledVardeLog}) tools->addWidget(l);
+  for (TKVXLED* l : {ledGPS, ledDepth, ledRH, ledFirebird, ledWakrel, ledVardeLog}) {
+    if (l != ledGPS) ToolRowLayout::keepWithPrevious(l);  // the lamps wrap as one group
+    tools->addWidget(l);
+  }
   tools->addSpacing(12);
   Lat_1 = Field(pnlTools, 36);
   Lat_2 = Field(pnlTools, 60);
@@ -171,7 +177,11 @@ void TView3Dfrm::BuildControls() {
   Long_2 = Field(pnlTools, 60);
   cbxE = new QComboBox(pnlTools);
   cbxE->addItems({"E", "W"});
-  for (QWidget* w : std::initializer_list<QWidget*>{Lat_1, Lat_2, cbxN, Long_1, Long_2, cbxE}) tools->addWidget(w);
+  // The position fields, and the button that goes there, wrap as one group.
+  for (QWidget* w : std::initializer_list<QWidget*>{Lat_1, Lat_2, cbxN, Long_1, Long_2, cbxE}) {
+    if (w != Lat_1) ToolRowLayout::keepWithPrevious(w);
+    tools->addWidget(w);
+  }
   edtNorthing = Field(pnlTools, 80);
   edtEasting = Field(pnlTools, 70);
   cboZone = new QComboBox(pnlTools);
@@ -180,6 +190,7 @@ void TView3Dfrm::BuildControls() {
   cboNS->addItems({"N", "S"});
   for (QWidget* w : std::initializer_list<QWidget*>{edtNorthing, edtEasting, cboZone, cboNS}) {
     w->hide();  // shown with the UTM display
+    ToolRowLayout::keepWithPrevious(w);
     tools->addWidget(w);
   }
   cbxMapResolution = new QComboBox(pnlTools);
@@ -192,6 +203,9 @@ void TView3Dfrm::BuildControls() {
   spnWireOut = new QSpinBox(pnlTools);
   spnWireOut->setObjectName("spnWireOut");
   spnWireOut->hide();
+  // In the row, so that it takes its place there while the net is out.
+  ToolRowLayout::keepWithPrevious(spnWireOut);
+  tools->addWidget(spnWireOut);
   tools->addStretch(1);
   lblVersion = new QLabel(pnlTools);
   lblVersion->setObjectName("lblVersion");

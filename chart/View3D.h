@@ -1051,6 +1051,12 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // frame (the automatic range when the stored one was unusable).
   void RefillRangeLists();
   void PaletteBeforeFirstFrame();
+  // Before the first render: the named palette again, only when the palette
+  // no longer matches what the terrain wears (the reload at show spreads the
+  // stored range as metres, so feet or a lake level part them).
+  void PaletteFirstRender();
+  bool PaletteMatchesTerrain() const;
+  int64_t FDepthPaletteLoads = 0;  // named palettes loaded, for the record
   // State.
   int32_t FShadingBase = 64;
   std::string FPalettePath;  // the palette file last loaded

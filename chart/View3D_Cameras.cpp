@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "chart/CameraRig.h"
+#include "chart/ToolRowLayout.h"
 #include "chart/View3D.h"
 #include "controls/Prompt.h"
 #include "foundation/Records.h"
@@ -492,6 +493,7 @@ void TView3Dfrm::BuildCameraControls() {
     int at = tools->indexOf(chkRecordData) + 1;
     for (QWidget* b : {btnCameras, btnResetCamera, btnNorth}) tools->insertWidget(at++, b);
     tools->insertWidget(tools->indexOf(cboNS) + 1, btnAcceptPos);
+    ToolRowLayout::keepWithPrevious(btnAcceptPos);  // wraps with the position fields
   }
   connect(btnCameras, &QPushButton::clicked, this, [this] { btnCamerasClick(); });
   connect(btnResetCamera, &QPushButton::clicked, this, [this] { actResetCamExecute(); });

@@ -206,8 +206,8 @@ void TView3Dfrm::RestoreWindowPlacement() {
   QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   if (!s) return;
   const QRect area = s->availableGeometry();
-  // The tool bars may ask for more width than a small screen has: the window
-  // keeps to the screen and the rows are cut at the right.
+  // Controls that ask for more room than a small screen has: the window
+  // keeps to the screen.
   if (layout() && (minimumWidth() > area.width() || minimumHeight() > area.height())) {
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
     setMinimumSize(0, 0);

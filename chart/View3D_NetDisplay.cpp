@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "chart/BoatNetGeometry.h"
+#include "chart/ToolRowLayout.h"
 #include "chart/View3D.h"
 #include "controls/IASciEdit.h"
 #include "controls/Prompt.h"
@@ -370,6 +371,7 @@ void TView3Dfrm::BuildNetControls() {
       if (at >= 0) {
         bar->insertWidget(at, lblWireOut);
         bar->insertWidget(at + 2, lblWireUnit);
+        ToolRowLayout::keepWithPrevious(lblWireUnit);
       }
     }
     lblWireOut->hide();

@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -324,17 +325,24 @@ void TView3Dfrm::ApplyPaletteRange() {
   DepthLegend->update();
 }
 
+namespace {
+// The strip's texture coordinate along the terrain's heights: terrain
+// vertices carry height / 128 on their local z.
+QVector4D StripPlane(const TDepthPalette& p) {
+  const double z0 = p.StripStart;
+  const double zt = p.LandTop > 0 ? p.LandTop : p.StripEnd;
+  const double span = zt - z0 == 0 ? 1 : zt - z0;
+  return QVector4D(0, 0, float(128.0 / span), float(-z0 / span));
+}
+}  // namespace
+
 void TView3Dfrm::LegendChanged() {
   if (!FDepthPalette) return;
   sg::LibMaterial* texture = GLMaterialLibrary1->find("texture");
   if (texture && !FDepthPalette->Strip().isNull()) {
     texture->texture().setImage(FDepthPalette->Strip());
     texture->texture().enabled = true;
-    const double z0 = FDepthPalette->StripStart;
-    const double zt = FDepthPalette->LandTop > 0 ? FDepthPalette->LandTop : FDepthPalette->StripEnd;
-    const double span = zt - z0 == 0 ? 1 : zt - z0;
-    // Terrain vertices carry height / 128 on their local z.
-    texture->texture().planeS = QVector4D(0, 0, float(128.0 / span), float(-z0 / span));
+    texture->texture().planeS = StripPlane(*FDepthPalette);
     texture->texture().planeT = QVector4D(0, 0, 0, 0.5f);
   }
   if (HalvorixRecord.VEMode == 1) {
@@ -446,6 +454,7 @@ void TView3Dfrm::LoadDepthPalette(const std::string& name) {
     return;
   }
   FPalettePath = path;
+  ++FDepthPaletteLoads;
   ApplyPaletteRange();
 }
 
@@ -1090,6 +1099,31 @@ void TView3Dfrm::PaletteBeforeFirstFrame() {
   if (mnuPalette)
     mnuPalette->setText(HalvorixRecord.LanguageId == 1033 ? "Color Palette Editor" : "Colour Palette Editor");
   FStarting = false;
+}
+
+bool TView3Dfrm::PaletteMatchesTerrain() const {
+  if (!FDepthPalette) return true;
+  sg::LibMaterial* texture = GLMaterialLibrary1->find("texture");
+  if (!texture) return true;
+  return texture->texture().image() == FDepthPalette->Strip() && texture->texture().planeS == StripPlane(*FDepthPalette);
+}
+
+void TView3Dfrm::PaletteFirstRender() {
+  // The palette was loaded with the data; the show's reload rebuilt it from
+  // the stored range. Where that changed nothing the terrain wears, loading
+  // the same file again would only repeat the work.
+  if (PaletteMatchesTerrain()) return;
+  const std::string name = cbxPalette->currentText().toStdString();
+  auto load = [this, name] {
+    LoadDepthPalette(name);
+    LegendChanged();
+  };
+  // A missing file is reported in a box, and no box opens inside drawing.
+  const std::string path = PaletteFileFor(name);
+  if (!path.empty() && FileExistsCI(path))
+    load();
+  else
+    QTimer::singleShot(0, this, load);
 }
 
 // ---- the toolbar itself ---------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 
+#include "chart/ToolRowLayout.h"
 #include "chart/View3D.h"
 #include "controls/KVXLED.h"
 #include "controls/Prompt.h"
@@ -84,10 +85,12 @@ void TView3Dfrm::CreateTrackActions() {
   for (QFrame* f : {shpBoatTracking, shpNetTracking}) {
     f->setFixedSize(12, 12);
     f->setToolTip(f == shpBoatTracking ? "Boat tracking" : "Net tracking");
-    if (at >= 0)
+    if (at >= 0) {
       row->insertWidget(at + (f == shpBoatTracking ? 1 : 2), f);
-    else
+      ToolRowLayout::keepWithPrevious(f);  // with the other lamps
+    } else {
       f->hide();
+    }
   }
   SetIndicator(shpBoatTracking, FBoatIndicatorColour, kRed);
   SetIndicator(shpNetTracking, FNetIndicatorColour, kRed);

@@ -911,6 +911,8 @@ void TView3Dfrm::GLSceneViewer1BeforeRender() {
     if (FAutoRangePending) {
       FAutoRangePending = false;
       if (btnAuto) btnAuto->click();
+    } else {
+      PaletteFirstRender();
     }
     WriteBootLog("Before first render end", true);
   }

@@ -112,7 +112,7 @@ class ChartMouseTest : public ChartWindowTest {
     Fix(kLat, kLon, 25);
     Create();
     window->MouseOverView = [] { return true; };
-    window->resize(1024, 768);
+    window->resize(1280, 768);  // the view its pixel offsets were made for
     window->FormShow();
     Pass();
     TKVTBitmapHDS& hds = *window->FHeightSource;

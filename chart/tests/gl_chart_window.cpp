@@ -4,13 +4,17 @@
 // logger writes them.
 #include "controls/KVXLED.h"
 #include "ChartWindowFixture.h"
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QThread>
 #include <QToolButton>
+#include <algorithm>
 
 #include "chart/DepthLegend.h"
+#include "foundation/UnitConversion.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scenegraph/Material.h"
 
@@ -148,6 +152,46 @@ TEST_F(ChartWindowTest, FixesMoveTheBoatAndPushOnlyThroughTheGate) {
     window->FHeightSource->LatLongToCell(boatLat, kLon, cx, cy);
     EXPECT_NEAR(window->BoatCube->position().z(), cy, 1e-2) << s.cells;
     EXPECT_DOUBLE_EQ(window->FViewLatitude, boatLat) << s.cells;
+  }
+}
+
+// A fix on every attempt of a busy event loop: the frame loop still runs at
+// most 60 passes in any second, each a whole pass that takes the fix, and it
+// keeps up with the cap rather than falling behind it.
+TEST_F(ChartWindowTest, AFixOnEveryFrameStillGivesAtMostSixtyPassesASecond) {
+  RunMode(true);
+  Database();
+  Fix(kLat, kLon, 12);
+  Create();
+  sg::Cadencer& cadencer = *window->GLCadencer1;
+  EXPECT_NEAR(cadencer.minDeltaTime, 1.0 / 60.0, 1e-6);
+  // Uneven gaps between attempts, as other window work leaves them (seconds).
+  const double gaps[] = {0.001, 0.004, 0.0166, 0.0167, 0.009, 0.002, 0.033, 0.012, 0.0005, 0.02};
+  std::vector<double> passes;
+  const int64_t passCountBefore = window->FPassCount;
+  const double start = now_;
+  double lastLat = kLat;
+  for (int k = 0; now_ - start < 3.0; ++k) {
+    now_ += gaps[k % std::size(gaps)];
+    lastLat = North(kLat, (k % 40) * 0.5);
+    Fix(lastLat, kLon, 12 + k % 5);
+    if (cadencer.tick()) {
+      passes.push_back(now_);
+      EXPECT_NEAR(window->FViewLatitude, lastLat, 1e-7) << "pass " << passes.size() << " did not take its fix";
+    }
+  }
+  ASSERT_GE(passes.size(), 60u);
+  EXPECT_EQ(window->FPassCount - passCountBefore, int64_t(passes.size()));
+  for (size_t i = 1; i < passes.size(); ++i) EXPECT_GE(passes[i] - passes[i - 1], cadencer.minDeltaTime);
+  for (size_t i = 0; i < passes.size(); ++i) {
+    const auto inSecond = std::lower_bound(passes.begin(), passes.end(), passes[i] + 1.0) - (passes.begin() + i);
+    EXPECT_LE(inSecond, 60) << "from " << passes[i];
+  }
+  // Attempts far apart are not held back: a pass for each.
+  for (int k = 0; k < 5; ++k) {
+    now_ += 0.05;
+    Fix(North(kLat, k), kLon, 12);
+    EXPECT_TRUE(cadencer.tick());
   }
 }
 
@@ -466,6 +510,47 @@ TEST_F(ChartWindowTest, AnUnusableStoredRangeRunsTheAutomaticRangeBeforeTheFirst
   EXPECT_EQ(window->FDepthPalette->GetEntry(0).Z1, before);
 }
 
+// The first render loads the named palette again only when the palette no
+// longer matches what the terrain wears. The show rebuilds the palette from
+// the stored range taken as metres; in the depth view the show applies the
+// range again, so nothing is loaded twice, but opened in the seafloor view
+// in feet the palette would keep the wrong spread without the load.
+TEST_F(ChartWindowTest, TheFirstRenderLoadsThePaletteAgainOnlyWhenItNoLongerMatches) {
+  RunMode(true);
+  Database();
+  Fix(kLat, kLon, 12);
+  WriteUserSetting("Pal-DLow", "i", int64_t(0));
+  WriteUserSetting("Pal-DHigh", "i", int64_t(100));
+  struct Case {
+    int unit;  // 0 metres, 2 feet
+    bool depthView;
+    bool loadsAgain;
+    int deepest;  // the first band's depth as a height (metres x 10)
+  } cases[] = {{0, true, false, -1000}, {2, true, false, -305}, {0, false, false, -1000}, {2, false, true, -305}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.unit) + (c.depthView ? " depth view" : " seafloor view"));
+    WriteUserSetting("Units", "i", int64_t(c.unit));
+    WriteAllUsersSetting("DepthView", "b", c.depthView);
+    window.reset();
+    dm.reset();
+    Create();
+    window->resize(1024, 768);
+    const int64_t loads = window->FDepthPaletteLoads;
+    window->FormShow();
+    for (int i = 0; i < 20 && !window->FFirstRenderDone; ++i) {
+      window->GLSceneViewer1->update();
+      QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(window->FBeforeFirstRenderDone);
+    EXPECT_EQ(window->DepthView, c.depthView);
+    EXPECT_EQ(window->FDepthPaletteLoads - loads, c.loadsAgain ? 1 : 0);
+    EXPECT_TRUE(window->PaletteMatchesTerrain());
+    EXPECT_NEAR(window->FDepthPalette->GetEntry(0).Z1, c.deepest, 2);
+    EXPECT_TRUE(prompts.messages.empty());
+  }
+  DepthUnit = 0;
+}
+
 TEST_F(ChartWindowTest, MissingOrEmptyPaletteFilesKeepAUsablePalette) {
   RunMode(true);
   Database();
@@ -623,6 +708,64 @@ TEST_F(ChartWindowTest, OutsideProgramsStartWithTheirSwitchesAndNoShell) {
   window->mnuViewbootlogClick();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], data + "/BootLog.txt");
+}
+
+// The top tool row on screens of several widths: every control keeps its
+// natural width (no caption cut) inside the bar, none overlaps another, the
+// window is as wide as it was made and the 3D view starts below the bar.
+TEST_F(ChartWindowTest, TheToolRowWrapsRatherThanCutCaptions) {
+  RunMode(true);
+  Database();
+  Fix(kLat, kLon, 12);
+  Create();
+  window->resize(1280, 1000);
+  window->FormShow();
+  // The net out: the wire-out box and its labels join the row.
+  window->SetNetInUse(true);
+  ASSERT_TRUE(window->lblWireOut && window->lblWireUnit);
+  const char* dir = std::getenv("HX_TEST_SHOTS");
+  const std::string out = dir ? dir : data;
+  int lastHeight = 0;
+  for (const int width : {1920, 1280, 1024, 800}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 1000);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(window->width(), width);
+    GrabChartWindow(*window).save(QString::fromStdString(out + "/tool_row_" + std::to_string(width) + ".png"));
+    const QRect bar = window->pnlTools->rect();
+    std::vector<QWidget*> shown;
+    for (QWidget* w : window->pnlTools->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->isVisible() && !w->isWindow()) shown.push_back(w);
+    ASSERT_GT(shown.size(), 20u);
+    for (QWidget* w : shown) {
+      const std::string name = w->objectName().toStdString() + " " +
+                               (qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text().toStdString() : "");
+      EXPECT_TRUE(bar.contains(w->geometry())) << name;
+      EXPECT_GE(w->width(), std::min(w->sizeHint().width(), w->maximumWidth())) << name;
+      for (QWidget* o : shown)
+        if (o != w) EXPECT_FALSE(w->geometry().intersects(o->geometry())) << name << " / " << o->objectName().toStdString();
+    }
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{window->chkRecordData, window->btnResetCamera,
+                                                                      window->btnNorth, window->btnAcceptPos})
+      EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
+    // The wire out reads as one: label, box, unit, side by side.
+    for (QWidget* w : std::initializer_list<QWidget*>{window->lblWireOut, window->spnWireOut, window->lblWireUnit})
+      EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_LT(window->lblWireOut->geometry().right(), window->spnWireOut->x());
+    EXPECT_LT(window->spnWireOut->geometry().right(), window->lblWireUnit->x());
+    EXPECT_EQ(window->lblWireOut->geometry().center().y(), window->lblWireUnit->geometry().center().y());
+    // The version text keeps to the right-hand end of its row.
+    EXPECT_GE(window->lblVersion->geometry().right(), bar.right() - 8);
+    const int rowHeight = window->btnNorth->height();
+    // One row where the whole row fits, more where it does not.
+    const bool fits = window->pnlTools->sizeHint().width() <= width;
+    EXPECT_TRUE(width < 1920 || fits);
+    EXPECT_EQ(window->pnlTools->height() < 2 * rowHeight, fits) << window->pnlTools->height();
+    EXPECT_GE(window->pnlTools->height(), lastHeight);
+    lastHeight = window->pnlTools->height();
+    const QPoint viewTop = window->GLSceneViewer1->mapTo(window.get(), QPoint(0, 0));
+    EXPECT_GE(viewTop.y(), window->pnlTools->geometry().bottom());
+  }
 }
 
 TEST_F(ChartWindowTest, DayAndNightSchemesOfTheToolbar) {

@@ -82,7 +82,7 @@ class TerrainDisplayTest : public ChartWindowTest {
     window->FLayerRandom = [engine](int n) { return int((*engine)() % uint32_t(n)); };
     window->tmrTasks->stop();
     window->FSeaFlashing = false;
-    window->resize(1000, 700);
+    window->resize(1600, 700);  // the view its projected-cell checks were made for: one tool row
     window->FormShow();
     // Looking nearly straight down on the boat.
     window->GLSceneViewer1->camera = window->SkyCamera;
