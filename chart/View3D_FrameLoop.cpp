@@ -190,7 +190,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   if (heightChangedFlag_.exchange(false)) FHeightChanged = true;
   if (contoursReadyFlag_.exchange(false)) FContoursChanged = true;
   // Soundings held while the source was busy.
-  if (!FHeldDepthPoints.empty() && FHeightSource->LoaderState == 2) FlushHeldPoints();
+  if ((!FHeldDepthPoints.empty() || !FHeldRHPoints.empty()) && FHeightSource->LoaderState == 2) FlushHeldPoints();
   // 2.
   KeepCameraAboveTerrain();
   if (FReloading) return;
@@ -487,13 +487,11 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
     p.rough = fix.Roughness;
     p.hard = fix.Hardness;
     if (FRHGrid) FRHGrid->ShowValueMarker(Roughness(fix.Roughness), Hardness(fix.Hardness));
-    if (FHeightSource->LoaderState == 2) {
-      auto l = FHeightSource->RHPoints.Lock();
-      l->push_front(p);
-      ++FHeightSource->RoughCount;
-      ++FHeightSource->HardCount;
-      l.Changed();
-    }
+    // A pass never waits for a busy source: the point is held, not lost.
+    if (FHeightSource->LoaderState == 2)
+      InsertRHPoint(p);
+    else
+      FHeldRHPoints.push_back(p);
     if (FRegridDistance > 2 && HalvorixRecord.DynamicRH)
       FHeightSource->ReGridRHRaster(fix.Lon - step, fix.Lon + step, fix.Lat - step, fix.Lat + step);
     ++FPushCounter;
@@ -541,9 +539,19 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
   }
 }
 
+void TView3Dfrm::InsertRHPoint(const TRHPoint& p) {
+  auto l = FHeightSource->RHPoints.Lock();
+  l->push_front(p);
+  ++FHeightSource->RoughCount;
+  ++FHeightSource->HardCount;
+  l.Changed();
+}
+
 void TView3Dfrm::FlushHeldPoints() {
   for (const TDepthPoint& p : FHeldDepthPoints) FHeightSource->InsertDepthPoint(p);
   FHeldDepthPoints.clear();
+  for (const TRHPoint& p : FHeldRHPoints) InsertRHPoint(p);
+  FHeldRHPoints.clear();
 }
 
 // ---- view refresh ---------------------------------------------------------------------

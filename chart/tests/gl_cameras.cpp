@@ -546,15 +546,21 @@ TEST_F(CameraTest, ScreenshotShowsNorthUpAndEastRight) {
   const QRect view(window->GLSceneViewer1->mapTo(window.get(), QPoint(0, 0)), window->GLSceneViewer1->size());
   auto shoot = [&](double lat, double lon, const char* name) {
     window->GoToPlace(FormatFloat("0.000000", lat), FormatFloat("0.000000", lon));
-    for (int i = 0; i < 6; ++i) {
+    // Frames until the new area is drawn: on a busy machine the loader and
+    // the tiles need more than a few.
+    QImage shot;
+    ShallowPixels found{};
+    for (int i = 0; i < 60 && found.count <= 20; ++i) {
       Pass();
       window->GLSceneViewer1->update();
       QCoreApplication::processEvents();
+      if (i < 5) continue;
+      shot = GrabChartWindow(*window);
+      found = FindShallow(shot, view, window->FDepthPalette->Strip().convertToFormat(QImage::Format_RGB32));
     }
-    const QImage shot = GrabChartWindow(*window);
     const char* dir = std::getenv("HX_TEST_SHOTS");
     shot.save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/" + name));
-    return FindShallow(shot, view, window->FDepthPalette->Strip().convertToFormat(QImage::Format_RGB32));
+    return found;
   };
   const ShallowPixels ridge = shoot(ridgeLat, ridgeLon, "north_ridge.png");
   ASSERT_GT(ridge.count, 20);

@@ -292,17 +292,30 @@ TEST_F(ChartWindowTest, SoundingsForABusySourceAreHeldNotLost) {
   Create();
   Pass();
   TKVTBitmapHDS& s = *window->FHeightSource;
-  const int32_t cells = s.DatabaseCells;
+  const int32_t cells = s.DatabaseCells, rough = s.RoughCount;
+  // Roughness and hardness in the fix are held the same way.
+  HalvorixRecord.EnableRH = 1;
+  writer.SetChannelValue(chRoughness, 120);
+  writer.SetChannelValue(chHardness, 340);
   s.LoaderState = 0;  // a build runs
   Fix(North(kLat, 2), kLon, 17);
   Pass();
   EXPECT_EQ(window->FHeldDepthPoints.size(), 1u);
+  EXPECT_EQ(window->FHeldRHPoints.size(), 1u);
   EXPECT_EQ(s.DatabaseCells, cells);
+  EXPECT_EQ(s.RoughCount, rough);
   s.LoaderState = 2;
   Pass();
   EXPECT_TRUE(window->FHeldDepthPoints.empty());
+  EXPECT_TRUE(window->FHeldRHPoints.empty());
   EXPECT_EQ(s.DatabaseCells, cells + 1);
   EXPECT_FLOAT_EQ(HeadPoint().value, -170.0f);
+  EXPECT_EQ(s.RoughCount, rough + 1);
+  auto rh = s.RHPoints.Lock();
+  ASSERT_FALSE(rh->empty());
+  EXPECT_EQ(rh->front().rough, 120);
+  EXPECT_EQ(rh->front().hard, 340);
+  HalvorixRecord.EnableRH = 0;
 }
 
 // No fix for seven half-second passes: the GPS lamp turns blue.
@@ -718,7 +731,7 @@ TEST_F(ChartWindowTest, TheToolRowWrapsRatherThanCutCaptions) {
   Database();
   Fix(kLat, kLon, 12);
   Create();
-  window->resize(1280, 1000);
+  window->resize(1280, 1024);
   window->FormShow();
   // The net out: the wire-out box and its labels join the row.
   window->SetNetInUse(true);
@@ -728,7 +741,7 @@ TEST_F(ChartWindowTest, TheToolRowWrapsRatherThanCutCaptions) {
   int lastHeight = 0;
   for (const int width : {1920, 1280, 1024, 800}) {
     SCOPED_TRACE(width);
-    window->resize(width, 1000);
+    window->resize(width, 1024);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(window->width(), width);
     GrabChartWindow(*window).save(QString::fromStdString(out + "/tool_row_" + std::to_string(width) + ".png"));
