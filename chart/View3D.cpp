@@ -610,6 +610,7 @@ bool TView3Dfrm::ConnectDatabase() {
   const std::string db = ConfigRecord.DefaultDB;
   // 7.
   if (!FileExistsCI(db)) {
+    SetStartBusy(false);
     if (AskYesNo("No database found. Would you like to start the system with a new empty database?",
                  PromptIcon::Information)) {
       std::error_code ec;
@@ -618,6 +619,7 @@ bool TView3Dfrm::ConnectDatabase() {
       if (FileExistsCI(templ) && !std::filesystem::exists(db))
         std::filesystem::copy_file(templ, db, std::filesystem::copy_options::skip_existing, ec);
     }
+    SetStartBusy(true);
   }
   // 8.
   ClearReadOnlyAttribute(db);
@@ -628,6 +630,7 @@ bool TView3Dfrm::ConnectDatabase() {
   }
   Boot("After db connect");
   if (!ok) {
+    SetStartBusy(false);
     if (progress_) progress_->Post(kProgressBarMessage, 0, 0);
     const std::string why = dataModule_ ? dataModule_->LastError : std::string("no database module");
     ShowError("Couldnt establish connection to database. Please check the service Firebird is running. Error = " +
@@ -640,8 +643,18 @@ bool TView3Dfrm::ConnectDatabase() {
   return true;
 }
 
+void TView3Dfrm::SetStartBusy(bool on) {
+  if (on == startBusy_) return;
+  startBusy_ = on;
+  if (on)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
 void TView3Dfrm::InitialiseData() {
   // 1.
+  SetStartBusy(true);
   FLastDrawnHeading = -1;
   FLastPushX = FLastPushY = 0;
   // 2. Camera resolution.
@@ -668,7 +681,10 @@ void TView3Dfrm::InitialiseData() {
   // 5. Boat model.
   LoadBoatModel();
   // 6 - 8. Database.
-  if (!ConnectDatabase()) return;
+  if (!ConnectDatabase()) {
+    SetStartBusy(false);
+    return;
+  }
   // 9.
   Boot("Check db version");
   dataModule_->CheckVersion();
@@ -789,6 +805,7 @@ void TView3Dfrm::InitialiseData() {
   LoadMarkGroups();
   HalvorixRecord.SelectedGroup = -2;
   // 32. The frame loop starts.
+  SetStartBusy(false);
   dataInitialised_ = true;
   GLCadencer1->setEnabled(true);
   // 33. Camera presets.

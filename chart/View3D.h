@@ -1509,6 +1509,9 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   IProgressWindow* progress_ = nullptr;
   std::unique_ptr<MessageWindow> endpoint_;
   bool dataInitialised_ = false;
+  // The hourglass while the data initialises (ended before any message).
+  void SetStartBusy(bool on);
+  bool startBusy_ = false;
   // The loader thread's flags, read by the frame loop.
   std::atomic<bool> heightChangedFlag_{false};
   std::atomic<bool> contoursReadyFlag_{false};

@@ -59,10 +59,27 @@ TEST_F(ChartWindowTest, RasterOnTheStoredCentreWithoutAFix) {
   EXPECT_EQ(window->lblVersion->text().toStdString(), "Zazezir Uze");
 }
 
+namespace {
+// Notes whether the start's hourglass was up when each box showed.
+struct CursorAtBox : IPrompts {
+  explicit CursorAtBox(IPrompts& to) : inner(to) {}
+  PromptResult Show(const PromptRequest& r) override {
+    busy.push_back(QApplication::overrideCursor() != nullptr);
+    return inner.Show(r);
+  }
+  IPrompts& inner;
+  std::vector<bool> busy;
+};
+}  // namespace
+
 TEST_F(ChartWindowTest, MissingDatabaseAnsweredYesStartsOnANewOne) {
   RunMode(true);
   prompts.answers = {true};
+  CursorAtBox boxes(prompts);
+  SetPrompts(&boxes);
   Create();
+  EXPECT_EQ(boxes.busy, std::vector<bool>{false});
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   ASSERT_EQ(prompts.questions.size(), 1u);
   EXPECT_EQ(prompts.questions[0], "No database found. Would you like to start the system with a new empty database?");
   EXPECT_TRUE(std::filesystem::exists(ConfigRecord.DefaultDB));
@@ -74,7 +91,11 @@ TEST_F(ChartWindowTest, MissingDatabaseAnsweredYesStartsOnANewOne) {
 TEST_F(ChartWindowTest, MissingDatabaseAnsweredNoClosesAtOnce) {
   RunMode(true);
   prompts.answers = {false};
+  CursorAtBox boxes(prompts);
+  SetPrompts(&boxes);
   Create();
+  EXPECT_EQ(boxes.busy, (std::vector<bool>{false, false})) << "no hourglass over the question or the message";
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_FALSE(std::filesystem::exists(ConfigRecord.DefaultDB));
   EXPECT_EQ(HalvorixRecord.CloseRequest, "CLOSENOW");
   ASSERT_EQ(prompts.messages.size(), 1u);
