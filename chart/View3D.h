@@ -1353,6 +1353,8 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // The placement file: an existing "App3Dforms.ini" in any case, else
   // "App3DForms.ini".
   static std::string PlacementFileName();
+  // The model depth text's font on a window 800 pixels wide or less.
+  std::unique_ptr<sg::BitmapFont> FSmallTextFont;
   QAction* actHalvorixOptions = nullptr;  // "Halvorix Setup..."
   QAction* mnuSystemInformation = nullptr;
   QAction* Exit1 = nullptr;

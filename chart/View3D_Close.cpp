@@ -168,6 +168,13 @@ void TView3Dfrm::FormShow() {
       f.setPixelSize(10);
       t->setFont(f);
     }
+    if (txtDepth) {
+      // Its own font: the normal one is shared by the other texts in the view.
+      QFont f = GLWindowsBitmapFont2->font();
+      f.setPixelSize(10);
+      FSmallTextFont = std::make_unique<sg::BitmapFont>(f);
+      txtDepth->font = FSmallTextFont.get();
+    }
   }
   // 3.16
   try {

@@ -672,6 +672,32 @@ TEST_F(ChartSettingsTest, ShowSetsThePlotterButtonTheMarksLockTheDepthTickAndThe
   ConfigRecord.WireFrame = 0;
 }
 
+// On a window 800 pixels wide or less the status texts and the model depth
+// text take the small font; the view's other texts keep theirs.
+TEST_F(ChartSettingsTest, ShowUsesTheSmallFontOnANarrowWindow) {
+  RunMode(true);
+  Database();
+  for (const int width : {800, 1100}) {
+    SCOPED_TRACE(width);
+    // No placement saved by the window before: the show keeps the size asked.
+    std::filesystem::remove(ConfigRecord.DataPath + "/" + TView3Dfrm::PlacementFileName());
+    Create();
+    window->MouseOverView = [] { return false; };
+    window->resize(width, 700);
+    const int normal = window->txtDepth->font->charHeight();
+    window->FormShow();
+    QCoreApplication::processEvents();
+    const bool narrow = window->width() <= 800;
+    ASSERT_EQ(narrow, width == 800) << window->width();
+    for (QLabel* t : {window->txtMouse, window->txtAlt, window->txtLake})
+      EXPECT_EQ(t->font().pixelSize() == 10, narrow) << t->objectName().toStdString();
+    EXPECT_EQ(window->txtDepth->font->charHeight() < normal, narrow);
+    EXPECT_EQ(window->hudInfo->font->charHeight(), normal);
+    window.reset();
+    dm.reset();
+  }
+}
+
 TEST_F(ChartSettingsTest, ShowCutsThePlacementToTheScreenAndCloseSavesTracksPlotterAndCamera) {
   Start(true);
   // A placement bigger than any screen, under the older file name's case.
