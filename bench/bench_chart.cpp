@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "chart/Startup.h"
+#include "bench/ChartBenchWorld.h"
 #include "chart/View3D.h"
 #include "controls/testsupport/ScriptedPrompts.h"
 #include "foundation/Mercator.h"
@@ -63,23 +64,7 @@ struct World {
 
   explicit World(int gridSize) : grid(gridSize) {
     SetPrompts(&prompts);
-    const std::string install = Prefix().driveC() + "/Halvorix3D";
-    const std::string data = install + "/data";
-    std::filesystem::create_directories(data + "/HalvorixPalettes");
-    for (int k = 0; k < 8; ++k) {
-      const std::string name = "/pal" + std::to_string(k) + ".cpt";
-      std::filesystem::copy_file(std::string(HX_SOURCE_DIR) + "/data/palettes" + name, data + "/HalvorixPalettes" + name,
-                                 std::filesystem::copy_options::skip_existing);
-    }
-    ResetRecords();
-    InitialiseRecords(install + "/");
-    SetGridSize(gridSize);
-    InitRunMode();
-    ConfigRecord.DefaultDB = data + "/bathymetry.fdb";
-    HalvorixRecord.TextureUnits = 4;
-    std::string error;
-    fb::PrepareFirebird(&error);
-    if (!std::filesystem::exists(ConfigRecord.DefaultDB)) store::CreateEmptyDatabase(ConfigRecord.DefaultDB, "", &error);
+    bench::PrepareChartInstall(Prefix().driveC(), gridSize, 8);
     writer.CreateDataBlock();
     writer.InitDataBlock();
     Fix(0, 12);
@@ -98,22 +83,7 @@ struct World {
     dm.reset();
   }
   // A seabed with relief over the whole raster, so that frames draw what a
-  // survey gives.
-  void Seabed() {
-    TKVTBitmapHDS& s = *window->FHeightSource;
-    {
-      TWriteGuard g(s.Lock);
-      const int n = s.GridSize();
-      for (int x = 0; x < n; ++x)
-        for (int y = 0; y < n; ++y)
-          s.Heights(x, y) = int16_t(-300 - 100 * std::sin(x * 0.02) * std::cos(y * 0.017) - 40 * std::sin(x * 0.11 + y * 0.07));
-      s.MinHeight = -440;
-      s.MaxHeight = -160;
-      s.MakeNormal();
-    }
-    s.MarkDirty();
-    window->HeightChangedHandler();
-  }
+  void Seabed() { bench::FillSurveyedSeabed(*window); }
   void Fix(double cellsNorth, double depth) {
     double mx, my;
     LatLongToMerc(mx, my, kLat, kLon);

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "chart/Startup.h"
+#include "bench/ChartBenchWorld.h"
 #include "chart/View3D.h"
 #include "controls/testsupport/ScriptedPrompts.h"
 #include "foundation/Records.h"
@@ -53,24 +54,8 @@ struct World {
 
   World() {
     SetPrompts(&prompts);
-    const std::string install = prefix.driveC() + "/Halvorix3D";
-    const std::string data = install + "/data";
-    std::filesystem::create_directories(data + "/HalvorixPalettes");
-    for (int k = 0; k < 8; ++k) {
-      const std::string name = "/pal" + std::to_string(k) + ".cpt";
-      std::filesystem::copy_file(std::string(HX_SOURCE_DIR) + "/data/palettes" + name, data + "/HalvorixPalettes" + name,
-                                 std::filesystem::copy_options::skip_existing);
-    }
-    ResetRecords();
-    InitialiseRecords(install + "/");
-    SetGridSize(1024);
-    InitRunMode();
-    ConfigRecord.DefaultDB = data + "/bathymetry.fdb";
-    HalvorixRecord.TextureUnits = 4;
+    bench::PrepareChartInstall(prefix.driveC(), 1024, 8);
     HalvorixRecord.SharePlotter = 0;
-    std::string error;
-    fb::PrepareFirebird(&error);
-    store::CreateEmptyDatabase(ConfigRecord.DefaultDB, "", &error);
     writer.CreateDataBlock();
     writer.InitDataBlock();
     writer.SetPosition(kLat, kLon);
@@ -93,22 +78,7 @@ struct World {
     window.reset();
     dm.reset();
   }
-  // Relief over the whole raster, as a survey gives.
-  void Seabed() {
-    TKVTBitmapHDS& s = *window->FHeightSource;
-    {
-      TWriteGuard g(s.Lock);
-      const int n = s.GridSize();
-      for (int x = 0; x < n; ++x)
-        for (int y = 0; y < n; ++y)
-          s.Heights(x, y) = int16_t(-300 - 100 * std::sin(x * 0.02) * std::cos(y * 0.017) - 40 * std::sin(x * 0.11 + y * 0.07));
-      s.MinHeight = -440;
-      s.MaxHeight = -160;
-      s.MakeNormal();
-    }
-    s.MarkDirty();
-    window->HeightChangedHandler();
-  }
+  void Seabed() { bench::FillSurveyedSeabed(*window); }
   void Pass() {
     now += 0.02;
     window->GLCadencer1->tick();

@@ -16,6 +16,7 @@
 
 #include "chart/PlotterLink.h"
 #include "chart/Startup.h"
+#include "bench/ChartBenchWorld.h"
 #include "chart/View3D.h"
 #include "controls/testsupport/ScriptedPrompts.h"
 #include "foundation/Records.h"
@@ -45,21 +46,8 @@ struct World {
 
   World() {
     SetPrompts(&prompts);
-    const std::string install = prefix.driveC() + "/Halvorix3D";
-    const std::string data = install + "/data";
-    std::filesystem::create_directories(data + "/HalvorixPalettes");
-    std::filesystem::copy_file(std::string(HX_SOURCE_DIR) + "/data/palettes/pal0.cpt",
-                               data + "/HalvorixPalettes/pal0.cpt", std::filesystem::copy_options::skip_existing);
-    ResetRecords();
-    InitialiseRecords(install + "/");
-    SetGridSize(512);
-    InitRunMode();
-    ConfigRecord.DefaultDB = data + "/bathymetry.fdb";
-    HalvorixRecord.TextureUnits = 4;
+    bench::PrepareChartInstall(prefix.driveC(), 512, 1);
     WriteAllUsersSetting("SharedMemoryVersion", "i", int64_t(2));
-    std::string error;
-    fb::PrepareFirebird(&error);
-    store::CreateEmptyDatabase(ConfigRecord.DefaultDB, "", &error);
     writer.CreateDataBlock();
     writer.InitDataBlock();
     writer.SetPosition(kLat, kLon);
