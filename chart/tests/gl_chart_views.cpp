@@ -23,14 +23,18 @@ namespace {
 
 class ChartViewsTest : public ChartWindowTest {
  protected:
-  // A window on screen over a sloping seabed surveyed north of the start.
-  void Survey(int fixes = 20) {
+  // An inshore window on screen at the start, over the test's database.
+  void Open() {
     RunMode(true);
     Database();
     Fix(kLat, kLon, 12);
     Create();
     window->resize(1100, 800);
     window->FormShow();
+  }
+  // A window on screen over a sloping seabed surveyed north of the start.
+  void Survey(int fixes = 20) {
+    Open();
     for (int i = 1; i <= fixes; ++i) {
       lastLat = North(kLat, i * 2);
       Fix(lastLat, kLon, 8 + i);
@@ -66,12 +70,7 @@ class ChartViewsTest : public ChartWindowTest {
   // cells out, then read back by a reload of the raster through the frame
   // loop.
   void SurveyedBowl() {
-    RunMode(true);
-    Database();
-    Fix(kLat, kLon, 12);
-    Create();
-    window->resize(1100, 800);
-    window->FormShow();
+    Open();
     Pass();
     TKVTBitmapHDS& hs = *window->FHeightSource;
     double mx0 = 0, my0 = 0;
