@@ -21,6 +21,7 @@
 #include <fstream>
 #include <thread>
 
+#include "controls/HintTime.h"
 #include "controls/KVXLED.h"
 #include "controls/Prompt.h"
 #include "foundation/KVXFunctions.h"
@@ -567,6 +568,7 @@ void TView3Dfrm::FormCreate() {
     FRescaleRequest = false;
     FDayPalette = int(ReadUserInt("DayPalette", 0, true));
     ApplyDayPalette(FDayPalette);
+    SetApplicationHintDisplayTime(10000);
     NoteRendererInCrashLog();
     if (dataInitialised_) InitialiseViews();
   }
