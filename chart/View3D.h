@@ -557,6 +557,8 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // Copies what the panel shows (FMarksPanel) into the panel when it exists;
   // the text only when asked (it would undo the skipper's typing).
   void SyncMarksPanel(bool withText = false);
+  // The panel's position, group, date, text and colour from a mark's record.
+  void SetMarksPanelRecord(const TMarkRecord& r);
   void ShowMarksLinesDialog(int32_t kind);
   void actViewMarksExecute() { ShowMarksLinesDialog(1); }
   void actViewLinesExecute() { ShowMarksLinesDialog(100); }

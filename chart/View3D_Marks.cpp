@@ -187,15 +187,20 @@ void TView3Dfrm::ShowSelectedMarkDetails(bool showPanel) {
     FHeightSource->CellToLatLong(-at.x() / TerrainRenderer1->scale().x(), at.z() / TerrainRenderer1->scale().y(),
                                  FSelectedMark.Lat, FSelectedMark.Lon);
   }
-  const bool utm = HalvorixRecord.UseUTM != 0;
-  PositionToText(true, utm, 0, FSelectedMark.Lat, FSelectedMark.Lon, true, p.Lat);
-  PositionToText(false, utm, 0, FSelectedMark.Lat, FSelectedMark.Lon, true, p.Long);
-  GetGroupName(FSelectedMark.GroupId, p.Group);
-  p.Date = FormatDateTime("dd-mmm-yy", FSelectedMark.MarkDate);
-  p.Text = FSelectedMark.Text;
-  p.Colour = FSelectedMark.Colour == -1 ? 16777215 : FSelectedMark.Colour;
+  SetMarksPanelRecord(FSelectedMark);
   SyncMarksPanel(true);
   if (showPanel) ShowMarksPanel(true);
+}
+
+void TView3Dfrm::SetMarksPanelRecord(const TMarkRecord& r) {
+  TMarksPanelView& p = FMarksPanel;
+  const bool utm = HalvorixRecord.UseUTM != 0;
+  PositionToText(true, utm, 0, r.Lat, r.Lon, true, p.Lat);
+  PositionToText(false, utm, 0, r.Lat, r.Lon, true, p.Long);
+  GetGroupName(r.GroupId, p.Group);
+  p.Date = FormatDateTime("dd-mmm-yy", r.MarkDate);
+  p.Text = r.Text;
+  p.Colour = r.Colour == -1 ? 16777215 : r.Colour;
 }
 
 void TView3Dfrm::UpdateMarkDepth() {

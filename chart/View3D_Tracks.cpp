@@ -470,13 +470,7 @@ void TView3Dfrm::ShowTrackDetails(int which) {
                           : (which == 0 ? FBoatTrackRecord : FNetTrackRecord);
   TMarksPanelView& p = FMarksPanel;
   p.Title = which == 0 ? "Boat Track" : "Net Track";
-  const bool utm = HalvorixRecord.UseUTM != 0;
-  PositionToText(true, utm, 0, r.Lat, r.Lon, true, p.Lat);
-  PositionToText(false, utm, 0, r.Lat, r.Lon, true, p.Long);
-  GetGroupName(r.GroupId, p.Group);
-  p.Date = FormatDateTime("dd-mmm-yy", r.MarkDate);
-  p.Text = r.Text;
-  p.Colour = r.Colour == -1 ? 16777215 : r.Colour;
+  SetMarksPanelRecord(r);
   FMarksEditTarget = which + 1;
   ShowMarksPanel(true);
 }

@@ -32,6 +32,16 @@
 
 namespace {
 
+// How many pixels of the window's picture, inside the 3D view, are of a colour.
+template <class Colour>
+int CountInView(const QImage& shot, const TView3Dfrm& window, Colour is) {
+  const QRect view(window.GLSceneViewer1->mapTo(&window, QPoint(0, 0)), window.GLSceneViewer1->size());
+  int n = 0;
+  for (int y = view.top(); y < view.bottom(); ++y)
+    for (int x = view.left(); x < view.right(); ++x) n += is(shot.pixel(x, y)) ? 1 : 0;
+  return n;
+}
+
 class ChartMarksTest : public ChartWindowTest {
  protected:
   void SetUp() override {
@@ -552,13 +562,8 @@ TEST_F(ChartMarksTest, ScreenshotShowsPlotterMarksAndLinesOverTheSeabed) {
   const QImage shot = GrabChartWindow(*window);
   const char* dir = std::getenv("HX_TEST_SHOTS");
   shot.save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/chart_plotter.png"));
-  const QRect view(window->GLSceneViewer1->mapTo(window.get(), QPoint(0, 0)), window->GLSceneViewer1->size());
-  int magenta = 0;
-  for (int y = view.top(); y < view.bottom(); ++y)
-    for (int x = view.left(); x < view.right(); ++x) {
-      const QRgb c = shot.pixel(x, y);
-      if (qRed(c) > 150 && qBlue(c) > 150 && qGreen(c) < 90) ++magenta;
-    }
+  const int magenta =
+      CountInView(shot, *window, [](QRgb c) { return qRed(c) > 150 && qBlue(c) > 150 && qGreen(c) < 90; });
   EXPECT_GT(magenta, 200);
 }
 
@@ -1024,13 +1029,8 @@ TEST_F(ChartMarksPanelTest, ScreenshotsOfBearingModeAndTheMarksPanel) {
   const std::string shots = dir ? dir : data;
   QImage shot = GrabChartWindow(*window);
   shot.save(QString::fromStdString(shots + "/chart_bearing.png"));
-  const QRect view(window->GLSceneViewer1->mapTo(window.get(), QPoint(0, 0)), window->GLSceneViewer1->size());
-  int yellow = 0;
-  for (int y = view.top(); y < view.bottom(); ++y)
-    for (int x = view.left(); x < view.right(); ++x) {
-      const QRgb c = shot.pixel(x, y);
-      if (qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80) ++yellow;
-    }
+  const int yellow =
+      CountInView(shot, *window, [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80; });
   EXPECT_GT(yellow, 100);
 
   // The panel of a dropped mark with its text.
