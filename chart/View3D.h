@@ -1392,7 +1392,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   bool FMarkLock = false;
   bool FDisplayDepthDataTick = false, FDisplayWireDataTick = false;
   int FInfoPanelSize = 1;
-  int FInfoTitleWidth = 155, FInfoTitleFont = 8, FInfoTextFont = 10;
   // The longest the close waits for the track recorder to finish (ms).
   int FTrackCloseWaitMs = 30000;
   bool FTrackCloseTimedOut = false;

@@ -134,18 +134,8 @@ void TView3Dfrm::FormShow() {
   if (HUDWire) HUDWire->visible = FNetInUse && FDisplayWireDataTick;
   // 3.10
   if (ConfigRecord.WireFrame) SetTerrainWireFrame(true);
-  // 3.11 - 3.12 Information panel.
+  // 3.11 - 3.12 Information panel: the next frame sizes it (SyncInfoPanel).
   FInfoPanelSize = int(ReadUserInt("DisplayInfoPanelSize", 1, true));
-  if (FInfoPanelSize == 1) {
-    const bool narrow = width() <= 1270;
-    FInfoTitleWidth = narrow ? 148 : 155;
-    FInfoTitleFont = narrow ? 6 : 8;
-    FInfoTextFont = narrow ? 8 : 10;
-  } else {
-    FInfoTitleWidth = 190;
-    FInfoTitleFont = 10;
-    FInfoTextFont = 20;
-  }
   for (const TInfoRowSetting& s : kInfoRows) {
     const bool on = ReadUserBool(s.Key, s.Default, true);
     for (const char* row : s.Rows) FInfoRows[row].Shown = on;
