@@ -7,9 +7,12 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
+#include <QThread>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "chart/Screenshot.h"
 #include "chart/Startup.h"
@@ -114,6 +117,16 @@ class ChartWindowTest : public ::testing::Test {
     double la, lo;
     MercToLatLong(la, lo, mx, my + cells * window->FHeightSource->CellSize);
     return la;
+  }
+  // Runs the event loop until done() holds; false after 20 s without.
+  static bool Until(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      QCoreApplication::processEvents();
+      QThread::msleep(2);
+    }
+    return true;
   }
   TDepthPoint HeadPoint() {
     auto l = window->FHeightSource->DepthPoints.Lock();

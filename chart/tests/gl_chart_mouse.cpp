@@ -168,15 +168,6 @@ class ChartMouseTest : public ChartWindowTest {
     t.Commit();
     return rs.rows;
   }
-  bool Until(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      QCoreApplication::processEvents();
-      QThread::msleep(2);
-    }
-    return true;
-  }
   sg::SceneViewer* viewer = nullptr;
 };
 

@@ -20,15 +20,6 @@ namespace {
 
 class ChartSessionTest : public ChartWindowTest {
  protected:
-  bool Until(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      QCoreApplication::processEvents();
-      QThread::msleep(2);
-    }
-    return true;
-  }
   int64_t BoatTracks() {
     fb::Attachment reader;
     reader.SetPath(ConfigRecord.DefaultDB);

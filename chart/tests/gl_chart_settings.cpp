@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/testsupport/Services.h"
 #include "chart/SettingsTable.h"
 #include "chart/tests/ChartWindowFixture.h"
 #include "chart/DepthLegend.h"
@@ -55,13 +56,7 @@ class ChartSettingsTest : public ChartWindowTest {
  protected:
   void TearDown() override {
     RunTextInput = [](TTxtInpFrm& f) { return f.exec(); };
-    for (const auto& name : ListServices()) {
-      try {
-        if (auto st = ReadServiceStatus(name); st && st->Pid > 0 && ProcessIsAlive(st->Pid, st->StartTicks))
-          ::kill(st->Pid, SIGKILL);
-      } catch (...) {
-      }
-    }
+    hx::testing::KillServiceProcesses();
     ChartWindowTest::TearDown();
   }
   // The folder start-up made, in its spelling.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/testsupport/Services.h"
 #include "ChartWindowFixture.h"
 #include "controls/KVXLED.h"
 #include "foundation/DateTime.h"
@@ -52,13 +53,7 @@ class ChartSupervisionTest : public ChartWindowTest {
     window->FServicePollMs = 100;
   }
   void TearDown() override {
-    for (const auto& name : ListServices()) {
-      try {
-        if (auto st = ReadServiceStatus(name); st && st->Pid > 0 && ProcessIsAlive(st->Pid, st->StartTicks))
-          ::kill(st->Pid, SIGKILL);
-      } catch (...) {
-      }
-    }
+    hx::testing::KillServiceProcesses();
     ChartWindowTest::TearDown();
   }
   void InstallLoggingService() {

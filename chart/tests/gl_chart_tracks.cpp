@@ -30,15 +30,6 @@ class ChartTracksTest : public ChartWindowTest {
     window->FTrackCycleMs = 5;
     window->MouseOverView = [] { return false; };
   }
-  bool Until(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      QCoreApplication::processEvents();
-      QThread::msleep(2);
-    }
-    return true;
-  }
   // Fixes 60 m apart northwards until the line has n nodes.
   void Record(int n) {
     for (int i = 0; i < 40 && (!window->BoatTrackLine || int(window->BoatTrackLine->nodes.size()) < n); ++i) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/testsupport/Services.h"
 #include "chart/Splash.h"
 #include "store/DatabaseTemplate.h"
 #include "store/FbEnvironment.h"
@@ -48,10 +49,7 @@ class HalvorixProgramTest : public ::testing::Test {
       std::filesystem::copy_file(f.path(), install + "/textures/" + f.path().filename().string());
   }
   void TearDown() override {
-    for (const auto& name : ListServices()) {
-      auto st = ReadServiceStatus(name);
-      if (st && st->Pid > 0 && ProcessIsAlive(st->Pid, st->StartTicks)) ::kill(st->Pid, SIGKILL);
-    }
+    hx::testing::KillServiceProcesses();
   }
   // Runs the program; with stopAt, ends it with a termination signal once the
   // boot log holds that line (the chart window runs until it is closed).

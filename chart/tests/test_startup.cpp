@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/testsupport/Services.h"
 #include "chart/Startup.h"
 #include "controls/testsupport/ScriptedPrompts.h"
 #include "foundation/KVXSystem.h"
@@ -88,10 +89,7 @@ class StartupTest : public ::testing::Test {
     options.RestartRequestPauseMs = 10;
   }
   void TearDown() override {
-    for (const auto& name : ListServices()) {
-      auto st = ReadServiceStatus(name);
-      if (st && st->Pid > 0 && ProcessIsAlive(st->Pid, st->StartTicks)) ::kill(st->Pid, SIGKILL);
-    }
+    hx::testing::KillServiceProcesses();
   }
 
   void Firebird() { ASSERT_TRUE(RegisterFirebirdService(FirebirdServiceMode::Embedded)); }

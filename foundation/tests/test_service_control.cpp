@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/testsupport/Services.h"
 #include "foundation/FileVersion.h"
 #include "foundation/KVXSystem.h"
 #include "foundation/Language.h"
@@ -43,13 +44,7 @@ void Spit(const std::string& path, const std::string& text) {
 class ServiceControlTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    for (const auto& name : ListServices()) {
-      try {
-        if (auto st = ReadServiceStatus(name); st && st->Pid > 0 && ProcessIsAlive(st->Pid, st->StartTicks))
-          ::kill(st->Pid, SIGKILL);
-      } catch (...) {
-      }
-    }
+    hx::testing::KillServiceProcesses();
   }
 
   void Install(const std::string& name, std::vector<std::string> extra = {}) {

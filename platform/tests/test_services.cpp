@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/testsupport/Services.h"
 #include "platform/FirebirdService.h"
 #include "platform/Processes.h"
 #include "platform/ServiceManager.h"
@@ -26,13 +27,7 @@ namespace {
 class ServiceTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    for (const auto& name : ListServices()) {
-      try {
-        if (auto st = ReadServiceStatus(name); st && st->Pid > 0 && ProcessIsAlive(st->Pid, st->StartTicks))
-          ::kill(st->Pid, SIGKILL);
-      } catch (...) {
-      }
-    }
+    hx::testing::KillServiceProcesses();
   }
 
   std::string Record() const { return prefix.path() + "/record.txt"; }
