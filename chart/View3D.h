@@ -1336,6 +1336,11 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void mnuDynamicRHClick();
   void mnuSystemInformationClick();
   void SystemInfoClosed() override { FSysInfo = nullptr; }
+  // What the system information window reads: the camera mode in force, and
+  // the ship record and database this window works on.
+  int32_t CameraModeInForce() const override { return HalvorixRecord.CamRes; }
+  TShipData* ShipDataLink() override { return FShipData.get(); }
+  TQ7TDataModule* DataModule() override { return dataModule_; }
   int32_t BoatHeight() const override { return FBoatHeight; }
   void SetBoatHeight(int32_t metres) override { FBoatHeight = metres; }
   void UpdateRoughSeaLabel();

@@ -34,6 +34,7 @@
 #include "mapedit/MapFrm.h"
 #include "mapedit/NetFrm.h"
 #include "mapedit/QuillmarproFrm.h"
+#include "mapedit/SysInfo.h"
 #include "mapedit/TBMarks.h"
 #include "mapedit/TextInput.h"
 #include "platform/CaseFs.h"
@@ -331,6 +332,50 @@ TEST_F(ChartSettingsTest, MenuSettingsAreStoredAtOnceAndShown) {
   EXPECT_TRUE(Until([&] { return window->FSysInfo == nullptr; }, 5));
   const char* dir = std::getenv("HX_TEST_SHOTS");
   GrabChartWindow(*window).save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/chart_status.png"));
+}
+
+// The system information window reads the chart's own ship record, database
+// and camera mode: the fix the logger published, a cell table the logging
+// service made after the chart connected, the camera mode in force.
+TEST_F(ChartSettingsTest, SystemInformationShowsTheChartsShipRecordDatabaseAndCameraMode) {
+  Fix(kLat, kLon, 12.5);
+  Start(true);
+  window->SetCamRes(3);
+  int inshoreTables = 0;
+  {
+    fb::Attachment service;
+    service.SetPath(ConfigRecord.DefaultDB);
+    ASSERT_TRUE(service.Connect());
+    fb::Transaction t(service);
+    fb::Result r = t.Execute("create table BATHI0001 (PCODE bigint not null primary key, DEPTH integer)");
+    ASSERT_TRUE(r) << r.error;
+    ASSERT_TRUE(t.Commit());
+    std::vector<std::string> names;
+    ASSERT_TRUE(service.UserTables(names));
+    for (const std::string& n : names) inshoreTables += n.rfind("BATHI", 0) == 0 ? 1 : 0;
+  }
+  ASSERT_GE(inshoreTables, 1);
+  window->mnuSystemInformation->trigger();
+  auto* info = dynamic_cast<TdlgSysInfo*>(window->FSysInfo);
+  ASSERT_NE(info, nullptr);
+  info->btnRefreshClick();
+  struct Fact {
+    const char* page;
+    QString shown;
+    std::string expected;
+  };
+  const Fact facts[] = {
+      {"Shared Memory", info->mmoVardeLog->toPlainText(), "  Last Location: 37.815 -122.443"},
+      {"Database", info->mmoLastErr->toPlainText(), "Inshore tables:" + std::to_string(inshoreTables) + "\n"},
+      {"System", info->lblCameraMode->text(), "Low"},
+  };
+  for (const Fact& f : facts) {
+    SCOPED_TRACE(f.page);
+    EXPECT_NE(f.shown.toStdString().find(f.expected), std::string::npos) << f.shown.toStdString();
+  }
+  EXPECT_FALSE(info->mmoVardeLog->toPlainText().contains("Unable to get wakrel shared memory"));
+  info->close();
+  EXPECT_TRUE(Until([&] { return window->FSysInfo == nullptr; }, 5));
 }
 
 // ---- profiles ---------------------------------------------------------------------------------
