@@ -24,7 +24,11 @@ std::string Counted(int v) { return FormatFloat("#,###,##0", v); }
 }  // namespace
 
 TProgressFrm::TProgressFrm(QWidget* parent, int edition)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
+  // Shown while the user works: the keys stay with the window they were
+  // typed in.
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setFocusPolicy(Qt::NoFocus);
   edition_ = edition >= 0 ? edition : AppClass.Edition;
   setObjectName("ProgressFrm");
   setWindowTitle("Progress");
@@ -64,6 +68,8 @@ TProgressFrm::TProgressFrm(QWidget* parent, int edition)
   bar_->setValue(0);
   FormCreate();
   SetDarkMode(false);
+  // Modal dialogs are watched, so the window never covers one.
+  qApp->installEventFilter(this);
 }
 
 void TProgressFrm::FormCreate() { panel_->SetColor(edition_ == 1 ? clDarkGreen : clDarkGrey); }
@@ -94,13 +100,20 @@ std::string TProgressFrm::LabelText(const std::string& name) const {
 }
 
 void TProgressFrm::Post(int message, int wParam, int lParam) {
-  if (QThread::currentThread() == thread()) {
+  // At once on the UI thread, unless messages of other threads are still
+  // queued: then behind them, so the order of posting holds.
+  if (QThread::currentThread() == thread() && queued_.load() == 0) {
     Perform(message, wParam, lParam);
     return;
   }
+  ++queued_;
   QMetaObject::invokeMethod(
-      this, [this, message, wParam, lParam] { Guarded("Progress", [&] { Perform(message, wParam, lParam); }); },
-                            Qt::QueuedConnection);
+      this,
+      [this, message, wParam, lParam] {
+        --queued_;
+        Guarded("Progress", [&] { Perform(message, wParam, lParam); });
+      },
+      Qt::QueuedConnection);
 }
 
 void TProgressFrm::Perform(int message, int wParam, int lParam) {
@@ -125,6 +138,26 @@ void TProgressFrm::SetBar(int maximum, int position) {
 }
 
 void TProgressFrm::ShowWindow() {
+  wanted_ = true;
+  Place();
+}
+
+void TProgressFrm::HideWindow() {
+  wanted_ = false;
+  hide();
+}
+
+bool TProgressFrm::ModalDialogShown(const QWidget* leaving) const {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this && w != leaving && w->isModal() && w->isVisible()) return true;
+  return false;
+}
+
+void TProgressFrm::Place(const QWidget* leaving) {
+  if (!wanted_ || ModalDialogShown(leaving)) {
+    hide();
+    return;
+  }
   if (isVisible()) return;
   // Centred on the screen the first time; where it was left afterwards.
   if (!placed_) {
@@ -132,6 +165,20 @@ void TProgressFrm::ShowWindow() {
     placed_ = true;
   }
   show();
+}
+
+bool TProgressFrm::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type t = event->type();
+  if (t == QEvent::Show || t == QEvent::Hide) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w != this && w->isWindow() && w->isModal()) {
+      if (t == QEvent::Show)
+        hide();
+      else
+        Place(w);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TProgressFrm::WMProgress(int w, int l) {
@@ -152,7 +199,7 @@ void TProgressFrm::WMProgress(int w, int l) {
     bar_->setMaximum(l);
     ShowWindow();
   } else {
-    hide();
+    HideWindow();
   }
 }
 
@@ -162,7 +209,7 @@ void TProgressFrm::WMProgress2(int w, int l) {
     return;
   }
   switch (w) {
-    case -1000: hide(); break;
+    case -1000: HideWindow(); break;
     case -102:
       bar_->setValue(0);
       ShowWindow();

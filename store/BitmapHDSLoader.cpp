@@ -98,6 +98,10 @@ bool TKVTBitmapHDS::LoadRasterAt(float x, float y) {
   }
   WaitUntil([this] { return LoaderThread->Finished(); }, {BusyWhileLoading, 5});
   LoaderThread.reset();
+  // The build showed the progress window; its end hides it, whoever asked
+  // for the build and whatever runs next (the window orders this behind the
+  // loader's own posts).
+  Post(kProgressBarMessage, 0, 0);
   ShowLoaderErrors();
   RunPendingReload();
   return true;

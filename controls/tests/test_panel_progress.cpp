@@ -2,8 +2,10 @@
 // that posts while the UI thread waits for it) and form scaling.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QWindow>
 #include <QPushButton>
 #include <thread>
 
@@ -159,6 +161,79 @@ TEST(TProgressFrm, AWorkerPostsWhileTheUiThreadWaitsForIt) {
   ASSERT_TRUE(hx::testing::WaitUntil([&f] { return f.LabelText("pbarlbl") == "Extracting...Processing.."; }));
   EXPECT_EQ(f.ProgressBar1()->value(), 10000);
   EXPECT_EQ(f.LabelText("lblPoints"), "10,000");
+}
+
+// A show queued by a worker and a hide the UI thread posts after it: the
+// hide is applied last, so the window does not stay up.
+TEST(TProgressFrm, AHideIsNeverOvertakenByAnEarlierShowOfAnotherThread) {
+  hx::testing::EnsureWidgetsApp();
+  TProgressFrm f(nullptr, 0);
+  std::thread worker([&f] {
+    f.Post(1124, 0, -100);  // extracting
+    f.Post(1124, -1, 100);  // rendering
+  });
+  worker.join();
+  f.Post(1124, 0, 0);
+  hx::testing::Pump(100);
+  EXPECT_FALSE(f.isVisible());
+  // With nothing queued a post from the UI thread applies at once.
+  f.Post(1124, -1, 100);
+  EXPECT_TRUE(f.isVisible());
+  f.Post(1147, -1000, 0);
+  EXPECT_FALSE(f.isVisible());
+}
+
+// The window shows without taking the keyboard from the window the user
+// works in, and keeps out of the way of a modal dialog: hidden while one is
+// up, back when it closes unless a message hid it meanwhile.
+TEST(TProgressFrm, NeverTakesTheFocusNorCoversAModalDialog) {
+  hx::testing::EnsureWidgetsApp();
+  QWidget main;
+  main.resize(400, 300);
+  main.show();
+  main.activateWindow();
+  ASSERT_TRUE(hx::testing::WaitUntil([&] { return QApplication::activeWindow() == &main; }));
+  TProgressFrm f(nullptr, 0);
+  f.Post(1124, -1, 100);
+  hx::testing::Pump(50);
+  EXPECT_TRUE(f.isVisible());
+  // The offscreen platform hands the focus to every window it shows; a
+  // window system is told not to give it to this one.
+  ASSERT_NE(f.windowHandle(), nullptr);
+  EXPECT_TRUE(f.windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+  EXPECT_TRUE(f.testAttribute(Qt::WA_ShowWithoutActivating));
+  if (QGuiApplication::platformName() != "offscreen") {
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+    EXPECT_FALSE(f.isActiveWindow());
+  }
+
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> whileModal;  // 1124 messages posted while the dialog is up
+    bool afterClose;
+  };
+  const Case cases[] = {
+      {"a build goes on under the dialog", {}, true},
+      {"a build ends under the dialog", {{0, 0}}, false},
+      {"a build starts under the dialog", {{0, 0}, {0, -50}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.Post(1124, -1, 100);
+    QDialog dialog(&main);
+    dialog.setModal(true);
+    dialog.resize(200, 100);
+    dialog.show();
+    hx::testing::Pump(20);
+    EXPECT_FALSE(f.isVisible());
+    for (auto [w, l] : c.whileModal) {
+      f.Post(1124, w, l);
+      EXPECT_FALSE(f.isVisible());
+    }
+    dialog.hide();
+    hx::testing::Pump(20);
+    EXPECT_EQ(f.isVisible(), c.afterClose);
+  }
 }
 
 TEST(TProgressFrm, DayNightAndVariantColoursAndGrabs) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -295,6 +296,76 @@ TEST_F(LoaderTest, AReloadAskedForDuringAReGridWaitsForItsEnd) {
   hds->ReGridRaster(lon - 0.001, lon + 0.001, lat - 0.001, lat + 0.001);
   EXPECT_EQ(builds, 3);
   EXPECT_FALSE(hds->ReloadPending);
+}
+
+// Every way to a build leaves the progress window hidden once the build (and
+// any reload asked for meanwhile) has ended, without anyone else's help: the
+// last message that shows or hides it is a hide.
+TEST_F(LoaderTest, EveryBuildHidesTheProgressWindowItShowed) {
+  ASSERT_TRUE(hds->LoadRasterAt(0, 0));
+  auto shows = [](const QueuedProgress::P& p) {
+    return (p.message == kProgressBarMessage && p.w <= 0 && p.l != 0) ||
+           (p.message == kProgressMessage && (p.w == -101 || p.w == -102));
+  };
+  auto hides = [](const QueuedProgress::P& p) {
+    return (p.message == kProgressBarMessage && p.w <= 0 && p.l == 0) ||
+           (p.message == kProgressMessage && p.w == -1000);
+  };
+  int builds = 0;
+  bool askDuringBuild = false;
+  hds->OnHeightChanged = [&](void*) {
+    if (++builds != 1 || !askDuringBuild) return;
+    // The redraw asked for from an event the build's wait serves; the loader
+    // goes on once it was asked.
+    std::atomic<bool> asked{false};
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          EXPECT_FALSE(hds->ReloadAndWait());
+          asked = true;
+        },
+        Qt::QueuedConnection);
+    while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  struct Way {
+    const char* name;
+    std::function<void()> run;
+    int builds;
+  };
+  const Way ways[] = {
+      {"a build around a cell", [&] { hds->LoadRasterAt(3, 3); }, 1},
+      {"following the boat out of the middle third", [&] { hds->FollowPosition(float(hds->CentreX + 30), 0); }, 1},
+      {"a redraw", [&] { hds->ReloadAndWait(); }, 1},
+      {"a redraw asked for while a build runs",
+       [&] {
+         askDuringBuild = true;
+         hds->LoadRasterAt(float(hds->CentreX), float(hds->CentreY));
+         askDuringBuild = false;
+       },
+       2},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    QCoreApplication::processEvents();
+    progress.received.clear();
+    builds = 0;
+    way.run();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(builds, way.builds);
+    EXPECT_FALSE(hds->ReloadPending);
+    int last = -1;
+    bool shown = false;
+    for (size_t i = 0; i < progress.received.size(); ++i) {
+      if (shows(progress.received[i])) {
+        last = 1;
+        shown = true;
+      } else if (hides(progress.received[i])) {
+        last = 0;
+      }
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(last, 0);
+  }
 }
 
 TEST_F(LoaderTest, MarksAndLinesOfTheAreaFillTheMarkTable) {
