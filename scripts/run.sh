@@ -106,6 +106,9 @@ if [ -n "$(logger_pid)" ]; then
   echo "The logger already runs (pid $(logger_pid)); stop it first to change what it plays."
 else
   out="$data/kvxwakrel3d.out"
+  # Lines of the logger's log before this start: its first position is a
+  # line after them.
+  log_lines="$(wc -l <"$data/WakrelLog.txt" 2>/dev/null || echo 0)"
   if [ -n "${DISPLAY:-}" ]; then
     setsid "$logger" "${args[@]}" >"$out" 2>&1 </dev/null &
   else
@@ -129,6 +132,16 @@ else
     if [ -z "$(logger_pid)" ]; then
       echo "The logger did not start; see $data/WakrelLog.txt and $out" >&2
       exit 1
+    fi
+    # The chart follows the boat only when the ship record holds a position
+    # as it starts; without one it stays at its stored centre. So it starts
+    # once the logger has published the recording's first position.
+    for _ in $(seq 1 300); do
+      tail -n +"$((log_lines + 1))" "$data/WakrelLog.txt" 2>/dev/null | grep -q "FilterVesselPosition started" && break
+      sleep 0.1
+    done
+    if ! tail -n +"$((log_lines + 1))" "$data/WakrelLog.txt" 2>/dev/null | grep -q "FilterVesselPosition started"; then
+      echo "The logger has published no position yet; the chart starts without following the boat." >&2
     fi
   fi
 fi

@@ -1,16 +1,24 @@
 // scripts/run.sh end to end in a prefix of its own, without a display: the
 // chart starts on the survey playback and leaves pictures of itself whose
 // terrain wears the palette's colours and that change around the boat as
-// fixes come in; "run.sh stop" ends it.
+// fixes come in; "run.sh stop" ends it. A logger slow to its first position
+// does not leave the chart without the boat.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QThread>
+#include <signal.h>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/testsupport/TempPrefix.h"
@@ -56,6 +64,29 @@ double PaletteShare(const QImage& shot, const QImage& strip) {
       }
     }
   return total ? double(near) / total : 0;
+}
+
+// The pid of a process whose program is exe, 0 when none runs.
+pid_t ProcessOf(const std::string& exe) {
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(e.path() / "cmdline", std::ios::binary);
+    std::string first;
+    std::getline(in, first, '\0');
+    if (first == exe) return pid_t(std::stoi(name));
+  }
+  return 0;
+}
+
+// When the first line of a log containing text was written (invalid when none).
+QDateTime LogTime(const std::string& path, const std::string& text) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.find(text) != std::string::npos && line.size() >= 18)
+      return QLocale::c().toDateTime(QString::fromStdString(line.substr(0, 18)), "dd-MMM-yy HH:mm:ss");
+  return {};
 }
 
 }  // namespace
@@ -120,4 +151,67 @@ TEST(RunScript, HeadlessChartLeavesScreenshotsOfTheSurveysSeabed) {
     first.save(QString(keep) + "/run_first.png");
     second.save(QString(keep) + "/run_second.png");
   }
+}
+
+// The logger is held after its start, before its first position: the chart
+// starts only once the ship record holds one, so it follows the boat and its
+// picture of the seabed appears.
+TEST(RunScript, TheChartStartsOnceTheLoggerHasPublishedAPosition) {
+  static int argc = 1;
+  static char name[] = "chart_run_script_tests";
+  static char* argv[] = {name, nullptr};
+  std::unique_ptr<QCoreApplication> app;
+  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+  hx::testing::TempPrefix prefix;
+  const std::string data = prefix.driveC() + "/Halvorix3D/data";
+  const std::string logger = prefix.driveC() + "/Halvorix3D/KVXWakrel/kvxwakrel3d";
+  std::atomic<bool> held{false}, done{false};
+  std::thread holder([&] {
+    for (int i = 0; i < 24000 && !done; ++i) {
+      // Held once it has started (it made its windows and opened the ship
+      // record), before its first position.
+      const pid_t pid = ProcessOf(logger);
+      if (pid && LogTime(data + "/WakrelLog.txt", "Starting KVXWakrel").isValid()) {
+        kill(pid, SIGSTOP);
+        held = true;
+        std::this_thread::sleep_for(std::chrono::seconds(15));
+        kill(pid, SIGCONT);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  std::string out;
+  const int code = RunScript({}, prefix.path(), &out);
+  done = true;
+  holder.join();
+  struct Stop {
+    std::string prefix;
+    ~Stop() { RunScript({"stop"}, prefix); }
+  } stop{prefix.path()};
+  ASSERT_EQ(code, 0) << out;
+  ASSERT_TRUE(held);
+
+  // When the chart read the ship record for its start position.
+  QDateTime chartReads;
+  for (int i = 0; i < 300 && !chartReads.isValid(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    chartReads = LogTime(data + "/bootlog.txt", "Create shared memory");
+  }
+  QDateTime firstFix;
+  for (int i = 0; i < 300 && !firstFix.isValid(); ++i) {
+    firstFix = LogTime(data + "/WakrelLog.txt", "FilterVesselPosition started");
+    if (!firstFix.isValid()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(firstFix.isValid());
+  ASSERT_TRUE(chartReads.isValid());
+  EXPECT_LE(firstFix, chartReads) << "first position " << firstFix.toString().toStdString() << ", chart read "
+                                  << chartReads.toString().toStdString();
+  const QString shotPath = QString::fromStdString(data + "/HalvorixChart.png");
+  bool shot = false;
+  for (int i = 0; i < 450 && !shot; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    shot = QFileInfo(shotPath).exists();
+  }
+  EXPECT_TRUE(shot) << "no picture of the seabed around the boat in " << data;
 }
