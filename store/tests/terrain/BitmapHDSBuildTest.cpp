@@ -147,11 +147,15 @@ TEST_F(BuildTest, CellsBecomeTheRasterAndASecondBuildReadsNothing) {
   EXPECT_EQ(steps.front(), std::make_tuple(1124, 0, -1));
   EXPECT_EQ(steps[1], std::make_tuple(1147, -2, 0));
   EXPECT_EQ(steps[2], std::make_tuple(1147, -3, 0));
-  EXPECT_EQ(steps.back(), std::make_tuple(1124, -1, 100));
+  // Rendering, then the end of the build hides the window.
+  EXPECT_EQ(steps[steps.size() - 2], std::make_tuple(1124, -1, 100));
+  EXPECT_EQ(steps.back(), std::make_tuple(1124, 0, 0));
   const Posts counts = Select({{1147, 1}});
   EXPECT_EQ(counts.front(), std::make_tuple(1147, 1, 0));
   EXPECT_EQ(counts.back(), std::make_tuple(1147, 1, hds->DatabaseCells));
-  EXPECT_EQ(Select({{1124, 0}}).back(), std::make_tuple(1124, 0, 64));
+  const Posts stages = Select({{1124, 0}});
+  ASSERT_GE(stages.size(), 2u);
+  EXPECT_EQ(stages[stages.size() - 2], std::make_tuple(1124, 0, 64));
   EXPECT_EQ(Select({{1147, -16}}).size(), 1u);  // roughness/hardness off
 
   // A second build inside the box: no query, the points as they are, plus a
