@@ -26,6 +26,7 @@
 #include "mapedit/ChartWindow.h"
 #include "platform/CaseFs.h"
 #include "platform/Prefix.h"
+#include "platform/gui/Jpeg.h"
 #include "platform/TextCodec.h"
 #include "store/KelpakCatalogue.h"
 #include "store/Q7TDataModule.h"
@@ -347,7 +348,8 @@ void TfrmKelpak::SetupMap(const TOpenIntArray* heightGrid, const TOpenShortIntAr
   btnExit->setText(Q(Tr("Exit")));
 
   const std::string preview = JoinPath(DataFolder, "Kelpak/tmp.jpg");
-  if (FileExistsCI(preview)) imgKelpak->setPixmap(QPixmap::fromImage(QImage(Q(ResolveCase(preview)))));
+  if (FileExistsCI(preview))
+    imgKelpak->setPixmap(QPixmap::fromImage(readJpeg(Q(ResolveCase(preview)), nullptr, kKelpakPreviewMaxPixels)));
 
   heightGrid_ = heightGrid;
   classGrid_ = classGrid;
