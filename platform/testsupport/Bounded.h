@@ -12,6 +12,10 @@
 namespace hx::testing {
 
 constexpr int kBoundedTimedOut = -2;
+// The bound for work that must end at once: well under a second alone, with
+// room for a machine loaded by parallel builds and tests. A hang or a
+// runaway allocation still fails it.
+constexpr std::chrono::milliseconds kPromptly{3000};
 
 // fn's result (0..255), the child's exit code; kBoundedTimedOut when it did
 // not finish within limit or died on the way (an abort, a crash, the memory
