@@ -355,7 +355,7 @@ TEST(RHPaletteSplit, TextEndsAtANul) {
   };
   for (const auto& c : cases) {
     const int rc = RunBounded([&] { return TRHPalette::SplitCommaText(c.text) == c.fields ? 0 : 1; },
-                              std::chrono::seconds(5), rlim_t(1) << 30);
+                              hx::testing::kPromptly, rlim_t(1) << 30);
     EXPECT_EQ(rc, 0) << "case " << &c - cases;
   }
 }
@@ -398,7 +398,7 @@ TEST_F(RHPaletteFiles, DamagedFilesAreRefusedAndThePaletteReadBeforeStays) {
             return 2;
           return palette.FPaletteFile == "Good.rh" && palette.Summary() == summary ? 0 : 3;
         },
-        std::chrono::seconds(1), rlim_t(1) << 30);
+        hx::testing::kPromptly, rlim_t(1) << 30);
     EXPECT_EQ(rc, 0) << c.name;
   }
 }

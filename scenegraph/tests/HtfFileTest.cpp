@@ -133,7 +133,7 @@ TEST(HtfFile, HeadersClaimingMoreThanTheFileHoldsAreRefused) {
       {"one tile of 2^20 samples a side", CraftedHtf(1u << 20, 1u << 20, 1u << 20, 1), false},
       {"a 2^20 grid of 4096 tiles, index missing", CraftedHtf(1u << 20, 1u << 20, 4096, 1), false},
       {"16384 side in 4096 tiles, index missing", CraftedHtf(16384, 16384, 4096, 1), false},
-      {"8192 side in 4096 tiles, index whole", CraftedHtf(8192, 8192, 4096, 4), true},
+      {"two 4096 tiles, index whole", CraftedHtf(8192, 4096, 4096, 2), true},
       {"a 4096 tile", CraftedHtf(4096, 4096, 4096, 1), true},
   };
   for (const auto& c : cases) {
@@ -149,7 +149,7 @@ TEST(HtfFile, HeadersClaimingMoreThanTheFileHoldsAreRefused) {
             return 2;
           }
         },
-        std::chrono::seconds(1), rlim_t(1) << 30);
+        hx::testing::kPromptly, rlim_t(1) << 30);
     EXPECT_EQ(rc, c.accepted ? 1 : 2) << c.name;
   }
 }

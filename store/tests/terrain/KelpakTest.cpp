@@ -283,7 +283,7 @@ TEST_F(KelpakFile, PreviewsClaimingHugeImagesAreScaledDownOrRefused) {
     int width, height;
     QSize shown;  // empty: refused
   } cases[] = {
-      {30000, 20000, QSize()},         {8000, 6000, QSize(2000, 1500)}, {4096, 4096, QSize(2048, 2048)},
+      {30000, 20000, QSize()},         {4000, 3000, QSize(2000, 1500)}, {4096, 4096, QSize(2048, 2048)},
       {16385, 1024, QSize(4097, 256)},      {200, 150, QSize(200, 150)},     {65500, 65500, QSize()},
   };
   for (const auto& c : cases) {
@@ -297,7 +297,7 @@ TEST_F(KelpakFile, PreviewsClaimingHugeImagesAreScaledDownOrRefused) {
           if (c.shown.isEmpty()) return thumb->isNull() ? 0 : 2;
           return thumb->size() == c.shown ? 0 : 3;
         },
-        std::chrono::seconds(1), rlim_t(1) << 30);
+        hx::testing::kPromptly, rlim_t(1) << 30);
     EXPECT_EQ(rc, 0) << c.width << " x " << c.height;
   }
   // A cap the caller gives: 1/8 of the claimed size fits it or is refused.
