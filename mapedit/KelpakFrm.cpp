@@ -11,7 +11,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -30,6 +29,7 @@
 #include "platform/TextCodec.h"
 #include "store/KelpakCatalogue.h"
 #include "store/Q7TDataModule.h"
+#include "platform/WholeFile.h"
 
 namespace hx {
 namespace {
@@ -433,9 +433,9 @@ void TfrmKelpak::btnCreateClick() {
     return;
   }
   PackageFile = file;
-  QSaveFile out(Q(file));
-  if (!out.open(QIODevice::WriteOnly) || out.write(package) != package.size() || !out.commit()) {
-    ShowError("Cannot write file \"" + file + "\". " + S(out.errorString()));
+  std::string why;
+  if (!WriteFileWhole(file, std::string_view(package.constData(), size_t(package.size())), &why)) {
+    ShowError("Cannot write file \"" + file + "\". " + why);
     return;
   }
 

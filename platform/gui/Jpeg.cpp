@@ -1,7 +1,7 @@
 #include "platform/gui/Jpeg.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
@@ -144,10 +144,10 @@ bool writeJpeg(const QImage& image, const QString& path, int quality, QString* e
     const QByteArray data = encodeJpeg(image, quality, error);
     if (data.isEmpty())
         return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+    std::string why;
+    if (!WriteFileWhole(path.toStdString(), std::string_view(data.constData(), size_t(data.size())), &why)) {
         if (error)
-            *error = f.errorString();
+            *error = QString::fromStdString(why);
         return false;
     }
     return true;
