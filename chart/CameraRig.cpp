@@ -8,6 +8,7 @@
 #include "foundation/Format.h"
 #include "platform/CaseFs.h"
 #include "scenegraph/Camera.h"
+#include "platform/WholeFile.h"
 
 namespace hx::chart {
 
@@ -118,12 +119,10 @@ void ClearCameraPresets() {
 
 bool WriteLastCameraFile(const std::string& path, const TLastCamera& camera) {
   try {
-    std::ofstream out(ResolveCase(path), std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << camera.Number << "\r\n";
-    for (float v : camera.Values) out << FormatFloat("0.000", v) << "\r\n";
-    out.flush();
-    return bool(out);
+    // Whole or not at all: a full disk at closing keeps the last camera.
+    std::string text = std::to_string(camera.Number) + "\r\n";
+    for (float v : camera.Values) text += FormatFloat("0.000", v) + "\r\n";
+    return WriteFileWhole(ResolveCase(path), text);
   } catch (...) {
     return false;
   }

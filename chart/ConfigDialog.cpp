@@ -22,6 +22,7 @@
 #include "foundation/Settings.h"
 #include "platform/CaseFs.h"
 #include "platform/Prefix.h"
+#include "platform/WholeFile.h"
 
 namespace hx::chart {
 
@@ -291,10 +292,10 @@ void TdlgHalvorixConfig::TabSheet1Show() {
 
 void TdlgHalvorixConfig::chkForceClick() {
   if (chkForce->isChecked()) {
-    std::ofstream out(ResolveCase(DataFile("forcetextureunits2.txt")), std::ios::binary | std::ios::trunc);
-    out << "Forces Halvorix to texture using only two texture units of graphics card\r\n"
-        << "Delete this file to return to normal mode of operation\r\n";
-    if (!out) ShowError("Unable to write " + DataFile("forcetextureunits2.txt"));
+    if (!WriteFileWhole(ResolveCase(DataFile("forcetextureunits2.txt")),
+                        "Forces Halvorix to texture using only two texture units of graphics card\r\n"
+                        "Delete this file to return to normal mode of operation\r\n"))
+      ShowError("Unable to write " + DataFile("forcetextureunits2.txt"));
   } else {
     DeleteFileCI(DataFile("forcetextureunits1.txt"));
     DeleteFileCI(DataFile("forcetextureunits2.txt"));

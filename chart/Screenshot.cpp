@@ -2,7 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
+#include <QBuffer>
 #include <algorithm>
 #include <filesystem>
 
@@ -10,6 +10,7 @@
 #include "foundation/Records.h"
 #include "scenegraph/Viewer.h"
 #include "store/BitmapHDS.h"
+#include "platform/WholeFile.h"
 
 namespace hx::chart {
 
@@ -58,8 +59,10 @@ void TChartScreenshot::Tick() {
   if (!ChartShowsSeabed(window_)) return;
   const QImage image = GrabChartWindow(window_);
   // Written whole or not at all, so a reader never sees half a picture.
-  QSaveFile f(QString::fromStdString(path_));
-  if (f.open(QIODevice::WriteOnly) && image.save(&f, "PNG") && f.commit()) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG") &&
+      WriteFileWhole(path_, std::string_view(png.constData(), size_t(png.size())))) {
     ++written_;
     WriteBootLog("Chart screenshot written: " + path_, true);
   }

@@ -98,6 +98,8 @@ int ChooseConfigMode(bool f9, bool f11, bool f12) {
   return cmNone;
 }
 
+int32_t ValidGridSize(int64_t stored) { return stored == 512 ? 512 : 1024; }
+
 StartupResult RunStartup(IStartupWindows& windows, const StartupOptions& o) {
   InitialiseRecords(o.ProgramFolder);
 
@@ -111,7 +113,7 @@ StartupResult RunStartup(IStartupWindows& windows, const StartupOptions& o) {
     ConfigRecord.RenderMode = 0;
     SettingValue grid;
     ReadUserSetting("GridSize", "i", int64_t{1024}, true, grid);
-    ConfigRecord.GridSize = static_cast<int32_t>(AsInt(grid, 1024));
+    ConfigRecord.GridSize = ValidGridSize(AsInt(grid, 1024));
     ConfigRecord.TesselatedQuality = 0;
     ConfigRecord.TerrainQualityDistance = 0;
     ConfigRecord.ScreenSize = 0;

@@ -4,6 +4,7 @@
 // splash, graphics warning, progress window, database module, chart window)
 // are reached through IStartupWindows, so the sequence itself runs without a
 // display and tests drive every exit with a real prefix and real services.
+#include <cstdint>
 #include <string>
 
 namespace hx::chart {
@@ -82,6 +83,11 @@ struct StartupOptions {
 // Fills the identity record, finds the folders, starts the boot log and gives
 // the window records their first values (the sequence's first steps).
 void InitialiseRecords(const std::string& programFolder);
+
+// A profile's "GridSize" as the chart may use it: 512 and 1024 stand,
+// anything else gives the default 1024 (the rasters are GridSize squared, so
+// a wild value exhausts memory).
+int32_t ValidGridSize(int64_t stored);
 
 // The configuration mode: marker files in the data folder and start keys.
 int ChooseConfigMode(bool f9, bool f11, bool f12);

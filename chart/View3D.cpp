@@ -51,6 +51,7 @@
 #include "store/DepthPalette.h"
 #include "store/PeanoDataBase.h"
 #include "store/Q7TDataModule.h"
+#include "platform/WholeFile.h"
 
 namespace hx::chart {
 
@@ -618,8 +619,8 @@ bool TView3Dfrm::ConnectDatabase() {
       std::error_code ec;
       const std::string templ =
           ResolveCase((std::filesystem::path(db).parent_path() / store::kTemplateFileName).string());
-      if (FileExistsCI(templ) && !std::filesystem::exists(db))
-        std::filesystem::copy_file(templ, db, std::filesystem::copy_options::skip_existing, ec);
+      // Copied whole: a copy cut short would be taken for a database later.
+      if (FileExistsCI(templ) && !std::filesystem::exists(db, ec)) CopyFileWhole(templ, db);
     }
     SetStartBusy(true);
   }
@@ -849,8 +850,7 @@ void TView3Dfrm::NoteRendererInCrashLog() {
     in.close();
     const std::string first = all.substr(0, all.find('\n'));
     if (first.find("GRAPHIC CARD") != std::string::npos) return;
-    std::ofstream out(ResolveCase(log), std::ios::binary | std::ios::trunc);
-    out << "GRAPHIC CARD " << HalvorixRecord.GraphicsRenderer << "\r\n" << all;
+    WriteFileWhole(ResolveCase(log), "GRAPHIC CARD " + HalvorixRecord.GraphicsRenderer + "\r\n" + all);
   } catch (...) {
   }
 }

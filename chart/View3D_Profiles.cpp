@@ -33,6 +33,7 @@
 #include "scenegraph/Scene.h"
 #include "scenegraph/Shapes.h"
 #include "store/BitmapHDS.h"
+#include "platform/WholeFile.h"
 
 namespace hx::chart {
 
@@ -181,7 +182,7 @@ void TView3Dfrm::CreateNewProfile1Click() {
     std::error_code ec;
     if (FileExistsCI(oldFile)) {
       std::filesystem::create_directories(std::filesystem::path(newFile).parent_path(), ec);
-      std::filesystem::copy_file(oldFile, newFile, std::filesystem::copy_options::overwrite_existing, ec);
+      CopyFileWhole(oldFile, newFile);
     }
     if (FindName(cbxSavedSettings, name) < 0) cbxSavedSettings->addItem(QString::fromStdString(name));
   }

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -47,6 +48,7 @@
 #include "scenegraph/Viewer.h"
 #include "store/BitmapHDS.h"
 #include "store/Q7TDataModule.h"
+#include "platform/WholeFile.h"
 
 namespace hx::chart {
 
@@ -432,7 +434,13 @@ std::string TView3Dfrm::SaveViewThumbnail() {
   const std::string bitmap = folder + "/tmp.bmp";
   const std::string jpeg = folder + "/tmp.jpg";
   const QImage view = GLSceneViewer1->frameToImage();
-  if (view.isNull() || !view.save(QString::fromStdString(bitmap), "BMP"))
+  QByteArray bmp;
+  {
+    QBuffer buffer(&bmp);
+    if (view.isNull() || !buffer.open(QIODevice::WriteOnly) || !view.save(&buffer, "BMP"))
+      throw EThumbnailError("Cannot write \"" + bitmap + "\".");
+  }
+  if (!WriteFileWhole(bitmap, std::string_view(bmp.constData(), size_t(bmp.size()))))
     throw EThumbnailError("Cannot write \"" + bitmap + "\".");
   // The bitmap is only a step on the way: it goes whatever happens.
   struct Remove {

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <array>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "foundation/Format.h"
 #include "platform/CaseFs.h"
 #include "platform/TextCodec.h"
+#include "platform/WholeFile.h"
 
 namespace hx {
 
@@ -197,10 +197,8 @@ bool SaveTextLines(const std::string& path, const std::vector<std::string>& line
     bytes += single ? Utf8ToCp1252(line) : line;
     bytes += "\r\n";
   }
-  QSaveFile f(QString::fromStdString(target));
-  if (!f.open(QIODevice::WriteOnly)) return fail("Cannot write " + path + ": " + f.errorString().toStdString());
-  if (f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !f.commit())
-    return fail("Cannot write " + path + ": " + f.errorString().toStdString());
+  std::string why;
+  if (!WriteFileWhole(target, bytes, &why)) return fail("Cannot write " + path + ": " + why);
   return true;
 }
 

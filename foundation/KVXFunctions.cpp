@@ -19,6 +19,7 @@
 #include "platform/IniFile.h"
 #include "platform/Prefix.h"
 #include "platform/Registry.h"
+#include "platform/WholeFile.h"
 
 namespace hx {
 
@@ -94,11 +95,7 @@ void InitConfigPaths(const std::string& ProgramFolder) {
 std::string RestartRequestFileName() { return JoinPath(ConfigRecord.DataPath, "RestartVardeLog.txt"); }
 
 void RequestServiceRestart() {
-  const std::string path = ResolveCase(RestartRequestFileName());
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fputs("Restart VardeLog\r\n", f);
-    std::fclose(f);
-  }
+  WriteFileWhole(ResolveCase(RestartRequestFileName()), "Restart VardeLog\r\n");
 }
 
 void SetLakeMode(bool On, bool SkipAltitude, int32_t Altitude, const std::string& Name) {

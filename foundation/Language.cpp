@@ -9,6 +9,7 @@
 #include "platform/CaseFs.h"
 #include "platform/Prefix.h"
 #include "platform/TextCodec.h"
+#include "platform/WholeFile.h"
 
 namespace hx {
 
@@ -45,7 +46,7 @@ TLanguage::TLanguage(const std::string& Folder) {
   FileName_ = ResolveCase(JoinPath(Folder, "language.txt"));
   std::ifstream in(FileName_, std::ios::binary);
   if (!in) {
-    std::ofstream create(FileName_, std::ios::binary);  // failures are silent
+    WriteFileWhole(FileName_, "");  // failures are silent
     return;
   }
   std::stringstream ss;

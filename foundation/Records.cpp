@@ -7,6 +7,7 @@
 #include "foundation/Settings.h"
 #include "platform/CaseFs.h"
 #include "platform/Prefix.h"
+#include "platform/WholeFile.h"
 
 namespace hx {
 
@@ -97,9 +98,14 @@ std::string BootLogLine(double localDateTime, const std::string& Msg) {
 void WriteBootLog(const std::string& Msg, bool Append) {
   const std::string path =
       ResolveCase(BootLogPathOverride.empty() ? JoinPath(ConfigRecord.DataPath, "BootLog.txt") : BootLogPathOverride);
-  std::FILE* f = std::fopen(path.c_str(), Append ? "ab" : "wb");
-  if (!f) return;
   const std::string line = BootLogLine(Now(), Msg);
+  // A new log is written whole; later lines are appended.
+  if (!Append) {
+    WriteFileWhole(path, line);
+    return;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "ab");
+  if (!f) return;
   std::fwrite(line.data(), 1, line.size(), f);
   std::fclose(f);
 }

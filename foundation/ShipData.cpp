@@ -9,6 +9,7 @@
 #include "platform/CaseFs.h"
 #include "platform/Prefix.h"
 #include "platform/TextCodec.h"
+#include "platform/WholeFile.h"
 
 namespace hx {
 
@@ -666,9 +667,14 @@ void WriteBootTrace(bool Rewrite, const std::string& Text) {
     if (Rewrite) ForceDirectoriesCI(DriveCPath());
     const std::string path = BootTracePath();
     if (!Rewrite && !FileExistsCI(path)) return;
-    std::FILE* f = std::fopen(path.c_str(), Rewrite ? "wb" : "ab");
-    if (!f) return;
     const std::string line = FormatDateTime("ddddd tt", Now()) + " " + Text + "\r\n";
+    // A new trace is written whole; later lines are appended.
+    if (Rewrite) {
+      WriteFileWhole(path, line);
+      return;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    if (!f) return;
     std::fwrite(line.data(), 1, line.size(), f);
     std::fclose(f);
   } catch (...) {

@@ -13,6 +13,7 @@
 #include "foundation/Records.h"
 #include "platform/CaseFs.h"
 #include "platform/Prefix.h"
+#include "platform/WholeFile.h"
 
 namespace hx {
 
@@ -95,25 +96,8 @@ bool PanelPassword::Store(const std::string& password) {
   QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
   const std::string line = HashLine(lowered, salt.toStdString()) + "\r\n";
 
-  // Written beside and renamed, so a failed write never leaves half a file.
-  const std::string path = Path();
-  const std::string tmp = path + ".tmp";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::permissions(tmp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::replace, ec);
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  // Whole or not at all, readable by its owner only.
+  return WriteFileWhole(Path(), line, nullptr, true);
 }
 
 bool PanelPassword::Delete() {

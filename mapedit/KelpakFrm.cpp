@@ -11,7 +11,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -26,9 +25,11 @@
 #include "mapedit/ChartWindow.h"
 #include "platform/CaseFs.h"
 #include "platform/Prefix.h"
+#include "platform/gui/Jpeg.h"
 #include "platform/TextCodec.h"
 #include "store/KelpakCatalogue.h"
 #include "store/Q7TDataModule.h"
+#include "platform/WholeFile.h"
 
 namespace hx {
 namespace {
@@ -347,7 +348,8 @@ void TfrmKelpak::SetupMap(const TOpenIntArray* heightGrid, const TOpenShortIntAr
   btnExit->setText(Q(Tr("Exit")));
 
   const std::string preview = JoinPath(DataFolder, "Kelpak/tmp.jpg");
-  if (FileExistsCI(preview)) imgKelpak->setPixmap(QPixmap::fromImage(QImage(Q(ResolveCase(preview)))));
+  if (FileExistsCI(preview))
+    imgKelpak->setPixmap(QPixmap::fromImage(readJpeg(Q(ResolveCase(preview)), nullptr, kKelpakPreviewMaxPixels)));
 
   heightGrid_ = heightGrid;
   classGrid_ = classGrid;
@@ -431,9 +433,9 @@ void TfrmKelpak::btnCreateClick() {
     return;
   }
   PackageFile = file;
-  QSaveFile out(Q(file));
-  if (!out.open(QIODevice::WriteOnly) || out.write(package) != package.size() || !out.commit()) {
-    ShowError("Cannot write file \"" + file + "\". " + S(out.errorString()));
+  std::string why;
+  if (!WriteFileWhole(file, std::string_view(package.constData(), size_t(package.size())), &why)) {
+    ShowError("Cannot write file \"" + file + "\". " + why);
     return;
   }
 

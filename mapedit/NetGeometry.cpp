@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "foundation/Format.h"
+#include "platform/WholeFile.h"
 
 namespace hx {
 
@@ -88,13 +89,11 @@ bool ReadNetFile(const std::string& path, NetFileValues& out, int* count) {
 }
 
 bool WriteNetFile(const std::string& path, const NetFileValues& v) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
   const float values[] = {v.WireOut, v.Sweep, v.NetLength, v.Opening, v.Spread, v.PortOffset, v.StarOffset,
                           v.NetWidth.value_or(0)};
-  for (float f : values) out << NetFileNumber(f) << "\r\n";
-  out.flush();
-  return bool(out);
+  std::string text;
+  for (float f : values) text += NetFileNumber(f) + "\r\n";
+  return WriteFileWhole(path, text);
 }
 
 NetApplyRefusal CheckNetApply(const NetApplyInput& in) {

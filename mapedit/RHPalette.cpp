@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "foundation/ColourText.h"
 #include "foundation/Format.h"
@@ -19,6 +20,8 @@ constexpr double kH = TRHPalette::kChartSize;
 constexpr const char* kBadBoxes =
     "Please ensure all boxes have a valid value or first box in line is empty to ignore.";
 constexpr const char* kDescMarker = "*DESC*,*DESC*,*DESC*";
+// A palette the editor writes is about 4 KB; anything much larger is not one.
+constexpr std::uintmax_t kMaxPaletteFileBytes = 64 * 1024;
 
 int32_t Rgb(int r, int g, int b) { return int32_t(uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16)); }
 
@@ -652,8 +655,11 @@ std::string TRHPalette::FileReal(double value) {
   return std::string(1, value < 0 ? '-' : ' ') + mantissa + "E" + expSign + exp;
 }
 
-std::vector<std::string> TRHPalette::SplitCommaText(const std::string& line) {
+std::vector<std::string> TRHPalette::SplitCommaText(const std::string& text) {
   std::vector<std::string> out;
+  // The text ends at a NUL: a NUL is neither a field nor a blank, and a scan
+  // that stepped over neither would never end.
+  const std::string line = text.substr(0, text.find('\0'));
   const size_t n = line.size();
   auto blank = [&](size_t i) { return i < n && uint8_t(line[i]) >= 1 && uint8_t(line[i]) <= ' '; };
   size_t i = 0;
@@ -737,11 +743,21 @@ bool TRHPalette::LoadPaletteFile(const std::string& file, std::string* message) 
   if (file.empty()) return false;
   const std::string path = FPaletteFolder + "/" + file;
   if (!FileExistsCI(path)) return fail("Missing RH palette " + file);
+  auto invalid = [&](const std::string& why) { return fail("Invalid palette file. Error=" + why); };
+  std::error_code sizeError;
+  const std::uintmax_t bytes = std::filesystem::file_size(ResolveCase(path), sizeError);
+  if (!sizeError && bytes > kMaxPaletteFileBytes)
+    return invalid("the file holds " + std::to_string(bytes) + " bytes, more than a palette's " +
+                   std::to_string(kMaxPaletteFileBytes));
   std::vector<std::string> lines;
   std::string readError;
   if (!LoadTextLines(path, lines, &readError)) return fail("Invalid palette file. Error=" + readError);
+  // A NUL never stands in a palette: such a file was cut by a power failure
+  // (a zero-filled tail) or is no text at all.
+  for (size_t k = 0; k < lines.size(); ++k)
+    if (lines[k].find('\0') != std::string::npos)
+      return invalid("line " + std::to_string(k + 1) + " holds NUL bytes (a damaged file)");
   auto line = [&](size_t i) { return i < lines.size() ? lines[i] : std::string(); };
-  auto invalid = [&](const std::string& why) { return fail("Invalid palette file. Error=" + why); };
 
   // Read into a copy: a file that fails leaves this palette whole.
   TRHPalette next(*this);

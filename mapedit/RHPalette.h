@@ -180,8 +180,9 @@ class TRHPalette {
   bool SelectPalette(const std::string& file, std::string* message = nullptr);
   // The lines of the palette summary (map packages).
   const std::vector<std::string>& Summary() const { return FPaletteSummary; }
-  // A line of the file as the reader splits it (comma-text rules).
-  static std::vector<std::string> SplitCommaText(const std::string& line);
+  // A line of the file as the reader splits it (comma-text rules); the text
+  // ends at a NUL.
+  static std::vector<std::string> SplitCommaText(const std::string& text);
   // The 23-character real form of the file's limit lines.
   static std::string FileReal(double value);
 

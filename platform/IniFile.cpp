@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include "platform/CaseFs.h"
 #include "platform/TextCodec.h"
+#include "platform/WholeFile.h"
 
 namespace hx {
 namespace {
@@ -247,13 +247,8 @@ void SaveFile(const std::string& path, const IniDocument& doc, bool keepUtf8) {
   std::string cp = Utf8ToCp1252(text, &lossless);
   bytes = (keepUtf8 || !lossless) ? text : cp;
 
-  QSaveFile f(QString::fromStdString(path));
-  if (!f.open(QIODevice::WriteOnly)) {
-    throw EIniError("Cannot write " + path + ": " + f.errorString().toStdString());
-  }
-  if (f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) || !f.commit()) {
-    throw EIniError("Cannot write " + path + ": " + f.errorString().toStdString());
-  }
+  std::string why;
+  if (!WriteFileWhole(path, bytes, &why)) throw EIniError("Cannot write " + path + ": " + why);
 }
 
 }  // namespace

@@ -15,6 +15,10 @@ constexpr size_t kHeaderBytes = 32;
 constexpr size_t kIndexEntryBytes = 16;
 // A grid side beyond this is surely a damaged header (2^20 samples).
 constexpr uint32_t kMaxSide = 1u << 20;
+// A tile of one value stores no samples, so the file's size cannot bound
+// what a tile asks for when it is read: its side is held to 4096 samples
+// (32 MiB), far above what any writer uses.
+constexpr uint32_t kMaxTileSide = 4096;
 
 template <typename T>
 T GetLE(const unsigned char* p) {
@@ -51,7 +55,7 @@ THeightTileFile::THeightTileFile(const std::string& path) : path_(path) {
   if (!in_.read(reinterpret_cast<char*>(h), kHeaderBytes)) fail("Not a height-tile file (too short)");
   if (std::memcmp(h, kMagic, sizeof kMagic) != 0) fail("Not a height-tile file");
   const uint32_t sx = GetLE<uint32_t>(h + 8), sy = GetLE<uint32_t>(h + 12), ts = GetLE<uint32_t>(h + 16);
-  if (sx == 0 || sy == 0 || ts == 0 || sx > kMaxSide || sy > kMaxSide || ts > kMaxSide)
+  if (sx == 0 || sy == 0 || ts == 0 || sx > kMaxSide || sy > kMaxSide || ts > kMaxTileSide)
     fail("Damaged height-tile file header");
   sizeX_ = int(sx);
   sizeY_ = int(sy);
@@ -134,7 +138,7 @@ bool WriteHeightTileFile(const std::string& path, int sizeX, int sizeY, int tile
     return false;
   };
   if (sizeX <= 0 || sizeY <= 0 || tileSize <= 0 || uint32_t(sizeX) > kMaxSide || uint32_t(sizeY) > kMaxSide ||
-      uint32_t(tileSize) > kMaxSide)
+      uint32_t(tileSize) > kMaxTileSide)
     return fail("Bad height-tile file size");
   const std::string tmp = path + ".tmp";
   std::FILE* f = std::fopen(tmp.c_str(), "wb");

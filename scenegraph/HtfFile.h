@@ -12,7 +12,10 @@
 //     tiles are narrower/shorter); a tile of one value (min = max) has byte
 //     length 0 and no data.
 // Row 0 of the grid is its north edge, column 0 its west edge. A sample of
-// DefaultZ means "no data" to readers that care.
+// DefaultZ means "no data" to readers that care. A grid side is at most 2^20
+// samples and a tile side at most 4096 (a uniform tile stores nothing, so
+// only this cap bounds what reading it takes); readers refuse more, and an
+// index or tile data that the file's real size cannot hold.
 #include <cstdint>
 #include <fstream>
 #include <functional>

@@ -22,6 +22,7 @@
 #include "platform/TextCodec.h"
 #include "service/StoreCellWriter.h"
 #include "store/Q7TDataModule.h"
+#include "platform/WholeFile.h"
 
 namespace hx {
 namespace {
@@ -95,13 +96,8 @@ void TDBThread::Sleep(int ms) {
 }
 
 void TDBThread::WriteRestartRequest(const std::string& Message) {
-  const std::string path = ResolveCase(RestartRequestFileName());
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
   const std::string text = FormatDateTime("dd/mm/yyyy hh:nn:ss", Now()) + "\r\n" + Message + "\r\n";
-  const std::string bytes = Utf8ToCp1252(text);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  WriteFileWhole(ResolveCase(RestartRequestFileName()), Utf8ToCp1252(text));
 }
 
 // ------------------------------------------------------------------- the run

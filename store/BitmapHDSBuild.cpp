@@ -498,15 +498,22 @@ void TKVTBitmapHDS::FetchBathyData(const std::string& file, const THeightTileReg
     sg::THeightTileFile htf(path);
     auto lon360 = [](double lon) { return lon < 0 ? lon + 360 : lon; };
     const double spanX = region.East - region.West, spanY = region.SouthTerm - region.NorthTerm;
-    const int c0 = int(std::nearbyint((lon360(CoverWest) - region.West) / spanX * region.Width));
-    const int c1 = int(std::nearbyint((lon360(CoverEast) - region.West) / spanX * region.Width));
-    const int r0 = int(std::nearbyint((90 - CoverNorth - region.NorthTerm) / spanY * region.Height));
-    const int r1 = int(std::nearbyint((90 - CoverSouth - region.NorthTerm) / spanY * region.Height));
+    // Sample numbers held just outside the grid, so that no cover area or
+    // region description makes them overflow.
+    auto sample = [](double v, int count) { return int(std::clamp(std::nearbyint(v), -1.0, double(count))); };
+    const int c0 = sample((lon360(CoverWest) - region.West) / spanX * region.Width, htf.SizeX());
+    const int c1 = sample((lon360(CoverEast) - region.West) / spanX * region.Width, htf.SizeX());
+    const int r0 = sample((90 - CoverNorth - region.NorthTerm) / spanY * region.Height, htf.SizeY());
+    const int r1 = sample((90 - CoverSouth - region.NorthTerm) / spanY * region.Height, htf.SizeY());
+    const int left = std::min(c0, c1), right = std::max(c0, c1), top = std::min(r0, r1), bottom = std::max(r0, r1);
     const double regionNorth = 90 - region.NorthTerm;
-    for (const sg::THeightTileInfo* t : htf.TilesInRect(std::min(c0, c1), r0, std::max(c0, c1), r1)) {
+    for (const sg::THeightTileInfo* t : htf.TilesInRect(left, top, right, bottom)) {
       const std::vector<int16_t> data = htf.GetTileData(*t);
-      for (int r = 0; r < t->Height; ++r)
-        for (int c = 0; c < t->Width; ++c) {
+      // Only the samples of the cover area: a tile reaches beyond it.
+      const int rFirst = std::max(0, top - t->Top), rLast = std::min(t->Height - 1, bottom - t->Top);
+      const int cFirst = std::max(0, left - t->Left), cLast = std::min(t->Width - 1, right - t->Left);
+      for (int r = rFirst; r <= rLast; ++r)
+        for (int c = cFirst; c <= cLast; ++c) {
           int v = data[size_t(r) * t->Width + c];
           if (v < -31999) continue;
           if (Inshore()) v = std::clamp(v, -3276, 3276) * DepthFactor();

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/Prefix.h"
+#include "platform/WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -26,23 +27,10 @@ bool WriteIfDifferent(const fs::path& file, const std::string& text, std::string
     ss << in.rdbuf();
     if (ss.str() == text) return true;
   }
-  fs::path tmp = file;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) {
-      if (error) *error = "cannot write " + tmp.string();
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, file, ec);
-  if (ec) {
-    if (error) *error = "cannot write " + file.string() + ": " + ec.message();
-    return false;
-  }
-  return true;
+  std::string why;
+  if (WriteFileWhole(file.string(), text, &why)) return true;
+  if (error) *error = "cannot write " + file.string() + ": " + why;
+  return false;
 }
 
 bool Link(const fs::path& target, const fs::path& link, std::string* error) {

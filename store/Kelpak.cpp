@@ -245,7 +245,7 @@ std::optional<QImage> LoadKelpakThumbnail(const std::string& FileName) {
   if (!FileExistsCI(FileName)) return std::nullopt;
   const QByteArray jpeg = ReadKelpakSection(FileName, ksPreview);
   if (jpeg.isEmpty()) return QImage();
-  return hx::decodeJpeg(jpeg);
+  return hx::decodeJpeg(jpeg, nullptr, kKelpakPreviewMaxPixels);
 }
 
 // ---- names and ids -------------------------------------------------------------

@@ -118,7 +118,10 @@ TKelpakHeader ParseKelpakHeader(const std::vector<std::string>& Lines);
 TKelpakHeader ReadKelpakHeader(const std::string& FileName);
 
 // The preview: nothing when the file does not exist; a null image when the
-// preview section is empty or is not a JPEG that decodes.
+// preview section is empty or is not a JPEG that decodes. Previews are made
+// at 200 x 150: one claiming more than kKelpakPreviewMaxPixels is decoded
+// scaled down, or refused (null) beyond 8 times that side.
+constexpr qint64 kKelpakPreviewMaxPixels = qint64(2048) * 2048;
 std::optional<QImage> LoadKelpakThumbnail(const std::string& FileName);
 
 // False for an empty text or one holding a forbidden character. For file

@@ -1,7 +1,6 @@
 #include "store/KelpakCatalogue.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "platform/CaseFs.h"
 #include "platform/Prefix.h"
 #include "store/Q7TDataModule.h"
+#include "platform/WholeFile.h"
 
 namespace hx {
 
@@ -331,13 +331,7 @@ bool ReadWhole(const std::string& path, std::string& out) {
 }
 
 bool WriteWhole(const std::string& path, const std::string& bytes, std::string* error = nullptr) {
-  QSaveFile f(QString::fromStdString(path));
-  if (!f.open(QIODevice::WriteOnly) ||
-      f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) || !f.commit()) {
-    if (error) *error = f.errorString().toStdString();
-    return false;
-  }
-  return true;
+  return WriteFileWhole(path, bytes, error);
 }
 
 // First line of a text file as an integer.

@@ -843,6 +843,29 @@ TEST_F(ChartWindowTest, DayAndNightSchemesOfTheToolbar) {
   HalvorixRecord.Interface = 0;
 }
 
+// The profile remembers a seabed palette whose tail a power cut filled with
+// zeros: the chart still starts, says the file is damaged, and keeps it in
+// the list for the user to choose another.
+TEST_F(ChartWindowTest, StartsWhenTheRememberedSeabedPaletteIsDamaged) {
+  RunMode(true);
+  Database();
+  std::filesystem::create_directories(data + "/RHPalettes");
+  std::string cut = "3\r\n30\r\n0\r\n10000\r\n10000\r\n0\r\n0\r\nLast Update ddmmyyyy:01/01/2020\r\nclRed\r\n"
+                    "30,0,100,0,100,clBlue\r\n29,";
+  cut += std::string(3000, '\0');
+  std::ofstream(data + "/RHPalettes/Cut.rh", std::ios::binary) << cut;
+  WriteUserSetting("Pal-RHName", "s", std::string("Cut.rh"));
+  const auto start = std::chrono::steady_clock::now();
+  Create();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  ASSERT_TRUE(window->FRHGrid);
+  EXPECT_EQ(window->cbxRHPalettes->currentText(), "Cut.rh");
+  ASSERT_FALSE(prompts.messages.empty());
+  EXPECT_NE(std::find(prompts.messages.begin(), prompts.messages.end(),
+                      "Invalid palette file. Error=line 11 holds NUL bytes (a damaged file)"),
+            prompts.messages.end());
+}
+
 TEST_F(ChartWindowTest, SeafloorViewShowsTheClassTableAndItsPalettes) {
   RunMode(true);
   Database();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <sstream>
 
 #include "chart/CameraRig.h"
+#include "platform/testsupport/Bounded.h"
 #include "platform/testsupport/TempPrefix.h"
 #include "scenegraph/Camera.h"
 
@@ -121,6 +124,40 @@ TEST(LastCameraFile, RoundTripUnderADecimalCommaLocale) {
   EXPECT_EQ(in.Number, 4);
   EXPECT_EQ(in.ValuesRead, 8);
   for (size_t i = 0; i < 8; ++i) EXPECT_NEAR(in.Values[i], out.Values[i], 1e-4) << i;
+}
+
+// With the disk full (here: the process may write no file beyond a few
+// bytes) the write fails and the camera written before stays whole.
+TEST(LastCameraFile, AFailedWriteKeepsTheCameraWrittenBefore) {
+  hx::testing::TempPrefix prefix;
+  const std::string path = prefix.path() + "/lastcamera.txt";
+  TLastCamera before;
+  before.Number = 2;
+  before.Values = {1.5f, 2.5f, 3.5f, 0, -1, 0, 1, 50};
+  ASSERT_TRUE(WriteLastCameraFile(path, before));
+  const std::string bytes = ReadAll(path);
+  for (rlim_t room : {rlim_t(0), rlim_t(5), rlim_t(40)}) {
+    const int rc = hx::testing::RunBounded(
+        [&] {
+          std::signal(SIGXFSZ, SIG_IGN);
+          const rlimit full{room, room};
+          if (setrlimit(RLIMIT_FSIZE, &full) != 0) return 2;
+          TLastCamera after;
+          after.Number = 5;
+          after.Values = {-100.25f, 200.5f, -300.75f, 0.5f, -0.5f, 0.25f, 2, 35};
+          return WriteLastCameraFile(path, after) ? 1 : 0;
+        },
+        std::chrono::seconds(5));
+    EXPECT_EQ(rc, 0) << room;
+    EXPECT_EQ(ReadAll(path), bytes) << room;
+  }
+  // Nothing is left beside it.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(prefix.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "lastcamera.txt"), 1);
+  EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                          [](const std::string& n) { return n.rfind("lastcamera.txt", 0) == 0 && n.size() > 14; }),
+            0);
 }
 
 // Reading stops at the first line that is missing or damaged; what came

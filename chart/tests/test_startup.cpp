@@ -296,6 +296,31 @@ TEST_F(StartupTest, GridSizeIsReadFromTheRunModesProfile) {
   EXPECT_EQ(ConfigRecord.GridSize, 512);
 }
 
+// Only 512 and 1024 are grid sizes: anything else in the profile (a size
+// whose raster cannot be held, text, nothing) starts with 1024, and the
+// profile keeps what it holds.
+TEST_F(StartupTest, AGridSizeOtherThan512Or1024TakesTheDefault) {
+  Firebird();
+  const struct {
+    const char* stored;
+    int32_t grid;
+  } cases[] = {{"1000000", 1024}, {"3000", 1024}, {"0", 1024},   {"-512", 1024},
+               {"256", 1024},     {"2048", 1024}, {"abc", 1024}, {"512", 512}};
+  for (const auto& c : cases) {
+    ResetRecords();
+    InitialiseRecords(programFolder);
+    WriteAllUsersSetting("DualMode", "i", int64_t{1});
+    HalvorixRecord.ProfileName = "Inshore";
+    WriteUserSetting("GridSize", "s", std::string(c.stored));
+    ResetRecords();
+    prompts.answers = {false};
+    ASSERT_EQ(RunStartup(windows, options), StartupResult::Run) << c.stored;
+    EXPECT_EQ(ConfigRecord.GridSize, c.grid) << c.stored;
+    EXPECT_EQ(ConfigRecord.RasterSize, c.grid) << c.stored;
+    EXPECT_EQ(ReadUserString("GridSize", "", false), c.stored);
+  }
+}
+
 TEST_F(StartupTest, DialogChoicesAreTakenOver) {
   Firebird();
   Touch("OpenConfigWindow.txt");

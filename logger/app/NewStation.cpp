@@ -6,12 +6,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
+#include "logger/tide/TideCore.h"
 #include "logger/tide/TideEngines.h"
 #include "platform/CaseFs.h"
 #include "platform/TextCodec.h"
+#include "platform/WholeFile.h"
 
 namespace hx {
 
@@ -209,6 +210,17 @@ void TfrmNewStation::btnCreateClick() {
       return;
     }
   }
+  // A time offset beyond a day is no station's, and the reader refuses the
+  // file: say so now rather than write a station that never appears.
+  const std::pair<QLineEdit*, const char*> times[] = {{edtMaxTime, "Max Tide Time Offset"},
+                                                      {edtMinTime, "Min Tide Time Offset"}};
+  for (const auto& [edit, caption] : times) {
+    if (tide::TimeOffsetInRange(tide::TimeOffsetMinutes(Trim(edit->text().toStdString())))) continue;
+    QApplication::beep();
+    Tell(PromptIcon::Warning, std::string("\"") + caption + "\" must lie between -24.00 and +24.00 hours.");
+    edit->setFocus();
+    return;
+  }
   // 2. The engine's data folder.
   const std::string wanted = EngineDataFolder();
   const std::string folder = ForceDirectoriesCI(wanted);
@@ -221,13 +233,8 @@ void TfrmNewStation::btnCreateClick() {
   // never leaves half a station file for the engine to read.
   const std::string path = ResolveCase(folder + "/" + fields.newName + ".xml");
   const std::string bytes = Utf8ToCp1252(StationOffsetText(fields));
-  QSaveFile file(QString::fromStdString(path));
-  bool ok = file.open(QIODevice::WriteOnly);
-  if (ok) ok = file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
-  if (ok) ok = file.commit();
-  if (!ok) {
-    const std::string reason = file.errorString().toStdString();
-    file.cancelWriting();
+  std::string reason;
+  if (!WriteFileWhole(path, bytes, &reason)) {
     Tell(PromptIcon::Error, "Cannot create file \"" + path + "\". " + reason);
     return;
   }

@@ -53,19 +53,37 @@ double HhmmToMinutes(int32_t v) {
   return v < 0 ? -m : m;
 }
 
-// libtcd cannot recover from a failed open (its next open or close aborts the
-// process), so a file goes to it only when its text header is whole: lines
-// "[KEY] = value" up to "[END OF ASCII HEADER DATA]" and a file at least as
-// long as the header size it names.
-bool LooksLikeTcd(const std::string& path, off_t size) {
+// The largest harmonics file read: the full public database is about 2 MB.
+constexpr off_t kMaxHarmonicsBytes = off_t(64) << 20;
+
+// libtcd cannot recover from a failed open or a short record (it aborts the
+// process), so a file goes to it only when its text header is whole (lines
+// "[KEY] = value" up to "[END OF ASCII HEADER DATA]") and the file is exactly
+// as long as the header's "[END OF FILE]" says: a file cut short, even by one
+// byte, never reaches libtcd.
+bool LooksLikeTcd(const std::string& path, off_t size, std::string* why) {
+  *why = "is not a harmonics file";
+  if (size > kMaxHarmonicsBytes) {
+    *why = "is larger than a harmonics file (" + std::to_string(kMaxHarmonicsBytes >> 20) + " MiB)";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   std::string line;
-  long headerSize = -1;
+  long long headerSize = -1, endOfFile = -1;
   for (int n = 0; n < 400 && std::getline(in, line); ++n) {
-    if (line.rfind("[END OF ASCII HEADER DATA]", 0) == 0) return headerSize > 0 && size >= headerSize;
+    if (line.rfind("[END OF ASCII HEADER DATA]", 0) == 0) {
+      if (headerSize <= 0 || endOfFile < headerSize) return false;
+      if (endOfFile != static_cast<long long>(size)) {
+        *why = "is damaged: its header says " + std::to_string(endOfFile) + " bytes, the file holds " +
+               std::to_string(static_cast<long long>(size));
+        return false;
+      }
+      return true;
+    }
     if (line.empty() || line[0] != '[' || line.find("] = ") == std::string::npos) return false;
     if (n == 0 && line.rfind("[VERSION] = ", 0) != 0) return false;
-    if (line.rfind("[HEADER SIZE] = ", 0) == 0) headerSize = std::atol(line.c_str() + 16);
+    if (line.rfind("[HEADER SIZE] = ", 0) == 0) headerSize = std::atoll(line.c_str() + 16);
+    if (line.rfind("[END OF FILE] = ", 0) == 0) endOfFile = std::atoll(line.c_str() + 16);
   }
   return false;
 }
@@ -158,10 +176,7 @@ double Number(const std::string& text, bool& ok) {
   return ok ? v : 0;
 }
 
-// A time offset as typed: hours with a decimal point as the new-station
-// dialog asks for them ("+1.00" one hour, "-0.50" half an hour), hours and
-// minutes ("-1:30"), or whole minutes ("-45", "90").
-double TimeOffsetMinutes(const std::string& text) {
+double OffsetMinutes(const std::string& text) {
   const auto colon = text.find(':');
   bool ok = false;
   if (colon == std::string::npos) {
@@ -226,6 +241,10 @@ std::string Attribute(const std::string& text, const std::string& attr, size_t f
 
 }  // namespace
 
+double TimeOffsetMinutes(const std::string& text) { return OffsetMinutes(text); }
+
+bool TimeOffsetInRange(double minutes) { return std::fabs(minutes) <= kMaxTimeOffsetMinutes; }
+
 // ------------------------------------------------------------ calendar
 
 namespace {
@@ -257,6 +276,11 @@ double UnixTime(int year, int month, int day, int hour, int minute, double secon
 }
 
 void CivilTime(double t, int& year, int& month, int& day, int& hour, int& minute, int& second) {
+  // Beyond a few hundred thousand years (or not a number) the date is
+  // meaningless; held there, the arithmetic below stays in range.
+  constexpr double kLimit = 1e13;
+  if (!(t > -kLimit)) t = -kLimit;
+  if (t > kLimit) t = kLimit;
   const double whole = std::floor(t + 0.5);
   const auto days = static_cast<int64_t>(std::floor(whole / 86400.0));
   int64_t rest = static_cast<int64_t>(whole) - days * 86400;
@@ -283,8 +307,9 @@ std::shared_ptr<TideDatabase> TideDatabase::Open(const std::string& path, std::s
     if (error) *error = "The harmonics file " + path + " does not exist";
     return nullptr;
   }
-  if (!LooksLikeTcd(path, st.st_size)) {
-    if (error) *error = "The file " + path + " is not a harmonics file";
+  std::string why;
+  if (!LooksLikeTcd(path, st.st_size, &why)) {
+    if (error) *error = "The file " + path + " " + why;
     return nullptr;
   }
   std::lock_guard<std::mutex> lock(TcdLock());
@@ -419,6 +444,9 @@ bool ReadOffsetFile(const std::string& path, Station& station, std::string& refe
   station.longitude = Number(Attribute(text, "longitude", start, headEnd), okLon);
   station.timeZone = Attribute(text, "timezone", start, headEnd);
   if (station.name.empty() || reference.empty() || !okLat || !okLon) return false;
+  // An offset beyond a day is no station's: it would only send prediction
+  // across years of the reference's curve.
+  bool timesOk = true;
   auto block = [&](const char* tag, double& time, double& multiply, double& add) {
     const size_t b = text.find(std::string("<") + tag + ">");
     const size_t e = text.find(std::string("</") + tag + ">");
@@ -429,12 +457,14 @@ bool ReadOffsetFile(const std::string& path, Station& station, std::string& refe
     };
     bool ok = false;
     time = TimeOffsetMinutes(value("timeadd"));
+    if (!TimeOffsetInRange(time)) timesOk = false;
     const double m = Number(value("levelmultiply"), ok);
     multiply = ok && m > 0 ? m : 1.0;
     add = Number(value("leveladd"), ok);
   };
   block("max", station.maxTimeAdd, station.maxMultiply, station.maxLevelAdd);
   block("min", station.minTimeAdd, station.minMultiply, station.minLevelAdd);
+  if (!timesOk) return false;
   station.units = "meters";
   station.unitToMetres = 1;
   return true;
@@ -529,8 +559,11 @@ double Predictor::ReferenceSlope(double t) {
 
 std::vector<Extreme> Predictor::ReferenceExtremes(double from, double to) {
   std::vector<Extreme> out;
-  if (!valid_ || !(to > from)) return out;
+  if (!valid_ || !(to > from) || !std::isfinite(from) || !std::isfinite(to)) return out;
   constexpr double kStep = 600;  // ten minutes: closer extremes are not tides
+  // No caller asks for more than days; a span of centuries is a fault, not work.
+  constexpr double kMaxSpan = 400 * 86400.0;
+  if (to - from > kMaxSpan) return out;
   double t0 = from;
   double s0 = ReferenceSlope(t0);
   while (t0 < to) {

@@ -90,8 +90,20 @@ class TideDatabase {
 
 // Reads one station offset file (the new-station dialog's XML) into a
 // subordinate station and the name of its reference; false when the file
-// cannot be read or lacks the name, position or reference.
+// cannot be read, lacks the name, position or reference, or has a time
+// offset beyond kMaxTimeOffsetMinutes.
 bool ReadOffsetFile(const std::string& path, Station& station, std::string& reference);
+
+// A time offset as typed in an offset file or the new-station dialog, in
+// minutes: hours with a decimal point ("+1.00" one hour, "-0.50" half an
+// hour), hours and minutes ("-1:30"), or whole minutes ("-45", "90"); text
+// that is no number gives 0.
+double TimeOffsetMinutes(const std::string& text);
+// Offsets of a day or less either way: a station's tide follows its
+// reference's within hours, and a larger offset only sends prediction over
+// years of the reference's curve. Offset files beyond it are not read.
+constexpr double kMaxTimeOffsetMinutes = 24 * 60;
+bool TimeOffsetInRange(double minutes);
 
 // Great-circle distance in metres on the mean Earth sphere.
 double SphereDistance(double lat1, double lon1, double lat2, double lon2);

@@ -10,6 +10,7 @@
 #include "foundation/ColourText.h"
 #include "foundation/Format.h"
 #include "mapedit/RHPalette.h"
+#include "platform/testsupport/Bounded.h"
 #include "platform/testsupport/TempPrefix.h"
 
 #ifndef HX_SOURCE_DIR
@@ -338,6 +339,68 @@ TEST_F(RHPaletteFiles, SystemColoursAreConvertedAndOnlyTheFileReadIsRewritten) {
   EXPECT_EQ(lines[8], "clBtnFace");  // the no-class colour may be a system colour
   EXPECT_EQ(lines[38], "1,0,100,0,100,$00F0F0F0");
   EXPECT_EQ(lines[37], "2,100,200,100,200,$00E1FFFF");
+}
+
+// A NUL ends the text being split: it is no field, and the split ends.
+TEST(RHPaletteSplit, TextEndsAtANul) {
+  using V = std::vector<std::string>;
+  const struct {
+    std::string text;
+    V fields;
+  } cases[] = {
+      {std::string("1,2\0,3", 6), V{"1", "2"}},
+      {std::string("\0\0\0\0", 4), V{}},
+      {std::string("D1,1,\"Sh\0ell\"", 14), V{"D1", "1", "Sh"}},
+      {std::string("4,\0", 3), V{"4", ""}},
+  };
+  for (const auto& c : cases) {
+    const int rc = RunBounded([&] { return TRHPalette::SplitCommaText(c.text) == c.fields ? 0 : 1; },
+                              hx::testing::kPromptly, rlim_t(1) << 30);
+    EXPECT_EQ(rc, 0) << "case " << &c - cases;
+  }
+}
+
+// Damaged palettes (a NUL, a zero-filled tail as after a power cut, a file
+// far beyond a palette's size) are refused at once with a message, and the
+// palette read before stays.
+TEST_F(RHPaletteFiles, DamagedFilesAreRefusedAndThePaletteReadBeforeStays) {
+  palette.FillDefaultGrid(0);
+  palette.SetDescription(1, "Shell");
+  ASSERT_TRUE(palette.SavePaletteFile("Good"));
+  ASSERT_TRUE(palette.SelectPalette("Good.rh"));
+  const std::string good = Bytes(File("Good.rh"));
+  const std::vector<std::string> summary = palette.Summary();
+
+  std::string nulInClass = good;
+  nulInClass[good.find("\r\n30,") + 4] = '\0';
+  std::string zeroTail = good;
+  std::fill(zeroTail.begin() + std::ptrdiff_t(good.size() / 2), zeroTail.end(), '\0');
+  std::string nulInDescription = good;
+  nulInDescription[good.find("Shell") + 2] = '\0';
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string why;
+  } cases[] = {
+      {"a NUL in a class line", nulInClass, "holds NUL bytes"},
+      {"a zero-filled tail", zeroTail, "holds NUL bytes"},
+      {"zeros only", std::string(4096, '\0'), "holds NUL bytes"},
+      {"a NUL in a description", nulInDescription, "holds NUL bytes"},
+      {"far beyond a palette's size", good + std::string(200000, '\n'), "more than a palette's"},
+  };
+  for (const auto& c : cases) {
+    Put(File("Bad.rh"), c.bytes);
+    const int rc = RunBounded(
+        [&] {
+          std::string message;
+          if (palette.SelectPalette("Bad.rh", &message)) return 1;
+          if (message.rfind("Invalid palette file. Error=", 0) != 0 || message.find(c.why) == std::string::npos)
+            return 2;
+          return palette.FPaletteFile == "Good.rh" && palette.Summary() == summary ? 0 : 3;
+        },
+        hx::testing::kPromptly, rlim_t(1) << 30);
+    EXPECT_EQ(rc, 0) << c.name;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "platform/gui/Jpeg.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
@@ -29,7 +29,7 @@ void onMessage(j_common_ptr) {} // warnings are not shown
 
 } // namespace
 
-QImage decodeJpeg(const QByteArray& data, QString* error) {
+QImage decodeJpeg(const QByteArray& data, QString* error, qint64 maxPixels) {
     if (data.isEmpty()) {
         if (error)
             *error = QStringLiteral("empty JPEG data");
@@ -54,6 +54,20 @@ QImage decodeJpeg(const QByteArray& data, QString* error) {
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()), (unsigned long)data.size());
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_RGB;
+    // The claimed size decides before anything is allocated for it.
+    unsigned denom = 1;
+    const qint64 width = cinfo.image_width, height = cinfo.image_height;
+    while (denom <= 8 && ((width + denom - 1) / denom) * ((height + denom - 1) / denom) > maxPixels)
+        denom *= 2;
+    if (denom > 8) {
+        jpeg_destroy_decompress(&cinfo);
+        delete image;
+        if (error)
+            *error = QStringLiteral("JPEG image too large (%1 x %2)").arg(width).arg(height);
+        return {};
+    }
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = denom;
     jpeg_start_decompress(&cinfo);
     *image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB888);
     if (image->isNull()) {
@@ -74,14 +88,14 @@ QImage decodeJpeg(const QByteArray& data, QString* error) {
     return out;
 }
 
-QImage readJpeg(const QString& path, QString* error) {
+QImage readJpeg(const QString& path, QString* error, qint64 maxPixels) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
             *error = f.errorString();
         return {};
     }
-    return decodeJpeg(f.readAll(), error);
+    return decodeJpeg(f.readAll(), error, maxPixels);
 }
 
 QByteArray encodeJpeg(const QImage& source, int quality, QString* error) {
@@ -130,10 +144,10 @@ bool writeJpeg(const QImage& image, const QString& path, int quality, QString* e
     const QByteArray data = encodeJpeg(image, quality, error);
     if (data.isEmpty())
         return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+    std::string why;
+    if (!WriteFileWhole(path.toStdString(), std::string_view(data.constData(), size_t(data.size())), &why)) {
         if (error)
-            *error = f.errorString();
+            *error = QString::fromStdString(why);
         return false;
     }
     return true;

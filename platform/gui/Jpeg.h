@@ -8,9 +8,16 @@
 
 namespace hx {
 
-// A null image when the file cannot be read or is no JPEG; error gets the reason.
-QImage readJpeg(const QString& path, QString* error = nullptr);
-QImage decodeJpeg(const QByteArray& data, QString* error = nullptr);
+// The most pixels a decoded image may have unless the caller says less: a
+// JPEG's header may claim any size however small the file, so an image
+// beyond maxPixels is decoded at 1/2, 1/4 or 1/8 of its size, the first that
+// fits (libjpeg scales while it decodes), and refused when even 1/8 does not.
+constexpr qint64 kJpegMaxPixels = qint64(8192) * 8192;
+
+// A null image when the file cannot be read, is no JPEG or is too large
+// even at 1/8; error gets the reason.
+QImage readJpeg(const QString& path, QString* error = nullptr, qint64 maxPixels = kJpegMaxPixels);
+QImage decodeJpeg(const QByteArray& data, QString* error = nullptr, qint64 maxPixels = kJpegMaxPixels);
 // Quality 1..100. False (with the reason) when the file cannot be written.
 bool writeJpeg(const QImage& image, const QString& path, int quality = 90, QString* error = nullptr);
 // Empty (with the reason) when the image cannot be encoded.

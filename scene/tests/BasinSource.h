@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "scenegraph/HeightData.h"
@@ -36,12 +38,18 @@ public:
     Basin basin;
     std::atomic<int> tilesAsked{0};
     std::atomic<bool> ready{true};
-    int16_t at(int x, int y) const { return raster_[size_t(y) * size_t(n_) + size_t(x)]; }
+    // A read outside the raster is a fault of the fixture, not garbage.
+    int16_t at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= n_ || y >= n_)
+            throw std::out_of_range("BasinSource::at(" + std::to_string(x) + ", " + std::to_string(y) + ")");
+        return raster_[size_t(y) * size_t(n_) + size_t(x)];
+    }
 
-    // The same triangle interpolation as the chart's source.
+    // The same triangle interpolation as the chart's source. The cell is
+    // clamped as an integer: n - 2 + 0.999999 rounds to n - 1 in a float.
     float InterpolatedHeight(float x, float y) override {
-        const float rx = std::clamp(x, 0.0f, float(n_ - 2) + 0.999999f), ry = std::clamp(y, 0.0f, float(n_ - 2) + 0.999999f);
-        const int ix = int(rx), iy = int(ry);
+        const float rx = std::clamp(x, 0.0f, float(n_ - 1)), ry = std::clamp(y, 0.0f, float(n_ - 1));
+        const int ix = std::min(int(rx), n_ - 2), iy = std::min(int(ry), n_ - 2);
         const float fx = rx - float(ix), fy = ry - float(iy);
         if (fx + fy <= 1)
             return at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * fx + (at(ix, iy + 1) - at(ix, iy)) * fy;

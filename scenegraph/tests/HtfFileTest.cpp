@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/testsupport/Bounded.h"
 #include "platform/testsupport/TempPrefix.h"
 
 namespace hx::sg {
@@ -100,6 +101,57 @@ TEST(HtfFile, DamagedFilesAreRefusedWithTheirName) {
     o.write(reinterpret_cast<const char*>(big), 4);
   }
   EXPECT_THROW(THeightTileFile f(path), std::runtime_error);
+}
+
+// A crafted header: the magic, sides and tile side, then index entries of
+// one-value tiles (no samples), so a few bytes claim a huge grid.
+std::string CraftedHtf(uint32_t sx, uint32_t sy, uint32_t tile, size_t entries) {
+  std::string b = std::string("HXHTF\0\0\1", 8);
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b += char((v >> (8 * i)) & 0xff);
+  };
+  put32(sx);
+  put32(sy);
+  put32(tile);
+  b += std::string(12, '\0');
+  b += std::string(entries * 16, '\0');
+  return b;
+}
+
+// A small file never asks for more than it can hold: a tile side beyond the
+// cap and an index beyond the file are refused at once, and every tile of a
+// file that is accepted reads within the cap.
+TEST(HtfFile, HeadersClaimingMoreThanTheFileHoldsAreRefused) {
+  hx::testing::TempPrefix prefix;
+  const std::string path = prefix.path() + "/crafted.htf";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool accepted;
+  } cases[] = {
+      {"48 bytes, one 16384-sample tile", CraftedHtf(16384, 16384, 16384, 1), false},
+      {"one tile of 2^20 samples a side", CraftedHtf(1u << 20, 1u << 20, 1u << 20, 1), false},
+      {"a 2^20 grid of 4096 tiles, index missing", CraftedHtf(1u << 20, 1u << 20, 4096, 1), false},
+      {"16384 side in 4096 tiles, index missing", CraftedHtf(16384, 16384, 4096, 1), false},
+      {"two 4096 tiles, index whole", CraftedHtf(8192, 4096, 4096, 2), true},
+      {"a 4096 tile", CraftedHtf(4096, 4096, 4096, 1), true},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    const int rc = hx::testing::RunBounded(
+        [&] {
+          try {
+            THeightTileFile f(path);
+            for (const THeightTileInfo& t : f.Tiles())
+              if (f.GetTileData(t).size() > size_t(4096) * 4096) return 3;
+            return 1;
+          } catch (const std::runtime_error&) {
+            return 2;
+          }
+        },
+        hx::testing::kPromptly, rlim_t(1) << 30);
+    EXPECT_EQ(rc, c.accepted ? 1 : 2) << c.name;
+  }
 }
 
 TEST(HtfFile, WriterRefusesBadSizesAndKeepsTheOldFile) {

@@ -622,6 +622,41 @@ TEST_F(TideTools, NewStationRefusesNamesThatAreNoFileNames) {
   EXPECT_EQ(StationNameProblem("St. Mary's Bay (North)"), "");
 }
 
+// A time offset beyond a day (as hours, hours and minutes or minutes) is
+// refused with the field named; a day itself is still a station.
+TEST_F(TideTools, NewStationRefusesTimeOffsetsBeyondADay) {
+  Make();
+  const struct {
+    const char* max;
+    const char* min;
+    const char* refused;  // the field named, or null when written
+  } cases[] = {
+      {"1e308", "+0.00", "Max Tide Time Offset"},     {"+0.00", "99999999999", "Min Tide Time Offset"},
+      {"+24.50", "+0.00", "Max Tide Time Offset"},    {"+0.00", "-25:00", "Min Tide Time Offset"},
+      {"1441", "+0.00", "Max Tide Time Offset"},      {"-1.5e308", "+0.00", "Max Tide Time Offset"},
+      {"+24.00", "-1440", nullptr},                   {"-23:59", "+0.50", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.max) + " / " + c.min);
+    TfrmNewStation d(dialogs_);
+    d.show();
+    Fill(d, "Kelp Point", "");
+    d.edtMaxTime->setText(c.max);
+    d.edtMinTime->setText(c.min);
+    const size_t before = Messages();
+    d.btnCreateClick();
+    ASSERT_EQ(Messages(), before + 1);
+    if (c.refused) {
+      EXPECT_EQ(dialogs_.LastMessage(), std::string("\"") + c.refused + "\" must lie between -24.00 and +24.00 hours.");
+      EXPECT_EQ(d.focusWidget(), std::string(c.refused).rfind("Max", 0) == 0 ? d.edtMaxTime : d.edtMinTime);
+      EXPECT_TRUE(d.WrittenPath().empty());
+    } else {
+      EXPECT_FALSE(d.WrittenPath().empty());
+    }
+    d.hide();
+  }
+}
+
 TEST_F(TideTools, NewStationFromTheLookupIsPredictedByEngine0) {
   Make();
   ASSERT_TRUE(RunLookup("-41.25", "174.8"));

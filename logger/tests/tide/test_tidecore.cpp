@@ -10,6 +10,7 @@
 
 #include "logger/tide/TideCore.h"
 #include "logger/tests/tide/TideTestFiles.h"
+#include "platform/testsupport/Bounded.h"
 #include "platform/testsupport/TempPrefix.h"
 
 namespace hx::tide {
@@ -252,6 +253,58 @@ TEST_F(TideCoreTest, OffsetFilesAddSubordinateStations) {
   EXPECT_EQ(db->Within(-42.1, 173.2, 100).front().station, creek);
 }
 
+// Offset files with a time offset beyond a day are not read, so prediction
+// never steps over a span of the offset's size; the good file beside them
+// still gives its station.
+TEST_F(TideCoreTest, OffsetFilesWithTimeOffsetsBeyondADayAreNotRead) {
+  TestStation ref{"Kelp Harbour", -42, 173};
+  ref.amplitude = {0.7f};
+  ref.epoch = {30.0f};
+  const std::string harmonics = Write({kM2}, {ref});
+  const fs::path folder = fs::path(prefix_.path()) / "offsets";
+  fs::create_directories(folder);
+  const std::pair<const char*, const char*> files[] = {
+      {"Huge", "1e308"},      {"Minus huge", "-1e308"}, {"Many minutes", "99999999999"},
+      {"Many hours", "+1000.00"}, {"Past a day", "25:00"}, {"A day", "-24.00"},
+  };
+  for (const auto& [name, time] : files) {
+    std::ofstream f(folder / (std::string(name) + ".xml"), std::ios::binary);
+    f << "<subordinatestation name=\"" << name << "\" latitude=\"-42.1\" longitude=\"173.2\" "
+      << "reference=\"Kelp Harbour\">\r\n<offsets>\r\n <max>\r\n  <timeadd value=\"" << time
+      << "\" />\r\n </max>\r\n <min>\r\n  <timeadd value=\"-0:10\" />\r\n </min>\r\n</offsets>\r\n"
+      << "</subordinatestation>\r\n";
+  }
+  const int rc = hx::testing::RunBounded(
+      [&] {
+        auto db = TideDatabase::Open(harmonics);
+        if (!db || db->AddOffsetFiles(folder.string()) != 1) return 1;
+        const double t = UnixTime(2026, 5, 1);
+        for (const auto& [name, time] : files) {
+          const int s = db->FindByName(name);
+          if ((s >= 0) != (std::string(name) == "A day")) return 2;
+          if (s < 0) continue;
+          Predictor p(*db, s);
+          if (!std::isfinite(p.Value(t)) || p.Extremes(t, t + 86400).size() < 3) return 3;
+        }
+        return 0;
+      },
+      hx::testing::kPromptly);
+  EXPECT_EQ(rc, 0);
+}
+
+// Times far beyond any calendar give far years, not an overflow.
+TEST(TideCalendar, FarTimesGiveFarYears) {
+  int y, m, d, hh, mm, ss;
+  CivilTime(1e308, y, m, d, hh, mm, ss);
+  EXPECT_GT(y, 100000);
+  CivilTime(-1e308, y, m, d, hh, mm, ss);
+  EXPECT_LT(y, -100000);
+  CivilTime(std::nan(""), y, m, d, hh, mm, ss);
+  EXPECT_LT(y, -100000);
+  CivilTime(UnixTime(2026, 12, 17, 18, 5, 9), y, m, d, hh, mm, ss);
+  EXPECT_EQ(std::vector<int>({y, m, d, hh, mm, ss}), std::vector<int>({2026, 12, 17, 18, 5, 9}));
+}
+
 TEST_F(TideCoreTest, MissingOrDamagedFilesAreRefused) {
   std::string error;
   EXPECT_FALSE(TideDatabase::Open((fs::path(prefix_.path()) / "none.tcd").string(), &error));
@@ -268,6 +321,51 @@ TEST_F(TideCoreTest, MissingOrDamagedFilesAreRefused) {
   EXPECT_FALSE(TideDatabase::Open(cut.string(), &error));
   EXPECT_FALSE(TideDatabase::Open(junk.string(), &error));
   EXPECT_FALSE(error.empty());
+}
+
+// A file cut short (by one byte, or by power cut) or grown never reaches the
+// tide library, which would end the program: the open is refused at once,
+// and a database read before from the same path stays usable.
+TEST_F(TideCoreTest, HarmonicsOfAnotherSizeThanTheirHeaderSaysAreRefused) {
+  TestStation a{"Kelp Harbour", -42, 173}, b{"Reef Bay", -41, 174};
+  a.amplitude = b.amplitude = {0.7f, 0.2f};
+  a.epoch = b.epoch = {30.0f, 10.0f};
+  const std::string path = Write({kM2, kK1}, {a, b});
+  std::string whole;
+  {
+    std::ifstream in(path, std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(whole.size(), 4200u);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"one byte short", whole.substr(0, whole.size() - 1)},
+      {"one record's worth short", whole.substr(0, whole.size() - 40)},
+      {"cut after the header", whole.substr(0, 4100)},
+      {"a zero-filled tail", whole.substr(0, whole.size() - 60) + std::string(60, '\0') + std::string(1, '\0')},
+      {"one byte more", whole + std::string(1, '\0')},
+  };
+  for (const auto& c : cases) {
+    const int rc = hx::testing::RunBounded(
+        [&] {
+          auto good = TideDatabase::Open(path);
+          if (!good) return 1;
+          std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+          std::string error;
+          if (TideDatabase::Open(path, &error)) return 2;
+          if (error.find("is damaged") == std::string::npos) return 3;
+          Predictor p(*good, good->FindByName("Reef Bay"));
+          return good->StationCount() == 2 && std::isfinite(p.Value(UnixTime(2026, 3, 1))) ? 0 : 4;
+        },
+        hx::testing::kPromptly);
+    EXPECT_EQ(rc, 0) << c.name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << whole;
+  }
+  auto db = TideDatabase::Open(path);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(db->StationCount(), 2);
 }
 
 // Debian's harmonics file: the core against a direct sum of the file's

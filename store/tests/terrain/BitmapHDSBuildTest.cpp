@@ -356,6 +356,36 @@ TEST_F(BuildTest, RegionalHeightTilesWithoutCells) {
   EXPECT_EQ(hds->LastError, "");
 }
 
+// A tile reaching far beyond the cover area gives only the samples inside
+// it: one tile of 120 x 120 over one degree, and a cover area of a tenth of
+// a degree each way (rows and columns 60..72, both edges included).
+TEST_F(BuildTest, HeightTilesGiveOnlyTheSamplesOfTheCoverArea) {
+  std::filesystem::create_directories(hds->DataFolder + "/PEHTF");
+  std::vector<int16_t> samples(120 * 120, -50);
+  ASSERT_TRUE(sg::WriteHeightTileFile(hds->DataFolder + "/PEHTF/one.htf", 120, 120, 120, -32768, samples));
+  const THeightTileRegion region{"PEHTF/one.htf", 7.5, 8.5, 90 - 63.5, 90 - 62.5, 120, 120, 120};
+  const struct {
+    double west, east, south, north;
+    size_t points;
+  } cases[] = {
+      {8.0, 8.1, 62.9, 63.0, 13 * 13},
+      {7.0, 9.0, 62.0, 64.0, 120 * 120},  // the whole region and more
+      {8.4, 9.0, 63.4, 64.0, 12 * 13},    // the north-east corner: columns 108..119, rows 0..12
+  };
+  for (const auto& c : cases) {
+    hds->CoverWest = c.west;
+    hds->CoverEast = c.east;
+    hds->CoverSouth = c.south;
+    hds->CoverNorth = c.north;
+    TDepthPoints list;
+    int32_t counter = 0;
+    hds->FetchBathyData(hds->DataFolder + "/PEHTF/one.htf", region, counter, list);
+    EXPECT_EQ(hds->LastError, "");
+    EXPECT_EQ(list.size(), c.points) << c.west << " " << c.south;
+    EXPECT_EQ(size_t(counter), c.points);
+  }
+}
+
 }  // namespace
 }  // namespace hx::testing
 

@@ -10,6 +10,7 @@
 #include "foundation/Format.h"
 #include "platform/TextCodec.h"
 #include "platform/gui/Jpeg.h"
+#include "platform/testsupport/Bounded.h"
 #include "platform/testsupport/TempPrefix.h"
 #include "platform/testsupport/TestFiles.h"
 #include "store/Kelpak.h"
@@ -256,6 +257,55 @@ TEST_F(KelpakFile, DamagedSizeTablesAreStreamErrors) {
   // A JPEG start marker followed by rubbish fails inside the decoder, which
   // returns instead of ending the process.
   EXPECT_TRUE(hx::decodeJpeg(QByteArray("\xFF\xD8\xFF\xE0\x00\x10rubbish rubbish", 22)).isNull());
+}
+
+// A small real JPEG whose frame header claims width x height: the few
+// bytes of data decode as whatever libjpeg makes of them, at the claimed size.
+QByteArray JpegClaiming(int width, int height) {
+  QImage small(16, 16, QImage::Format_RGB32);
+  small.fill(QColor(40, 120, 200));
+  QByteArray jpeg = hx::encodeJpeg(small);
+  const int sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+  if (sof < 0) return {};
+  jpeg[sof + 5] = char(height >> 8);
+  jpeg[sof + 6] = char(height & 0xFF);
+  jpeg[sof + 7] = char(width >> 8);
+  jpeg[sof + 8] = char(width & 0xFF);
+  return jpeg;
+}
+
+// A preview claiming a huge image is decoded scaled down to the preview cap,
+// or refused beyond 8 times its side, at once and without memory of the
+// claimed size.
+TEST_F(KelpakFile, PreviewsClaimingHugeImagesAreScaledDownOrRefused) {
+  const QByteArray headerText = EncodeKelpakText(KelpakHeaderLines(SampleHeader()));
+  const struct {
+    int width, height;
+    QSize shown;  // empty: refused
+  } cases[] = {
+      {30000, 20000, QSize()},         {4000, 3000, QSize(2000, 1500)}, {4096, 4096, QSize(2048, 2048)},
+      {16385, 1024, QSize(4097, 256)},      {200, 150, QSize(200, 150)},     {65500, 65500, QSize()},
+  };
+  for (const auto& c : cases) {
+    const QByteArray jpeg = JpegClaiming(c.width, c.height);
+    ASSERT_FALSE(jpeg.isEmpty());
+    Write("big", BuildKelpakStream("p", "h", {}, {}, jpeg, headerText, {}));
+    const int rc = hx::testing::RunBounded(
+        [&] {
+          const auto thumb = LoadKelpakThumbnail(Path("big"));
+          if (!thumb) return 1;
+          if (c.shown.isEmpty()) return thumb->isNull() ? 0 : 2;
+          return thumb->size() == c.shown ? 0 : 3;
+        },
+        hx::testing::kPromptly, rlim_t(1) << 30);
+    EXPECT_EQ(rc, 0) << c.width << " x " << c.height;
+  }
+  // A cap the caller gives: 1/8 of the claimed size fits it or is refused.
+  QString error;
+  const QImage wide = hx::decodeJpeg(JpegClaiming(65000, 8), &error, 10000);
+  EXPECT_EQ(wide.size(), QSize(8125, 1)) << error.toStdString();
+  EXPECT_TRUE(hx::decodeJpeg(JpegClaiming(65000, 800), &error, 10000).isNull());
+  EXPECT_NE(error.indexOf("too large"), -1) << error.toStdString();
 }
 
 TEST_F(KelpakFile, MissingFiles) {
