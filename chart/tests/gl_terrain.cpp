@@ -787,6 +787,12 @@ TEST_F(ReliefTest, DayNightAndShadingOnTheSlopesAndTheLightPicksItsSide) {
     Shot(f, QString("relief_light%1").arg(side.angle).toLatin1().constData());
     EXPECT_GT(At(f, side.facing()), At(f, side.away()) + 30);
   }
+  // Sailed far from where the chart started, the relief keeps its light.
+  sg::LibMaterial* shader = window->GLMaterialLibrary1->find("shader");
+  const QVector4D here = shader->material.diffuse;
+  window->BoatCube->setPosition(-3000, 0, 2500);
+  window->SetLightDirection(180);
+  EXPECT_LT((shader->material.diffuse - here).length(), 0.01f);
 }
 
 // Night chosen with the Night button and night stored in the profile at the
