@@ -344,7 +344,8 @@ void TView3Dfrm::SetLightDirection(int angle) {
     applied = int(Round(FBoatHeading)) + a;  // the heading rounded
     if (applied > 360) applied -= 360;
   }
-  ApplyLightDirection(applied);
+  // The angle is complete: the light angle is not added a second time.
+  ApplyLightDirection(applied, false);
 }
 
 // ---- camera resolution ---------------------------------------------------------------

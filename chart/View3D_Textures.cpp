@@ -322,8 +322,15 @@ void TView3Dfrm::ApplyReliefTexture() {
   if (FHeightSource->ShadedRelief.isNull()) return;
   shader->texture().setImage(FHeightSource->ShadedRelief);
   shader->texture().enabled = true;
+  // The relief's picture row i holds raster row i (north up the raster, down
+  // the picture), the other way round from the layers; t runs from the
+  // picture's bottom row, so it is turned over here: a vertex on cell (x, y)
+  // takes s = (x - left) / N, t = 1 - (y - bottom) / N. Vertices sit between
+  // two pixels, whose forward differences the linear filter averages into the
+  // cell's central difference.
   const float n = float(FHeightSource->GridSize());
-  shader->texture().offset = QVector3D(-FHeightSource->WindowLeft / n, -FHeightSource->WindowBottom / n, 0);
+  shader->texture().scale = QVector3D(1, -1, 1);
+  shader->texture().offset = QVector3D(-FHeightSource->WindowLeft / n, 1 + FHeightSource->WindowBottom / n, 0);
 }
 
 void TView3Dfrm::ApplyShading(int) {}
@@ -337,10 +344,12 @@ void TView3Dfrm::ApplyLightDirection(int angle, bool addLightAngle) {
   if (LightVectorDummy) {
     LightVectorDummy->setPosition(-std::trunc(kLightRadius * std::sin(r)), LightVectorDummy->position().y(),
                                   std::trunc(kLightRadius * std::cos(r)));
-    const QVector3D target = BoatModel ? BoatModel->absolutePosition() : BoatCube->absolutePosition();
-    QVector3D d = target - LightVectorDummy->absolutePosition();
-    d.setY(0);  // the relief is lit from the horizon's direction
-    d = d.length() > 0 ? d.normalized() : QVector3D(0, 0, -1);
+    // The dummy looks from its place on the ring towards the ring's middle,
+    // where the boat is drawn from: the relief's light direction depends on
+    // the angle alone, not on how far the boat has sailed from the scene's
+    // origin. It lies in the horizon's plane.
+    QVector3D d(float(std::sin(r)), 0, float(-std::cos(r)));
+    d.normalize();
     LightVectorDummy->setDirection(d);
     if (sg::LibMaterial* shader = GLMaterialLibrary1->find("shader"))
       shader->material.diffuse = sg::Colour(0.5f + 0.5f * d.x(), 0.5f + 0.5f * d.z(), 0.9f, 0);

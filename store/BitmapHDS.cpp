@@ -255,13 +255,23 @@ void TKVTBitmapHDS::GetViewRect(int& left, int& top, int& right, int& bottom) {
 void TKVTBitmapHDS::MakeNormal() {
   try {
     QImage img(n_, n_, QImage::Format_ARGB32);
-    if (MaxHeight == MinHeight) {
-      img.fill(QColor(255, 255, 255));
+    if (Heights.Size() != n_ || n_ <= 0) {
+      img.fill(qRgba(128, 128, 255, 255));
       ShadedRelief = img;
       return;
     }
-    const double range = (MaxHeight > 0 && MinHeight < 0) ? -double(MinHeight) : double(MaxHeight) - MinHeight;
-    const double s = Shading / range;
+    // The extremes of the raster as it stands: re-grids change the heights
+    // after the build that set MaxHeight and MinHeight (a first build over an
+    // empty database is flat, and its soundings arrive by re-grids).
+    const int16_t* h = Heights.Data();
+    const auto [lowest, highest] = std::minmax_element(h, h + size_t(n_) * size_t(n_));
+    const int16_t top = *highest, bottom = *lowest;
+    // A flat raster has every normal straight up (128, 128, 255): the relief
+    // unit lights it evenly. A white picture would not be flat there: the
+    // dot product with the light's colour would light or black out the whole
+    // terrain by the light's direction.
+    const double range = (top > 0 && bottom < 0) ? -double(bottom) : double(top) - bottom;
+    const double s = range > 0 ? Shading / range : 0.0;
     auto round = [](double v) { return int(std::nearbyint(v)); };
     for (int i = 0; i < n_; ++i) {
       auto* line = reinterpret_cast<QRgb*>(img.scanLine(i));

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QSlider>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <random>
 #include <thread>
@@ -633,6 +634,194 @@ TEST_F(TerrainDisplayTest, SeaSurfaceDialogStoresItsChoiceAndTheSeaTextureShows)
   ASSERT_FALSE(prompts.messages.empty());
   EXPECT_EQ(prompts.messages.back(), "missing sea texture");
   EXPECT_EQ(ReadUserInt("SeaAlpha", 0, false), 3);
+}
+
+// ---- relief, light, day and night -------------------------------------------------------------
+
+// The terrain as the running chart shows it in Inshore mode (tenths of metres): a
+// seabed at 21 m with a square shoal rising to 12 m north-east of the boat, its
+// sides 0.3 m a cell. The shoal is off the raster's middle, so a relief laid on
+// the terrain mirrored or shifted would light other cells than its slopes.
+class ReliefTest : public TerrainDisplayTest {
+ protected:
+  static constexpr int kTop = 6, kRun = 30;  // the shoal's flat half-width and slope length, cells
+
+  // Window creation and the first raster over the empty database (flat), as
+  // on the first run; palette range 10 .. 25 m.
+  void Start(bool day) {
+    RunMode(true);
+    WriteUserSetting("Pal-DLow", "i", int64_t(10));
+    WriteUserSetting("Pal-DHigh", "i", int64_t(25));
+    WriteUserSetting("Pal-DayTime", "b", day);
+    Make(0);
+    ASSERT_EQ(HalvorixRecord.HeightScale, 10);
+    ASSERT_EQ(window->btnMoon->isChecked(), !day);
+    n = window->FHeightSource->GridSize();
+  }
+  // The shoal arrives as the soundings' re-grids bring it: new heights, the
+  // build's extremes untouched, then the relief and the frame loop's refresh.
+  void Shoal() {
+    TKVTBitmapHDS& hs = *window->FHeightSource;
+    {
+      TWriteGuard g(hs.Lock);
+      for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y) {
+          const int d = std::max(std::abs(x - Cx()), std::abs(y - Cy()));
+          hs.Heights(x, y) = int16_t(-120 - 3 * std::clamp(d - kTop, 0, kRun));
+        }
+    }
+    hs.MakeNormal();
+    hs.MarkDirty();
+    window->ApplyReliefTexture();
+    window->btnApplyClick();
+  }
+  int Cx() const { return n / 2 + 20; }
+  int Cy() const { return n / 2 + 12; }
+  // Mid-slope cells of the shoal's four sides, and the open seabed west of it.
+  QPoint East() { return Pixel(CellPoint(Cx() + kTop + kRun / 2, Cy())).toPoint(); }
+  QPoint West() { return Pixel(CellPoint(Cx() - kTop - kRun / 2, Cy())).toPoint(); }
+  QPoint North() { return Pixel(CellPoint(Cx(), Cy() + kTop + kRun / 2)).toPoint(); }
+  QPoint South() { return Pixel(CellPoint(Cx(), Cy() - kTop - kRun / 2)).toPoint(); }
+  QPoint Open() { return Pixel(CellPoint(Cx() - kTop - kRun - 6, Cy())).toPoint(); }
+  // The screen rectangle of the shoal and its foot: terrain only.
+  QRect Area() {
+    const int r = kTop + kRun + 10;
+    const QPointF a = Pixel(CellPoint(Cx() - r, Cy() - r)), b = Pixel(CellPoint(Cx() + r, Cy() + r));
+    return QRectF(a, b).normalized().toRect();
+  }
+  // A pixel's brightness, averaged over 5 x 5 (the detail map's grain).
+  static double At(const QImage& img, QPoint p) {
+    double sum = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) sum += Grey(img.pixel(p.x() + dx, p.y() + dy));
+    return sum / 25;
+  }
+  static double Mean(const QImage& img, const QRect& r) {
+    double sum = 0;
+    int count = 0;
+    for (int y = r.top(); y <= r.bottom(); y += 2)
+      for (int x = r.left(); x <= r.right(); x += 2) {
+        sum += Grey(img.pixel(x, y));
+        ++count;
+      }
+    return count ? sum / count : 0;
+  }
+  // The shading choice as the skipper makes it.
+  void Shading(int index) {
+    window->cbxShading->setCurrentIndex(index);
+    window->cbxShadingClick();
+  }
+};
+
+// Day and night, shading 1 %, 100 % and 200 %, through the window's own
+// materials, combiner, buttons and shading box: night dims the seabed but
+// never blacks it out, the shading shows on the slopes, and light from
+// opposite sides brightens opposite slopes.
+TEST_F(ReliefTest, DayNightAndShadingOnTheSlopesAndTheLightPicksItsSide) {
+  Start(true);
+  Shoal();
+  const QRect area = Area();
+  ASSERT_TRUE(Frame().rect().contains(area)) << area.x() << "," << area.y() << " " << area.width() << "x" << area.height() << " in " << Frame().width() << "x" << Frame().height();
+  for (QPoint p : {East(), West(), North(), South(), Open()}) ASSERT_TRUE(area.contains(p));
+  struct Row {
+    int index;
+    double mean[2], east[2], west[2], north[2], south[2], open[2];
+  };
+  std::vector<Row> table = {{0, {}, {}, {}, {}, {}, {}}, {4, {}, {}, {}, {}, {}, {}}, {6, {}, {}, {}, {}, {}, {}}};
+  for (Row& row : table) {
+    Shading(row.index);
+    for (int night = 0; night < 2; ++night) {
+      if (night)
+        window->btnMoonClick();
+      else
+        window->btnSunClick();
+      const QImage f = Frame();
+      Shot(f, QString("relief_shading%1_%2").arg(row.index).arg(night ? "night" : "day").toLatin1().constData());
+      row.mean[night] = Mean(f, area);
+      row.east[night] = At(f, East());
+      row.west[night] = At(f, West());
+      row.north[night] = At(f, North());
+      row.south[night] = At(f, South());
+      row.open[night] = At(f, Open());
+    }
+  }
+  for (const Row& row : table) {
+    SCOPED_TRACE("shading index " + std::to_string(row.index));
+    // Night is dim but readable.
+    EXPECT_GE(row.mean[1], 0.25 * row.mean[0]) << row.mean[1] << " at night, " << row.mean[0] << " by day";
+    EXPECT_LE(row.mean[1], 0.90 * row.mean[0]) << row.mean[1] << " at night, " << row.mean[0] << " by day";
+    EXPECT_GT(row.mean[1], 15);
+    // The open seabed is lit the same whatever the shading.
+    EXPECT_NEAR(row.open[0], table[0].open[0], 4);
+  }
+  // 1 % against 200 %: every slope changes. The light comes from the north
+  // at the start (the stored angle's default), so the north side brightens
+  // while the south side darkens.
+  for (int night = 0; night < 2; ++night) {
+    SCOPED_TRACE(night ? "night" : "day");
+    const Row &low = table[0], &high = table[2];
+    for (auto side : {&Row::east, &Row::west, &Row::north, &Row::south})
+      EXPECT_GT(std::abs((high.*side)[night] - (low.*side)[night]), 8);
+    EXPECT_GT(high.north[night], low.north[night]);
+    EXPECT_LT(high.south[night], low.south[night]);
+    // At 1 % the four sides look alike.
+    for (auto side : {&Row::west, &Row::north, &Row::south}) EXPECT_NEAR((low.*side)[night], low.east[night], 6);
+  }
+
+  // Light from opposite sides, set as the light dialog sets it: the slope
+  // facing the light is the brighter one.
+  Shading(4);
+  window->btnSunClick();
+  struct Side {
+    int angle;
+    std::function<QPoint()> facing, away;
+  };
+  const Side sides[] = {{90, [this] { return East(); }, [this] { return West(); }},
+                        {270, [this] { return West(); }, [this] { return East(); }},
+                        {0, [this] { return North(); }, [this] { return South(); }},
+                        {180, [this] { return South(); }, [this] { return North(); }}};
+  for (const Side& side : sides) {
+    SCOPED_TRACE("light from " + std::to_string(side.angle));
+    window->SetLightDirection(side.angle);
+    const QImage f = Frame();
+    Shot(f, QString("relief_light%1").arg(side.angle).toLatin1().constData());
+    EXPECT_GT(At(f, side.facing()), At(f, side.away()) + 30);
+  }
+  // Sailed far from where the chart started, the relief keeps its light.
+  sg::LibMaterial* shader = window->GLMaterialLibrary1->find("shader");
+  const QVector4D here = shader->material.diffuse;
+  window->BoatCube->setPosition(-3000, 0, 2500);
+  window->SetLightDirection(180);
+  EXPECT_LT((shader->material.diffuse - here).length(), 0.01f);
+}
+
+// Night chosen with the Night button and night stored in the profile at the
+// start give the same picture.
+TEST_F(ReliefTest, NightClickedAndNightAtTheStartLookTheSame) {
+  Start(false);
+  Shoal();
+  const QRect area = Area();
+  const QImage started = Frame();
+  Shot(started, "relief_night_started");
+  window.reset();
+  dm.reset();
+
+  Start(true);
+  Shoal();
+  const QImage day = Frame();
+  window->btnMoonClick();
+  const QImage clicked = Frame();
+  Shot(clicked, "relief_night_clicked");
+  double diff = 0;
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); y += 2)
+    for (int x = area.left(); x <= area.right(); x += 2) {
+      diff += std::abs(Grey(started.pixel(x, y)) - Grey(clicked.pixel(x, y)));
+      ++count;
+    }
+  EXPECT_LT(diff / count, 2.0);
+  EXPECT_LT(Mean(clicked, area), 0.9 * Mean(day, area));
+  EXPECT_GT(Mean(started, area), 0.25 * Mean(day, area));
 }
 
 }  // namespace

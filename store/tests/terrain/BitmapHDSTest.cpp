@@ -154,19 +154,37 @@ TEST_F(HdsTest, ShadedRelief) {
   TKVTBitmapHDS h(16);
   h.MaxHeight = h.MinHeight = 0;
   h.MakeNormal();
-  EXPECT_EQ(h.ShadedRelief.pixel(3, 3), qRgb(255, 255, 255));  // flat: white
+  // Flat: every normal straight up, which the relief unit lights evenly.
+  EXPECT_EQ(h.ShadedRelief.pixel(3, 3), qRgb(128, 128, 255));
   Ramp(h);
-  h.MinHeight = -165;
-  h.MaxHeight = -1;
+  // The build's extremes are stale (a re-grid brought the ramp): the scale
+  // comes from the raster itself, 0 .. -165.
   h.MakeNormal();
   // Pixel (j, i) = (2, 3): u = H[2][3] = -23, v = H[2][4] = -24, a = H[3][3] = -33.
-  const double s = 64.0 / 164;
+  const double s = 64.0 / 165;
   const double dx = -10 * s, dy = 1 * s, q = 1 / std::sqrt(dx * dx + dy * dy + 1);
   const QRgb p = h.ShadedRelief.pixel(2, 3);
   EXPECT_EQ(qRed(p), int(std::nearbyint(dx * q * 127 + 128)));
   EXPECT_EQ(qGreen(p), int(std::nearbyint(dy * q * 127 + 128)));
   EXPECT_EQ(qBlue(p), int(std::nearbyint(q * 127 + 128)));
   EXPECT_EQ(qAlpha(p), 255);
+}
+
+// The relief is scaled by the raster's own height range, so a seabed held in
+// tenths of metres (Inshore) gives the same picture as in whole metres
+// (Deepsea): no step is read ten times steeper.
+TEST_F(HdsTest, TheReliefIsTheSameInTenthsAndInMetres) {
+  TKVTBitmapHDS metres(16), tenths(16);
+  for (int x = 0; x < 16; ++x)
+    for (int y = 0; y < 16; ++y) {
+      const int d = -(20 + 2 * x + (y > 8 ? 3 * (y - 8) : 0));
+      metres.Heights(x, y) = int16_t(d);
+      tenths.Heights(x, y) = int16_t(10 * d);
+    }
+  metres.MakeNormal();
+  tenths.MakeNormal();
+  EXPECT_EQ(metres.ShadedRelief, tenths.ShadedRelief);
+  EXPECT_NE(metres.ShadedRelief.pixel(3, 10), qRgb(128, 128, 255));
 }
 
 TEST_F(HdsTest, SoundingsGoToTheHeadAndCount) {
