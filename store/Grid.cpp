@@ -354,12 +354,16 @@ std::unique_ptr<TGrid> GridLand(TDepthPoints& points, const TCellRect& rect, dou
 }
 
 std::unique_ptr<TGrid> RegridDepthWindow(TDepthPoints& points, int fixedCount, const TCellRect& rect, double c,
-                                         const TGridBounds& bounds, TGridContext& ctx) {
+                                         const TGridBounds& bounds, TGridContext& ctx, const TGrid* start) {
   const int thin = ctx.thinSize ? *ctx.thinSize : 0;
   int& total = ctx.totalCount ? *ctx.totalCount : dummyCounter;
   int& second = ctx.secondCount ? *ctx.secondCount : dummyCounter;
-  auto grid = RefineDepthGrid(nullptr, 2, 2, bounds, points, fixedCount, c, 1.0, thin, ctx.smoothLevel, total, second);
-  int h = 2;
+  std::unique_ptr<TGrid> grid;
+  if (start) grid = std::make_unique<TGrid>(*start);
+  else
+    grid =
+        RefineDepthGrid(nullptr, 2, 2, bounds, points, fixedCount, c, 1.0, thin, ctx.smoothLevel, total, second);
+  int h = grid->Cols();
   while (!Covers(h, rect)) {
     h = 2 * h - 1;
     grid = RefineDepthGrid(grid.get(), h, h, bounds, points, fixedCount, c, 1.0, thin, ctx.smoothLevel, total, second);
@@ -368,11 +372,12 @@ std::unique_ptr<TGrid> RegridDepthWindow(TDepthPoints& points, int fixedCount, c
 }
 
 std::unique_ptr<TGrid> RegridRHWindow(int selector, const TRHPoints& points, int limit, const TCellRect& rect,
-                                      double c, const TGridBounds& bounds, TGridContext& ctx) {
+                                      double c, const TGridBounds& bounds, TGridContext& ctx, const TGrid* start) {
   std::unique_ptr<TGrid> grid;
   try {
-    grid = RefineClassGrid(selector, nullptr, 2, 2, bounds, points, limit, c, 1.0);
-    int h = 2;
+    if (start) grid = std::make_unique<TGrid>(*start);
+    else grid = RefineClassGrid(selector, nullptr, 2, 2, bounds, points, limit, c, 1.0);
+    int h = grid->Cols();
     while (!Covers(h, rect)) {
       h = 2 * h - 1;
       grid = RefineClassGrid(selector, grid.get(), h, h, bounds, points, limit, c, 1.0);

@@ -106,11 +106,14 @@ std::unique_ptr<TGrid> GridLand(TDepthPoints& points, const TCellRect& rect, dou
 // Window drivers of the re-grids: k = 1, sizes 2, 3, 5, 9, 17 ... up to the
 // first that is at least the rectangle's width and height (Right - Left,
 // Bottom - Top); a caller that reads node i + 1 for cell i passes a
-// rectangle one cell wider.
+// rectangle one cell wider. With a start grid (2 or 3 nodes a side, the
+// raster under the window) the levels up to its size are that grid instead
+// of gridded points.
 std::unique_ptr<TGrid> RegridDepthWindow(TDepthPoints& points, int fixedCount, const TCellRect& rect, double c,
-                                         const TGridBounds& b, TGridContext& ctx);
+                                         const TGridBounds& b, TGridContext& ctx, const TGrid* start = nullptr);
 std::unique_ptr<TGrid> RegridRHWindow(int selector, const TRHPoints& points, int limit, const TCellRect& rect,
-                                      double c, const TGridBounds& b, TGridContext& ctx);
+                                      double c, const TGridBounds& b, TGridContext& ctx,
+                                      const TGrid* start = nullptr);
 
 // A point list several threads share: records by value, new entries cheap at
 // the head, a counter that grows with every change. Lock() gives the list to

@@ -170,9 +170,11 @@ TEST_F(RegridTest, RoughnessAndHardnessGoToTheirOwnRasters) {
   Box box = BoxOf(24, 24, 40, 40);
   EXPECT_TRUE(hds->ReGridRHRaster(box.west, box.east, box.south, box.north));
   EXPECT_EQ(hds->RHPoints.Count(), count);
-  EXPECT_GT(hds->Roughness(31, 31), 60);
+  // Two points on an empty raster pull their cells a good part of the way
+  // (the raster under the window stays the background).
+  EXPECT_GT(hds->Roughness(31, 31), 40);
   EXPECT_LE(hds->Roughness(31, 31), 120);
-  EXPECT_GT(hds->Hardness(31, 31), 15);
+  EXPECT_GT(hds->Hardness(31, 31), 10);
   EXPECT_LE(hds->Hardness(31, 31), 30);
   EXPECT_EQ(hds->Roughness(10, 10), 0);
   // Heights and the shading are not touched.
@@ -205,11 +207,16 @@ TEST(WindowDepthGrid, IsTheWindowDriverOverEveryPoint) {
   for (int s : {2, 8, 64}) {
     SCOPED_TRACE(s);
     TGridBounds bs{b.xmin, b.xmin + s * 20.0, b.ymin, b.ymin + s * 20.0};
+    // The raster under the window starts the levels.
+    const int n0 = TKVTBitmapHDS::WindowStartSize(s);
+    TGrid start(n0, n0);
+    for (int i = 1; i <= n0; ++i)
+      for (int j = 1; j <= n0; ++j) start.Cell(i, j) = -100 - 2000 * next();
     TDepthPoints copy = all;
     TGridContext ctx;
     ctx.smoothLevel = 1;
-    auto expected = RegridDepthWindow(copy, int(copy.size()), {0, 0, s + 1, s + 1}, 2000.0, bs, ctx);
-    auto got = TKVTBitmapHDS::WindowDepthGrid(all, s, bs, 1);
+    auto expected = RegridDepthWindow(copy, int(copy.size()), {0, 0, s + 1, s + 1}, 2000.0, bs, ctx, &start);
+    auto got = TKVTBitmapHDS::WindowDepthGrid(all, s, bs, start, 1);
     ASSERT_EQ(got->Cols(), s + 1);
     ASSERT_EQ(expected->Cols(), s + 1);
     for (int i = 1; i <= s + 1; ++i)
