@@ -52,7 +52,8 @@ std::deque<P> PointsThatReach(const std::deque<P>& all, const TGridBounds& b, in
 
 // The window driver's levels (..., 5, 9, 17 ... nodes a side, each seeded
 // from the one before, up to s + 1 nodes) from a start grid, each over the
-// points that reach it.
+// points that reach it (roughness and hardness; the depth window reads its
+// list without copies, RefineWindowFrom).
 template <typename P, typename Refine>
 std::unique_ptr<TGrid> WindowGrid(const std::deque<P>& all, int s, const TGridBounds& b, const TGrid& start,
                                   Refine refine) {
@@ -75,10 +76,10 @@ int TKVTBitmapHDS::WindowStartSize(int s) { return s >= 4 ? 3 : 2; }
 
 std::unique_ptr<TGrid> TKVTBitmapHDS::WindowDepthGrid(const TDepthPoints& all, int s, const TGridBounds& b,
                                                       const TGrid& start, int smoothLevel) {
-  return WindowGrid(all, s, b, start, [&](const TGrid* coarse, int n, TDepthPoints& pts) {
-    int total = 0, second = 0;
-    return RefineDepthGrid(coarse, n, n, b, pts, int(pts.size()), kRegridC, 1.0, 0, smoothLevel, total, second);
-  });
+  // Re-grids run on one thread at a time per source; the buffers stay
+  // between them.
+  static thread_local TWindowWork work;
+  return RefineWindowFrom(start, s + 1, b, all, kRegridC, smoothLevel, work);
 }
 
 TKVTBitmapHDS::TRegridWindow TKVTBitmapHDS::RegridWindowFor(double west, double east, double south,

@@ -64,6 +64,20 @@ struct TGridBounds {
 std::unique_ptr<TGrid> RefineDepthGrid(const TGrid* coarse, int nx, int ny, const TGridBounds& b, TDepthPoints& points,
                                        int fixedCount, double c, double k, int thinSize, int window,
                                        int& totalCount, int& secondCount);
+// Reused buffers of the re-grid windows (one per caller; no allocation once
+// they have grown).
+struct TWindowWork {
+  std::vector<TDepthPoint> points;
+  std::vector<double> W, V, coarse, x, y;
+};
+// The levels of a re-grid window over b from a start grid (2 h - 1 nodes a
+// side each, up to the first of at least last), every point an anchor
+// (constant c, k = 1), each level seeded from the one before with reach
+// window: the grid the depth pass gives level by level over the whole list,
+// sum for sum, but the list is read once, only the points that can reach a
+// level are visited, and no level allocates.
+std::unique_ptr<TGrid> RefineWindowFrom(const TGrid& start, int last, const TGridBounds& b, const TDepthPoints& points,
+                                        double c, int window, TWindowWork& work);
 // Roughness/hardness pass: selector 1 grids the hardness, any other the
 // roughness. Points from index limit on only fill cells nothing else reached.
 std::unique_ptr<TGrid> RefineClassGrid(int selector, const TGrid* coarse, int nx, int ny, const TGridBounds& b,

@@ -189,7 +189,7 @@ TEST_F(RegridTest, RoughnessAndHardnessGoToTheirOwnRasters) {
   EXPECT_FALSE(hds->ReGridRHRaster(box.west, box.east, box.south, box.north));
 }
 
-TEST(WindowDepthGrid, IsTheWindowDriverOverEveryPoint) {
+TEST(WindowDepthGrid, IsTheWindowDriverOverEveryPointSumForSum) {
   // Points in and around a window and far from it, in a mixed order.
   TGridBounds b{1000.0, 1000.0 + 64 * 20.0, 5000.0, 5000.0 + 64 * 20.0};
   TDepthPoints all;
@@ -204,24 +204,32 @@ TEST(WindowDepthGrid, IsTheWindowDriverOverEveryPoint) {
     all.push_back({float(b.xmin + u * (b.xmax - b.xmin)), float(b.ymin + v * (b.ymax - b.ymin)),
                    float(-100 - 2000 * next())});
   }
-  for (int s : {2, 8, 64}) {
-    SCOPED_TRACE(s);
-    TGridBounds bs{b.xmin, b.xmin + s * 20.0, b.ymin, b.ymin + s * 20.0};
-    // The raster under the window starts the levels.
-    const int n0 = TKVTBitmapHDS::WindowStartSize(s);
-    TGrid start(n0, n0);
-    for (int i = 1; i <= n0; ++i)
-      for (int j = 1; j <= n0; ++j) start.Cell(i, j) = -100 - 2000 * next();
-    TDepthPoints copy = all;
-    TGridContext ctx;
-    ctx.smoothLevel = 1;
-    auto expected = RegridDepthWindow(copy, int(copy.size()), {0, 0, s + 1, s + 1}, 2000.0, bs, ctx, &start);
-    auto got = TKVTBitmapHDS::WindowDepthGrid(all, s, bs, start, 1);
-    ASSERT_EQ(got->Cols(), s + 1);
-    ASSERT_EQ(expected->Cols(), s + 1);
-    for (int i = 1; i <= s + 1; ++i)
-      for (int j = 1; j <= s + 1; ++j) ASSERT_EQ(got->Cell(i, j), expected->Cell(i, j)) << i << ", " << j;
-  }
+  for (int s : {2, 4, 8, 64, 128})
+    for (int smooth : {1, 2}) {
+      SCOPED_TRACE(std::to_string(s) + " cells, reach " + std::to_string(smooth));
+      TGridBounds bs{b.xmin, b.xmin + s * 20.0, b.ymin, b.ymin + s * 20.0};
+      // Points right on nodes and edges, where a base cell changes, among
+      // the others.
+      TDepthPoints pts = all;
+      for (int i = -1; i <= s + 1; i += std::max(1, s / 8))
+        for (int j = -1; j <= s + 1; j += std::max(1, s / 8))
+          pts.insert(pts.begin() + ptrdiff_t(next() * double(pts.size())),
+                     {float(bs.xmin + 20.0 * i), float(bs.ymin + 20.0 * j), float(-100 - 2000 * next())});
+      // The raster under the window starts the levels.
+      const int n0 = TKVTBitmapHDS::WindowStartSize(s);
+      TGrid start(n0, n0);
+      for (int i = 1; i <= n0; ++i)
+        for (int j = 1; j <= n0; ++j) start.Cell(i, j) = -100 - 2000 * next();
+      TDepthPoints copy = pts;
+      TGridContext ctx;
+      ctx.smoothLevel = smooth;
+      auto expected = RegridDepthWindow(copy, int(copy.size()), {0, 0, s + 1, s + 1}, 2000.0, bs, ctx, &start);
+      auto got = TKVTBitmapHDS::WindowDepthGrid(pts, s, bs, start, smooth);
+      ASSERT_EQ(got->Cols(), s + 1);
+      ASSERT_EQ(expected->Cols(), s + 1);
+      for (int i = 1; i <= s + 1; ++i)
+        for (int j = 1; j <= s + 1; ++j) ASSERT_EQ(got->Cell(i, j), expected->Cell(i, j)) << i << ", " << j;
+    }
 }
 
 // ---- cell edits ------------------------------------------------------------------
