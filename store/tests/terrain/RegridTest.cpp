@@ -142,6 +142,35 @@ TEST_F(RegridTest, TheWindowFollowsTheBoxAndStaysInsideTheRaster) {
   EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(RegridTest, ANewLineLeavesNoWallAtTheWindowsEdge) {
+  // The boat sails east along row 32 over a raster 100 m shallower than its
+  // soundings; the window runs over cells 24..39 both ways.
+  for (int x = 18; x <= 46; ++x) hds->InsertDepthPoint(PointAt(x, 32, -2000));
+  const Box box = BoxOf(16, 16, 48, 48);
+  ASSERT_EQ(hds->RegridWindowFor(box.west, box.east, box.south, box.north).Size, 16);
+  hds->ReGridRaster(box.west, box.east, box.south, box.north);
+  EXPECT_EQ(hds->LoaderState, 2);
+
+  // Along the line the cells take the soundings.
+  for (int x = 28; x <= 36; ++x) EXPECT_LT(hds->Heights(x, 32), -1400) << x;
+  // Off the line, at the window's edges, the raster stays what it was, and
+  // no edge cell stands off its untouched neighbour outside.
+  int worst = 0;
+  auto step = [&](int x1, int y1, int x2, int y2) {
+    worst = std::max(worst, std::abs(hds->Heights(x1, y1) - hds->Heights(x2, y2)));
+  };
+  for (int k = 24; k <= 39; ++k) {
+    step(k, 39, k, 40);  // north
+    step(k, 24, k, 23);  // south
+    if (k >= 29 && k <= 35) continue;  // the line itself leaves the window east and west
+    step(39, k, 40, k);
+    step(24, k, 23, k);
+  }
+  EXPECT_LT(worst, 100) << "a wall at the window's edge";
+  EXPECT_GT(hds->Heights(32, 39), -1250) << "the line spread to the window's north edge";
+  EXPECT_GT(hds->Heights(32, 24), -1250) << "the line spread to the window's south edge";
+}
+
 TEST_F(RegridTest, TheShadedReliefIsRebuiltAfterMoreThanRegridsPerShading) {
   hds->InsertDepthPoint(PointAt(32, 32, -3000));
   const Box box = BoxOf(24, 24, 40, 40);
