@@ -3,7 +3,7 @@
 // the height source as the chart's frame loop pushes it, with its re-grids,
 // and the chart re-centres on the boat twice on the way. The live raster must
 // show the survey's seabed, agree with a full rebuild of the same cells and
-// have no step the seabed does not have.
+// have no wall: no step far beyond the seabed's own.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -225,6 +225,9 @@ class SurveyFidelityTest : public DbTest {
 };
 
 TEST_F(SurveyFidelityTest, TheLiveRasterShowsTheSeabedWithoutFalseRelief) {
+  // The logger's generator writes the recording; a build narrowed to the
+  // store has none.
+  if (!std::filesystem::exists(HX_SURVEY_RECORDING)) GTEST_SKIP() << "no " << HX_SURVEY_RECORDING;
   const std::vector<SurveyFix> fixes = ReadSurvey(HX_SURVEY_RECORDING);
   ASSERT_GT(fixes.size(), 1000u) << HX_SURVEY_RECORDING;
 
