@@ -1,11 +1,13 @@
 // Re-grids of new soundings: ReGridRaster over a 64-cell window with
-// 1,000,000 points pending, beside the same re-grid fed only the points that
-// can reach the window, and the window driver run over every point; and the
-// insertion of a sounding at the head of a 10,000,000-point list beside a
-// vector's front insert.
+// 1,000,000 points pending, measured in process CPU time and interleaved,
+// iteration by iteration, with one plain pass over the same pending points
+// and with the straightforward window driver over every point (the sums the
+// re-grid must give); and the insertion of a sounding at the head of a
+// 10,000,000-point list beside a vector's front insert.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -26,7 +28,7 @@ constexpr int kPending = 1000000;
 struct Source {
   std::unique_ptr<TKVTBitmapHDS> hds;
   double west, east, south, north;  // a box of 100 cells: a 64-cell window
-  Source(bool reachingOnly) {
+  Source() {
     hx::ResetRecords();
     hx::HalvorixRecord.HeightScale = 1;
     hx::HalvorixRecord.SmoothLevel = 1;
@@ -42,62 +44,73 @@ struct Source {
     // Soundings spread over the whole raster.
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> cell(-kN / 2.0, kN / 2.0), depth(-3000, -100);
-    double wx0, wy0;
-    hds->CellIndexToMerc(-32, -32, wx0, wy0);
-    const double span = 64.0 * hds->CellSize;
     auto l = hds->DepthPoints.Lock();
     for (int i = 0; i < kPending; ++i) {
       double mx, my;
       hds->CellToMerc(float(cell(rng)), float(cell(rng)), mx, my);
-      const double u = (mx - wx0) / span, v = (my - wy0) / span;
-      if (reachingOnly && !(u > -2.5 && u < 2.5 && v > -2.5 && v < 2.5)) continue;
       l->push_back({float(mx), float(my), float(depth(rng))});
     }
   }
 };
 
 Source& AllPending() {
-  static Source s(false);
+  static Source s;
   return s;
 }
 
-Source& ReachingOnly() {
-  static Source s(true);
-  return s;
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-void BM_ReGridRaster_1MPending(benchmark::State& state) {
-  Source& s = AllPending();
-  for (auto _ : state) benchmark::DoNotOptimize(s.hds->ReGridRaster(s.west, s.east, s.south, s.north));
-  state.counters["points"] = double(s.hds->DepthPoints.Count());
-  state.counters["window"] = s.hds->RegridWindowFor(s.west, s.east, s.south, s.north).Size;
-}
-BENCHMARK(BM_ReGridRaster_1MPending)->Unit(benchmark::kMillisecond);
-
-void BM_ReGridRaster_ReachingPointsOnly(benchmark::State& state) {
-  Source& s = ReachingOnly();
-  for (auto _ : state) benchmark::DoNotOptimize(s.hds->ReGridRaster(s.west, s.east, s.south, s.north));
-  state.counters["points"] = double(s.hds->DepthPoints.Count());
-}
-BENCHMARK(BM_ReGridRaster_ReachingPointsOnly)->Unit(benchmark::kMillisecond);
-
-// What the window driver costs when it is handed every pending point.
-void BM_WindowDriverOverEveryPoint(benchmark::State& state) {
+// One iteration runs the three cases one after the other, so a change in
+// the machine's load meets all three alike; the main time is the re-grid's.
+void BM_ReGridRaster_1MPending_Interleaved(benchmark::State& state) {
   Source& s = AllPending();
   const auto win = s.hds->RegridWindowFor(s.west, s.east, s.south, s.north);
   hx::TGridBounds b;
   s.hds->CellIndexToMerc(win.FirstX, win.FirstY, b.xmin, b.ymin);
   b.xmax = b.xmin + win.Size * s.hds->CellSize;
   b.ymax = b.ymin + win.Size * s.hds->CellSize;
+  const int n0 = TKVTBitmapHDS::WindowStartSize(win.Size);
+  hx::TGrid start(n0, n0);
+  for (int i = 1; i <= n0; ++i)
+    for (int j = 1; j <= n0; ++j) start.Cell(i, j) = -1000;
   hx::TGridContext ctx;
   ctx.smoothLevel = 1;
-  auto l = s.hds->DepthPoints.Lock();
+  double regrid = 0, plain = 0, straight = 0;
   for (auto _ : state) {
-    auto g = hx::RegridDepthWindow(*l, int(l->size()), {0, 0, win.Size + 1, win.Size + 1}, 2000.0, b, ctx);
-    benchmark::DoNotOptimize(g);
+    double t0 = CpuSeconds();
+    benchmark::DoNotOptimize(s.hds->ReGridRaster(s.west, s.east, s.south, s.north));
+    double t1 = CpuSeconds();
+    state.SetIterationTime(t1 - t0);
+    regrid += t1 - t0;
+    {
+      // A plain pass: every pending point read once under the list's lock.
+      t0 = CpuSeconds();
+      auto l = s.hds->DepthPoints.Lock();
+      double sum = 0;
+      for (const TDepthPoint& p : *l) sum += double(p.x) + double(p.y) + double(p.value);
+      benchmark::DoNotOptimize(sum);
+      t1 = CpuSeconds();
+      plain += t1 - t0;
+      t0 = CpuSeconds();
+      auto g = hx::RegridDepthWindow(*l, int(l->size()), {0, 0, win.Size + 1, win.Size + 1}, 2000.0, b, ctx, &start);
+      benchmark::DoNotOptimize(g);
+      t1 = CpuSeconds();
+      straight += t1 - t0;
+    }
   }
+  const double n = double(state.iterations());
+  state.counters["regrid_ms"] = 1e3 * regrid / n;
+  state.counters["plain_pass_ms"] = 1e3 * plain / n;
+  state.counters["straightforward_ms"] = 1e3 * straight / n;
+  state.counters["regrid_per_pass"] = regrid / plain;
+  state.counters["points"] = double(s.hds->DepthPoints.Count());
+  state.counters["window"] = win.Size;
 }
-BENCHMARK(BM_WindowDriverOverEveryPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReGridRaster_1MPending_Interleaved)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 constexpr size_t kListSize = 10000000;
 

@@ -272,10 +272,13 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   };
   TRegridWindow RegridWindowFor(double west, double east, double south, double north) const;
   // The depth grid of a window of s cells (s + 1 nodes a side over b, every
-  // point an anchor, c = 2000): what RegridDepthWindow makes of the list,
-  // with each level fed only the points that reach it.
+  // point an anchor, c = 2000) refined from start (WindowStartSize(s) nodes
+  // a side, the raster under the window): what RegridDepthWindow makes of
+  // the list from that start, with each level fed only the points that
+  // reach it.
   static std::unique_ptr<TGrid> WindowDepthGrid(const TDepthPoints& all, int s, const TGridBounds& b,
-                                                int smoothLevel);
+                                                const TGrid& start, int smoothLevel);
+  static int WindowStartSize(int s);
 
   // Cell edits (positions in Mercator metres). Deletes stay in the module's
   // update transaction (StartOrCommitUpdates); updates commit.

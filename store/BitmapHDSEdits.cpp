@@ -50,16 +50,21 @@ std::deque<P> PointsThatReach(const std::deque<P>& all, const TGridBounds& b, in
   return out;
 }
 
-// The window driver's levels (2, 3, 5, 9 ... nodes a side, each seeded from
-// the one before, up to s + 1 nodes), each over the points that reach it.
+// The window driver's levels (..., 5, 9, 17 ... nodes a side, each seeded
+// from the one before, up to s + 1 nodes) from a start grid, each over the
+// points that reach it (roughness and hardness; the depth window reads its
+// list without copies, RefineWindowFrom).
 template <typename P, typename Refine>
-std::unique_ptr<TGrid> WindowGrid(const std::deque<P>& all, int s, const TGridBounds& b, Refine refine) {
-  std::deque<P> pts = PointsThatReach(all, b, 2);
-  std::unique_ptr<TGrid> grid = refine(nullptr, 2, pts);
-  int h = 2;
+std::unique_ptr<TGrid> WindowGrid(const std::deque<P>& all, int s, const TGridBounds& b, const TGrid& start,
+                                  Refine refine) {
+  auto grid = std::make_unique<TGrid>(start);
+  int h = start.Cols();
+  std::deque<P> pts;
+  bool first = true;
   while (h < s + 1) {
     h = 2 * h - 1;
-    pts = PointsThatReach(pts, b, h);
+    pts = PointsThatReach(first ? all : pts, b, h);
+    first = false;
     grid = refine(grid.get(), h, pts);
   }
   return grid;
@@ -67,12 +72,14 @@ std::unique_ptr<TGrid> WindowGrid(const std::deque<P>& all, int s, const TGridBo
 
 }  // namespace
 
+int TKVTBitmapHDS::WindowStartSize(int s) { return s >= 4 ? 3 : 2; }
+
 std::unique_ptr<TGrid> TKVTBitmapHDS::WindowDepthGrid(const TDepthPoints& all, int s, const TGridBounds& b,
-                                                      int smoothLevel) {
-  return WindowGrid(all, s, b, [&](const TGrid* coarse, int n, TDepthPoints& pts) {
-    int total = 0, second = 0;
-    return RefineDepthGrid(coarse, n, n, b, pts, int(pts.size()), kRegridC, 1.0, 0, smoothLevel, total, second);
-  });
+                                                      const TGrid& start, int smoothLevel) {
+  // Re-grids run on one thread at a time per source; the buffers stay
+  // between them.
+  static thread_local TWindowWork work;
+  return RefineWindowFrom(start, s + 1, b, all, kRegridC, smoothLevel, work);
 }
 
 TKVTBitmapHDS::TRegridWindow TKVTBitmapHDS::RegridWindowFor(double west, double east, double south,
@@ -138,63 +145,54 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
     CellIndexToMerc(win.FirstX, win.FirstY, b.xmin, b.ymin);
     b.xmax = b.xmin + double(s) * CellSize;
     b.ymax = b.ymin + double(s) * CellSize;
-    const int cx[4] = {px, px + w, px + w, px};
-    const int cy[4] = {py, py, py + h, py + h};
     const int smooth = HalvorixRecord.SmoothLevel;
 
-    // The window's corner cells join the list for the passes and leave it
-    // afterwards, whatever the passes did.
-    auto withCorners = [&](auto& points, auto cornerPoint, auto passes) {
-      auto l = points.Lock();
-      const size_t remembered = l->size();
-      for (int i = 0; i < 4; ++i) {
-        double mx, my;
-        CellIndexToMerc(cx[i] + WindowLeft, cy[i] + WindowBottom, mx, my);
-        l->push_back(cornerPoint(float(mx), float(my), cx[i], cy[i]));
-      }
-      std::string failure;
-      try {
-        passes(*l);
-      } catch (const std::exception& e) {
-        failure = e.what();
-      }
-      try {
-        l->resize(remembered);
-      } catch (const std::exception& e) {
-        ShowUserMessage(std::string("Error disposing point memory- ") + e.what());
-      }
-      if (!failure.empty()) throw std::runtime_error(failure);
+    // The window's coarsest levels are the raster under it: node k of n lies
+    // on the corner of cells shared by cells k s / (n - 1) - 1 and k s / (n - 1)
+    // from the window's first cell, and takes their mean (cells beyond the
+    // raster's edge count as its last ones). Gridding those levels from the
+    // points alone would spread the boat's own line over the whole window.
+    const int n0 = WindowStartSize(s);
+    auto startOf = [&](const TOpenIntArray& raster) {
+      TGrid start(n0, n0);
+      auto at = [&](int x, int y) { return double(raster(std::clamp(x, 0, n_ - 1), std::clamp(y, 0, n_ - 1))); };
+      for (int a = 0; a < n0; ++a)
+        for (int c = 0; c < n0; ++c) {
+          const int x = px + a * s / (n0 - 1), y = py + c * s / (n0 - 1);
+          start.Cell(a + 1, c + 1) = (at(x - 1, y - 1) + at(x, y - 1) + at(x - 1, y) + at(x, y)) / 4.0;
+        }
+      return start;
     };
     if (!rh) {
-      withCorners(
-          DepthPoints, [&](float x, float y, int i, int j) { return TDepthPoint{x, y, float(Heights(i, j))}; },
-          [&](auto& pts) { first = WindowDepthGrid(pts, s, b, smooth); });
+      const TGrid start = startOf(Heights);
+      auto l = DepthPoints.Lock();
+      first = WindowDepthGrid(*l, s, b, start, smooth);
     } else {
-      withCorners(
-          RHPoints, [&](float x, float y, int i, int j) { return TRHPoint{x, y, Roughness(i, j), Hardness(i, j)}; },
-          [&](TRHPoints& pts) {
-            auto refine = [&](int selector) {
-              return [&b, selector](const TGrid* coarse, int n, TRHPoints& p) {
-                return RefineClassGrid(selector, coarse, n, n, b, p, int(p.size()), kRegridC, 1.0);
-              };
-            };
-            first = WindowGrid(pts, s, b, refine(1));   // hardness
-            second = WindowGrid(pts, s, b, refine(2));  // roughness
-          });
+      const TGrid hardStart = startOf(Hardness), roughStart = startOf(Roughness);
+      auto l = RHPoints.Lock();
+      auto refine = [&](int selector) {
+        return [&b, selector](const TGrid* coarse, int n, TRHPoints& p) {
+          return RefineClassGrid(selector, coarse, n, n, b, p, int(p.size()), kRegridC, 1.0);
+        };
+      };
+      first = WindowGrid(*l, s, b, hardStart, refine(1));    // hardness
+      second = WindowGrid(*l, s, b, roughStart, refine(2));  // roughness
     }
   }
   // One node per cell edge of the whole window, so the nodes line up with the cells.
   auto fits = [&](const std::unique_ptr<TGrid>& g) { return g && g->Cols() == s + 1 && g->Rows() == s + 1; };
   if (!fits(first) || (rh && !fits(second))) throw std::runtime_error("the window grid could not be made");
 
-  // The new grid wins at the window's centre, the old raster at its corners.
-  const int K = s / 2;
+  // The new grid wins at the window's centre; its weight falls evenly to 0
+  // at the window's edge, so the cells just inside it meet the untouched
+  // ones outside without a step.
+  const double K = s / 2;
   auto blend = [&](TOpenIntArray& raster, const TGrid& grid) {
     try {
       for (int r = 1; r <= w + 1; ++r)
         for (int q = 1; q <= h + 1; ++q) {
           const double g = (grid.Cell(r, q) + grid.Cell(r + 1, q) + grid.Cell(r, q + 1) + grid.Cell(r + 1, q + 1)) / 4.0;
-          const double m = double(std::abs(r - K) + std::abs(q - K)) / double(2 * K);
+          const double m = std::max(std::fabs(r - K - 0.5), std::fabs(q - K - 0.5)) / K;
           int16_t& cell = raster(px + r - 1, py + q - 1);
           cell = Clamp16(double(cell) * m + (1.0 - m) * g);
         }

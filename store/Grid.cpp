@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -184,6 +185,128 @@ std::unique_ptr<TGrid> RefineDepthGrid(const TGrid* coarse, int nx, int ny, cons
   return V;
 }
 
+namespace {
+
+// Whether a point can reach a level of n nodes a side over b: it touches
+// the two nodes around it, so it reaches from 2 / (n - 1) of the width
+// before the bounds to n / (n - 1) after their start. The margin is far
+// wider than any rounding, and the limits are rounded outwards to the
+// points' own floats: a point let in that reaches no node adds nothing.
+struct Reach {
+  float xlo, xhi, ylo, yhi;
+  Reach(const TGridBounds& b, int n) {
+    const double lo = -2.0 / (n - 1) - 0.01, hi = double(n) / (n - 1) + 0.01;
+    const float down = -std::numeric_limits<float>::infinity(), up = std::numeric_limits<float>::infinity();
+    xlo = std::nextafter(float(b.xmin + lo * (b.xmax - b.xmin)), down);
+    xhi = std::nextafter(float(b.xmin + hi * (b.xmax - b.xmin)), up);
+    ylo = std::nextafter(float(b.ymin + lo * (b.ymax - b.ymin)), down);
+    yhi = std::nextafter(float(b.ymin + hi * (b.ymax - b.ymin)), up);
+  }
+  // No branches: which points reach is as good as random.
+  bool operator()(const TDepthPoint& p) const { return (p.x > xlo) & (p.x < xhi) & (p.y > ylo) & (p.y < yhi); }
+};
+
+}  // namespace
+
+std::unique_ptr<TGrid> RefineWindowFrom(const TGrid& start, int last, const TGridBounds& b, const TDepthPoints& points,
+                                        double c, int window, TWindowWork& work) {
+  // The level sizes: 2 h - 1 from the start's size up to the first that
+  // reaches last.
+  int top = start.Cols();
+  while (top < last) top = 2 * top - 1;
+  const size_t cells = size_t(top + 1) * size_t(top + 1);
+  work.W.assign(cells, 0.0);
+  work.V.assign(cells, 0.0);
+  work.coarse.assign(cells, 0.0);
+  work.x.assign(size_t(top) + 1, 0.0);
+  work.y.assign(size_t(top) + 1, 0.0);
+  int cn = start.Cols();
+  for (int a = 1; a <= cn; ++a)
+    for (int q = 1; q <= cn; ++q) work.coarse[size_t(a) * size_t(cn + 1) + size_t(q)] = start.Cell(a, q);
+
+  // The points that reach the first level, in list order; each level keeps,
+  // in place and in order, those that reach the next.
+  size_t count = 0;
+  if (top > cn) {
+    const Reach first(b, 2 * cn - 1);
+    if (work.points.size() < points.size()) work.points.resize(points.size());
+    TDepthPoint* out = work.points.data();
+    for (const TDepthPoint& p : points) {
+      out[count] = p;
+      count += first(p) ? 1 : 0;
+    }
+  }
+
+  const double k = 1.0;
+  int n = cn;
+  while (n < top) {
+    n = 2 * n - 1;
+    const size_t stride = size_t(n) + 1;
+    std::fill(work.W.begin(), work.W.begin() + ptrdiff_t(stride * stride), 0.0);
+    std::fill(work.V.begin(), work.V.begin() + ptrdiff_t(stride * stride), 0.0);
+    for (int i = 0; i < n; ++i) work.x[size_t(i) + 1] = b.xmin + (b.xmax - b.xmin) * i / (n - 1);
+    for (int j = 0; j < n; ++j) work.y[size_t(j) + 1] = b.ymin + (b.ymax - b.ymin) * j / (n - 1);
+    double* W = work.W.data();
+    double* V = work.V.data();
+    const double* nx = work.x.data();
+    const double* ny = work.y.data();
+
+    // The points, as the depth pass weighs anchors.
+    const bool more = n < top;
+    const Reach next(b, more ? 2 * n - 1 : n);
+    TDepthPoint* pts = work.points.data();
+    size_t kept = 0;
+    for (size_t m = 0; m < count; ++m) {
+      const TDepthPoint p = pts[m];
+      const int col = BaseCell(p.x, b.xmin, b.xmax, n), row = BaseCell(p.y, b.ymin, b.ymax, n);
+      for (int i = col; i <= col + 1; ++i) {
+        if (i < 1 || i > n) continue;
+        const double dx = nx[i] - p.x;
+        for (int j = row; j <= row + 1; ++j) {
+          if (j < 1 || j > n) continue;
+          const double w = InverseDistanceWeight(dx, ny[j] - p.y, c, k);
+          W[size_t(i) * stride + size_t(j)] += w;
+          V[size_t(i) * stride + size_t(j)] += w * p.value;
+        }
+      }
+      if (more && next(p)) pts[kept++] = p;
+    }
+    count = more ? kept : count;
+
+    // Seeding from the level before, as the depth pass seeds.
+    const size_t cstride = size_t(cn) + 1;
+    const double* C = work.coarse.data();
+    for (int a = 0; a < cn; ++a) {
+      const double cx = b.xmin + (b.xmax - b.xmin) * a / (cn - 1);
+      const int p0 = 2 * a + 1;
+      for (int bb = 0; bb < cn; ++bb) {
+        const double cy = b.ymin + (b.ymax - b.ymin) * bb / (cn - 1);
+        const int q0 = 2 * bb + 1;
+        const double value = C[size_t(a + 1) * cstride + size_t(bb + 1)];
+        for (int p = std::max(1, p0 - window); p <= std::min(n, p0 + window); ++p)
+          for (int q = std::max(1, q0 - window); q <= std::min(n, q0 + window); ++q) {
+            const double w = InverseDistanceWeight(nx[p] - cx, ny[q] - cy, c, k);
+            W[size_t(p) * stride + size_t(q)] += w;
+            V[size_t(p) * stride + size_t(q)] += w * value;
+          }
+      }
+    }
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) {
+        const double w = W[size_t(i) * stride + size_t(j)];
+        if (w != 0.0) V[size_t(i) * stride + size_t(j)] /= w;
+      }
+    std::swap(work.V, work.coarse);
+    cn = n;
+  }
+
+  auto grid = std::make_unique<TGrid>(cn, cn);
+  const size_t cstride = size_t(cn) + 1;
+  for (int i = 1; i <= cn; ++i)
+    for (int j = 1; j <= cn; ++j) grid->Cell(i, j) = work.coarse[size_t(i) * cstride + size_t(j)];
+  return grid;
+}
+
 std::unique_ptr<TGrid> RefineClassGrid(int selector, const TGrid* coarse, int nx, int ny, const TGridBounds& b,
                                        const TRHPoints& points, int limit, double c, double k) {
   CheckSize(nx, ny);
@@ -354,12 +477,16 @@ std::unique_ptr<TGrid> GridLand(TDepthPoints& points, const TCellRect& rect, dou
 }
 
 std::unique_ptr<TGrid> RegridDepthWindow(TDepthPoints& points, int fixedCount, const TCellRect& rect, double c,
-                                         const TGridBounds& bounds, TGridContext& ctx) {
+                                         const TGridBounds& bounds, TGridContext& ctx, const TGrid* start) {
   const int thin = ctx.thinSize ? *ctx.thinSize : 0;
   int& total = ctx.totalCount ? *ctx.totalCount : dummyCounter;
   int& second = ctx.secondCount ? *ctx.secondCount : dummyCounter;
-  auto grid = RefineDepthGrid(nullptr, 2, 2, bounds, points, fixedCount, c, 1.0, thin, ctx.smoothLevel, total, second);
-  int h = 2;
+  std::unique_ptr<TGrid> grid;
+  if (start) grid = std::make_unique<TGrid>(*start);
+  else
+    grid =
+        RefineDepthGrid(nullptr, 2, 2, bounds, points, fixedCount, c, 1.0, thin, ctx.smoothLevel, total, second);
+  int h = grid->Cols();
   while (!Covers(h, rect)) {
     h = 2 * h - 1;
     grid = RefineDepthGrid(grid.get(), h, h, bounds, points, fixedCount, c, 1.0, thin, ctx.smoothLevel, total, second);
@@ -368,11 +495,12 @@ std::unique_ptr<TGrid> RegridDepthWindow(TDepthPoints& points, int fixedCount, c
 }
 
 std::unique_ptr<TGrid> RegridRHWindow(int selector, const TRHPoints& points, int limit, const TCellRect& rect,
-                                      double c, const TGridBounds& bounds, TGridContext& ctx) {
+                                      double c, const TGridBounds& bounds, TGridContext& ctx, const TGrid* start) {
   std::unique_ptr<TGrid> grid;
   try {
-    grid = RefineClassGrid(selector, nullptr, 2, 2, bounds, points, limit, c, 1.0);
-    int h = 2;
+    if (start) grid = std::make_unique<TGrid>(*start);
+    else grid = RefineClassGrid(selector, nullptr, 2, 2, bounds, points, limit, c, 1.0);
+    int h = grid->Cols();
     while (!Covers(h, rect)) {
       h = 2 * h - 1;
       grid = RefineClassGrid(selector, grid.get(), h, h, bounds, points, limit, c, 1.0);

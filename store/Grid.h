@@ -64,6 +64,20 @@ struct TGridBounds {
 std::unique_ptr<TGrid> RefineDepthGrid(const TGrid* coarse, int nx, int ny, const TGridBounds& b, TDepthPoints& points,
                                        int fixedCount, double c, double k, int thinSize, int window,
                                        int& totalCount, int& secondCount);
+// Reused buffers of the re-grid windows (one per caller; no allocation once
+// they have grown).
+struct TWindowWork {
+  std::vector<TDepthPoint> points;
+  std::vector<double> W, V, coarse, x, y;
+};
+// The levels of a re-grid window over b from a start grid (2 h - 1 nodes a
+// side each, up to the first of at least last), every point an anchor
+// (constant c, k = 1), each level seeded from the one before with reach
+// window: the grid the depth pass gives level by level over the whole list,
+// sum for sum, but the list is read once, only the points that can reach a
+// level are visited, and no level allocates.
+std::unique_ptr<TGrid> RefineWindowFrom(const TGrid& start, int last, const TGridBounds& b, const TDepthPoints& points,
+                                        double c, int window, TWindowWork& work);
 // Roughness/hardness pass: selector 1 grids the hardness, any other the
 // roughness. Points from index limit on only fill cells nothing else reached.
 std::unique_ptr<TGrid> RefineClassGrid(int selector, const TGrid* coarse, int nx, int ny, const TGridBounds& b,
@@ -106,11 +120,14 @@ std::unique_ptr<TGrid> GridLand(TDepthPoints& points, const TCellRect& rect, dou
 // Window drivers of the re-grids: k = 1, sizes 2, 3, 5, 9, 17 ... up to the
 // first that is at least the rectangle's width and height (Right - Left,
 // Bottom - Top); a caller that reads node i + 1 for cell i passes a
-// rectangle one cell wider.
+// rectangle one cell wider. With a start grid (2 or 3 nodes a side, the
+// raster under the window) the levels up to its size are that grid instead
+// of gridded points.
 std::unique_ptr<TGrid> RegridDepthWindow(TDepthPoints& points, int fixedCount, const TCellRect& rect, double c,
-                                         const TGridBounds& b, TGridContext& ctx);
+                                         const TGridBounds& b, TGridContext& ctx, const TGrid* start = nullptr);
 std::unique_ptr<TGrid> RegridRHWindow(int selector, const TRHPoints& points, int limit, const TCellRect& rect,
-                                      double c, const TGridBounds& b, TGridContext& ctx);
+                                      double c, const TGridBounds& b, TGridContext& ctx,
+                                      const TGrid* start = nullptr);
 
 // A point list several threads share: records by value, new entries cheap at
 // the head, a counter that grows with every change. Lock() gives the list to

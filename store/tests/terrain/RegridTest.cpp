@@ -142,6 +142,35 @@ TEST_F(RegridTest, TheWindowFollowsTheBoxAndStaysInsideTheRaster) {
   EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(RegridTest, ANewLineLeavesNoWallAtTheWindowsEdge) {
+  // The boat sails east along row 32 over a raster 100 m shallower than its
+  // soundings; the window runs over cells 24..39 both ways.
+  for (int x = 18; x <= 46; ++x) hds->InsertDepthPoint(PointAt(x, 32, -2000));
+  const Box box = BoxOf(16, 16, 48, 48);
+  ASSERT_EQ(hds->RegridWindowFor(box.west, box.east, box.south, box.north).Size, 16);
+  hds->ReGridRaster(box.west, box.east, box.south, box.north);
+  EXPECT_EQ(hds->LoaderState, 2);
+
+  // Along the line the cells take the soundings.
+  for (int x = 28; x <= 36; ++x) EXPECT_LT(hds->Heights(x, 32), -1400) << x;
+  // Off the line, at the window's edges, the raster stays what it was, and
+  // no edge cell stands off its untouched neighbour outside.
+  int worst = 0;
+  auto step = [&](int x1, int y1, int x2, int y2) {
+    worst = std::max(worst, std::abs(hds->Heights(x1, y1) - hds->Heights(x2, y2)));
+  };
+  for (int k = 24; k <= 39; ++k) {
+    step(k, 39, k, 40);  // north
+    step(k, 24, k, 23);  // south
+    if (k >= 29 && k <= 35) continue;  // the line itself leaves the window east and west
+    step(39, k, 40, k);
+    step(24, k, 23, k);
+  }
+  EXPECT_LT(worst, 100) << "a wall at the window's edge";
+  EXPECT_GT(hds->Heights(32, 39), -1250) << "the line spread to the window's north edge";
+  EXPECT_GT(hds->Heights(32, 24), -1250) << "the line spread to the window's south edge";
+}
+
 TEST_F(RegridTest, TheShadedReliefIsRebuiltAfterMoreThanRegridsPerShading) {
   hds->InsertDepthPoint(PointAt(32, 32, -3000));
   const Box box = BoxOf(24, 24, 40, 40);
@@ -170,9 +199,11 @@ TEST_F(RegridTest, RoughnessAndHardnessGoToTheirOwnRasters) {
   Box box = BoxOf(24, 24, 40, 40);
   EXPECT_TRUE(hds->ReGridRHRaster(box.west, box.east, box.south, box.north));
   EXPECT_EQ(hds->RHPoints.Count(), count);
-  EXPECT_GT(hds->Roughness(31, 31), 60);
+  // Two points on an empty raster pull their cells a good part of the way
+  // (the raster under the window stays the background).
+  EXPECT_GT(hds->Roughness(31, 31), 40);
   EXPECT_LE(hds->Roughness(31, 31), 120);
-  EXPECT_GT(hds->Hardness(31, 31), 15);
+  EXPECT_GT(hds->Hardness(31, 31), 10);
   EXPECT_LE(hds->Hardness(31, 31), 30);
   EXPECT_EQ(hds->Roughness(10, 10), 0);
   // Heights and the shading are not touched.
@@ -187,7 +218,7 @@ TEST_F(RegridTest, RoughnessAndHardnessGoToTheirOwnRasters) {
   EXPECT_FALSE(hds->ReGridRHRaster(box.west, box.east, box.south, box.north));
 }
 
-TEST(WindowDepthGrid, IsTheWindowDriverOverEveryPoint) {
+TEST(WindowDepthGrid, IsTheWindowDriverOverEveryPointSumForSum) {
   // Points in and around a window and far from it, in a mixed order.
   TGridBounds b{1000.0, 1000.0 + 64 * 20.0, 5000.0, 5000.0 + 64 * 20.0};
   TDepthPoints all;
@@ -202,19 +233,32 @@ TEST(WindowDepthGrid, IsTheWindowDriverOverEveryPoint) {
     all.push_back({float(b.xmin + u * (b.xmax - b.xmin)), float(b.ymin + v * (b.ymax - b.ymin)),
                    float(-100 - 2000 * next())});
   }
-  for (int s : {2, 8, 64}) {
-    SCOPED_TRACE(s);
-    TGridBounds bs{b.xmin, b.xmin + s * 20.0, b.ymin, b.ymin + s * 20.0};
-    TDepthPoints copy = all;
-    TGridContext ctx;
-    ctx.smoothLevel = 1;
-    auto expected = RegridDepthWindow(copy, int(copy.size()), {0, 0, s + 1, s + 1}, 2000.0, bs, ctx);
-    auto got = TKVTBitmapHDS::WindowDepthGrid(all, s, bs, 1);
-    ASSERT_EQ(got->Cols(), s + 1);
-    ASSERT_EQ(expected->Cols(), s + 1);
-    for (int i = 1; i <= s + 1; ++i)
-      for (int j = 1; j <= s + 1; ++j) ASSERT_EQ(got->Cell(i, j), expected->Cell(i, j)) << i << ", " << j;
-  }
+  for (int s : {2, 4, 8, 64, 128})
+    for (int smooth : {1, 2}) {
+      SCOPED_TRACE(std::to_string(s) + " cells, reach " + std::to_string(smooth));
+      TGridBounds bs{b.xmin, b.xmin + s * 20.0, b.ymin, b.ymin + s * 20.0};
+      // Points right on nodes and edges, where a base cell changes, among
+      // the others.
+      TDepthPoints pts = all;
+      for (int i = -1; i <= s + 1; i += std::max(1, s / 8))
+        for (int j = -1; j <= s + 1; j += std::max(1, s / 8))
+          pts.insert(pts.begin() + ptrdiff_t(next() * double(pts.size())),
+                     {float(bs.xmin + 20.0 * i), float(bs.ymin + 20.0 * j), float(-100 - 2000 * next())});
+      // The raster under the window starts the levels.
+      const int n0 = TKVTBitmapHDS::WindowStartSize(s);
+      TGrid start(n0, n0);
+      for (int i = 1; i <= n0; ++i)
+        for (int j = 1; j <= n0; ++j) start.Cell(i, j) = -100 - 2000 * next();
+      TDepthPoints copy = pts;
+      TGridContext ctx;
+      ctx.smoothLevel = smooth;
+      auto expected = RegridDepthWindow(copy, int(copy.size()), {0, 0, s + 1, s + 1}, 2000.0, bs, ctx, &start);
+      auto got = TKVTBitmapHDS::WindowDepthGrid(pts, s, bs, start, smooth);
+      ASSERT_EQ(got->Cols(), s + 1);
+      ASSERT_EQ(expected->Cols(), s + 1);
+      for (int i = 1; i <= s + 1; ++i)
+        for (int j = 1; j <= s + 1; ++j) ASSERT_EQ(got->Cell(i, j), expected->Cell(i, j)) << i << ", " << j;
+    }
 }
 
 // ---- cell edits ------------------------------------------------------------------

@@ -1,0 +1,311 @@
+// The raster the chart shows after the survey recording was sailed: every
+// sounding goes into the database as the logging service writes it and into
+// the height source as the chart's frame loop pushes it, with its re-grids,
+// and the chart re-centres on the boat twice on the way. The live raster must
+// show the survey's seabed, agree with a full rebuild of the same cells and
+// have no wall: no step far beyond the seabed's own.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cellkey/Tessdex.h"
+#include "foundation/Mercator.h"
+#include "foundation/Records.h"
+#include "logger/tools/SimTracks.h"
+#include "store/BitmapHDS.h"
+#include "store/PeanoDataBase.h"
+#include "store/Q7TDataModule.h"
+#include "store/tests/DbTestSupport.h"
+
+namespace hx::testing {
+namespace {
+
+constexpr int N = 1024;
+constexpr int kDepthFactor = 10;  // Inshore: tenths of metres
+
+struct SurveyFix {
+  double lat, lon;
+  double depth;  // metres, as the sounder sentence gives it
+};
+
+// "ddmm.mmmm" or "dddmm.mmmm" with its hemisphere to degrees.
+double NmeaDegrees(const std::string& v, const std::string& hemi, int degDigits) {
+  const double deg = std::stod(v.substr(0, size_t(degDigits)));
+  const double min = std::stod(v.substr(size_t(degDigits)));
+  const double d = deg + min / 60.0;
+  return hemi == "S" || hemi == "W" ? -d : d;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::string body = line.substr(1, line.find('*') - 1);
+  std::vector<std::string> f;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = body.find(',', start);
+    f.push_back(body.substr(start, comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return f;
+}
+
+// The recording's epochs: the position of RMC with the depth of the SDDBT
+// that follows it.
+std::vector<SurveyFix> ReadSurvey(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<SurveyFix> out;
+  std::string line;
+  SurveyFix fix{};
+  bool havePosition = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("$GPRMC", 0) == 0) {
+      const auto f = Fields(line);
+      fix.lat = NmeaDegrees(f[3], f[4], 2);
+      fix.lon = NmeaDegrees(f[5], f[6], 3);
+      havePosition = true;
+    } else if (line.rfind("$SDDBT", 0) == 0 && havePosition) {
+      fix.depth = std::stod(Fields(line)[3]);
+      out.push_back(fix);
+      havePosition = false;
+    }
+  }
+  return out;
+}
+
+class SurveyFidelityTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    ResetRecords();
+    // The chart's factory settings in the Inshore run mode on a 1024 grid.
+    ConfigRecord.GridSize = N;
+    HalvorixRecord.InshoreMode = 1;
+    HalvorixRecord.HeightScale = kDepthFactor;
+    HalvorixRecord.SmoothLevel = 1;
+    HalvorixRecord.RegridSize = 1;
+    HalvorixRecord.DynamicDepth = 1;
+    PeanoDataBase = std::make_unique<TPeanoDataBase>(15);
+    SetSuiteCellRange();
+    {
+      fb::Attachment att;
+      CreateDb(att, dbPath);
+    }
+    dm.SetDatabaseName(dbPath);
+    ASSERT_TRUE(dm.Connect("")) << dm.LastError;
+    dm.SetTableLetter("I");
+    hds = std::make_unique<TKVTBitmapHDS>(N);
+    hds->DataFolder = prefix.path() + "/data";
+    std::filesystem::create_directories(hds->DataFolder);
+    hds->DataModule = &dm;
+    hds->ReloadPauseMs = 0;
+    // The chart's cell size for 2 nautical miles over 1024 cells at 37.8 N.
+    hds->CellSize = 5;
+  }
+  void TearDown() override {
+    hds.reset();
+    PeanoDataBase.reset();
+  }
+
+  // ---- the logging service: a running mean per cell, written when the
+  // boat leaves the cell.
+  void LogSounding(const SurveyFix& f) {
+    double x, y;
+    LatLongToEqualArea(x, y, f.lat, f.lon < 0 ? f.lon + 360 : f.lon);
+    uint64_t key = 0;
+    polar2pn(x, y, CellKeyBits(15), &key);
+    const double depth = f.depth * kDepthFactor;
+    if (cellCount_ > 0 && key == cellKey_) {
+      ++cellCount_;
+      cellMean_ += (depth - cellMean_) / cellCount_;
+      return;
+    }
+    FinishCell();
+    cellKey_ = key;
+    cellCount_ = 1;
+    cellMean_ = depth;
+  }
+  void FinishCell() {
+    if (cellCount_ == 0) return;
+    TPeanoDataBase p(15);
+    const int32_t pcode = p.SplitKey(cellKey_);
+    ASSERT_TRUE(dm.UpdateDepthCell(p.DepthTable, pcode, int(std::nearbyint(cellMean_)), cellCount_, false))
+        << dm.LastError;
+    cellCount_ = 0;
+  }
+
+  // The service commits its flushes; the height source reads on attachments
+  // of its own.
+  void CommitCells() {
+    if (dm.UpdateTransaction.Active()) {
+      ASSERT_TRUE(dm.UpdateTransaction.Commit());
+    }
+  }
+
+  // ---- the chart: a rebuild around the boat as "Follow Boat" does it.
+  void Recentre(const SurveyFix& f) {
+    FinishCell();
+    CommitCells();
+    hds->SetRasterOrigin(f.lat, f.lon);
+    float cx, cy;
+    hds->LatLongToCell(f.lat, f.lon, cx, cy);
+    ASSERT_TRUE(hds->LoadRasterAt(cx, cy));
+    hds->FollowPosition(cx, cy);
+    lastX_ = -cx;
+    lastY_ = cy;
+    regridDistance_ = 0;
+    // The re-grid box: a 32nd of the raster's width each way.
+    regridStep_ = (hds->BuildEast - hds->BuildWest) / 32;
+  }
+
+  // The frame loop's live-data step for one fix: the sounding gate, the push
+  // and, every time the boat has moved far enough, a re-grid around it.
+  void Frame(const SurveyFix& f) {
+    float cx, cy;
+    hds->LatLongToCell(f.lat, f.lon, cx, cy);
+    const float x = -cx, z = cy;
+    const double m = double(lastX_ - x) * (lastX_ - x) + double(lastY_ - z) * (lastY_ - z);
+    const double depth = f.depth * kDepthFactor;
+    if (double(hds->CellSize) * m > 3.0 && depth != 0) {
+      regridDistance_ += m;
+      lastX_ = x;
+      lastY_ = z;
+      double mx, my;
+      LatLongToMerc(mx, my, f.lat, f.lon);
+      hds->InsertDepthPoint({float(mx), float(my), float(-depth)});
+      soundings_.push_back(f);
+      if (regridDistance_ > 2) {
+        hds->ReGridRaster(f.lon - regridStep_, f.lon + regridStep_, f.lat - regridStep_, f.lat + regridStep_);
+        ++regrids_;
+        regridDistance_ = 0;
+      }
+    }
+    hds->FollowPosition(cx, cy);
+  }
+
+  // Seabed depth (metres, positive down) at the centre of raster cell (i, j).
+  double SeabedAt(int i, int j) const {
+    double lat, lon;
+    hds->CellToLatLong(float(i + hds->WindowLeft) + 0.5f, float(j + hds->WindowBottom) + 0.5f, lat, lon);
+    return simtracks::SurveyDepth(lat, lon);
+  }
+
+  void Save(const std::string& name, const std::vector<double>& v, double lo, double hi) {
+    QImage img(N, N, QImage::Format_Grayscale8);
+    for (int j = 0; j < N; ++j)
+      for (int i = 0; i < N; ++i) {
+        const double t = std::clamp((v[size_t(i) * N + size_t(j)] - lo) / (hi - lo), 0.0, 1.0);
+        img.setPixel(i, N - 1 - j, qRgb(int(t * 255), int(t * 255), int(t * 255)));
+      }
+    const char* dir = std::getenv("HX_TEST_SHOTS");
+    const std::string folder = dir ? dir : (std::filesystem::temp_directory_path() / "hx-shots").string();
+    std::filesystem::create_directories(folder);
+    img.save(QString::fromStdString(folder + "/" + name));
+  }
+
+  TQ7TDataModule dm;
+  std::unique_ptr<TKVTBitmapHDS> hds;
+  std::vector<SurveyFix> soundings_;
+  int regrids_ = 0;
+
+ private:
+  uint64_t cellKey_ = 0;
+  int cellCount_ = 0;
+  double cellMean_ = 0;
+  float lastX_ = 0, lastY_ = 0;
+  double regridDistance_ = 0, regridStep_ = 0;
+};
+
+TEST_F(SurveyFidelityTest, TheLiveRasterShowsTheSeabedWithoutFalseRelief) {
+  // The logger's generator writes the recording; a build narrowed to the
+  // store has none.
+  if (!std::filesystem::exists(HX_SURVEY_RECORDING)) GTEST_SKIP() << "no " << HX_SURVEY_RECORDING;
+  const std::vector<SurveyFix> fixes = ReadSurvey(HX_SURVEY_RECORDING);
+  ASSERT_GT(fixes.size(), 1000u) << HX_SURVEY_RECORDING;
+
+  // The chart starts on an empty database at the first fix and re-centres
+  // on the boat after a third and after two thirds of the survey.
+  const size_t third = fixes.size() / 3;
+  Recentre(fixes[0]);
+  for (size_t k = 0; k < fixes.size(); ++k) {
+    if (k == third || k == 2 * third) Recentre(fixes[k]);
+    LogSounding(fixes[k]);
+    Frame(fixes[k]);
+  }
+  FinishCell();
+  CommitCells();
+  ASSERT_GT(regrids_, 100);
+  ASSERT_EQ(hds->LastError, "");
+
+  std::vector<double> live(size_t(N) * N), seabed(size_t(N) * N);
+  for (int i = 0; i < N; ++i)
+    for (int j = 0; j < N; ++j) {
+      live[size_t(i) * N + size_t(j)] = -double(hds->Heights(i, j)) / kDepthFactor;
+      seabed[size_t(i) * N + size_t(j)] = SeabedAt(i, j);
+    }
+
+  // Cells within 20 m of a sounding.
+  std::vector<char> near(size_t(N) * N, 0);
+  const int reach = int(std::ceil(20.0 / hds->CellSize));
+  for (const SurveyFix& f : soundings_) {
+    float cx, cy;
+    hds->LatLongToCell(f.lat, f.lon, cx, cy);
+    const float rx = cx - float(hds->WindowLeft), ry = cy - float(hds->WindowBottom);
+    for (int i = int(rx) - reach - 1; i <= int(rx) + reach + 1; ++i)
+      for (int j = int(ry) - reach - 1; j <= int(ry) + reach + 1; ++j) {
+        if (i < 0 || j < 0 || i >= N || j >= N) continue;
+        const double dx = (i + 0.5 - rx) * hds->CellSize, dy = (j + 0.5 - ry) * hds->CellSize;
+        if (dx * dx + dy * dy <= 400.0) near[size_t(i) * N + size_t(j)] = 1;
+      }
+  }
+
+  // A full rebuild of the same cells around the same centre.
+  const int32_t cx = hds->CentreX, cy = hds->CentreY;
+  hds->ForceReload = true;
+  ASSERT_TRUE(hds->LoadRasterAt(float(cx), float(cy)));
+  std::vector<double> rebuilt(size_t(N) * N);
+  for (int i = 0; i < N; ++i)
+    for (int j = 0; j < N; ++j) rebuilt[size_t(i) * N + size_t(j)] = -double(hds->Heights(i, j)) / kDepthFactor;
+
+  // The lines lie 250 m apart over a seabed that changes by up to 0.09 m a
+  // metre across them, so even the full build of the cells misses the
+  // seabed by more than a metre 20 m off a line, and steps up to half a
+  // metre beyond the seabed's own steps between lines. The live raster is
+  // held to that with a margin; walls of re-grid windows are metres high.
+  double worstNear = 0, worstApart = 0, rebuiltNear = 0;
+  for (size_t c = 0; c < live.size(); ++c) {
+    if (!near[c]) continue;
+    worstNear = std::max(worstNear, std::fabs(live[c] - seabed[c]));
+    rebuiltNear = std::max(rebuiltNear, std::fabs(rebuilt[c] - seabed[c]));
+    worstApart = std::max(worstApart, std::fabs(live[c] - rebuilt[c]));
+  }
+  double worstStep = 0, rebuiltStep = 0;
+  for (int i = 0; i + 1 < N; ++i)
+    for (int j = 0; j + 1 < N; ++j) {
+      const size_t c = size_t(i) * N + size_t(j);
+      for (size_t o : {size_t(N), size_t(1)}) {
+        const double own = std::fabs(seabed[c + o] - seabed[c]);
+        worstStep = std::max(worstStep, std::fabs(live[c + o] - live[c]) - own);
+        rebuiltStep = std::max(rebuiltStep, std::fabs(rebuilt[c + o] - rebuilt[c]) - own);
+      }
+    }
+  std::printf("within 20 m of a sounding: live %.2f m, rebuilt %.2f m from the seabed, live %.2f m from the "
+              "rebuilt; steps beyond the seabed's: live %.2f m, rebuilt %.2f m\n",
+              worstNear, rebuiltNear, worstApart, worstStep, rebuiltStep);
+  Save("fidelity-live.png", live, 5, 35);
+  EXPECT_LT(rebuiltStep, 0.6);
+  EXPECT_LT(worstStep, 2.5) << "a wall";
+  EXPECT_LT(worstNear, 4.0);
+  EXPECT_LT(worstApart, 4.0);
+}
+
+}  // namespace
+}  // namespace hx::testing
