@@ -95,6 +95,7 @@ class FreeForm;
 class Lines;
 class Frustum;
 class Sphere;
+struct Ray;
 }  // namespace sg
 namespace scene {
 class TGLTerrainRenderer;
@@ -1185,6 +1186,10 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // The pixel on the horizontal plane at the selection's height; the zero
   // vector without a selection.
   QVector3D ScreenToSelectedPlane(int x, int y) const;
+  // The sky camera target's move that keeps the ground under the cursor
+  // while the cursor goes from one pixel to the other (a pan step).
+  QVector3D SkyPanStep(int fromX, int fromY, int toX, int toY) const;
+  static bool RayAtLevel(const sg::Ray& ray, float level, QVector3D& point);
   std::string RHDescriptionAt(const QVector3D& point);
   void EndMarkDrag();
   void btnMouseClick() { FDepthPickMode = true; }
