@@ -396,6 +396,7 @@ TEST_F(ChartViewsTest, InformationPanelRowsAreDrawnInTheView) {
   EXPECT_GT(window->FAvgFps, 0);
   Frames(1);
   EXPECT_TRUE(panel.Rows[0].Visible);
+  Shot("info_panel_debug.png");
   window->tmrTestTimer();
   ASSERT_FALSE(prompts.messages.empty());
   EXPECT_EQ(prompts.messages.back().rfind("Avg FPS: ", 0), 0u);
