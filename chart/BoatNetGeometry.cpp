@@ -100,6 +100,11 @@ TBoatPlacement DefaultBoatPlacement(const std::string& fileName) {
   return p;
 }
 
+QVector3D FrontCameraPosition(float bow) {
+  const QVector3D preset(0, 4, 8);
+  return preset * std::max(1.0f, 2.0f * bow / preset.z());
+}
+
 int ApplyBoatPlacementFile(const std::string& path, TBoatPlacement& placement) {
   std::vector<std::string> lines;
   if (!LoadTextLines(path, lines)) return -1;

@@ -47,6 +47,11 @@ TBoatPlacement DefaultBoatPlacement(const std::string& fileName);
 // bad line; what was set stays. Returns how many lines were applied, -1 when
 // the file cannot be read.
 int ApplyBoatPlacementFile(const std::string& path, TBoatPlacement& placement);
+// The front camera's place for a boat model whose bow reaches so far ahead
+// (in the boat's frame, bow towards +z): (0, 4, 8), moved out along that line
+// until it stands as far again ahead of the bow, so it never sits inside a
+// long hull.
+QVector3D FrontCameraPosition(float bow);
 
 // The boat menu's scaling: 0 up (x 1.5), 1 down (/ 1.5), other reset.
 std::array<float, 3> ScaledBoat(int mode, const std::array<float, 3>& current, const std::array<float, 3>& base);

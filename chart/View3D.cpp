@@ -420,6 +420,17 @@ QRect TView3Dfrm::WindowRectFor(int screenSize, const QRect& workArea) {
   return QRect(workArea.left(), workArea.top(), workArea.width(), workArea.height() - 1);
 }
 
+QRect TView3Dfrm::FitFrameInto(const QRect& client, const QMargins& frame, const QRect& area) {
+  QRect f = client.marginsAdded(frame);
+  if (f.width() > area.width()) f.setWidth(area.width());
+  if (f.height() > area.height()) f.setHeight(area.height());
+  if (f.right() > area.right()) f.moveRight(area.right());
+  if (f.bottom() > area.bottom()) f.moveBottom(area.bottom());
+  if (f.left() < area.left()) f.moveLeft(area.left());
+  if (f.top() < area.top()) f.moveTop(area.top());
+  return f.marginsRemoved(frame);
+}
+
 int TView3Dfrm::ScalePercentFor(const QSize& screen) {
   const int byWidth = int(std::nearbyint(screen.width() / 1024.0 * 100));
   const int byHeight = int(std::nearbyint(screen.height() / 768.0 * 100));
@@ -483,7 +494,10 @@ void TView3Dfrm::FormCreate() {
   {
     QRect work(0, 0, 1280, 1024);
     if (QScreen* s = QGuiApplication::primaryScreen()) work = s->availableGeometry();
-    setGeometry(WindowRectFor(ConfigRecord.ScreenSize, work));
+    // The rectangle is the window's outer one; until the window manager
+    // has framed the window it stands for the client area.
+    FCreatedFrame = WindowRectFor(ConfigRecord.ScreenSize, work);
+    setGeometry(FCreatedFrame);
   }
   // 12.
   FViewLatitude = 0;

@@ -95,6 +95,7 @@ class FreeForm;
 class Lines;
 class Frustum;
 class Sphere;
+struct Ray;
 }  // namespace sg
 namespace scene {
 class TGLTerrainRenderer;
@@ -141,6 +142,12 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   int64_t HandleWindowMessage(uint32_t msg, int64_t wParam, int64_t lParam);
   // The window geometry FormCreate chose (screen size setting or work area).
   static QRect WindowRectFor(int screenSize, const QRect& workArea);
+  // The client rectangle that puts a window with this frame inside the work
+  // area: cut to the area's size, then moved onto it.
+  static QRect FitFrameInto(const QRect& client, const QMargins& frame, const QRect& area);
+  // Where the floating map's frame (outer size) first goes: the 3D view's
+  // bottom right corner, within the work area.
+  static QPoint FloatingMapPlace(const QRect& view, const QSize& outer, const QRect& area);
   // The form scale for a screen: the smaller of width/1024 and height/768
   // in percent, rounded, at most 100.
   static int ScalePercentFor(const QSize& screen);
@@ -1185,6 +1192,10 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // The pixel on the horizontal plane at the selection's height; the zero
   // vector without a selection.
   QVector3D ScreenToSelectedPlane(int x, int y) const;
+  // The sky camera target's move that keeps the ground under the cursor
+  // while the cursor goes from one pixel to the other (a pan step).
+  QVector3D SkyPanStep(int fromX, int fromY, int toX, int toY) const;
+  static bool RayAtLevel(const sg::Ray& ray, float level, QVector3D& point);
   std::string RHDescriptionAt(const QVector3D& point);
   void EndMarkDrag();
   void btnMouseClick() { FDepthPickMode = true; }
@@ -1351,6 +1362,9 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void FormDestroy();
   void Exit1Click() { close(); }
   void RestoreWindowPlacement();
+  // Once the window manager has framed the window (its frame is known only
+  // then): the frame, title bar included, within the work area.
+  void KeepFrameInWorkArea();
   void ClearPlotterNetPosition() override;
   // Session end (the session manager's commit request, SIGTERM, SIGHUP): the
   // window closes as by the user, but running tracks are saved unasked.
@@ -1391,6 +1405,12 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   bool FProfileOpened = true;    // the last load could read the profile
   bool FProfileWritable = true;  // the last load's write probe succeeded
   bool FWindowShown = false;
+  // The outer rectangle FormCreate chose, until the frame is known; empty
+  // once a saved placement took over.
+  QRect FCreatedFrame;
+  QMargins FFittedMargins;
+  QObject* FFrameWatch = nullptr;
+  bool FMapPlaced = false;  // the floating map was given its first place
   bool FCloseDone = false;
   bool FSessionEnding = false;
   bool FRunModeRestart = false;  // the setup dialog changed the run mode

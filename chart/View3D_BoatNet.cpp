@@ -1,8 +1,10 @@
 // The chart window's boat and net models and the net display.
 #include <QCheckBox>
+#include <QMatrix4x4>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSpinBox>
+#include <algorithm>
 #include <cmath>
 
 #include "chart/BoatNetGeometry.h"
@@ -119,6 +121,16 @@ void TView3Dfrm::LoadBoatModel(const std::string& requested) {
   BoatForm->setPosition(Divided(placement.Position, cube));
   DCFromBoat->setPosition(Divided(placement.FromBoatTarget, cube));
   DCUnderBoat->setPosition(Divided(placement.UnderBoatTarget, cube));
+  // The front camera stands ahead of this model's bow, at its own scale.
+  {
+    BoatForm->setScale(Divided(placement.Scale, cube));
+    const QMatrix4x4 m = BoatForm->localMatrix();
+    const QVector3D a = BoatForm->boxMin(), b = BoatForm->boxMax();
+    float bow = -1e9f;
+    for (int i = 0; i < 8; ++i)
+      bow = std::max(bow, m.map(QVector3D(i & 1 ? b.x() : a.x(), i & 2 ? b.y() : a.y(), i & 4 ? b.z() : a.z())).z());
+    AtBottomCamera->setPosition(FrontCameraPosition(bow));
+  }
   ScaleBoat(3);  // the model's own scale, under the view's factor
   BoatForm->structureChanged();
   // "Reset" returns to the cameras as placed for this boat.

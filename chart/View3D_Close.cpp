@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -74,6 +75,24 @@ const TInfoRowSetting kInfoRows[] = {
     {"DisplayInfoNetOpening", false, {"Net Opening"}},
     {"DisplayInfoNetWireout", false, {"Net Wire Out"}},
     {"DisplayInfoNetCatchSensor", false, {"Catch Sensors"}},
+};
+
+// Watches the window for the moment the window manager has framed it (a
+// move or resize after the window was mapped) and fits the frame then.
+class TFrameWatch : public QObject {
+ public:
+  explicit TFrameWatch(TView3Dfrm& w) : QObject(&w), w_(w) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    // The window handle's first expose follows the framing; a frame added
+    // later (another window manager) comes with a move or resize.
+    if ((o == &w_ && (e->type() == QEvent::Move || e->type() == QEvent::Resize)) ||
+        (o == w_.windowHandle() && e->type() == QEvent::Expose))
+      w_.KeepFrameInWorkArea();
+    return false;
+  }
+
+ private:
+  TView3Dfrm& w_;
 };
 
 }  // namespace
@@ -194,9 +213,11 @@ void TView3Dfrm::RestoreWindowPlacement() {
     Boot("form placement found");
     if (ConfigRecord.ScreenSize == 0) {
       Boot("gConfig.Screensize = 0");
+      const QRect before = geometry();
       TPlacement placement(this);
       placement.SetIniFileName(file);
       placement.RestorePlacement();
+      if (geometry() != before || isMaximized()) FCreatedFrame = QRect();
     }
   }
   // A window larger than the screen's free area is cut to it and kept on it.
@@ -209,13 +230,31 @@ void TView3Dfrm::RestoreWindowPlacement() {
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
     setMinimumSize(0, 0);
   }
-  QRect g = geometry();
-  if (g.width() > area.width()) g.setWidth(area.width());
-  if (g.height() > area.height()) g.setHeight(area.height());
-  if (g.right() > area.right()) g.moveRight(area.right());
-  if (g.bottom() > area.bottom()) g.moveBottom(area.bottom());
-  if (g.left() < area.left()) g.moveLeft(area.left());
-  if (g.top() < area.top()) g.moveTop(area.top());
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const QRect g = FitFrameInto(geometry(), frame, area);
+  if (g != geometry()) setGeometry(g);
+  // The window manager frames the window after it is mapped; the frame is
+  // fitted again then.
+  if (!FFrameWatch) {
+    FFrameWatch = new TFrameWatch(*this);
+    installEventFilter(FFrameWatch);
+    if (windowHandle()) windowHandle()->installEventFilter(FFrameWatch);
+  }
+}
+
+void TView3Dfrm::KeepFrameInWorkArea() {
+  if (!isVisible() || isMaximized() || isMinimized() || isFullScreen() || !windowHandle()) return;
+  const QMargins frame = windowHandle()->frameMargins();
+  if (frame.isNull() || frame == FFittedMargins) return;
+  FFittedMargins = frame;
+  QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  const QRect area = s->availableGeometry();
+  // First start: the chosen outer rectangle, now that the frame is known;
+  // a saved placement: its client area, kept within the work area.
+  const QRect client = FCreatedFrame.isValid() ? FCreatedFrame.marginsRemoved(frame) : geometry();
+  FCreatedFrame = QRect();
+  const QRect g = FitFrameInto(client, frame, area);
   if (g != geometry()) setGeometry(g);
 }
 

@@ -259,6 +259,33 @@ QVector3D TView3Dfrm::ScreenToSelectedPlane(int x, int y) const {
   return ray.origin + ray.direction * t;
 }
 
+QVector3D TView3Dfrm::SkyPanStep(int fromX, int fromY, int toX, int toY) const {
+  sg::Camera* cam = CurrentCamera();
+  if (!cam || !GLSceneViewer1) return {};
+  // The ground the cursor holds: the seabed where the drag step starts, else
+  // the level of the camera's target.
+  QVector3D held;
+  const float level = PickTerrainPoint(fromX, fromY, held) ? held.y() : (SkyCube ? SkyCube->absolutePosition().y() : 0);
+  const QSize viewport = GLSceneViewer1->viewportSize();
+  QVector3D from, to;
+  if (!RayAtLevel(cam->pixelToRay(QPointF(fromX, fromY), viewport), level, from) ||
+      !RayAtLevel(cam->pixelToRay(QPointF(toX, toY), viewport), level, to))
+    return {};
+  // The camera moves with its target: moving the target by the ground's
+  // offset brings the held point under the cursor again.
+  const QVector3D step = from - to;
+  return QVector3D(step.x(), 0, step.z());
+}
+
+bool TView3Dfrm::RayAtLevel(const sg::Ray& ray, float level, QVector3D& point) {
+  // Rays near the horizon meet the level far away: no step rather than a leap.
+  if (ray.direction.y() > -0.02f || ray.direction.length() == 0) return false;
+  const float t = (level - ray.origin.y()) / ray.direction.y();
+  if (t <= 0) return false;
+  point = ray.origin + ray.direction * t;
+  return true;
+}
+
 std::string TView3Dfrm::RHDescriptionAt(const QVector3D& point) {
   if (!FHeightSource || !TerrainRenderer1) return "None";
   if (!FRHGrid) CreateRHEditor();
@@ -618,9 +645,7 @@ void TView3Dfrm::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardM
     } else if ((buttons & Qt::MiddleButton) || ((modifiers & Qt::ControlModifier) && buttons != Qt::NoButton)) {
       const float dY = float(FLastMouseY - y), dX = float(x - FLastMouseX);
       if (sky && SkyCube) {
-        const QVector3D p = cam->absolutePosition() - SkyCube->absolutePosition();
-        SkyCube->setPosition(SkyCube->position() +
-                             QVector3D((dY * p.x() - dX * p.z()) / 70, 0, (dY * p.z() + dX * p.x()) / 70));
+        SkyCube->setPosition(SkyCube->position() + SkyPanStep(FLastMouseX, FLastMouseY, x, y));
       } else if (BoatCube) {
         const QVector3D d = BoatCube->direction();
         BoatCube->setPosition(BoatCube->position() +

@@ -365,26 +365,34 @@ void TView3Dfrm::CursorMessageReceiver(int64_t wParam, int64_t lParam) {
   if (!HalvorixRecord.GhostCursor || !CursorSprite) return;
   const int64_t now = NowMs();
   if (now - FLastCursorMessageMs < 100) return;
-  const bool overView = MouseOverView ? MouseOverView() : (GLSceneViewer1 && GLSceneViewer1->underMouse());
-  if ((wParam != 0 || lParam != 0) && !overView) {
-    const double lat = double(int32_t(wParam)) / 1000000.0, lon = double(int32_t(lParam)) / 1000000.0;
-    if (!FHeightSource) return;
-    double centreLat = 0, centreLon = 0;
-    FHeightSource->CellToLatLong(float(FHeightSource->CentreX), float(FHeightSource->CentreY), centreLat, centreLon);
-    if (DistanceBetween(centreLat, centreLon, lat, lon) > double(FHeightSource->CellSize) * FHeightSource->GridSize())
-      return;
-    float x = 0, z = 0;
-    FHeightSource->LatLongToCell(lat, lon, x, z);
-    const QVector3D at(-x * TerrainRenderer1->scale().x(), 0, z * TerrainRenderer1->scale().y());
-    const float scale = 5 * FCameraScaleFactor;
-    CursorSprite->setPosition(at.x(), TerrainRenderer1->InterpolatedHeight(at) + 2 * scale * CursorSprite->height,
-                              at.z());
-    CursorSprite->setScale(scale);
-    CursorSprite->visible = true;
-  } else {
-    CursorSprite->visible = false;
+  try {
+    const bool overView = MouseOverView ? MouseOverView() : (GLSceneViewer1 && GLSceneViewer1->underMouse());
+    if ((wParam != 0 || lParam != 0) && !overView) {
+      const double lat = double(int32_t(wParam)) / 1000000.0, lon = double(int32_t(lParam)) / 1000000.0;
+      if (!FHeightSource) return;
+      double centreLat = 0, centreLon = 0;
+      FHeightSource->CellToLatLong(float(FHeightSource->CentreX), float(FHeightSource->CentreY), centreLat, centreLon);
+      if (DistanceBetween(centreLat, centreLon, lat, lon) > double(FHeightSource->CellSize) * FHeightSource->GridSize())
+        return;
+      float x = 0, z = 0;
+      FHeightSource->LatLongToCell(lat, lon, x, z);
+      const QVector3D at(-x * TerrainRenderer1->scale().x(), 0, z * TerrainRenderer1->scale().y());
+      const float scale = 5 * FCameraScaleFactor;
+      CursorSprite->setPosition(at.x(), TerrainRenderer1->InterpolatedHeight(at) + 2 * scale * CursorSprite->height,
+                                at.z());
+      CursorSprite->setScale(scale);
+      CursorSprite->visible = true;
+    } else {
+      CursorSprite->visible = false;
+    }
+    FViewChanged = true;
+  } catch (const std::exception& e) {
+    // The message comes from another program: a failure is told, never
+    // thrown back into the message loop.
+    ShowError(std::string("Error in CursorMessageReceiver. ") + e.what(), {}, false);
+  } catch (...) {
+    ShowError("Error in CursorMessageReceiver. ", {}, false);
   }
-  FViewChanged = true;
   FLastCursorMessageMs = now;
 }
 

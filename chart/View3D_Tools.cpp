@@ -116,7 +116,7 @@ void TView3Dfrm::BuildToolsMenus() {
 
   QMenu* tools = TopMenu("Tools");
   mnuPalette = tools->addAction("Colour Palette Editor", this, [this] { actPaletteEditorExecute(); });
-  actRHEditor = tools->addAction("Seafloor Palette Editor", this, [this] { actRHEditorExecute(); });
+  actRHEditor = tools->addAction("RH Palette Editor", this, [this] { actRHEditorExecute(); });
   QMenu* packages = tools->addMenu("Kelpak Maps");
   packages->setObjectName("PopupExport");
   packages->addAction("Create Kelpak Map", this, [this] { mnuKelpakCreateClick(); });

@@ -19,6 +19,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QScreen>
+#include <QWindow>
 #include <cmath>
 #include <cstdio>
 
@@ -463,6 +465,21 @@ void TView3Dfrm::AlignLeftPanel() {
   pnlLeft->move(pnlLeftToolbar->isVisible() ? 142 : 0, pnlLeft->y());
 }
 
+QPoint TView3Dfrm::FloatingMapPlace(const QRect& view, const QSize& outer, const QRect& area) {
+  constexpr int kGap = 8;
+  // The bottom right corner: the information panel holds the top right, the
+  // inset the top left and the compass the bottom left.
+  QRect r(QPoint(view.right() + 1 - kGap - outer.width(), view.bottom() + 1 - kGap - outer.height()), outer);
+  // A view smaller than the map: its left and top edges, not the tool bars'.
+  if (r.left() < view.left()) r.moveLeft(view.left());
+  if (r.top() < view.top()) r.moveTop(view.top());
+  if (r.right() > area.right()) r.moveRight(area.right());
+  if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
+  if (r.left() < area.left()) r.moveLeft(area.left());
+  if (r.top() < area.top()) r.moveTop(area.top());
+  return r.topLeft();
+}
+
 void TView3Dfrm::SetMapViewMode(bool docked) {
   // 1. Made once.
   if (!MapView) {
@@ -512,6 +529,16 @@ void TView3Dfrm::SetMapViewMode(bool docked) {
     MapView->pnlOtherPalettes->hide();
     MapView->pnlStatus2->hide();
     MapView->pnl2->show();
+    // First time afloat: over the 3D view's bottom right corner, clear of
+    // the tool bars; a placement the map saved earlier takes over when it shows.
+    if (!FMapPlaced && GLSceneViewer1) {
+      FMapPlaced = true;
+      if (MapView->width() < 400) MapView->resize(530, 620);
+      const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+      QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+      const QRect view(GLSceneViewer1->mapToGlobal(QPoint(0, 0)), GLSceneViewer1->size());
+      MapView->move(FloatingMapPlace(view, MapView->size().grownBy(frame), s ? s->availableGeometry() : view));
+    }
   }
   // 4. The boat on the map.
   double lat = 0, lon = 0;

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPointer>
 #include <QThread>
 #include <atomic>
@@ -80,6 +83,19 @@ class StderrPrompts : public IPrompts {
 
 const char kCancelledProperty[] = "hxPromptCancelled";
 
+// A window manager cuts a title wider than its window ("Ha...ix" over a short
+// message): the box takes room for its title in a bold face beside the
+// frame's icon and buttons.
+void RoomForTitle(QMessageBox& box) {
+  QFont bold = box.font();
+  bold.setBold(true);
+  const int title = QFontMetrics(bold).horizontalAdvance(box.windowTitle());
+  const int frame = 4 * QFontMetrics(bold).height() + 40;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(title + frame, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                  1, grid->columnCount());
+}
+
 PromptResult ShowOnUiThread(const PromptRequest& r) {
   PromptResult out;
   out.value = r.value;
@@ -117,6 +133,7 @@ PromptResult ShowOnUiThread(const PromptRequest& r) {
 
   if (r.buttons == PromptButtons::Ok && !r.wait) {
     auto* box = new QMessageBox(BoxIcon(r.icon), Title(r), QString::fromStdString(r.text), buttons);
+    RoomForTitle(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     box->setModal(false);
@@ -127,6 +144,7 @@ PromptResult ShowOnUiThread(const PromptRequest& r) {
   }
 
   QMessageBox box(BoxIcon(r.icon), Title(r), QString::fromStdString(r.text), buttons);
+  RoomForTitle(box);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   Track(&box);
   const int rc = box.exec();

@@ -16,6 +16,7 @@
 #include "controls/Prompt.h"
 #include "foundation/FileVersion.h"
 #include "foundation/Records.h"
+#include "platform/BuildInfo.h"
 #include "platform/Registry.h"
 
 namespace hx {
@@ -173,12 +174,14 @@ void TdlgKVXAboutBox::ReadBuildInfo() {
       lblBuild->setText("Last Update: ?");
       return;
     }
-    // A key without a build value counts as build "0" (unknown).
-    const std::string build = RegistryText(reg, key, "Build").value_or("0");
+    // The values an installer wrote; without them, the build this program
+    // was compiled from (a build "0" is unknown either way).
+    const std::optional<std::string> stored = RegistryText(reg, key, "Build");
+    const std::string build = stored.value_or(BuildNumberText());
+    const std::string date = stored ? RegistryText(reg, key, "LastUpdate").value_or("") : BuildDateText();
     if (build != "0" && !build.empty()) {
       lblVersion->setText(lblVersion->text() + QString::fromStdString(" Build " + build));
-      lblBuild->setText(
-          QString::fromStdString("Last Update (m-d-y): " + RegistryText(reg, key, "LastUpdate").value_or("")));
+      lblBuild->setText(QString::fromStdString("Last Update (m-d-y): " + date));
     } else {
       lblVersion->setText(lblVersion->text() + " Build ?");
       lblBuild->setText("Last Update ?");

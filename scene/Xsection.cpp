@@ -420,7 +420,9 @@ void TXsection::PaintBitmap() {
     if (n >= 6) {
       int v = (-lowest_ - int(R)) / factor_;
       if (LakeRecord.LakeMode) v += int(A);
-      p.drawText(32, -fs / 3 + p.fontMetrics().ascent(), QString::number(v));
+      // At the strip's top edge, whole: a font taller than the legacy
+      // 8-point one would lose the top of its digits above it.
+      p.drawText(32, p.fontMetrics().ascent(), QString::number(v));
     }
     if (lowest_ >= 1) qDebug() << "trouble1";
     if (n > 50) qDebug() << "trouble2";

@@ -19,7 +19,9 @@
 #include <QToolButton>
 #include <clocale>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "chart/CameraRig.h"
 #include "chart/Screenshot.h"
@@ -32,6 +34,7 @@
 #include "scene/GLTerrainRenderer.h"
 #include "scene/MarksLines.h"
 #include "scenegraph/Camera.h"
+#include "scenegraph/FreeForm.h"
 #include "scenegraph/Shapes.h"
 #include "store/DepthPalette.h"
 
@@ -752,4 +755,47 @@ TEST_F(CameraTest, FollowAndRecordCaptionsByDayAndNight) {
   // Day colours again: the captions follow without a click.
   window->btnSunClick();
   EXPECT_EQ(window->chkFollow->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+// "Front camera" looks back at the boat from ahead of its bow: the boat the
+// installation ships stands in the picture, not a wall of its own hull.
+TEST_F(CameraTest, FrontCameraShowsTheBoatFromAhead) {
+  WriteUserSetting("DisplayCompass", "b", false);
+  WriteUserSetting("DisplayInfoPanelSize", "i", int64_t(0));
+  const std::string boats = install + "/boats/fishingboats";
+  std::filesystem::create_directories(boats);
+  for (const char* f : {"trawler.obj", "trawler.mtl", "trawler.col"})
+    std::filesystem::copy_file(std::string(HX_SOURCE_DIR) + "/data/boats/fishingboats/" + f, boats + "/" + f);
+  Fix(kLat, kLon, 20);
+  Open(true);
+  window->resize(1024, 768);
+  window->FormShow();
+  for (int i = 0; i < 4; ++i) {
+    Pass();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_FALSE(window->FBoatModelLoaded.empty());
+  window->SelectCamera(7);
+  for (int i = 0; i < 4; ++i) {
+    Pass();
+    window->GLSceneViewer1->update();
+    QCoreApplication::processEvents();
+  }
+  const QImage shot = GrabChartWindow(*window);
+  const char* dir = std::getenv("HX_TEST_SHOTS");
+  shot.save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/front_camera.png"));
+
+  // The camera stands ahead of the bow, which it sees.
+  const sg::FreeForm& boat = *window->BoatForm;
+  const QVector3D bow = boat.localMatrix().map(QVector3D(0, 0, boat.boxMax().z()));
+  EXPECT_GT(window->AtBottomCamera->position().z(), bow.z());
+  QPointF at;
+  ASSERT_TRUE(window->SceneToViewer(window->BoatCube->localToAbsolute(bow), at));
+  EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(window->GLSceneViewer1->size())).contains(at));
+  // A picture of the boat, not one or two shades of a wall.
+  const QRect view(window->GLSceneViewer1->mapTo(window.get(), QPoint(0, 0)), window->GLSceneViewer1->size());
+  std::set<QRgb> colours;
+  for (int y = view.top(); y <= view.bottom(); y += 3)
+    for (int x = view.left(); x <= view.right(); x += 3) colours.insert(shot.pixel(x, y));
+  EXPECT_GT(colours.size(), 40u);
 }

@@ -272,6 +272,21 @@ TEST_F(ChartMarksTest, CursorMessageShowsTheSpriteAndGotoPlotterMovesTheView) {
   window->CursorMessageReceiver(0, 0);
   EXPECT_FALSE(window->CursorSprite->visible);
 
+  // A failure while placing the cursor is told and stays in the handler,
+  // which still counts the message as handled.
+  {
+    auto over = window->MouseOverView;
+    window->MouseOverView = []() -> bool { throw std::runtime_error("no pointer"); };
+    window->FLastCursorMessageMs -= 1000;
+    const int64_t before = window->FLastCursorMessageMs;
+    EXPECT_NO_THROW(window->CursorMessageReceiver(int64_t(std::llround(lat * 1e6)), int64_t(std::llround(lon * 1e6))));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0], "Error in CursorMessageReceiver. no pointer");
+    EXPECT_GT(window->FLastCursorMessageMs, before);
+    window->MouseOverView = over;
+    prompts.messages.clear();
+  }
+
   // An unusable centre is refused with its message.
   TPlotterData* data = nullptr;
   ASSERT_TRUE(plotter.GetPlotterData(data));

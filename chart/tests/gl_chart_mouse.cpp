@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QVector2D>
 
 #include <atomic>
 #include <chrono>
@@ -399,12 +400,20 @@ TEST_F(ChartMouseTest, ButtonsOrbitZoomPanAndOpenTheirMenus) {
   Move(side + QPoint(0, 50));
   EXPECT_NEAR(sky.distanceToTarget(), d0 * 1.1f, d0 * 0.01f);
   Release(side + QPoint(0, 50), Qt::RightButton);
+  // The seabed point under the cursor stays under it through the steps of the drag.
   const QVector3D cube = window->SkyCube->position();
+  QVector3D held, now;
+  ASSERT_TRUE(window->PickTerrainPoint(side.x(), side.y(), held));
   Press(side, Qt::MiddleButton);
   EXPECT_EQ(viewer->cursor().shape(), Qt::SizeAllCursor);
-  Move(side + QPoint(0, -20));
-  EXPECT_NE(window->SkyCube->position(), cube);
-  Release(side + QPoint(0, -20), Qt::MiddleButton);
+  for (const QPoint step : {QPoint(0, -20), QPoint(40, -35), QPoint(-25, 10)}) {
+    Move(side + step);
+    ASSERT_TRUE(window->PickTerrainPoint(side.x() + step.x(), side.y() + step.y(), now));
+    const float moved = (window->SkyCube->position() - cube).length();
+    EXPECT_GT(moved, 0);
+    EXPECT_LT(QVector2D(now.x() - held.x(), now.z() - held.z()).length(), 0.05f * moved) << step.x() << "," << step.y();
+  }
+  Release(side + QPoint(-25, 10), Qt::MiddleButton);
   window->SkyCube->setPosition(cube);
 
   // Right click on a mark: the mark menu with the plotter flag; on the boat: the boat menu.

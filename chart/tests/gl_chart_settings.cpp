@@ -557,6 +557,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   ASSERT_EQ(HalvorixRecord.EnableRH, 0);
   ASSERT_FALSE(window->btnRoughHard->isEnabled());
   EXPECT_FALSE(window->actRHEditor->isEnabled());
+  EXPECT_EQ(window->actRHEditor->text().toStdString(), "RH Palette Editor");
   window->RHLayer = QImage();
   const double span = window->FHeightSource->BuildEast - window->FHeightSource->BuildWest;
   ASSERT_GT(span, 0);

@@ -169,6 +169,16 @@ TEST_F(ChartViewsTest, MapViewFloatsEndsTheSplitAndClosesAgain) {
   EXPECT_TRUE(window->MapView->isWindow());
   EXPECT_FALSE(window->pnlLeft->isVisible());
   EXPECT_TRUE(window->btnMapView->isChecked());
+  // It opens over the view's bottom right corner, clear of the tool bars.
+  QApplication::processEvents();
+  const QRect map = window->MapView->frameGeometry();
+  for (QWidget* w : {static_cast<QWidget*>(window->btnSplit), static_cast<QWidget*>(window->btnMapView),
+                     window->pnlTools, window->pnlLeftToolbar}) {
+    const QRect bar(w->mapToGlobal(QPoint(0, 0)), w->size());
+    EXPECT_FALSE(map.intersects(bar)) << w->objectName().toStdString();
+  }
+  const QRect view(window->GLSceneViewer1->mapToGlobal(QPoint(0, 0)), window->GLSceneViewer1->size());
+  EXPECT_TRUE(view.contains(map)) << map.x() << "," << map.y();
   TMapFrm* made = window->MapView;
   // Closed by the button; its close comes back and releases the button.
   window->btnMapView->click();
@@ -386,6 +396,7 @@ TEST_F(ChartViewsTest, InformationPanelRowsAreDrawnInTheView) {
   EXPECT_GT(window->FAvgFps, 0);
   Frames(1);
   EXPECT_TRUE(panel.Rows[0].Visible);
+  Shot("info_panel_debug.png");
   window->tmrTestTimer();
   ASSERT_FALSE(prompts.messages.empty());
   EXPECT_EQ(prompts.messages.back().rfind("Avg FPS: ", 0), 0u);

@@ -422,6 +422,50 @@ TEST(ChartWindowLayout, WindowInsideTheWorkAreaAndScale) {
   EXPECT_EQ(command, "tide.exe,-x");
 }
 
+// Once the window manager has framed a window, its frame (title bar
+// included) lies within the work area; the client area gives way.
+TEST(ChartWindowLayout, FramesFitTheWorkArea) {
+  const QMargins frame(1, 20, 1, 5);
+  struct Case {
+    QRect client, area, want;
+  } cases[] = {
+      // First start at 1920 x 1080 with a 32-pixel panel at the bottom.
+      {QRect(1, 20, 1918, 1022), QRect(0, 0, 1920, 1048), QRect(1, 20, 1918, 1022)},
+      {QRect(0, 0, 1920, 1047), QRect(0, 0, 1920, 1048), QRect(1, 20, 1918, 1023)},
+      // A panel at the top: the title bar comes below it.
+      {QRect(0, 0, 1024, 768), QRect(0, 30, 1920, 1050), QRect(1, 50, 1024, 768)},
+      // A saved placement off the right and bottom edges.
+      {QRect(1500, 900, 600, 400), QRect(0, 0, 1920, 1048), QRect(1319, 643, 600, 400)},
+      // Taller than the area: cut.
+      {QRect(100, 100, 800, 1200), QRect(0, 0, 1280, 1024), QRect(100, 20, 800, 999)},
+  };
+  for (const Case& c : cases) {
+    const QRect got = TView3Dfrm::FitFrameInto(c.client, frame, c.area);
+    EXPECT_EQ(got, c.want) << c.client.x() << "," << c.client.y() << " " << c.client.width() << "x"
+                           << c.client.height();
+    EXPECT_TRUE(c.area.contains(got.marginsAdded(frame)));
+  }
+  // Without a frame (no window manager) a window within the area stays.
+  EXPECT_EQ(TView3Dfrm::FitFrameInto(QRect(0, 0, 1280, 983), QMargins(), QRect(0, 0, 1280, 984)),
+            QRect(0, 0, 1280, 983));
+}
+
+// The floating map's first place: the 3D view's bottom right corner.
+TEST(ChartWindowLayout, FloatingMapOpensOverTheViewsBottomRight) {
+  struct Case {
+    QRect view, area;
+    QSize outer;
+    QPoint want;
+  } cases[] = {
+      {QRect(142, 60, 1138, 900), QRect(0, 0, 1280, 1024), QSize(532, 645), QPoint(740, 307)},
+      // A view smaller than the map: its top left corner, not the tool bars.
+      {QRect(142, 60, 400, 500), QRect(0, 0, 800, 600), QSize(532, 645), QPoint(142, 0)},
+      {QRect(142, 60, 500, 400), QRect(0, 0, 1280, 1024), QSize(532, 645), QPoint(142, 60)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TView3Dfrm::FloatingMapPlace(c.view, c.outer, c.area), c.want) << c.view.width();
+}
+
 // The heading a vector from the target to the camera gives: the way the
 // camera looks (raster x east, y north).
 TEST(ChartConversions, HeadingsAndDirections) {

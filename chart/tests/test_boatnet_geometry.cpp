@@ -256,6 +256,25 @@ TEST(BoatPlacement, NamesAndPlacementFiles) {
   EXPECT_EQ(ApplyBoatPlacementFile(dir.filePath("none.bcfg").toStdString(), p), -1);
 }
 
+// The front camera keeps its place for a short hull and moves out along its
+// line for a long one, ahead of the bow either way.
+TEST(BoatPlacement, FrontCameraStandsAheadOfTheBow) {
+  struct Case {
+    float bow;
+    QVector3D want;
+  } cases[] = {
+      {4, {0, 4, 8}},     // a short hull: the preset
+      {-1, {0, 4, 8}},
+      {10, {0, 10, 20}},  // the trawler, 20 long
+      {12, {0, 12, 24}},
+  };
+  for (const Case& c : cases) {
+    const QVector3D p = FrontCameraPosition(c.bow);
+    ExpectNear(p, c.want);
+    EXPECT_GT(p.z(), c.bow);
+  }
+}
+
 TEST(BoatScale, UpDownAndReset) {
   const std::array<float, 3> base{0.4f, 0.4f, 0.35f}, now{0.3f, 0.3f, 0.3f};
   EXPECT_NEAR(ScaledBoat(0, now, base)[2], 0.45f, 1e-6);

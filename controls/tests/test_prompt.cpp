@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QTimer>
 #include <thread>
@@ -152,6 +153,29 @@ TEST(MessageBoxPrompts, AMessageFromAnotherThreadIsShownLaterAndNobodyWaits) {
       if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) return false;
     return true;
   }));
+}
+
+// A short message keeps its title whole: the box is wider than the title
+// in a bold face with room for the frame's icon and buttons.
+TEST(MessageBoxPrompts, AShortMessageHasRoomForItsTitle) {
+  hx::testing::EnsureWidgetsApp();
+  MessageBoxPrompts boxes;
+  PromptRequest m;
+  m.title = "Halvorix frame rate";
+  m.text = "Avg FPS: 2.6";
+  m.wait = false;
+  boxes.Show(m);
+  QMessageBox* shown = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible() && b->text() == "Avg FPS: 2.6") shown = b;
+  ASSERT_NE(shown, nullptr);
+  QApplication::processEvents();
+  QFont bold = shown->font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  EXPECT_GE(shown->width(), fm.horizontalAdvance("Halvorix frame rate") + 4 * fm.height() + 40) << shown->width();
+  hx::testing::GrabKept(*shown, "prompt_short_message");
+  CloseOpenPrompts();
 }
 
 }  // namespace

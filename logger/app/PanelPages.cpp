@@ -442,7 +442,9 @@ QWidget* TfrmTideMain::BuildBoatPage() {
   pos->addRow("COG", BindCombo("cbxCOG", items::Heading, &LoggerSettings::cbxCOG));
   pos->addRow("SOG", BindCombo("cbxSOG", items::SOG, &LoggerSettings::cbxSOG));
   pos->addRow(BindCheck("chkIgnoreRMCCheck", "Ignore RMC warning flag", &LoggerSettings::chkIgnoreRMCCheck));
-  pos->addRow("GPS and Sounder offset (m)", BindFloat("edtGPSoffset", 1, &LoggerSettings::edtGPSoffset));
+  TIASciEdit* gpsOffset = BindFloat("edtGPSoffset", 1, &LoggerSettings::edtGPSoffset);
+  gpsOffset->setToolTip("positive value for GPS ahead of Sounder");
+  pos->addRow("GPS and Sounder offset (m)", gpsOffset);
 
   auto* depth = new QGridLayout;
   radPrimaryDepth_ = new QRadioButton("Primary Depth data source:");

@@ -89,6 +89,10 @@ void TdlgDataInfo::FormCreate(int edition) {
   QGridLayout* vg = edits(vessel, kVessel, std::size(kVessel), 2);
   auto* progress = new QLabel(vessel);
   progress->setObjectName("lblLLProgress");
+  // A lone "/" reads as a stray mark: say what the tick is.
+  progress->setToolTip("Flips with every position sentence");
+  progress->setAlignment(Qt::AlignCenter);
+  progress->setMinimumWidth(progress->fontMetrics().horizontalAdvance(QStringLiteral("\\/")) + 4);
   vg->addWidget(progress, 1, 4);
   fields_[LT::lblLLProgress] = progress;
   top->addWidget(vessel);

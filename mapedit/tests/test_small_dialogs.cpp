@@ -23,6 +23,7 @@
 #include "mapedit/History.h"
 #include "mapedit/MessageDialogs.h"
 #include "mapedit/TimerDialogs.h"
+#include "platform/BuildInfo.h"
 #include "platform/FileVersion.h"
 #include "platform/Registry.h"
 #include "platform/testsupport/TempPrefix.h"
@@ -57,6 +58,11 @@ TEST_F(SmallDialogsTest, AboutBoxVersionAndBuildFromTheRegistry) {
   const FileVersionNumbers n = ProgramFileVersion();
   const std::string version = "v " + std::to_string(n.Major) + "." + std::to_string(n.Minor) + "." +
                               std::to_string(n.Release) + "." + std::to_string(n.Build);
+  // This test program comes from a checkout with a history.
+  const std::string compiled = BuildNumberText();
+  ASSERT_NE(compiled, "0");
+  EXPECT_GT(std::stoi(compiled), 0);
+  ASSERT_EQ(std::string(BuildDateText()).size(), 10u);
   struct Case {
     const char* name;
     bool key;
@@ -68,7 +74,9 @@ TEST_F(SmallDialogsTest, AboutBoxVersionAndBuildFromTheRegistry) {
   const Case cases[] = {
       {"no key", false, nullptr, nullptr, "", "Last Update: ?"},
       {"build 0", true, "0", "01-02-26", version + " Build ?", "Last Update ?"},
-      {"no build value", true, nullptr, nullptr, version + " Build ?", "Last Update ?"},
+      // No values from an installer: the build the program was compiled from.
+      {"no build value", true, nullptr, nullptr, version + " Build " + compiled,
+       std::string("Last Update (m-d-y): ") + BuildDateText()},
       {"build 17", true, "17", "03-14-26", version + " Build 17", "Last Update (m-d-y): 03-14-26"},
       {"build without date", true, "9", nullptr, version + " Build 9", "Last Update (m-d-y): "},
   };

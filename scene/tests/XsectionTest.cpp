@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -68,6 +69,25 @@ TEST_F(XsectionTest, BoatAndNetPlacesWithTheNetInUse) {
   xs.SetPositions({2, 8}, {2, 8}, 90, -60);
   EXPECT_EQ(xs.Rebuilds(), before);
   EXPECT_FLOAT_EQ(xs.SectionLength(), 4500);
+}
+
+// The depth axis's top value is drawn whole: no digit runs off the strip's
+// top edge (the first row holds no ink where the value stands).
+TEST_F(XsectionTest, TheTopDepthLabelIsNotCut) {
+  xs.SetShowNet(true);
+  xs.SetPositions({2, 8}, {2 + 37.5, 8}, 90, -60);
+  const QImage img = xs.Bitmap();
+  ASSERT_FALSE(img.isNull());
+  const int fs = QFontMetrics(xs.font()).height();
+  auto ink = [&](int y) {
+    int n = 0;
+    for (int x = 32; x < 32 + 2 * fs; ++x) n += qGray(img.pixel(x, y)) < 64;
+    return n;
+  };
+  int below = 0;
+  for (int y = 1; y < fs; ++y) below += ink(y);
+  EXPECT_GT(below, 0) << "no top value drawn";
+  EXPECT_EQ(ink(0), 0);
 }
 
 TEST_F(XsectionTest, VerticalRangeFromTheTrackbar) {

@@ -440,6 +440,7 @@ TEST_F(Panel, NumericBoxesTakeTheNearestBoundAndRefreshingChangesNothing) {
   // A float box keeps the setting's decimals and bounds.
   auto* gps = form_->findChild<TIASciEdit*>("edtGPSoffset");
   ASSERT_NE(gps, nullptr);
+  EXPECT_EQ(gps->toolTip().toStdString(), "positive value for GPS ahead of Sounder");
   gps->setText("250");
   EXPECT_DOUBLE_EQ(gps->GetSciFloatValue(), 100);
   EXPECT_EQ(gps->text().toStdString(), "100.0");

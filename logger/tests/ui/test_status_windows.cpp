@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <memory>
 
+#include "controls/tests/ControlsTestSupport.h"
 #include "logger/StatusTexts.h"
 #include "logger/tests/LoggerTestSupport.h"
 #include "logger/ui/dDataInfo.h"
@@ -189,6 +191,30 @@ class FedWindow : public hx::testing::CoreTest {
   std::unique_ptr<DataInfoLoggerView> view;
   std::unique_ptr<LoggerCore> core;
 };
+
+// The position sentences' tick flips beside the position, in a column of
+// its own that leaves the fields their width.
+TEST_F(FedWindow, PositionTickFlipsBesideTheLongitude) {
+  window->show();
+  QApplication::processEvents();
+  auto* tick = window->findChild<QLabel*>("lblLLProgress");
+  auto* lon = window->findChild<QLineEdit*>("txtLong");
+  auto* lat = window->findChild<QLineEdit*>("txtLat");
+  ASSERT_NE(tick, nullptr);
+  ASSERT_NE(lon, nullptr);
+  In(hx::testing::Nmea("GPRMC,101500,A,5830.000,N,00500.000,W,5.0,90.0,170326,,"));
+  const std::string first = F(LoggerText::lblLLProgress);
+  EXPECT_FALSE(first.empty());
+  In(hx::testing::Nmea("GPRMC,101501,A,5830.001,N,00500.000,W,5.0,90.0,170326,,"));
+  EXPECT_NE(F(LoggerText::lblLLProgress), first);
+  QApplication::processEvents();
+  hx::testing::GrabKept(*window, "logger_incoming_data");
+  const QRect t(tick->mapTo(window.get(), QPoint(0, 0)), tick->size());
+  const QRect l(lon->mapTo(window.get(), QPoint(0, 0)), lon->size());
+  EXPECT_FALSE(t.intersects(l));
+  EXPECT_EQ(lat->width(), lon->width());
+  EXPECT_FALSE(tick->toolTip().isEmpty());
+}
 
 TEST_F(FedWindow, DecodersWriteIntoTheWindow) {
   core->NetTypeClick(0);
