@@ -281,6 +281,10 @@ bool TCellRangeReader::ReadPieces(const std::string& table, bool rh, int32_t lo,
       if (r) r = query.Finish();
     } catch (const std::exception& e) {
       r = fb::Result::Fail(e.what());
+    } catch (...) {
+      // Nothing may leave a pool thread, nor the caller's turn while the
+      // pool still runs this work.
+      r = fb::Result::Fail("unknown failure reading cells");
     }
     if (!r) {
       errors[size_t(reader)] = r.error;
