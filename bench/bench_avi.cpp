@@ -1,10 +1,12 @@
 // Movie frames: encoding and writing 1280 x 800 frames into a Motion-JPEG AVI
 // with our writer, beside Debian's ffmpeg encoding the same frames to MJPEG
 // (one thread, comparable quality) in the same run. Target: grab plus ours at
-// most 1.5 x ffmpeg's time per frame. ffmpeg's figure includes its start,
-// spread over the batch of frames. BM_GrabViewFrame is the grab of one frame
-// from a 1280 x 800 3D view (render and read back), as the recording timer
-// takes it; it needs an X display:
+// most 1.5 x ffmpeg's time per frame. ffmpeg's figure is its encoding alone:
+// each iteration runs it on one frame and on all 30 in turns, and the
+// difference, over 29 frames, leaves out its start ("startup_ms" shows
+// that). BM_GrabViewFrame is the grab of one frame of the chart window's 3D
+// view at 1280 x 800 over a surveyed-looking seabed (render and read back),
+// as the recording timer takes it; it needs an X display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_avi
 #include <benchmark/benchmark.h>
 
@@ -16,13 +18,19 @@
 #include <QTemporaryDir>
 #include <vector>
 
-#include "platform/gui/AviWriter.h"
-#include "scenegraph/Camera.h"
-#include "scenegraph/Scene.h"
-#include "scenegraph/Shapes.h"
-#include "scenegraph/Viewer.h"
 #include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+
+#include "bench/ChartBenchWorld.h"
+#include "chart/View3D.h"
+#include "controls/testsupport/ScriptedPrompts.h"
+#include "platform/gui/AviWriter.h"
+#include "platform/testsupport/TempPrefix.h"
+#include "scenegraph/Viewer.h"
+#include "store/Q7TDataModule.h"
 
 namespace {
 
@@ -62,27 +70,47 @@ void BM_OurAviFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_OurAviFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One ffmpeg run encoding the first `frames` frames; its wall time in
+// seconds, or a negative value when ffmpeg cannot run.
+double FfmpegRun(const QByteArray& raw, int frames, const QString& out) {
+  QElapsedTimer t;
+  t.start();
+  QProcess p;
+  p.start("ffmpeg", {"-v", "error", "-y", "-threads", "1", "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
+                     QStringLiteral("%1x%2").arg(kW).arg(kH), "-r", "10", "-i", "-", "-c:v", "mjpeg", "-threads",
+                     "1", "-q:v", "3", out});
+  if (!p.waitForStarted()) return -1;
+  p.write(raw.constData(), qint64(raw.size()) / kFrames * frames);
+  p.closeWriteChannel();
+  p.waitForFinished(-1);
+  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return -1;
+  return double(t.nsecsElapsed()) * 1e-9;
+}
+
+// Manual time: the 30-frame run less the one-frame run, taken turn about,
+// so ffmpeg's start (process, codec, output file) drops out.
 void BM_FfmpegMjpegFrame(benchmark::State& state) {
   QTemporaryDir dir;
   const auto& frames = Frames();
   QByteArray raw;
   for (const QImage& f : frames) raw.append(reinterpret_cast<const char*>(f.constBits()), f.sizeInBytes());
+  double startup = 0;
+  int64_t runs = 0;
   for (auto _ : state) {
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-y", "-threads", "1", "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
-                       QStringLiteral("%1x%2").arg(kW).arg(kH), "-r", "10", "-i", "-", "-c:v", "mjpeg",
-                       "-threads", "1", "-q:v", "3", dir.filePath("f.avi")});
-    if (!p.waitForStarted()) {
-      state.SkipWithError("ffmpeg missing");
+    const double one = FfmpegRun(raw, 1, dir.filePath("f1.avi"));
+    const double all = FfmpegRun(raw, kFrames, dir.filePath("f.avi"));
+    if (one < 0 || all < 0) {
+      state.SkipWithError("ffmpeg missing or failed");
       return;
     }
-    p.write(raw);
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
+    state.SetIterationTime(std::max(0.0, all - one));
+    startup += one;
+    ++runs;
   }
-  state.SetItemsProcessed(state.iterations() * kFrames);
+  state.SetItemsProcessed(state.iterations() * (kFrames - 1));
+  state.counters["startup_ms"] = runs ? startup / double(runs) * 1e3 : 0;
 }
-BENCHMARK(BM_FfmpegMjpegFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FfmpegMjpegFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The application comes before any widget.
 struct App {
@@ -97,38 +125,49 @@ struct App {
   }
 };
 
-// A 3D view of the movie's size with a few lit shapes.
-struct View : App {
-  View() {
-    auto& root = scene.root();
-    for (int i = 0; i < 40; ++i) {
-      auto* c = root.addNew<hx::sg::Cube>(QStringLiteral("c%1").arg(i));
-      c->setPosition(float(i % 8) * 3 - 12, 0, float(i / 8) * 3 - 6);
-      c->material().diffuse = hx::sg::Colour(0.2f + 0.02f * i, 0.5f, 0.8f - 0.015f * i, 1);
-    }
-    auto* target = root.addNew<hx::sg::Dummy>("target");
-    camera = target->addNew<hx::sg::Camera>("camera");
-    camera->target = target;
-    camera->setPosition(0, 20, -25);
-    viewer.scene = &scene;
-    viewer.camera = camera;
-    viewer.resize(kW, kH);
-    viewer.show();
+// The chart window in a fresh installation with a surveyed-looking seabed,
+// its 3D view brought to the movie's size.
+struct ChartView : App {
+  hx::testing::TempPrefix prefix;
+  hx::testing::ScriptedPrompts prompts;
+  std::unique_ptr<hx::TQ7TDataModule> dm;
+  std::unique_ptr<hx::chart::TView3Dfrm> window;
+  ChartView() {
+    hx::SetPrompts(&prompts);
+    hx::bench::PrepareChartInstall(prefix.driveC(), 512, 8);
+    dm = std::make_unique<hx::TQ7TDataModule>();
+    dm->DataModuleCreate();
+    window = std::make_unique<hx::chart::TView3Dfrm>(dm.get());
+    window->FormCreate();
+    hx::bench::FillSurveyedSeabed(*window);
+    window->resize(kW + 300, kH + 200);
+    window->FormShow();
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    // The view is what the panels leave: grow or shrink the window by the
+    // difference.
+    hx::sg::SceneViewer* v = window->GLSceneViewer1;
+    for (int k = 0; k < 3 && (v->width() != kW || v->height() != kH); ++k) {
+      window->resize(window->width() + kW - v->width(), window->height() + kH - v->height());
+      for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    }
   }
-  hx::sg::Scene scene;
-  hx::sg::Camera* camera = nullptr;
-  hx::sg::SceneViewer viewer;
+  ~ChartView() {
+    window.reset();
+    dm.reset();
+  }
 };
 
 void BM_GrabViewFrame(benchmark::State& state) {
-  static auto* view = new View;
+  static auto* view = new ChartView;
+  hx::sg::SceneViewer& viewer = *view->window->GLSceneViewer1;
   QImage last;
   for (auto _ : state) {
-    last = view->viewer.grabFramebuffer();
+    last = viewer.grabFramebuffer();
     benchmark::DoNotOptimize(last);
   }
-  if (last.width() != kW * view->viewer.devicePixelRatio()) state.SkipWithError("the view is not 1280 x 800");
+  if (last.width() != kW * viewer.devicePixelRatio() || last.height() != kH * viewer.devicePixelRatio())
+    state.SkipWithError(QStringLiteral("the view is %1 x %2, not 1280 x 800").arg(last.width()).arg(last.height()).toUtf8().constData());
+  if (const char* shot = std::getenv("HX_BENCH_SHOTS")) last.save(QString::fromLocal8Bit(shot) + "/bench_avi_grab.png");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GrabViewFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,20 +5,24 @@
 // BM_ReadFix is the bare ship-record read the frame loop starts from;
 // BM_FramePass_NoFix and BM_FramePass_FixAndPush are one frame-loop pass
 // (no drawing) without a new fix and with a fix that moves the boat a cell
-// and pushes a sounding. BM_Window/<grid>/<live> draws whole frames of the
-// visible window (pass plus paint) at grid 512 and 1024, with the live-data
-// work off (not following the boat) and on (a new fix every 15th frame, and
-// every frame); the "fps" counter is frames per second.
-// BM_PictureInPicture/<grid> draws whole frames with the picture-in-picture
-// inset off and on in turns; "on_vs_off" is the one's frame time over the
-// other's.
+// and pushes a sounding. BM_Window/<grid> draws whole frames of the visible
+// window (pass plus paint) at grid 512 and 1024 with the live-data work off
+// (not following the boat) and on (a new fix every 15th frame, and every
+// frame) in turns; "fps_*" counters are frames per second of process CPU
+// time. BM_PictureInPicture/<grid> draws whole frames with the
+// picture-in-picture inset off and on in turns; "on_vs_off" is the one's
+// frame time over the other's. The palette and contour-interval changes are
+// taken turn about with a frame without a change. Cases compared are always
+// interleaved and timed in process CPU time, so that a loaded machine weighs
+// on both alike.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <cmath>
+#include <ctime>
+#include <string>
 #include <filesystem>
 #include <memory>
 
@@ -160,87 +164,121 @@ void BM_FramePass_FixAndPush(benchmark::State& state) {
       benchmark::Counter(double(w.window->FPushCount - pushes) / double(std::max<int64_t>(1, i)));
 }
 
+double ProcessSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Whole frames of the visible window at one grid, the live-data cases taken
+// turn about: each iteration draws a block of 15 frames not following the
+// boat, 15 following it with a new fix every 15th frame (four fixes a second
+// at 60 frames a second, as the survey playback sends them) and 15 with a
+// fix every frame (the worst case). Frames are timed in process CPU time
+// (the rasteriser's threads included), so that other work on the machine
+// weighs on no case more than another; "fps_*" are frames per CPU second,
+// "*_vs_off" the frame time over the one without live data.
 void BM_Window(benchmark::State& state) {
   const int grid = int(state.range(0));
-  const bool live = state.range(1) != 0;
-  const int every = int(std::max<int64_t>(1, state.range(2)));  // frames between fixes
   World& w = WorldFor(grid);
-  w.window->chkFollow->setChecked(live);
+  constexpr int kBlock = 15;
+  struct Case {
+    const char* name;
+    bool live;
+    int every;  // frames between fixes
+    double seconds = 0;
+    long long frames = 0;
+  };
+  Case cases[] = {{"off", false, 1}, {"live15", true, 15}, {"live1", true, 1}};
   int i = 0;
   // Untimed frames first: tiles compile.
   for (int k = 0; k < 10; ++k) Frame(w);
   const long long drawnBefore = w.window->GLSceneViewer1->framesRendered();
-  long long frames = 0;
-  double seconds = 0;
   for (auto _ : state) {
-    if (live && frames % every == 0) {
-      state.PauseTiming();
-      const int k = i++ % 120;
-      w.Fix(k < 60 ? k * 0.5 : (120 - k) * 0.5, 12 + (k % 7));
-      state.ResumeTiming();
+    for (Case& c : cases) {
+      w.window->chkFollow->setChecked(c.live);
+      for (int f = 0; f < kBlock; ++f) {
+        if (c.live && f % c.every == 0) {
+          const int k = i++ % 120;
+          w.Fix(k < 60 ? k * 0.5 : (120 - k) * 0.5, 12 + (k % 7));
+        }
+        const double t0 = ProcessSeconds();
+        Frame(w);
+        c.seconds += ProcessSeconds() - t0;
+        ++c.frames;
+      }
     }
-    QElapsedTimer t;
-    t.start();
-    Frame(w);
-    seconds += double(t.nsecsElapsed()) * 1e-9;
-    ++frames;
   }
-  state.counters["fps"] = seconds > 0 ? double(frames) / seconds : 0;
+  w.window->chkFollow->setChecked(false);
+  for (const Case& c : cases) {
+    state.counters[std::string("fps_") + c.name] = c.seconds > 0 ? double(c.frames) / c.seconds : 0;
+    if (c.live && cases[0].seconds > 0)
+      state.counters[std::string(c.name) + "_vs_off"] =
+          (c.seconds / double(std::max(1LL, c.frames))) / (cases[0].seconds / double(std::max(1LL, cases[0].frames)));
+  }
   state.counters["drawn"] = double(w.window->GLSceneViewer1->framesRendered() - drawnBefore);
 }
 
 BENCHMARK(BM_ReadFix);
 BENCHMARK(BM_FramePass_NoFix);
 BENCHMARK(BM_FramePass_FixAndPush);
-// Arguments: grid, live data (following the boat), frames between fixes (15:
-// four fixes a second at 60 frames a second, as the survey playback sends
-// them; 1: a fix every frame, the worst case).
-BENCHMARK(BM_Window)
-    ->Args({512, 0, 1})
-    ->Args({512, 1, 15})
-    ->Args({512, 1, 1})
-    ->Args({1024, 0, 1})
-    ->Args({1024, 1, 15})
-    ->Args({1024, 1, 1})
-    ->Iterations(150)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Window)->Arg(512)->Arg(1024)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // A palette change as the user makes it (the palette box: the choice
 // stored, the file read, Apply rebuilding the strip and the tiles) up to the
-// next drawn frame, beside the same frame without a change.
+// next drawn frame, taken turn about with a frame without a change; process
+// CPU time. "change_ms" and "still_ms" are their times, "change_vs_still"
+// the one over the other; "handler_ms" and "frame_ms" split the change.
 void BM_PaletteChangeToNextFrame(benchmark::State& state) {
   World& w = WorldFor(int(state.range(0)));
   w.window->chkFollow->setChecked(false);
   for (int k = 0; k < 10; ++k) Frame(w);
   int i = 0;
-  double handlerSeconds = 0, frameSeconds = 0;
+  double handlerSeconds = 0, frameSeconds = 0, stillSeconds = 0;
   for (auto _ : state) {
-    QElapsedTimer t;
-    t.start();
+    double t0 = ProcessSeconds();
     w.window->cbxPalette->setCurrentIndex(1 + (i++ % 3));
     w.window->cbxPaletteClick();
-    handlerSeconds += double(t.nsecsElapsed()) * 1e-9;
-    t.restart();
+    double t1 = ProcessSeconds();
+    handlerSeconds += t1 - t0;
     Frame(w);
-    frameSeconds += double(t.nsecsElapsed()) * 1e-9;
+    frameSeconds += ProcessSeconds() - t1;
+    t0 = ProcessSeconds();
+    Frame(w);
+    stillSeconds += ProcessSeconds() - t0;
   }
-  // Where the time goes: the handlers (files, settings, strip) and the frame.
-  state.counters["handler_ms"] = benchmark::Counter(handlerSeconds * 1e3 / double(std::max(1, i)));
-  state.counters["frame_ms"] = benchmark::Counter(frameSeconds * 1e3 / double(std::max(1, i)));
+  const double n = double(std::max(1, i));
+  state.counters["handler_ms"] = handlerSeconds * 1e3 / n;
+  state.counters["frame_ms"] = frameSeconds * 1e3 / n;
+  state.counters["change_ms"] = (handlerSeconds + frameSeconds) * 1e3 / n;
+  state.counters["still_ms"] = stillSeconds * 1e3 / n;
+  state.counters["change_vs_still"] = stillSeconds > 0 ? (handlerSeconds + frameSeconds) / stillSeconds : 0;
 }
 
-// A new contour interval applied: the one legend change that still rebuilds
-// the terrain's tiles (the lines are drawn into them).
+// A new contour interval applied (the one legend change that still rebuilds
+// the terrain's tiles, the lines being drawn into them) up to the next
+// frame, taken turn about with a frame without a change, in process CPU
+// time as above.
 void BM_ContourIntervalChangeToNextFrame(benchmark::State& state) {
   World& w = WorldFor(int(state.range(0)));
   w.window->chkFollow->setChecked(false);
   for (int k = 0; k < 10; ++k) Frame(w);
   int i = 0;
+  double changeSeconds = 0, stillSeconds = 0;
   for (auto _ : state) {
+    double t0 = ProcessSeconds();
     w.window->cbxContourInterval->setCurrentText(i++ % 2 ? "10" : "20");
     w.window->btnApplyClick();
     Frame(w);
+    changeSeconds += ProcessSeconds() - t0;
+    t0 = ProcessSeconds();
+    Frame(w);
+    stillSeconds += ProcessSeconds() - t0;
   }
+  const double n = double(std::max(1, i));
+  state.counters["change_ms"] = changeSeconds * 1e3 / n;
+  state.counters["still_ms"] = stillSeconds * 1e3 / n;
+  state.counters["change_vs_still"] = stillSeconds > 0 ? changeSeconds / stillSeconds : 0;
 }
 
 void BM_FrameWithoutChange(benchmark::State& state) {
@@ -265,8 +303,9 @@ void BM_ApplyPaletteRange(benchmark::State& state) {
 // Whole frames with the picture-in-picture inset off and on (its camera
 // drawn off-screen every PinPFrameRate frames and shown in the corner), at
 // grid 1024. Each iteration draws a block of frames without the inset and
-// one with it, so that both see the same load on the machine; "off_ms" and
-// "on_ms" are their frame times and "on_vs_off" the one over the other.
+// one with it, so that both see the same load on the machine, timed in
+// process CPU time; "off_ms" and "on_ms" are their frame times and
+// "on_vs_off" the one over the other.
 void BM_PictureInPicture(benchmark::State& state) {
   World& w = WorldFor(int(state.range(0)));
   w.window->chkFollow->setChecked(false);
@@ -291,10 +330,9 @@ void BM_PictureInPicture(benchmark::State& state) {
   for (auto _ : state) {
     for (const bool withInset : {false, true}) {
       inset(withInset);
-      QElapsedTimer t;
-      t.start();
+      const double t0 = ProcessSeconds();
       for (int k = 0; k < block; ++k) Frame(w);
-      (withInset ? on : off) += double(t.nsecsElapsed()) * 1e-9;
+      (withInset ? on : off) += ProcessSeconds() - t0;
     }
     ++blocks;
   }

@@ -8,16 +8,22 @@
 // scripts/install-bench-deps.sh installs both.
 //
 // The database stage of a build of 1,000,000 cells beside a bare
-// TCellRangeReader read of the same code ranges.
+// single-attachment TCellRangeReader read of the same code ranges, alone and
+// taken turn about (BM_DatabaseStageOverBareRead).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "cellkey/Tessdex.h"
 #include "foundation/Mercator.h"
@@ -238,39 +244,106 @@ void BM_BuildDatabaseStage(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDatabaseStage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The same cover ranges through a bare range reader with an empty callback.
-void BM_BareRangeRead(benchmark::State& state) {
-  CellDb& db = TheCellDb();
+// The cover's code ranges of the 1,000,000-cell box, in the order the
+// build reads them.
+std::vector<std::pair<int32_t, int32_t>> CoverRanges(const CellDb& db) {
   double x1, y1, x2, y2;
   hx::LatLongToEqualArea(x1, y1, db.south, db.west);
   hx::LatLongToEqualArea(x2, y2, db.north, db.east);
   const hx::TCellCover cover = hx::Coverage(x1, y1, x2, y2);
-  std::vector<std::pair<std::string, std::pair<int32_t, int32_t>>> ranges;
   hx::TPeanoDataBase p(kLevel);
   std::vector<uint64_t> keys;
   for (uint64_t k : {cover.k11, cover.k12, cover.k21, cover.k22})
     if (std::find(keys.begin(), keys.end(), k & cover.mask) == keys.end()) keys.push_back(k & cover.mask);
+  std::vector<std::pair<int32_t, int32_t>> ranges;
   for (uint64_t k : keys) {
     const int32_t a = p.SplitKey(k);
     const int32_t b = int32_t(uint32_t((k | ~cover.mask) >> (32 - kLevel)));
-    ranges.push_back({p.DepthTable, {a, b}});
+    if (a <= b) ranges.push_back({a, b});
+    else ranges.insert(ranges.end(), {{a, INT32_MAX}, {INT32_MIN, b}});
   }
-  hx::TCellRangeReader reader(db.path, db.dm->Bathydatabase.Options());
-  reader.ReadDepthCells(db.table, 0, 0, [](int32_t, int16_t, int16_t) {});  // attach first
+  return ranges;
+}
+
+// The same ranges through a bare reader on one attachment (the calling
+// thread's own) with an empty callback: the engine's fetch alone.
+int64_t BareSingleRead(hx::TCellRangeReader& reader, const CellDb& db,
+                       const std::vector<std::pair<int32_t, int32_t>>& ranges) {
   int64_t cells = 0;
-  for (auto _ : state) {
-    for (auto& [table, r] : ranges) {
-      auto [a, b] = r;
-      auto onCell = [&](int32_t, int16_t, int16_t) { ++cells; };
-      if (a <= b) reader.ReadDepthCells(table, a, b, onCell);
-      else {
-        reader.ReadDepthCells(table, a, INT32_MAX, onCell);
-        reader.ReadDepthCells(table, INT32_MIN, b, onCell);
-      }
-    }
-  }
+  for (auto [a, b] : ranges)
+    if (!reader.ReadDepthCells(db.table, a, b, [&](int32_t, int16_t, int16_t) { ++cells; })) return -1;
+  return cells;
+}
+
+void BM_BareRangeRead(benchmark::State& state) {
+  CellDb& db = TheCellDb();
+  const auto ranges = CoverRanges(db);
+  hx::TCellRangeReader reader(db.path, db.dm->Bathydatabase.Options(), 1);
+  BareSingleRead(reader, db, {{0, 0}});  // attach first
+  int64_t cells = 0;
+  for (auto _ : state) cells += BareSingleRead(reader, db, ranges);
   state.SetItemsProcessed(cells);
 }
 BENCHMARK(BM_BareRangeRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+double ProcessSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The database stage of a build (the default attachments side by side), the
+// same stage on one attachment, and the bare single-attachment read, taken
+// turn about in one loop so that all three meet the same load. Wall time:
+// the stage spreads its work over threads, so process CPU time would add
+// the threads up and hide exactly what is measured; the turns make a busy
+// machine slow all three alike. "ratio" is the stage's median over the bare
+// read's (the target is at most 0.5); the "cpu_" counters are process CPU
+// time, for seeing how much of the machine the run got.
+void BM_DatabaseStageOverBareRead(benchmark::State& state) {
+  CellDb& db = TheCellDb();
+  const auto ranges = CoverRanges(db);
+  hx::TKVTBitmapHDS parallel(512), single(512);
+  for (hx::TKVTBitmapHDS* hds : {&parallel, &single}) {
+    hds->DataModule = db.dm.get();
+    hds->CellSize = 20;
+  }
+  single.DatabaseReaders = 1;
+  hx::TCellRangeReader bare(db.path, db.dm->Bathydatabase.Options(), 1);
+  // Attachments and pool threads made before the timing.
+  parallel.ReadDatabase(db.west, db.east, db.south, db.north);
+  single.ReadDatabase(db.west, db.east, db.south, db.north);
+  BareSingleRead(bare, db, {{0, 0}});
+  std::vector<double> ms[3], cpu[3];
+  using Clock = std::chrono::steady_clock;
+  auto timed = [&](int k, const std::function<void()>& f) {
+    const double c0 = ProcessSeconds();
+    const auto t0 = Clock::now();
+    f();
+    ms[k].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    cpu[k].push_back((ProcessSeconds() - c0) * 1e3);
+  };
+  int64_t bareCells = 0;
+  for (auto _ : state) {
+    timed(0, [&] { parallel.ReadDatabase(db.west, db.east, db.south, db.north); });
+    timed(1, [&] { single.ReadDatabase(db.west, db.east, db.south, db.north); });
+    timed(2, [&] { bareCells = BareSingleRead(bare, db, ranges); });
+  }
+  if (parallel.DatabaseCells != 1048576 || single.DatabaseCells != 1048576 || bareCells != 1048576)
+    state.SkipWithError("not every cell was read");
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  const double stage = median(ms[0]), one = median(ms[1]), plain = median(ms[2]);
+  state.counters["stage_ms"] = stage;
+  state.counters["stage_1att_ms"] = one;
+  state.counters["bare_1att_ms"] = plain;
+  state.counters["ratio"] = plain > 0 ? stage / plain : 0;
+  state.counters["cpu_stage_ms"] = median(cpu[0]);
+  state.counters["cpu_bare_ms"] = median(cpu[2]);
+}
+BENCHMARK(BM_DatabaseStageOverBareRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

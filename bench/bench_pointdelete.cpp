@@ -57,11 +57,16 @@ struct Fixture {
       if (fb::Result r = att.Create(); !r) Fail(r.error);
     }
     dm.SetDatabaseName(dbPath);
+    // Both sides commit once a pass; without forced writes the passes compare
+    // the statements' own work, not disk syncs. Switched off before the
+    // module attaches: an attachment keeps the write mode it attached with.
+    dm.SetForcedWrites(false);
+    if (!dm.LastError.empty()) Fail("forced writes: " + dm.LastError);
     if (!dm.Connect("")) Fail(dm.LastError);
     dm.SetTableLetter("Y");
-    // Both sides commit once a pass; without forced writes the seeding is not
-    // a disk-sync test and the passes compare the statements' own work.
-    dm.SetForcedWrites(false);
+    int forced = -1;
+    if (fb::Result r = dm.Bathydatabase.ForcedWrites(forced); !r) Fail(r.error);
+    if (forced != 0) Fail("the module's attachment still has forced writes on");
     hds = std::make_unique<TKVTBitmapHDS>(kGrid);
     hds->DataModule = &dm;
     // Large enough raster cells that 500,000 distinct database cells fit.

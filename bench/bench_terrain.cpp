@@ -1,14 +1,15 @@
 // The seabed terrain at 1280 x 1024 on a fixed camera path over a 1024 x 1024
 // synthetic seabed with the chart's renderer settings, contours off and on,
-// beside the same raster drawn as one static full-resolution vertex buffer.
+// beside the same raster drawn as one static full-resolution vertex buffer;
+// the three are drawn turn about and timed in process CPU time.
 // Run under a real X display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_terrain
 // and with two rasteriser threads: LP_NUM_THREADS=2 xvfb-run ... bench_terrain
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -131,7 +132,12 @@ struct World {
     RasterSource source{heights};
     Scene scene;
     MaterialLibrary lib;
+    // The same raster through its own source for a second renderer that
+    // draws contours: each renderer keeps its own tiles, so frames of the
+    // two can be taken turn about without rebuilding any.
+    RasterSource contouredSource{heights};
     TGLTerrainRenderer* terrain;
+    TGLTerrainRenderer* contoured;
     BruteForceTerrain* brute;
     Camera* cam;
     Dummy* target;
@@ -157,22 +163,29 @@ struct World {
             o->setUp({0, 0, 1});
             o->setScale({1, 1, kZScale});
         };
-        terrain = scene.root().addNew<TGLTerrainRenderer>("terrain");
-        orient(terrain);
-        terrain->SetTileSize(32);
-        terrain->SetTilesPerTexture(1.0f);
-        terrain->QualityDistance = 100;
-        terrain->MaxCLODTriangles = 250000;
-        terrain->material().libMaterialName = "shader";
-        terrain->MaterialLibrary = &lib;
-        terrain->SetHeightDataSource(&source);
-        terrain->WaterLevel = [] { return 0.0; };
-        terrain->SetContourRed(0.1f);
-        terrain->SetContourGreen(0.1f);
-        terrain->SetContourBlue(0.1f);
-        terrain->OnGetTerrainBounds = [](float& l, float& t, float& r, float& b) {
-            l = 0, b = 0, r = kN - 1, t = kN - 1;
+        auto makeTerrain = [&](const char* name, RasterSource& src) {
+            TGLTerrainRenderer* t = scene.root().addNew<TGLTerrainRenderer>(name);
+            orient(t);
+            t->SetTileSize(32);
+            t->SetTilesPerTexture(1.0f);
+            t->QualityDistance = 100;
+            t->MaxCLODTriangles = 250000;
+            t->material().libMaterialName = "shader";
+            t->MaterialLibrary = &lib;
+            t->SetHeightDataSource(&src);
+            t->WaterLevel = [] { return 0.0; };
+            t->SetContourRed(0.1f);
+            t->SetContourGreen(0.1f);
+            t->SetContourBlue(0.1f);
+            t->OnGetTerrainBounds = [](float& l, float& t, float& r, float& b) {
+                l = 0, b = 0, r = kN - 1, t = kN - 1;
+            };
+            return t;
         };
+        terrain = makeTerrain("terrain", source);
+        contoured = makeTerrain("contoured", contouredSource);
+        contoured->ContourInterval = 50;
+        contoured->visible = false;
         brute = scene.root().addNew<BruteForceTerrain>(heights);
         orient(brute);
         brute->material().libMaterialName = "shader";
@@ -201,56 +214,81 @@ World& world() {
     return *w;
 }
 
-void runPath(benchmark::State& state, bool bruteForce, double contourInterval) {
+double processSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+enum Drawn { kBrute, kOff, kOn };
+
+void show(World& w, Drawn d) {
+    w.brute->visible = d == kBrute;
+    w.terrain->visible = d == kOff;
+    w.contoured->visible = d == kOn;
+}
+
+// The three ways of drawing the seabed taken turn about at each position of
+// the path (the vertex buffer, the terrain without contours, with contours),
+// each frame timed in process CPU time (the renderer's rasteriser threads
+// included), so that a machine busy with other work weighs on all three
+// alike. Manual time: the three frames together. "off_ms", "on_ms" and
+// "brute_ms" are the mean frame times, "on_vs_off" and "off_vs_brute" their
+// ratios.
+void BM_Terrain_BruteOffOn(benchmark::State& state) {
     World& w = world();
-    w.terrain->visible = !bruteForce;
-    w.brute->visible = bruteForce;
-    if (w.terrain->ContourInterval != contourInterval) {
-        w.terrain->ContourInterval = contourInterval;
-        w.source.MarkDirty();
-    }
-    // one untimed pass over the path
-    for (int i = 0; i < 48; ++i) {
-        w.place(i);
-        w.viewer.draw(w.scene, *w.cam);
+    // one untimed pass over the path each way: tiles and buffers made
+    for (Drawn d : {kBrute, kOff, kOn}) {
+        show(w, d);
+        for (int i = 0; i < 48; ++i) {
+            w.place(i);
+            w.viewer.draw(w.scene, *w.cam);
+        }
     }
     int i = 0;
-    double tess = 0, tiles = 0, full = 0, tris = 0, segs = 0;
+    double seconds[3] = {0, 0, 0};
+    double tess[2] = {0, 0}, tiles[2] = {0, 0}, full[2] = {0, 0}, tris[3] = {0, 0, 0}, segs = 0;
     long long frames = 0;
     for (auto _ : state) {
         w.place(i++);
-        RenderStats st;
-        QElapsedTimer clock;
-        clock.start();
-        w.viewer.draw(w.scene, *w.cam, &st);
-        state.SetIterationTime(double(clock.nsecsElapsed()) * 1e-9);
-        tris += double(st.triangles);
-        if (!bruteForce) {
-            const auto& ts = w.terrain->LastStats();
-            tess += ts.tessellationMs;
-            tiles += ts.tiles;
-            full += ts.fullResTiles;
-            segs += double(ts.contourSegments);
+        double all = 0;
+        for (Drawn d : {kBrute, kOff, kOn}) {
+            show(w, d);
+            RenderStats st;
+            const double c0 = processSeconds();
+            w.viewer.draw(w.scene, *w.cam, &st);
+            const double dt = processSeconds() - c0;
+            seconds[d] += dt;
+            all += dt;
+            tris[d] += double(st.triangles);
+            if (d != kBrute) {
+                const auto& ts = (d == kOn ? w.contoured : w.terrain)->LastStats();
+                tess[d - 1] += ts.tessellationMs;
+                tiles[d - 1] += ts.tiles;
+                full[d - 1] += ts.fullResTiles;
+                if (d == kOn)
+                    segs += double(ts.contourSegments);
+            }
         }
+        state.SetIterationTime(all);
         ++frames;
     }
+    show(w, kOff);
     const double n = double(std::max<long long>(1, frames));
-    state.counters["triangles"] = tris / n;
-    if (!bruteForce) {
-        state.counters["tessellation_ms"] = tess / n;
-        state.counters["tiles"] = tiles / n;
-        state.counters["fullres_tiles"] = full / n;
-        state.counters["contour_segments"] = segs / n;
-    }
+    state.counters["brute_ms"] = seconds[kBrute] / n * 1e3;
+    state.counters["off_ms"] = seconds[kOff] / n * 1e3;
+    state.counters["on_ms"] = seconds[kOn] / n * 1e3;
+    state.counters["on_vs_off"] = seconds[kOff] > 0 ? seconds[kOn] / seconds[kOff] : 0;
+    state.counters["off_vs_brute"] = seconds[kBrute] > 0 ? seconds[kOff] / seconds[kBrute] : 0;
+    state.counters["triangles_off"] = tris[kOff] / n;
+    state.counters["triangles_brute"] = tris[kBrute] / n;
+    state.counters["tessellation_ms"] = tess[0] / n;
+    state.counters["tiles"] = tiles[0] / n;
+    state.counters["fullres_tiles"] = full[0] / n;
+    state.counters["contour_segments"] = segs / n;
 }
 
-void BM_BruteForceVertexBuffer(benchmark::State& state) { runPath(state, true, 0); }
-void BM_Terrain_ContoursOff(benchmark::State& state) { runPath(state, false, 0); }
-void BM_Terrain_ContoursOn(benchmark::State& state) { runPath(state, false, 50); }
-
-BENCHMARK(BM_BruteForceVertexBuffer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(24);
-BENCHMARK(BM_Terrain_ContoursOff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(96);
-BENCHMARK(BM_Terrain_ContoursOn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(96);
+BENCHMARK(BM_Terrain_BruteOffOn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(96);
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "chart/TerrainLayers.h"
 #include "foundation/Records.h"
 #include "platform/gui/Jpeg.h"
+#include "platform/testsupport/TempPrefix.h"
 #include "scene/HalvorixTexturing.h"
 #include "store/DepthPalette.h"
 
@@ -26,13 +27,15 @@ using namespace hx::chart;
 
 constexpr int kN = 1024;
 
-// Land textures of noise in a temporary install folder, loaded once.
+// Land textures of noise in an install folder of this run's own (removed
+// when the run ends), loaded once.
 struct Setup {
   TOpenIntArray heights, rough, hard;
   TDepthPalette palette{TDepthPalette::NoLoad{}};
+  hx::testing::TempPrefix dir;
   std::string folder;
   Setup() {
-    folder = std::filesystem::temp_directory_path().string() + "/hx-bench-layers";
+    folder = dir.path() + "/install";
     std::filesystem::create_directories(folder + "/textures");
     ConfigRecord.InstallPath = folder;
     std::minstd_rand rng(5);

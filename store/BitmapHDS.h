@@ -321,6 +321,10 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   // How many rows the last database read took from the tables (tests,
   // statistics).
   int64_t DatabaseRowsRead = 0;
+  // Attachments the database stage reads on side by side (the building
+  // thread's own and pool threads'); below 1 the range reader's default.
+  // Set before a build: a change makes the reader anew.
+  int DatabaseReaders = 0;
 
  protected:
   void StartPreparingData(sg::THeightData* tile) override;
@@ -341,6 +345,7 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   int n_;
   std::unique_ptr<TCellRangeReader> reader_;
   std::string readerPath_;
+  int readerCount_ = 0;
   std::unique_ptr<fb::Attachment> probe_;
   std::unique_ptr<TPeanoDataBase> peano_;
   // The loader's own attachment for the marks (used on the loader thread only).

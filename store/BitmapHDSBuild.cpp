@@ -54,6 +54,20 @@ bool Inshore() { return HalvorixRecord.HeightScale != 1; }
 
 int DepthFactor() { return HalvorixRecord.HeightScale > 0 ? HalvorixRecord.HeightScale : 1; }
 
+// What the reading threads make of the rows of one piece: a mark per row and
+// the points of the rows that give one, in row order.
+enum : uint8_t { kOutside = 0, kTaken = 1, kFailed = 2 };
+struct DepthPiece {
+  std::vector<uint8_t> taken;
+  std::vector<TDepthPoint> points;
+  std::string error;  // of the first failed row
+};
+enum : uint8_t { kRough = 1, kHard = 2 };
+struct RHPiece {
+  std::vector<uint8_t> kinds;  // kRough, kHard or both: which values are not 0
+  std::vector<TRHPoint> points;
+};
+
 }  // namespace
 
 std::string TKVTBitmapHDS::DataFolderPath() const {
@@ -135,9 +149,13 @@ void TKVTBitmapHDS::ReadDatabase(double west, double east, double south, double 
     peano_->Bits = PeanoDataBase->Bits;
     peano_->Letter = PeanoDataBase->Letter;
   }
-  if (DataModule && !DataModule->DatabaseName().empty() && (!reader_ || readerPath_ != DataModule->DatabaseName())) {
-    reader_ = std::make_unique<TCellRangeReader>(DataModule->DatabaseName(), DataModule->Bathydatabase.Options());
+  if (DataModule && !DataModule->DatabaseName().empty() &&
+      (!reader_ || readerPath_ != DataModule->DatabaseName() || readerCount_ != DatabaseReaders)) {
+    reader_.reset();
+    reader_ = std::make_unique<TCellRangeReader>(DataModule->DatabaseName(), DataModule->Bathydatabase.Options(),
+                                                 DatabaseReaders);
     readerPath_ = DataModule->DatabaseName();
+    readerCount_ = DatabaseReaders;
   }
   if (!DataModule) reader_.reset();
 
@@ -189,37 +207,62 @@ void TKVTBitmapHDS::ReadDatabase(double west, double east, double south, double 
         HalvorixRecord.PointsReloaded = 1;
         Post(kProgressMessage, -2, 0);
         std::vector<TDepthPoint> got, sea;
-        got.reserve(1 << 16);
         int64_t rowsThisRange = 0;
         bool stop = false;
         std::string rowError;
         for (auto [a, b] : ranges) {
           if (stop) break;
-          const bool ok = reader_->ReadDepthCells(depthTable, a, b, [&](int32_t pcode, int16_t depth, int16_t) {
-            if (stop) return;
-            if (rowsThisRange >= rowCap && pointNo >= int64_t(rowCap) * i) {
-              stop = true;
-              return;
-            }
-            ++rowsThisRange;
-            try {
-              double x, y;
-              peano_->CellCentreIn(pcode, table, x, y);
-              const bool inside = y1 < y && y < y2 &&
-                                  (seam ? (x > 20000000 ? x > x1 : x < x2) : (x1 < x && x < x2));
-              if (!inside) return;
-              double mx, my;
-              EqualAreaToMercFast(mx, my, x, y);
-              const float value = float(-double(depth) + lakeLift);
-              got.push_back({float(mx), float(my), value});
-              if (KeepSeaPoints && rowsThisRange < kSeaCopyLimit && !(value > 0)) sea.push_back(got.back());
-              if (pointNo % 20000 == 0) Post(kProgressMessage, 1, int(pointNo));
-              ++pointNo;
-            } catch (const std::exception& e) {
-              if (rowError.empty()) rowError = e.what();
+          // The rows become points on the threads that read them; the
+          // pieces then join the list in key order, row by row as one
+          // reader would have taken them (the row cap, the sea copies and
+          // the progress counts see the same sequence).
+          std::vector<DepthPiece> pieces(reader_->Pieces(a, b));
+          const bool ok = reader_->ReadPieces(depthTable, false, a, b, [&](size_t k, std::vector<TCellRangeReader::Cell>& rows) {
+            DepthPiece& p = pieces[k];
+            p.taken.assign(rows.size(), kOutside);
+            p.points.reserve(rows.size());
+            for (size_t j = 0; j < rows.size(); ++j) {
+              try {
+                double x, y;
+                peano_->CellCentreIn(rows[j].pcode, table, x, y);
+                const bool inside = y1 < y && y < y2 &&
+                                    (seam ? (x > 20000000 ? x > x1 : x < x2) : (x1 < x && x < x2));
+                if (!inside) continue;
+                double mx, my;
+                EqualAreaToMercFast(mx, my, x, y);
+                p.points.push_back({float(mx), float(my), float(-double(rows[j].a) + lakeLift)});
+                p.taken[j] = kTaken;
+              } catch (const std::exception& e) {
+                p.taken[j] = kFailed;
+                if (p.error.empty()) p.error = e.what();
+              }
             }
           });
           if (!ok) throw std::runtime_error(reader_->LastError);
+          size_t total = got.size();
+          for (const auto& p : pieces) total += p.points.size();
+          got.reserve(total);
+          for (auto& p : pieces) {
+            size_t next = 0;
+            for (size_t j = 0; j < p.taken.size(); ++j) {
+              if (rowsThisRange >= rowCap && pointNo >= int64_t(rowCap) * i) {
+                stop = true;
+                break;
+              }
+              ++rowsThisRange;
+              if (p.taken[j] != kTaken) {
+                if (p.taken[j] == kFailed && rowError.empty()) rowError = p.error;
+                continue;
+              }
+              const TDepthPoint& point = p.points[next++];
+              got.push_back(point);
+              if (KeepSeaPoints && rowsThisRange < kSeaCopyLimit && !(point.value > 0)) sea.push_back(point);
+              if (pointNo % 20000 == 0) Post(kProgressMessage, 1, int(pointNo));
+              ++pointNo;
+            }
+            p = DepthPiece{};
+            if (stop) break;
+          }
         }
         Post(kProgressMessage, -3, 0);
         DatabaseRowsRead += rowsThisRange;
@@ -244,23 +287,37 @@ void TKVTBitmapHDS::ReadDatabase(double west, double east, double south, double 
           bool stop = false;
           for (auto [a, b] : ranges) {
             if (stop) break;
-            const bool ok = reader_->ReadRHCells(roughTable, a, b, [&](int32_t pcode, int16_t rough, int16_t hard, int16_t) {
-              if (stop) return;
-              if (rowsThisRange >= rowCap && rhNo >= int64_t(rowCap) * i) {
-                stop = true;
-                return;
+            std::vector<RHPiece> pieces(reader_->Pieces(a, b));
+            const bool ok = reader_->ReadPieces(roughTable, true, a, b, [&](size_t k, std::vector<TCellRangeReader::Cell>& rows) {
+              RHPiece& p = pieces[k];
+              p.kinds.assign(rows.size(), 0);
+              for (size_t j = 0; j < rows.size(); ++j) {
+                const TCellRangeReader::Cell& c = rows[j];
+                p.kinds[j] = uint8_t((c.a != 0 ? kRough : 0) | (c.b != 0 ? kHard : 0));
+                if (p.kinds[j] == 0) continue;
+                double x, y, mx, my;
+                peano_->CellCentreIn(c.pcode, table, x, y);
+                EqualAreaToMerc(mx, my, x, y);
+                p.points.push_back({float(mx), float(my), c.a, c.b});
               }
-              ++rowsThisRange;
-              ++rhNo;
-              if (rough != 0) ++RoughCount;
-              if (hard != 0) ++HardCount;
-              if (rough == 0 && hard == 0) return;
-              double x, y, mx, my;
-              peano_->CellCentreIn(pcode, table, x, y);
-              EqualAreaToMerc(mx, my, x, y);
-              got.push_back({float(mx), float(my), rough, hard});
             });
             if (!ok) throw std::runtime_error(reader_->LastError);
+            for (auto& p : pieces) {
+              size_t next = 0;
+              for (size_t j = 0; j < p.kinds.size(); ++j) {
+                if (rowsThisRange >= rowCap && rhNo >= int64_t(rowCap) * i) {
+                  stop = true;
+                  break;
+                }
+                ++rowsThisRange;
+                ++rhNo;
+                if (p.kinds[j] & kRough) ++RoughCount;
+                if (p.kinds[j] & kHard) ++HardCount;
+                if (p.kinds[j] != 0) got.push_back(p.points[next++]);
+              }
+              p = RHPiece{};
+              if (stop) break;
+            }
           }
           Post(kProgressMessage, -14, 0);
           auto l = RHPoints.Lock();

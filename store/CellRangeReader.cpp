@@ -4,8 +4,10 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "store/CellProcedures.h"
@@ -59,70 +61,106 @@ std::string StatusText(IMaster* master, IStatus* s) {
   return t.empty() ? "unknown database error" : t;
 }
 
-// Fetches one sub-range on one attachment in its own read-only read-committed
-// transaction (it holds back no garbage collection however long it runs).
-// `smallints` columns follow PCODE. The rows come back sorted by PCODE.
-fb::Result ReadPart(fb::Attachment& att, const std::string& sql, unsigned smallints, int32_t lo, int32_t hi,
-                    std::vector<Cell>& out) {
-  if (!att.Connected()) {
-    fb::Result r = att.Connect();
-    if (!r) return r;
-  }
-  IMaster* master = fb_get_master_interface();
-  IStatus* status = master->getStatus();
-  ThrowStatusWrapper st(status);
-  ITransaction* tra = nullptr;
-  IStatement* stmt = nullptr;
-  IResultSet* rs = nullptr;
-  IMessageMetadata* inMeta = nullptr;
-  IMessageMetadata* outMeta = nullptr;
-  fb::Result result;
-  try {
-    const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version};
-    tra = att.Handle()->startTransaction(&st, sizeof tpb, tpb);
-    stmt = att.Handle()->prepare(&st, tra, 0, sql.c_str(), SQL_DIALECT_V6, 0);
-
-    inMeta = Message(st, master, 2, 0);
-    std::vector<unsigned char> in(inMeta->getMessageLength(&st), 0);
-    std::memcpy(&in[inMeta->getOffset(&st, 0)], &lo, sizeof lo);
-    std::memcpy(&in[inMeta->getOffset(&st, 1)], &hi, sizeof hi);
-
-    outMeta = Message(st, master, 1, smallints);
-    std::vector<unsigned char> row(outMeta->getMessageLength(&st));
-    std::vector<Slot> slots;
-    for (unsigned i = 0; i <= smallints; ++i) slots.push_back({outMeta->getOffset(&st, i), outMeta->getNullOffset(&st, i)});
-    rs = stmt->openCursor(&st, tra, inMeta, in.data(), outMeta, 0);
-    while (rs->fetchNext(&st, row.data()) == IStatus::RESULT_OK) {
-      Cell c{Field<int32_t>(row, slots[0]), 0, 0, 0};
-      int16_t* small[] = {&c.a, &c.b, &c.c};
-      for (unsigned i = 0; i < smallints; ++i) *small[i] = Field<int16_t>(row, slots[i + 1]);
-      out.push_back(c);
+// One reader's query over the pieces it takes: a read-only read-committed
+// transaction (it holds back no garbage collection however long it runs) and
+// one prepared select, opened once per piece. `smallints` columns follow
+// PCODE.
+class PieceQuery {
+ public:
+  PieceQuery(fb::Attachment& att, const std::string& sql, unsigned smallints)
+      : att_(att), sql_(sql), smallints_(smallints), master_(fb_get_master_interface()),
+        status_(master_->getStatus()), st_(status_) {}
+  ~PieceQuery() {
+    // After a failure: let go of what is still held.
+    if (rs_) rs_->release();
+    if (stmt_) stmt_->release();
+    if (tra_) {
+      CheckStatusWrapper quiet(status_);
+      tra_->rollback(&quiet);
+      if (quiet.getState() & IStatus::STATE_ERRORS) tra_->release();
     }
-    rs->close(&st);
-    rs = nullptr;
-    stmt->free(&st);
-    stmt = nullptr;
-    tra->commit(&st);
-    tra = nullptr;
-  } catch (const FbException& e) {
-    result = fb::Result::Fail(StatusText(master, e.getStatus()));
+    if (inMeta_) inMeta_->release();
+    if (outMeta_) outMeta_->release();
+    status_->dispose();
   }
-  // After a failure: let go of what is still held.
-  if (rs) rs->release();
-  if (stmt) stmt->release();
-  if (tra) {
-    CheckStatusWrapper quiet(status);
-    tra->rollback(&quiet);
-    if (quiet.getState() & IStatus::STATE_ERRORS) tra->release();
+  PieceQuery(const PieceQuery&) = delete;
+  PieceQuery& operator=(const PieceQuery&) = delete;
+
+  // The rows with lo <= PCODE <= hi, sorted by PCODE, appended to out.
+  fb::Result Read(int32_t lo, int32_t hi, std::vector<Cell>& out) {
+    if (!att_.Connected()) {
+      fb::Result r = att_.Connect();
+      if (!r) return r;
+    }
+    try {
+      if (!tra_) Open();
+      std::memcpy(&in_[inMeta_->getOffset(&st_, 0)], &lo, sizeof lo);
+      std::memcpy(&in_[inMeta_->getOffset(&st_, 1)], &hi, sizeof hi);
+      const size_t first = out.size();
+      rs_ = stmt_->openCursor(&st_, tra_, inMeta_, in_.data(), outMeta_, 0);
+      while (rs_->fetchNext(&st_, row_.data()) == IStatus::RESULT_OK) {
+        Cell c{Field<int32_t>(row_, slots_[0]), 0, 0, 0};
+        int16_t* small[] = {&c.a, &c.b, &c.c};
+        for (unsigned i = 0; i < smallints_; ++i) *small[i] = Field<int16_t>(row_, slots_[i + 1]);
+        out.push_back(c);
+      }
+      rs_->close(&st_);
+      rs_ = nullptr;
+      // Without an ORDER BY the engine hands rows in storage order.
+      const auto byCode = [](const Cell& x, const Cell& y) { return x.pcode < y.pcode; };
+      if (!std::is_sorted(out.begin() + first, out.end(), byCode)) std::sort(out.begin() + first, out.end(), byCode);
+    } catch (const FbException& e) {
+      return fb::Result::Fail(StatusText(master_, e.getStatus()));
+    }
+    return {};
   }
-  if (inMeta) inMeta->release();
-  if (outMeta) outMeta->release();
-  status->dispose();
-  // Without an ORDER BY the engine may hand rows in storage order.
-  const auto byCode = [](const Cell& x, const Cell& y) { return x.pcode < y.pcode; };
-  if (!std::is_sorted(out.begin(), out.end(), byCode)) std::sort(out.begin(), out.end(), byCode);
-  return result;
-}
+
+  // Ends the transaction of a query that has read.
+  fb::Result Finish() {
+    try {
+      if (stmt_) {
+        stmt_->free(&st_);
+        stmt_ = nullptr;
+      }
+      if (tra_) {
+        tra_->commit(&st_);
+        tra_ = nullptr;
+      }
+    } catch (const FbException& e) {
+      return fb::Result::Fail(StatusText(master_, e.getStatus()));
+    }
+    return {};
+  }
+
+ private:
+  void Open() {
+    const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version};
+    tra_ = att_.Handle()->startTransaction(&st_, sizeof tpb, tpb);
+    stmt_ = att_.Handle()->prepare(&st_, tra_, 0, sql_.c_str(), SQL_DIALECT_V6, 0);
+    inMeta_ = Message(st_, master_, 2, 0);
+    in_.assign(inMeta_->getMessageLength(&st_), 0);
+    outMeta_ = Message(st_, master_, 1, smallints_);
+    row_.assign(outMeta_->getMessageLength(&st_), 0);
+    for (unsigned i = 0; i <= smallints_; ++i)
+      slots_.push_back({outMeta_->getOffset(&st_, i), outMeta_->getNullOffset(&st_, i)});
+  }
+
+  fb::Attachment& att_;
+  const std::string& sql_;
+  const unsigned smallints_;
+  IMaster* master_;
+  IStatus* status_;
+  ThrowStatusWrapper st_;
+  ITransaction* tra_ = nullptr;
+  IStatement* stmt_ = nullptr;
+  IResultSet* rs_ = nullptr;
+  IMessageMetadata* inMeta_ = nullptr;
+  IMessageMetadata* outMeta_ = nullptr;
+  std::vector<unsigned char> in_, row_;
+  std::vector<Slot> slots_;
+};
+
+constexpr int kPiecesPerReader = 4;
 
 }  // namespace
 
@@ -143,7 +181,13 @@ TCellRangeReader::TCellRangeReader(std::string databasePath, fb::ConnectOptions 
 }
 
 TCellRangeReader::~TCellRangeReader() {
-  for (auto& a : attachments_) a->Disconnect();
+  {
+    std::lock_guard<std::mutex> g(poolMutex_);
+    quit_ = true;
+  }
+  wake_.notify_all();
+  for (auto& t : pool_) t.join();
+  attachments_[0]->Disconnect();
 }
 
 int TCellRangeReader::DefaultReaders() {
@@ -151,46 +195,123 @@ int TCellRangeReader::DefaultReaders() {
   return std::max(1, std::min(4, hw));
 }
 
-bool TCellRangeReader::Read(const std::string& table, bool rh, int32_t lo, int32_t hi,
-                            std::vector<std::vector<Cell>>& parts) {
+size_t TCellRangeReader::Pieces(int32_t lo, int32_t hi) const {
+  if (lo > hi) return 0;
+  const int64_t span = int64_t(hi) - lo + 1;
+  const int64_t n = Readers() == 1 ? 1 : int64_t(Readers()) * kPiecesPerReader;
+  return size_t(std::min(span, n));
+}
+
+void TCellRangeReader::StartPool() {
+  if (poolStarted_) return;
+  poolStarted_ = true;
+  // A thread that cannot be made leaves its attachment unused: the read goes
+  // on with fewer readers.
+  for (int i = 1; i < Readers(); ++i) {
+    try {
+      pool_.emplace_back([this, i] { PoolThread(i); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+}
+
+void TCellRangeReader::PoolThread(int reader) {
+  uint64_t seen = 0;
+  std::unique_lock<std::mutex> l(poolMutex_);
+  for (;;) {
+    wake_.wait(l, [&] { return quit_ || round_ != seen; });
+    if (quit_) break;
+    seen = round_;
+    const std::function<void(int)>* work = work_;
+    l.unlock();
+    (*work)(reader);
+    l.lock();
+    if (--busy_ == 0) done_.notify_all();
+  }
+  l.unlock();
+  // Each attachment is used and let go on its own thread only.
+  attachments_[size_t(reader)]->Disconnect();
+}
+
+void TCellRangeReader::RunOnAll(const std::function<void(int)>& work) {
+  StartPool();
+  {
+    std::lock_guard<std::mutex> g(poolMutex_);
+    work_ = &work;
+    busy_ = int(pool_.size());
+    ++round_;
+  }
+  wake_.notify_all();
+  work(0);
+  std::unique_lock<std::mutex> l(poolMutex_);
+  done_.wait(l, [&] { return busy_ == 0; });
+  work_ = nullptr;
+}
+
+bool TCellRangeReader::ReadPieces(const std::string& table, bool rh, int32_t lo, int32_t hi, const PieceFn& onPiece) {
   LastError.clear();
   if (!IsCellTableName(table)) {
     LastError = "invalid cell table name: " + table;
     return false;
   }
-  if (lo > hi) return true;
+  const size_t n = Pieces(lo, hi);
+  if (n == 0) return true;
   const std::string sql = std::string("SELECT PCODE, ") + (rh ? "ROUGH, HARD, ICOUNT" : "DEPTH, ICOUNT") + " FROM " +
                           store::QuoteIdent(table) + " WHERE PCODE >= ? AND PCODE <= ?";
-
-  // Equal sub-ranges of codes; never more of them than codes.
   const int64_t span = int64_t(hi) - lo + 1;
-  const int n = int(std::min<int64_t>(Readers(), span));
-  parts.assign(n, {});
-  std::vector<fb::Result> results(n);
-  auto run = [&](int i) {
-    const int32_t a = int32_t(lo + span * i / n);
-    const int32_t b = int32_t(lo + span * (i + 1) / n - 1);
-    fb::Attachment& att = *attachments_[i];
-    results[i] = ReadPart(att, sql, rh ? 3 : 2, a, b, parts[i]);
-  };
-  std::vector<std::thread> threads;
-  for (int i = 1; i < n; ++i) threads.emplace_back(run, i);
-  run(0);
-  for (auto& t : threads) t.join();
-
-  for (const auto& r : results) {
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::vector<std::string> errors(attachments_.size());
+  const std::function<void(int)> work = [&](int reader) {
+    fb::Result r;
+    try {
+      PieceQuery query(*attachments_[size_t(reader)], sql, rh ? 3 : 2);
+      std::vector<Cell> rows;
+      while (r && !failed.load()) {
+        const size_t k = next.fetch_add(1);
+        if (k >= n) break;
+        // Equal stretches of codes.
+        const int32_t a = int32_t(lo + span * int64_t(k) / int64_t(n));
+        const int32_t b = int32_t(lo + span * int64_t(k + 1) / int64_t(n) - 1);
+        rows.clear();
+        r = query.Read(a, b, rows);
+        if (r) onPiece(k, rows);
+      }
+      if (r) r = query.Finish();
+    } catch (const std::exception& e) {
+      r = fb::Result::Fail(e.what());
+    } catch (...) {
+      // Nothing may leave a pool thread, nor the caller's turn while the
+      // pool still runs this work.
+      r = fb::Result::Fail("unknown failure reading cells");
+    }
     if (!r) {
-      LastError = r.error;
-      parts.clear();
+      errors[size_t(reader)] = r.error;
+      failed = true;
+    }
+  };
+  RunOnAll(work);
+  for (const auto& e : errors) {
+    if (!e.empty()) {
+      LastError = e;
       return false;
     }
   }
   return true;
 }
 
+bool TCellRangeReader::Collect(const std::string& table, bool rh, int32_t lo, int32_t hi,
+                               std::vector<std::vector<Cell>>& parts) {
+  parts.assign(Pieces(lo, hi), {});
+  if (ReadPieces(table, rh, lo, hi, [&](size_t k, std::vector<Cell>& rows) { parts[k].swap(rows); })) return true;
+  parts.clear();
+  return false;
+}
+
 bool TCellRangeReader::ReadDepthCells(const std::string& table, int32_t lo, int32_t hi, const DepthCellFn& onCell) {
   std::vector<std::vector<Cell>> parts;
-  if (!Read(table, false, lo, hi, parts)) return false;
+  if (!Collect(table, false, lo, hi, parts)) return false;
   for (const auto& part : parts)
     for (const Cell& c : part) onCell(c.pcode, c.a, c.b);
   return true;
@@ -198,7 +319,7 @@ bool TCellRangeReader::ReadDepthCells(const std::string& table, int32_t lo, int3
 
 bool TCellRangeReader::ReadRHCells(const std::string& table, int32_t lo, int32_t hi, const RHCellFn& onCell) {
   std::vector<std::vector<Cell>> parts;
-  if (!Read(table, true, lo, hi, parts)) return false;
+  if (!Collect(table, true, lo, hi, parts)) return false;
   for (const auto& part : parts)
     for (const Cell& c : part) onCell(c.pcode, c.a, c.b, c.c);
   return true;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -85,6 +86,33 @@ TEST_F(CellRangeReaderTest, ReturnsWhatOnePlainQueryReturnsInCodeOrder) {
       EXPECT_EQ(depth, Expected(false, r.lo, r.hi));
       EXPECT_EQ(rh, Expected(true, r.lo, r.hi));
     }
+  }
+}
+
+// Pieces handed over on the reading threads join, in piece order, into what
+// one query returns; a piece whose handler throws fails the read with the
+// handler's text, and the reader and its pool go on working.
+TEST_F(CellRangeReaderTest, PiecesJoinInOrderAndAFailingHandlerFailsTheRead) {
+  TCellRangeReader reader(dbPath, {}, 4);
+  const size_t n = reader.Pieces(INT_MIN, INT_MAX);
+  ASSERT_EQ(n, 16u);
+  EXPECT_EQ(reader.Pieces(3, 4), 2u);
+  EXPECT_EQ(reader.Pieces(4, 3), 0u);
+  EXPECT_EQ(TCellRangeReader(dbPath, {}, 1).Pieces(INT_MIN, INT_MAX), 1u);
+
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::vector<Cell>> pieces(n);
+    ASSERT_TRUE(reader.ReadPieces("ROUGH8", true, INT_MIN, INT_MAX, [&](size_t k, std::vector<TCellRangeReader::Cell>& rows) {
+      for (const auto& c : rows) pieces[k].emplace_back(c.pcode, c.a, c.b, c.c);
+    })) << reader.LastError;
+    std::vector<Cell> joined;
+    for (const auto& p : pieces) joined.insert(joined.end(), p.begin(), p.end());
+    EXPECT_EQ(joined, Expected(true, INT_MIN, INT_MAX));
+
+    EXPECT_FALSE(reader.ReadPieces("BATHY8", false, INT_MIN, INT_MAX, [&](size_t k, std::vector<TCellRangeReader::Cell>&) {
+      if (k == 5) throw std::runtime_error("no room for piece 5");
+    }));
+    EXPECT_EQ(reader.LastError, "no room for piece 5");
   }
 }
 

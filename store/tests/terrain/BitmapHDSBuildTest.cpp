@@ -220,6 +220,100 @@ TEST_F(BuildTest, RoughnessAndHardness) {
     }
 }
 
+// The database stage reads its ranges in pieces on several attachments side
+// by side; the build must come out as the one-attachment read makes it: the
+// same point lists in the same order, the same rasters cell for cell, the
+// same progress messages.
+TEST_F(BuildTest, ReadingOnSeveralAttachmentsBuildsWhatOneAttachmentBuilds) {
+  OpenDb();
+  HalvorixRecord.EnableRH = 1;
+  // 120,001 consecutive codes around the raster's centre, in both tables:
+  // about half of them inside a box of 256 raster cells, so that the
+  // pieces take points and skip rows in every mix. Depths, roughness and
+  // hardness vary with the code; some cells have no roughness, no hardness
+  // or neither.
+  double x, y;
+  LatLongToEqualArea(x, y, 63.0, 8.0);
+  int32_t centre;
+  std::string depthTable, roughTable;
+  ASSERT_TRUE(PositionToDepthCell(x, y, centre, depthTable));
+  ASSERT_TRUE(PositionToRoughCell(x, y, centre, roughTable));
+  ASSERT_TRUE(dm.EnsureDepthTable(depthTable)) << dm.LastError;
+  ASSERT_TRUE(dm.EnsureRHTable(roughTable)) << dm.LastError;
+  const std::string from = std::to_string(int64_t(centre) - 60000), to = std::to_string(int64_t(centre) + 60000);
+  DbTest::Exec(dm.Bathydatabase,
+               {"execute block as declare c integer = " + from + "; begin while (c <= " + to + ") do begin "
+                "insert into " + depthTable + " (PCODE, DEPTH, ICOUNT) values (:c, 20 + mod(:c * 37, 900), 1); "
+                "insert into " + roughTable + " (PCODE, ROUGH, HARD, ICOUNT) values (:c, mod(:c, 5) * 11, mod(:c, 7) * 13, 1); "
+                "c = c + 1; end end"});
+
+  constexpr int kGrid = 256;
+  struct Built {
+    RecordingProgress progress;
+    std::unique_ptr<TKVTBitmapHDS> hds;
+  };
+  auto build = [&](int readers) {
+    Built b;
+    b.hds = std::make_unique<TKVTBitmapHDS>(kGrid);
+    b.hds->DataFolder = prefix.path() + "/data";
+    b.hds->ProgressWindow = &b.progress;
+    b.hds->DataModule = &dm;
+    b.hds->CellSize = 60;
+    b.hds->SetRasterOrigin(63.0, 8.0);
+    b.hds->DatabaseReaders = readers;
+    b.hds->LoadRasterAt(0, 0);
+    return b;
+  };
+  const Built one = build(1);
+  ASSERT_EQ(one.hds->LastError, "");
+  // Enough points for several progress counts, and rows both taken and left.
+  ASSERT_GT(one.hds->DatabaseCells, 40000);
+  ASSERT_LT(one.hds->DatabaseCells, one.hds->DatabaseRowsRead);
+  ASSERT_GT(one.hds->RoughCount, 0);
+  ASSERT_GT(one.hds->HardCount, 0);
+  ASSERT_LT(one.hds->RHPointCount, one.hds->DatabaseRowsRead);
+
+  for (int readers : {2, 4}) {
+    SCOPED_TRACE("readers " + std::to_string(readers));
+    const Built many = build(readers);
+    EXPECT_EQ(many.hds->LastError, "");
+    EXPECT_EQ(many.hds->DatabaseCells, one.hds->DatabaseCells);
+    EXPECT_EQ(many.hds->DatabaseRowsRead, one.hds->DatabaseRowsRead);
+    EXPECT_EQ(many.hds->RoughCount, one.hds->RoughCount);
+    EXPECT_EQ(many.hds->HardCount, one.hds->HardCount);
+    EXPECT_EQ(many.hds->RHPointCount, one.hds->RHPointCount);
+    {
+      auto a = one.hds->DepthPoints.Lock();
+      auto b = many.hds->DepthPoints.Lock();
+      ASSERT_EQ(a->size(), b->size());
+      for (size_t k = 0; k < a->size(); ++k)
+        ASSERT_TRUE((*a)[k].x == (*b)[k].x && (*a)[k].y == (*b)[k].y && (*a)[k].value == (*b)[k].value)
+            << "depth point " << k;
+    }
+    {
+      auto a = one.hds->RHPoints.Lock();
+      auto b = many.hds->RHPoints.Lock();
+      ASSERT_EQ(a->size(), b->size());
+      for (size_t k = 0; k < a->size(); ++k)
+        ASSERT_TRUE((*a)[k].x == (*b)[k].x && (*a)[k].y == (*b)[k].y && (*a)[k].rough == (*b)[k].rough &&
+                    (*a)[k].hard == (*b)[k].hard)
+            << "roughness/hardness point " << k;
+    }
+    for (int i = 0; i < kGrid; ++i)
+      for (int j = 0; j < kGrid; ++j) {
+        ASSERT_EQ(many.hds->Heights(i, j), one.hds->Heights(i, j)) << i << ", " << j;
+        ASSERT_EQ(many.hds->Roughness(i, j), one.hds->Roughness(i, j)) << i << ", " << j;
+        ASSERT_EQ(many.hds->Hardness(i, j), one.hds->Hardness(i, j)) << i << ", " << j;
+      }
+    ASSERT_EQ(many.progress.posts.size(), one.progress.posts.size());
+    for (size_t k = 0; k < one.progress.posts.size(); ++k) {
+      const auto& p = one.progress.posts[k];
+      const auto& q = many.progress.posts[k];
+      ASSERT_TRUE(p.message == q.message && p.wParam == q.wParam && p.lParam == q.lParam) << "post " << k;
+    }
+  }
+}
+
 TEST_F(BuildTest, ABoxAcrossTheZeroMeridian) {
   OpenDb();
   hds->CellSize = 20;
