@@ -146,9 +146,15 @@ void RunBlock(World& w, int ms, bool fixes, Tally& t) {
   QElapsedTimer wall;
   wall.start();
   loop.exec();
-  t.wall += double(wall.nsecsElapsed()) * 1e-9;
-  t.cpu += CpuSeconds() - cpu;
-  t.frames += w.View().framesRendered() - frames;
+  QCoreApplication::processEvents();  // the paint the block's last pass asked for
+  const double seconds = double(wall.nsecsElapsed()) * 1e-9, used = CpuSeconds() - cpu;
+  const long long drawn = w.View().framesRendered() - frames;
+  t.wall += seconds;
+  t.cpu += used;
+  t.frames += drawn;
+  std::fprintf(stderr, "%s block: %.1f s, %lld frames, CPU %.1f%%, view %s\n",
+               w.window->FForceEveryPass ? "forced" : "on change", seconds, drawn, 100 * used / seconds,
+               w.View().isVisible() ? "shown" : "hidden");
 }
 
 void BM_ChartAtRest(benchmark::State& state) {
@@ -158,10 +164,11 @@ void BM_ChartAtRest(benchmark::State& state) {
   QElapsedTimer clock;
   clock.start();
   w.window->GLCadencer1->clock = [clock] { return double(clock.nsecsElapsed()) * 1e-9; };
-  // Tiles compile and the first fixes arrive before anything is counted.
+  // Tiles compile, the first fixes arrive and the opening text fades (9 s)
+  // before anything is counted.
   Tally warm;
   w.window->FForceEveryPass = false;
-  RunBlock(w, 3000, true, warm);
+  RunBlock(w, 12000, true, warm);
   Tally onChange, forced;
   constexpr int kBlocks = 6, kBlockMs = 5000;  // 30 s each way
   for (auto _ : state) {
