@@ -160,10 +160,15 @@ void RunBlock(World& w, int ms, bool fixes, Tally& t) {
 void BM_ChartAtRest(benchmark::State& state) {
   const bool fixes = state.range(0) != 0;
   World& w = TheWorld(1280, 1000);
-  w.window->GLCadencer1->clock = {};
-  QElapsedTimer clock;
-  clock.start();
-  w.window->GLCadencer1->clock = [clock] { return double(clock.nsecsElapsed()) * 1e-9; };
+  // The real clock, going on from wherever an earlier benchmark left the
+  // scene clock (it never runs backwards).
+  static QElapsedTimer clock;
+  static double base = 0;
+  if (!clock.isValid()) {
+    clock.start();
+    base = w.window->GLCadencer1->currentTime() + 1;
+  }
+  w.window->GLCadencer1->clock = [] { return base + double(clock.nsecsElapsed()) * 1e-9; };
   // Tiles compile, the first fixes arrive and the opening text fades (9 s)
   // before anything is counted.
   Tally warm;
@@ -210,7 +215,7 @@ struct SurveyTrack {
 
 void BM_SurveySoak(benchmark::State& state) {
   World& w = TheWorld(800, 600);
-  double now = 1000;
+  double now = w.window->GLCadencer1->currentTime() + 1;
   w.window->GLCadencer1->clock = [&now] { return now; };
   w.window->FForceEveryPass = false;
   const char* env = std::getenv("HX_SOAK_FIXES");

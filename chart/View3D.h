@@ -926,6 +926,14 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::string FPinPError;
   bool FLandTexturesLoaded = false;
   int FInfoPanelApplied = -1;  // the panel size last put on the panel
+  // Each panel row's entries in the row table and the texts last put on it.
+  struct TInfoPanelLink {
+    const TInfoRow* Row = nullptr;
+    const std::string* Caption = nullptr;
+    std::string Value, Caption8;
+    QString ValueText, CaptionText;
+  };
+  std::array<TInfoPanelLink, 27> FInfoPanelLinks;
 
   // ======================================================================
   // Plotter link and radar targets (View3D_Plotter.cpp)

@@ -1089,16 +1089,34 @@ void TView3Dfrm::SyncInfoPanel() {
     scene::SetInfoPanelSize(*hudDisplayInfo, FInfoPanelSize, width(), wbfTitle.get(), wbfText.get());
     FInfoPanelApplied = FInfoPanelSize;
   }
+  // Run at every pass: the table's entries are found once (they are never
+  // removed) and a text is converted only when it changed.
   for (int i = 0; i < scene::TGLKVXMenu::kRows; ++i) {
     scene::THalvorixHud& row = hudDisplayInfo->Rows[i];
-    const char* name = kInfoRowNames[i];
-    auto it = FInfoRows.find(name);
-    if (it != FInfoRows.end()) {
-      row.Visible = it->second.Shown;
-      row.Value = QString::fromStdString(it->second.Text);
+    TInfoPanelLink& link = FInfoPanelLinks[size_t(i)];
+    if (!link.Row) {
+      auto it = FInfoRows.find(kInfoRowNames[i]);
+      if (it != FInfoRows.end()) link.Row = &it->second;
     }
-    auto c = FInfoCaptions.find(name);
-    if (c != FInfoCaptions.end()) row.Caption = QString::fromStdString(c->second);
+    if (!link.Caption) {
+      auto c = FInfoCaptions.find(kInfoRowNames[i]);
+      if (c != FInfoCaptions.end()) link.Caption = &c->second;
+    }
+    if (link.Row) {
+      row.Visible = link.Row->Shown;
+      if (link.Row->Text != link.Value) {
+        link.Value = link.Row->Text;
+        link.ValueText = QString::fromStdString(link.Value);
+      }
+      if (row.Value != link.ValueText) row.Value = link.ValueText;
+    }
+    if (link.Caption) {
+      if (*link.Caption != link.Caption8) {
+        link.Caption8 = *link.Caption;
+        link.CaptionText = QString::fromStdString(link.Caption8);
+      }
+      if (row.Caption != link.CaptionText) row.Caption = link.CaptionText;
+    }
   }
 }
 
