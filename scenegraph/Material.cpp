@@ -65,6 +65,9 @@ void LibMaterial::hashState(StateHash& h) const {
     h.add(name);
     material.hashState(h);
     h.add(texture2Name);
+    h.add(bool(onApply));
+    if (onHash)
+        onHash(h);
 }
 
 void MaterialLibrary::hashState(StateHash& h) const {

@@ -115,6 +115,8 @@ public:
     // (units bound) and before it is undone.
     std::function<void(LibMaterial&, RenderContext&)> onApply;
     std::function<void(LibMaterial&, RenderContext&)> onUnapply;
+    // What such a hook draws from, for the key of a frame.
+    std::function<void(StateHash&)> onHash;
 
     void apply(RenderContext& ctx);
     void unapply(RenderContext& ctx);
