@@ -253,7 +253,10 @@ void TView3Dfrm::BuildControls() {
   GLCadencer1 = new sg::Cadencer(this);
   GLCadencer1->minDeltaTime = 0.0166667;
   GLCadencer1->viewer = GLSceneViewer1;
-  GLCadencer1->onProgress = [this](double dt, double t) { GLCadencer1Progress(dt, t); };
+  GLCadencer1->onProgress = [this](double dt, double t) {
+    GLCadencer1Progress(dt, t);
+    FinishPass();
+  };
 }
 
 // ---- scene ----------------------------------------------------------------------

@@ -291,6 +291,16 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // Frame loop and live data
   // ======================================================================
   void GLCadencer1Progress(double deltaTime, double newTime);
+  // After every pass, ended early or not: the overlays are brought up to
+  // date and the view is told whether every pass must draw (a movie, the
+  // frame-rate figures, FForceEveryPass); otherwise it draws only when what
+  // it shows changed (the viewer compares the scene's key).
+  void FinishPass();
+  // Draw every pass whatever changed (tests and benchmarks compare with it).
+  bool FForceEveryPass = false;
+  // The overlays last in the tree and the information panel's rows from the
+  // row table, before a frame is judged or drawn.
+  void PrepareOverlays();
   float TerrainHeightAt(float x, float z);
   bool KeepCameraAboveTerrain();
   void PlaceDepthMarker(float depth);
@@ -909,6 +919,12 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   bool FAutoRangePending = false;
   bool FWireFrame = false;
   int64_t FPinPRefreshes = 0;
+  // Drawing on change: the key of what the inset showed at its last draw
+  // (0: draw afresh), the key at the last pass, and a draw asked for once
+  // the scene rests with the inset behind it.
+  uint64_t FPinPDrawnKey = 0, FPinPPassKey = 0;
+  bool FPinPCatchUp = false;
+  uint64_t PinPKey() const;
   // The frame-rate test's count: frames and time at the last reading.
   long long FFpsFrames = 0;
   double FFpsClock = 0;
@@ -917,6 +933,14 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::string FPinPError;
   bool FLandTexturesLoaded = false;
   int FInfoPanelApplied = -1;  // the panel size last put on the panel
+  // Each panel row's entries in the row table and the texts last put on it.
+  struct TInfoPanelLink {
+    const TInfoRow* Row = nullptr;
+    const std::string* Caption = nullptr;
+    std::string Value, Caption8;
+    QString ValueText, CaptionText;
+  };
+  std::array<TInfoPanelLink, 27> FInfoPanelLinks;
 
   // ======================================================================
   // Plotter link and radar targets (View3D_Plotter.cpp)

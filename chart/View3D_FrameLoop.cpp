@@ -183,6 +183,29 @@ void TView3Dfrm::ContoursReady(void*) { contoursReadyFlag_ = true; }
 
 // ---- the pass -------------------------------------------------------------------------
 
+void TView3Dfrm::FinishPass() {
+  if (!GLSceneViewer1) return;
+  GLSceneViewer1->forceEveryPass = FForceEveryPass || FRecording || (SpeedTimer && SpeedTimer->isActive());
+  if (!FFirstRenderDone) return;  // the first paint prepares itself
+  PrepareOverlays();
+  // The inset is drawn after the view's frame and shown by the next one. One
+  // left behind by a change (its draws are spaced by PinPFrameRate) is drawn
+  // here at the first pass at which nothing changed any more; its new picture
+  // then makes the view draw once.
+  if (GLSceneViewer1->forceEveryPass || !FPinPHooked || !HalvorixRecord.PinPDisplay || !GLMemoryViewer1 ||
+      !FPinPCamera) {
+    FPinPPassKey = 0;
+    return;
+  }
+  const uint64_t key = PinPKey();
+  if (key != FPinPDrawnKey && key == FPinPPassKey && GLSceneViewer1->isVisible() && !isMinimized()) {
+    FPinPCatchUp = true;
+    RefreshPinP();
+    FPinPCatchUp = false;
+  }
+  FPinPPassKey = key;
+}
+
 void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // 1.
   if (!FHeightSource || FHeightSource->LoaderState == 1 || !CurrentCamera() || !FShipData) return;
@@ -223,6 +246,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // 5. A new raster or re-grid.
   if (FHeightChanged) {
     FHeightChanged = false;
+    sg::markSceneChanged();
     // One refresh of the 2D map for the whole change.
     const TMapRefreshHold mapRefresh(*this);
     HeightChangedHandler();
@@ -251,6 +275,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // 8.
   if (FContoursChanged) {
     FContoursChanged = false;
+    sg::markSceneChanged();
     ContoursChangedHandler();
     FHeightSource->LastError.clear();
     if (progress_) progress_->Post(kProgressBarMessage, 0, 0);

@@ -73,6 +73,10 @@ class TCompassRose : public sg::SceneObject {
   explicit TCompassRose(TView3Dfrm& window) : sg::SceneObject("dcCompass"), window_(window) { pickable = false; }
   bool isHud() const override { return true; }
   bool rayCastIntersect(const sg::Ray&, sg::RayHit&, const sg::Camera*) override { return false; }
+  void hashState(sg::StateHash& h) const override {
+    sg::SceneObject::hashState(h);
+    h.add(HalvorixRecord.DisplayCompass != 0);  // the turn comes with the camera
+  }
   void render(sg::RenderContext& ctx) override {
     window_.KeepBoatInView();
     if (!HalvorixRecord.DisplayCompass || !ctx.camera) return;
@@ -836,6 +840,7 @@ void TView3Dfrm::PlacePinP(int size, int centreX, int centreY) {
 void TView3Dfrm::ShowPinP(bool on) {
   HalvorixRecord.PinPDisplay = on;
   if (on) HalvorixRecord.PinPCounter = HalvorixRecord.PinPFrameRate;  // a fresh picture at once
+  FPinPDrawnKey = 0;
   hudPinP->visible = on && FPinPHooked;
   GLSceneViewer1->update();
 }
@@ -853,6 +858,7 @@ void TView3Dfrm::tmrPinPTimer() {
   HalvorixRecord.PinPDisplay = ReadUserBool("PinPDisplay", false, true);
   if (HalvorixRecord.PinPDisplay) {
     HalvorixRecord.PinPCounter = 0;
+    FPinPDrawnKey = 0;
     const int s = HalvorixRecord.PinPSize;
     if (HalvorixRecord.PinPOnRight)
       PlacePinP(s, ViewerWidth() - s / 2, ViewerHeight() - s / 2);
@@ -883,7 +889,13 @@ void TView3Dfrm::PinPDblClick(const QPoint& cursor) {
 
 void TView3Dfrm::RefreshPinP() {
   if (!FPinPHooked || !HalvorixRecord.PinPDisplay || !GLMemoryViewer1 || !FPinPCamera) return;
-  if (++HalvorixRecord.PinPCounter < HalvorixRecord.PinPFrameRate) return;
+  const bool catchUp = std::exchange(FPinPCatchUp, false);
+  if (++HalvorixRecord.PinPCounter < HalvorixRecord.PinPFrameRate && !catchUp) return;
+  if (!GLSceneViewer1->forceEveryPass && PinPKey() == FPinPDrawnKey) {
+    // Drawn on change: the inset already shows this scene.
+    HalvorixRecord.PinPCounter = HalvorixRecord.PinPFrameRate;
+    return;
+  }
   // The inset shows the scene without the screen's overlays.
   std::vector<sg::SceneObject*> hidden;
   sg::SceneObject& root = Scene->root();
@@ -928,6 +940,8 @@ void TView3Dfrm::RefreshPinP() {
   hudPinP->visible = HalvorixRecord.PinPDisplay != 0;
   HalvorixRecord.PinPCounter = 0;
   ++FPinPRefreshes;
+  // The new picture itself is no change of what the inset shows.
+  FPinPDrawnKey = PinPKey();
 }
 
 // ---- render hooks ------------------------------------------------------------------------
@@ -943,12 +957,30 @@ void TView3Dfrm::GLSceneViewer1BeforeRender() {
     }
     WriteBootLog("Before first render end", true);
   }
+  PrepareOverlays();
+}
+
+void TView3Dfrm::PrepareOverlays() {
   // The overlays go over everything else, whatever was added since.
   sg::SceneObject& root = Scene->root();
   for (sg::SceneObject* o : {static_cast<sg::SceneObject*>(hudDisplayInfo), dcCompass,
                              static_cast<sg::SceneObject*>(hudPinP)})
     if (o->index() != root.childCount() - 1) o->moveTo(root.childCount());
   SyncInfoPanel();
+}
+
+uint64_t TView3Dfrm::PinPKey() const {
+  sg::StateHash h;
+  h.add(Scene->fingerprint());
+  h.add(static_cast<const void*>(FPinPCamera));
+  if (FPinPCamera) {
+    h.add(FPinPCamera->absolutePosition());
+    h.add(FPinPCamera->absoluteDirection());
+    h.add(FPinPCamera->absoluteUp());
+    if (FPinPCamera->target) h.add(FPinPCamera->target->absolutePosition());
+  }
+  h.add(int(HalvorixRecord.PinPSize));
+  return h.value();
 }
 
 void TView3Dfrm::GLSceneViewer1AfterRender() {
@@ -1084,16 +1116,34 @@ void TView3Dfrm::SyncInfoPanel() {
     scene::SetInfoPanelSize(*hudDisplayInfo, FInfoPanelSize, width(), wbfTitle.get(), wbfText.get());
     FInfoPanelApplied = FInfoPanelSize;
   }
+  // Run at every pass: the table's entries are found once (they are never
+  // removed) and a text is converted only when it changed.
   for (int i = 0; i < scene::TGLKVXMenu::kRows; ++i) {
     scene::THalvorixHud& row = hudDisplayInfo->Rows[i];
-    const char* name = kInfoRowNames[i];
-    auto it = FInfoRows.find(name);
-    if (it != FInfoRows.end()) {
-      row.Visible = it->second.Shown;
-      row.Value = QString::fromStdString(it->second.Text);
+    TInfoPanelLink& link = FInfoPanelLinks[size_t(i)];
+    if (!link.Row) {
+      auto it = FInfoRows.find(kInfoRowNames[i]);
+      if (it != FInfoRows.end()) link.Row = &it->second;
     }
-    auto c = FInfoCaptions.find(name);
-    if (c != FInfoCaptions.end()) row.Caption = QString::fromStdString(c->second);
+    if (!link.Caption) {
+      auto c = FInfoCaptions.find(kInfoRowNames[i]);
+      if (c != FInfoCaptions.end()) link.Caption = &c->second;
+    }
+    if (link.Row) {
+      row.Visible = link.Row->Shown;
+      if (link.Row->Text != link.Value) {
+        link.Value = link.Row->Text;
+        link.ValueText = QString::fromStdString(link.Value);
+      }
+      if (row.Value != link.ValueText) row.Value = link.ValueText;
+    }
+    if (link.Caption) {
+      if (*link.Caption != link.Caption8) {
+        link.Caption8 = *link.Caption;
+        link.CaptionText = QString::fromStdString(link.Caption8);
+      }
+      if (row.Caption != link.CaptionText) row.Caption = link.CaptionText;
+    }
   }
 }
 

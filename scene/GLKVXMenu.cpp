@@ -106,6 +106,15 @@ TKVXMenuLayout TGLKVXMenu::Layout(int canvasWidth) const {
   return l;
 }
 
+void TGLKVXMenu::hashState(sg::StateHash& h) const {
+  SceneObject::hashState(h);
+  h.add(IsVisible), h.add(ScreenWidth), h.add(changes_), h.add(selected_);
+  h.add(BackColor), h.add(InactiveColor), h.add(ActiveColor), h.add(DisabledColor);
+  for (const THalvorixHud& row : Rows) h.add(row.Visible), h.add(row.Caption), h.add(row.Value);
+  for (const QString& s : items_) h.add(s);
+  for (const QString& s : titles_) h.add(s);
+}
+
 void TGLKVXMenu::render(sg::RenderContext& ctx) {
   if (!IsVisible || !font_) return;
   QSize canvas;

@@ -37,6 +37,7 @@ class TGLKVXMenu : public sg::SceneObject {
   bool isHud() const override { return true; }
   void render(sg::RenderContext& ctx) override;
   bool rayCastIntersect(const sg::Ray&, sg::RayHit&, const sg::Camera* = nullptr) override { return false; }
+  void hashState(sg::StateHash& h) const override;
 
   // The panel on a canvas of the given width, from the visible rows and the
   // fonts' sizes (value font height, caption font height, value widths).

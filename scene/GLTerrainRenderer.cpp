@@ -74,7 +74,27 @@ void TGLTerrainRenderer::SetCLODPrecision(int v) {
     structureChanged();
 }
 
+void TGLTerrainRenderer::hashState(sg::StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(static_cast<const void*>(source_));
+    h.add(uint64_t(source_ ? source_->Changes() : 0));
+    const bool ready = !SourceReady || SourceReady();
+    h.add(ready);
+    h.add(tileSize_), h.add(tilesPerTexture_), h.add(QualityDistance), h.add(qualityStyle_);
+    h.add(MaxCLODTriangles), h.add(clodPrecision_), h.add(camRes_);
+    h.add(static_cast<const void*>(MaterialLibrary)), h.add(ContourInterval);
+    h.add(ContourRed), h.add(ContourGreen), h.add(ContourBlue), h.add(ContourLineWidth);
+    if (WaterLevel)
+        h.add(WaterLevel());
+    if (ready && OnGetTerrainBounds) {
+        float l = 0, t = 0, r = 0, b = 0;
+        OnGetTerrainBounds(l, t, r, b);
+        h.add(l), h.add(t), h.add(r), h.add(b);
+    }
+}
+
 void TGLTerrainRenderer::structureChanged() {
+    sg::markSceneChanged();
     for (auto& bucket : buckets_)
         for (THeightData* t : bucket)
             if (auto* p = static_cast<TGLROAMPatch*>(t->ObjectTag))

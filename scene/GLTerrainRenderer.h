@@ -99,6 +99,8 @@ public:
     void render(sg::RenderContext& ctx) override;
     bool rayCastIntersect(const sg::Ray& ray, sg::RayHit& hit, const sg::Camera* = nullptr) override;
     float boundingRadius() override { return 1e9f; }
+    // Its settings, the source's marks and readiness and the bounds asked for.
+    void hashState(sg::StateHash& h) const override;
 
 private:
     sg::THeightData* tileAt(int x, int y);

@@ -6,6 +6,7 @@
 
 #include "platform/gui/GuardedWait.h"
 #include "scenegraph/Scene.h"
+#include "scenegraph/Viewer.h"
 
 namespace hx::sg {
 
@@ -52,7 +53,9 @@ bool Cadencer::tick() {
     if (onProgress)
         onProgress(delta, now);
     emit progress(delta, now);
-    if (viewer)
+    if (auto* sv = qobject_cast<SceneViewer*>(viewer))
+        sv->updateIfChanged(); // drawn only when what it shows changed
+    else if (viewer)
         viewer->update();
     inProgress_ = false;
     return true;

@@ -17,7 +17,7 @@ class Cadencer : public QObject {
 public:
     explicit Cadencer(QObject* parent = nullptr);
     Scene* scene = nullptr;          // its objects get progress calls
-    QWidget* viewer = nullptr;       // repainted after each progress
+    QWidget* viewer = nullptr;       // repainted after a progress (a scene viewer: when its view changed)
     double minDeltaTime = 1.0 / 60.0;
     // The frame handler (deltaTime, newTime in seconds).
     std::function<void(double, double)> onProgress;

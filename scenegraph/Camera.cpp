@@ -120,3 +120,30 @@ void Camera::adjustDistanceToTarget(float factor) {
 }
 
 } // namespace hx::sg
+
+namespace hx::sg {
+
+void Camera::hashState(StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(static_cast<const void*>(target));
+    h.add(focalLength);
+    h.add(depthOfView);
+    h.add(sceneScale);
+    h.add(nearPlaneBias);
+}
+
+void LightSource::hashState(StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(shining);
+    h.add(style);
+    h.add(ambient);
+    h.add(diffuse);
+    h.add(specular);
+    h.add(constantAttenuation);
+    h.add(linearAttenuation);
+    h.add(quadraticAttenuation);
+    h.add(spotCutOff);
+    h.add(spotDirection);
+}
+
+} // namespace hx::sg

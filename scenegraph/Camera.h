@@ -20,6 +20,7 @@ public:
     float depthOfView = 100;
     float sceneScale = 1;
     float nearPlaneBias = 1;
+    void hashState(StateHash& h) const override;
 
     float nearPlane() const;
     QMatrix4x4 projectionMatrix(const QSize& viewport) const;
@@ -56,6 +57,7 @@ public:
     float spotCutOff = 180;
     // For parallel lights: the direction light travels (absolute).
     QVector3D spotDirection{0, 0, -1};
+    void hashState(StateHash& h) const override;
     bool rayCastIntersect(const Ray&, RayHit&, const Camera* = nullptr) override { return false; }
     void render(RenderContext&) override {}
 };

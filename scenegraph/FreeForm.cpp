@@ -19,6 +19,7 @@ namespace hx::sg {
 void FreeForm::clear() {
     parts_.clear();
     min_ = max_ = {};
+    markSceneChanged();
 }
 
 bool FreeForm::loadFromFile(const QString& path, QString* error) {
@@ -102,6 +103,7 @@ bool FreeForm::loadFromFile(const QString& path, QString* error) {
             materialLibrary->add(part.materialName)->material = part.fileMaterial;
         }
     }
+    markSceneChanged();
     return true;
 }
 
@@ -167,6 +169,15 @@ bool FreeForm::rayCastIntersect(const Ray& ray, RayHit& hit, const Camera*) {
 float FreeForm::boundingRadius() {
     const float r = std::max(min_.length(), max_.length());
     return r * std::max({std::fabs(scale().x()), std::fabs(scale().y()), std::fabs(scale().z())});
+}
+
+} // namespace hx::sg
+
+namespace hx::sg {
+
+void FreeForm::hashState(StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(static_cast<const void*>(materialLibrary)), h.add(drawAsLines), h.add(uint64_t(parts_.size()));
 }
 
 } // namespace hx::sg

@@ -16,6 +16,7 @@ public:
     bool autoCentre = false;
     // Draw the triangles' edges only (used for nets).
     bool drawAsLines = false;
+    void hashState(StateHash& h) const override;
 
     // Replaces the geometry; false with error set when the file cannot be read.
     bool loadFromFile(const QString& path, QString* error = nullptr);

@@ -218,6 +218,7 @@ void THeightDataSource::Release(THeightData* tile) {
 }
 
 void THeightDataSource::MarkDirty(int left, int top, int right, int bottom) {
+  changes_.fetch_add(1, std::memory_order_relaxed);
   std::lock_guard<std::mutex> g(poolLock_);
   for (THeightData* t : tiles_) {
     const int r = t->xLeft_ + t->size_ - 1, b = t->yTop_ + t->size_ - 1;
@@ -226,6 +227,7 @@ void THeightDataSource::MarkDirty(int left, int top, int right, int bottom) {
 }
 
 void THeightDataSource::MarkDirty() {
+  changes_.fetch_add(1, std::memory_order_relaxed);
   std::lock_guard<std::mutex> g(poolLock_);
   for (THeightData* t : tiles_) t->dirty_ = true;
 }

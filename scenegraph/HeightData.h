@@ -19,6 +19,7 @@
 //
 // InterpolatedHeight(x, y) is the height between grid points; the base
 // implementation fetches the tile around the point, sources override it.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -123,6 +124,9 @@ class THeightDataSource {
   void MarkDirty();
   // Frees every pooled (unused) tile.
   void Clear();
+  // Marks made so far (raised by MarkDirty on any thread): a view whose
+  // last frame saw another count draws again.
+  uint64_t Changes() const { return changes_.load(std::memory_order_relaxed); }
 
   // Height between grid points.
   virtual float InterpolatedHeight(float x, float y);
@@ -140,6 +144,7 @@ class THeightDataSource {
  private:
   friend class THeightData;
   mutable std::mutex poolLock_;
+  std::atomic<uint64_t> changes_{0};
   std::list<THeightData*> tiles_;  // newest first
 };
 

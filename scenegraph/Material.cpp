@@ -5,6 +5,7 @@
 #include "scenegraph/GLInc.h"
 #include "platform/gui/Jpeg.h"
 #include "scenegraph/Scene.h"
+#include "scenegraph/StateHash.h"
 
 namespace hx::sg {
 
@@ -20,6 +21,59 @@ Texture::~Texture() {
 void Texture::setImage(const QImage& image) {
     image_ = image;
     dirty_ = true;
+    ++revision_;
+    markSceneChanged();
+}
+
+void Texture::hashState(StateHash& h) const {
+    h.add(static_cast<const void*>(this));
+    h.add(enabled);
+    h.add(mode);
+    h.add(minFilter);
+    h.add(magFilter);
+    h.add(wrap);
+    h.add(mapping);
+    h.add(planeS);
+    h.add(planeT);
+    h.add(envColour);
+    h.add(imageAlpha);
+    h.add(rgbOnly);
+    h.add(scale);
+    h.add(offset);
+    h.add(uint64_t(revision_));
+}
+
+void Material::hashState(StateHash& h) const {
+    h.add(ambient);
+    h.add(diffuse);
+    h.add(specular);
+    h.add(emission);
+    h.add(shininess);
+    h.add(blending);
+    h.add(polygonMode);
+    h.add(ignoreLighting);
+    h.add(cullBackFaces);
+    h.add(depthWrite);
+    h.add(libMaterialName);
+    if (texture_)
+        texture_->hashState(h);
+    else
+        h.add(uint64_t(0));
+}
+
+void LibMaterial::hashState(StateHash& h) const {
+    h.add(name);
+    material.hashState(h);
+    h.add(texture2Name);
+    h.add(bool(onApply));
+    if (onHash)
+        onHash(h);
+}
+
+void MaterialLibrary::hashState(StateHash& h) const {
+    h.add(uint64_t(materials_.size()));
+    for (const auto& [key, m] : materials_)
+        m->hashState(h);
 }
 
 bool Texture::loadFromFile(const QString& path) {

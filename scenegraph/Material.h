@@ -5,6 +5,7 @@
 #include <QMatrix4x4>
 #include <QString>
 #include <QVector4D>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 namespace hx::sg {
 
 class RenderContext;
+class StateHash;
 class MaterialLibrary;
 
 using Colour = QVector4D; // r, g, b, a in 0..1
@@ -53,6 +55,8 @@ public:
     QVector3D scale{1, 1, 1};
     QVector3D offset{0, 0, 0};
     QMatrix4x4 textureMatrix() const;
+    // Its settings and image revision, for the key of a frame.
+    void hashState(StateHash& h) const;
 
     // Binds and sets the unit's state; used by materials.
     void apply(int unit);
@@ -63,6 +67,7 @@ private:
     QImage image_;
     unsigned handle_ = 0;
     bool dirty_ = false;
+    uint64_t revision_ = 0; // images given
 };
 
 enum class BlendingMode { Opaque, Transparency, Additive, AlphaTest };
@@ -91,6 +96,7 @@ struct Material {
 
     void apply(RenderContext& ctx) const;
     void unapply(RenderContext& ctx) const;
+    void hashState(StateHash& h) const;
 
 private:
     std::shared_ptr<Texture> texture_;
@@ -109,9 +115,12 @@ public:
     // (units bound) and before it is undone.
     std::function<void(LibMaterial&, RenderContext&)> onApply;
     std::function<void(LibMaterial&, RenderContext&)> onUnapply;
+    // What such a hook draws from, for the key of a frame.
+    std::function<void(StateHash&)> onHash;
 
     void apply(RenderContext& ctx);
     void unapply(RenderContext& ctx);
+    void hashState(StateHash& h) const;
     MaterialLibrary* library = nullptr;
 };
 
@@ -122,6 +131,8 @@ public:
     bool remove(const QString& name);
     int count() const { return int(materials_.size()); }
     std::vector<LibMaterial*> materials() const;
+    // Every material's state, for the key of a frame.
+    void hashState(StateHash& h) const;
 
 private:
     std::map<QString, std::unique_ptr<LibMaterial>> materials_; // key: lower-case name

@@ -93,6 +93,16 @@ void renderTree(SceneObject& o, const QMatrix4x4& parent, RenderContext& ctx) {
         renderTree(*o.child(i), model, ctx);
 }
 
+// Hidden objects draw nothing, nor do their children.
+void hashTree(const SceneObject& o, StateHash& h) {
+    o.hashState(h);
+    if (!o.visible)
+        return;
+    h.add(o.childCount());
+    for (int i = 0; i < o.childCount(); ++i)
+        hashTree(*o.child(i), h);
+}
+
 void progressTree(SceneObject& o, double dt, double t) {
     if (o.onProgress)
         o.onProgress(o, dt, t);
@@ -101,6 +111,16 @@ void progressTree(SceneObject& o, double dt, double t) {
 }
 
 } // namespace
+
+uint64_t Scene::fingerprint() const {
+    StateHash h;
+    h.add(ambientLight);
+    if (materials)
+        materials->hashState(h);
+    hashTree(*root_, h);
+    h.add(sceneRevision());
+    return h.value();
+}
 
 void Scene::render(Camera& camera, const QSize& viewport, const QVector4D& bg, RenderStats* stats) {
     RenderContext ctx;

@@ -49,6 +49,12 @@ public:
     // Calls every visible object's progress handler.
     void progress(double deltaTime, double newTime);
 
+    // The key of what a frame of the scene shows: every shown object's state
+    // in tree order, the material library, the ambient light and the scene
+    // revision. Equal keys draw the same picture for the same camera and
+    // viewport.
+    uint64_t fingerprint() const;
+
     // The nearest object the pixel's ray meets. Lines count within
     // lineTolerance pixels; HUD items, hidden objects and their children are
     // skipped.

@@ -80,7 +80,24 @@ bool Mesh::rayCast(const Ray& local, float& best, QVector3D& normal, bool twoSid
     return found;
 }
 
+namespace {
+std::atomic<uint64_t> gSceneRevision{0};
+}
+
+uint64_t sceneRevision() { return gSceneRevision.load(std::memory_order_relaxed); }
+void markSceneChanged() { gSceneRevision.fetch_add(1, std::memory_order_relaxed); }
+
 SceneObject::SceneObject(const QString& n) : name(n) {}
+
+void SceneObject::hashState(StateHash& h) const {
+    h.add(static_cast<const void*>(this));
+    h.add(visible);
+    h.add(position_);
+    h.add(direction_);
+    h.add(up_);
+    h.add(scale_);
+    material_.hashState(h);
+}
 
 SceneObject::~SceneObject() = default;
 

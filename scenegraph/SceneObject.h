@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "scenegraph/Material.h"
+#include "scenegraph/StateHash.h"
 
 namespace hx::sg {
 
@@ -142,7 +143,10 @@ public:
     virtual void render(RenderContext& ctx);
     // Shapes fill their mesh here; structureChanged() asks for a rebuild.
     virtual void buildMesh(Mesh&) {}
-    void structureChanged() { meshValid_ = false; }
+    void structureChanged() {
+        meshValid_ = false;
+        markSceneChanged();
+    }
     const Mesh& mesh();
     // Drawn in a screen pass (HUD): no frame transform, not pickable.
     virtual bool isHud() const { return false; }
@@ -156,6 +160,11 @@ public:
 
     // Radius of a sphere around the absolute position that holds the object.
     virtual float boundingRadius();
+
+    // Adds what the object draws from (its frame, visibility, material and,
+    // in subclasses, their own drawing fields) to the key of the frame.
+    // Children are added by the scene.
+    virtual void hashState(StateHash& h) const;
 
     // Called by the scene for every frame on visible objects (the cadencer's progress).
     std::function<void(SceneObject&, double deltaTime, double newTime)> onProgress;
@@ -188,6 +197,7 @@ float largestScale(const QMatrix4x4& m);
 class Dummy : public SceneObject {
 public:
     using SceneObject::SceneObject;
+    void hashState(StateHash& h) const override { SceneObject::hashState(h); }
     bool rayCastIntersect(const Ray&, RayHit&, const Camera* = nullptr) override { return false; }
 };
 

@@ -301,3 +301,51 @@ bool Sprite::rayCastIntersect(const Ray& ray, RayHit& hit, const Camera*) {
 }
 
 } // namespace hx::sg
+
+namespace hx::sg {
+
+// The shapes' own drawing fields, for the key of a frame.
+void Cube::hashState(StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(width), h.add(height), h.add(depth);
+}
+void Sphere::hashState(StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(radius), h.add(slices), h.add(stacks);
+}
+void Cylinder::hashState(StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(bottomRadius), h.add(topRadius), h.add(height), h.add(slices), h.add(caps);
+}
+void Frustum::hashState(StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(baseWidth), h.add(baseDepth), h.add(apexHeight), h.add(height);
+}
+void Disk::hashState(StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(innerRadius), h.add(outerRadius), h.add(slices);
+}
+void Plane::hashState(StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(width), h.add(height), h.add(xTiles), h.add(yTiles);
+}
+void Pipe::hashState(StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(nodes), h.add(radius), h.add(slices);
+}
+void Lines::hashState(StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(nodes);
+    h.add(lineColour), h.add(lineWidth), h.add(unsigned(pattern)), h.add(antiAliased);
+    h.add(nodesVisible), h.add(nodeSize), h.add(separateSegments);
+}
+void ArrowLine::hashState(StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(height), h.add(tailRadius), h.add(headRadius), h.add(headStack), h.add(slices);
+}
+void Sprite::hashState(StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(width), h.add(height), h.add(rotation);
+}
+
+} // namespace hx::sg

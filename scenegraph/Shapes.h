@@ -10,6 +10,7 @@ class Cube : public SceneObject {
 public:
     using SceneObject::SceneObject;
     float width = 1, height = 1, depth = 1;
+    void hashState(StateHash& h) const override;
     void buildMesh(Mesh& m) override;
 };
 
@@ -18,6 +19,7 @@ public:
     using SceneObject::SceneObject;
     float radius = 0.5f;
     int slices = 24, stacks = 16;
+    void hashState(StateHash& h) const override;
     void buildMesh(Mesh& m) override;
 };
 
@@ -28,6 +30,7 @@ public:
     float bottomRadius = 0.5f, topRadius = 0.5f, height = 1;
     int slices = 16;
     bool caps = true;
+    void hashState(StateHash& h) const override;
     void buildMesh(Mesh& m) override;
 };
 
@@ -42,6 +45,7 @@ class Frustum : public SceneObject {
 public:
     using SceneObject::SceneObject;
     float baseWidth = 1, baseDepth = 1, apexHeight = 1, height = 0.5f;
+    void hashState(StateHash& h) const override;
     void buildMesh(Mesh& m) override;
 };
 
@@ -50,6 +54,7 @@ class Disk : public SceneObject {
 public:
     using SceneObject::SceneObject;
     float innerRadius = 0, outerRadius = 0.5f;
+    void hashState(StateHash& h) const override;
     int slices = 24;
     void buildMesh(Mesh& m) override;
 };
@@ -60,6 +65,7 @@ public:
     using SceneObject::SceneObject;
     float width = 1, height = 1;
     float xTiles = 1, yTiles = 1;
+    void hashState(StateHash& h) const override;
     void buildMesh(Mesh& m) override;
 };
 
@@ -70,6 +76,7 @@ public:
     std::vector<QVector3D> nodes;
     float radius = 0.5f;
     int slices = 8;
+    void hashState(StateHash& h) const override;
     void addNode(const QVector3D& p) { nodes.push_back(p); structureChanged(); }
     void clearNodes() { nodes.clear(); structureChanged(); }
     void buildMesh(Mesh& m) override;
@@ -87,6 +94,7 @@ public:
     bool nodesVisible = true;
     float nodeSize = 4; // pixels
     bool separateSegments = false; // pairs of nodes instead of a strip
+    void hashState(StateHash& h) const override;
     void addNode(const QVector3D& p) { nodes.push_back(p); }
     void render(RenderContext& ctx) override;
     bool rayCastIntersect(const Ray&, RayHit&, const Camera* = nullptr) override { return false; }
@@ -100,6 +108,7 @@ class ArrowLine : public SceneObject {
 public:
     using SceneObject::SceneObject;
     float height = 1, tailRadius = 0.1f, headRadius = 0.2f, headStack = 0.3f;
+    void hashState(StateHash& h) const override;
     int slices = 12;
     void buildMesh(Mesh& m) override;
 };
@@ -110,6 +119,7 @@ class Sprite : public SceneObject {
 public:
     using SceneObject::SceneObject;
     float width = 1, height = 1, rotation = 0;
+    void hashState(StateHash& h) const override;
     void render(RenderContext& ctx) override;
     bool rayCastIntersect(const Ray&, RayHit&, const Camera* = nullptr) override;
     float boundingRadius() override;

@@ -1,5 +1,7 @@
 #include "scenegraph/TexCombine.h"
 
+#include "scenegraph/StateHash.h"
+
 #include "scenegraph/GLInc.h"
 #include "scenegraph/Material.h"
 #include "scenegraph/Scene.h"
@@ -38,11 +40,15 @@ LibMaterial* textured(LibMaterial& owner, RenderContext& ctx, const QString& nam
 void TexCombineShader::attach(LibMaterial& material) {
     material.onApply = [this](LibMaterial& m, RenderContext& ctx) { apply(m, ctx); };
     material.onUnapply = [this](LibMaterial& m, RenderContext& ctx) { unapply(m, ctx); };
+    material.onHash = [this](StateHash& h) {
+        h.add(Material3Name), h.add(Material4Name), h.add(Enabled), h.add(TwoUnits);
+    };
 }
 
 void TexCombineShader::detach(LibMaterial& material) {
     material.onApply = nullptr;
     material.onUnapply = nullptr;
+    material.onHash = nullptr;
 }
 
 void TexCombineShader::apply(LibMaterial& m, RenderContext& ctx) {

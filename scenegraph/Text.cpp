@@ -22,6 +22,7 @@ BitmapFont::~BitmapFont() = default;
 void BitmapFont::setFont(const QFont& f) {
     font_ = f;
     built_ = false;
+    markSceneChanged();
 }
 
 void BitmapFont::build() {
@@ -168,6 +169,24 @@ void HUDText::render(RenderContext& ctx) {
     const float top = layout == TextLayout::Top ? y : layout == TextLayout::Centre ? y - h / 2 : y - h;
     font->draw(text, left, top, align, colour, true);
     ctx.endScreen();
+}
+
+} // namespace hx::sg
+
+namespace hx::sg {
+
+void FlatText::hashState(StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(text), h.add(static_cast<const void*>(font)), h.add(colour), h.add(align), h.add(twoSided);
+}
+void HUDSprite::hashState(StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(x), h.add(y), h.add(width), h.add(height), h.add(rotation);
+}
+void HUDText::hashState(StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(x), h.add(y), h.add(text), h.add(static_cast<const void*>(font)), h.add(colour);
+    h.add(align), h.add(layout);
 }
 
 } // namespace hx::sg

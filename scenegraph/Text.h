@@ -47,6 +47,7 @@ public:
     Colour colour{1, 1, 1, 1};
     TextAlign align = TextAlign::Left;
     bool twoSided = true;
+    void hashState(StateHash& h) const override;
     void render(RenderContext& ctx) override;
     bool rayCastIntersect(const Ray&, RayHit&, const Camera* = nullptr) override { return false; }
 };
@@ -56,6 +57,7 @@ public:
     explicit HUDSprite(const QString& name = {}) : SceneObject(name) { pickable = false; }
     // Centre in pixels from the viewport's top-left; size in pixels.
     float x = 0, y = 0, width = 16, height = 16, rotation = 0;
+    void hashState(StateHash& h) const override;
     bool isHud() const override { return true; }
     void render(RenderContext& ctx) override;
     bool rayCastIntersect(const Ray&, RayHit&, const Camera* = nullptr) override { return false; }
@@ -70,6 +72,7 @@ public:
     Colour colour{1, 1, 1, 1};
     TextAlign align = TextAlign::Left;
     TextLayout layout = TextLayout::Top;
+    void hashState(StateHash& h) const override;
     bool isHud() const override { return true; }
     void render(RenderContext& ctx) override;
     bool rayCastIntersect(const Ray&, RayHit&, const Camera* = nullptr) override { return false; }

@@ -65,3 +65,18 @@ void Trail::render(RenderContext& ctx) {
 }
 
 } // namespace hx::sg
+
+namespace hx::sg {
+
+// Marks are only laid at the end and dropped at the front.
+void Trail::hashState(StateHash& h) const {
+    SceneObject::hashState(h);
+    h.add(static_cast<const void*>(follow)), h.add(markWidth), h.add(facingCamera), h.add(colour);
+    h.add(uint64_t(marks_.size()));
+    if (!marks_.empty()) {
+        h.add(marks_.front().at), h.add(marks_.front().time);
+        h.add(marks_.back().at), h.add(marks_.back().time);
+    }
+}
+
+} // namespace hx::sg

@@ -27,6 +27,7 @@ public:
     float markWidth = 0.2f;   // side of a mark, scene units
     bool facingCamera = true;
     Colour colour{1, 1, 1, 1};
+    void hashState(StateHash& h) const override;
 
     // Lays a mark when the object moved far enough and drops old ones; the
     // scene calls it every frame through onProgress.

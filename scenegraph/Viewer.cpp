@@ -8,6 +8,7 @@
 
 #include "platform/gui/GuardedWait.h"
 #include "scenegraph/GLInc.h"
+#include "scenegraph/StateHash.h"
 
 namespace hx::sg {
 
@@ -41,6 +42,37 @@ void SceneViewer::initializeGL() {
     textureUnits_ = units;
     renderer_ = QString::fromLatin1(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     version_ = QString::fromLatin1(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+}
+
+uint64_t SceneViewer::stateKey() const {
+    StateHash h;
+    h.add(scene ? scene->fingerprint() : 0);
+    h.add(static_cast<const void*>(camera));
+    if (camera) {
+        // its frame and its target's, wherever they hang in the tree
+        camera->hashState(h);
+        h.add(camera->absolutePosition());
+        h.add(camera->absoluteDirection());
+        h.add(camera->absoluteUp());
+        if (camera->target)
+            h.add(camera->target->absolutePosition());
+    }
+    h.add(background);
+    h.add(format().samples());
+    return h.value();
+}
+
+bool SceneViewer::updateIfChanged() {
+    if (!isVisible() || (window() && window()->isMinimized()))
+        return false;
+    const uint64_t key = stateKey();
+    if (!forceEveryPass && !frameRequested_ && key == askedKey_)
+        return false;
+    askedKey_ = key;
+    frameRequested_ = false;
+    ++asked_;
+    update();
+    return true;
 }
 
 QSize SceneViewer::viewportSize() const { return size() * devicePixelRatio(); }

@@ -31,6 +31,20 @@ public:
     std::function<void(SceneViewer&)> beforeRender;
     std::function<void(SceneViewer&)> afterRender;
 
+    // Drawing on change. After each pass of the frame loop the cadencer asks
+    // for a paint only when the key of what the view shows moved (the
+    // scene's fingerprint, the camera, the background), a frame was
+    // requested, or every pass is forced (movies, frame-rate figures, tests).
+    // A hidden or minimised view is not painted; Qt paints resizes and
+    // exposes itself.
+    bool forceEveryPass = false;
+    void requestFrame() { frameRequested_ = true; }
+    uint64_t stateKey() const;
+    // Asks for a paint when one is due; returns whether it asked.
+    bool updateIfChanged();
+    // Paints asked for by updateIfChanged.
+    long long framesAsked() const { return asked_; }
+
     // Multisampling (0 or 1: none); takes effect before the widget is shown.
     void setMultisampling(int samples);
     const RenderStats& lastStats() const { return stats_; }
@@ -52,6 +66,9 @@ protected:
 private:
     RenderStats stats_;
     long long frames_ = 0;
+    long long asked_ = 0;
+    uint64_t askedKey_ = 0;
+    bool frameRequested_ = true;
     int textureUnits_ = 1;
     QString renderer_, version_;
 };

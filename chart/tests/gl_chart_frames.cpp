@@ -1,0 +1,215 @@
+// The chart window draws its 3D view only when what the view shows changed:
+// the picture left on screen after a change is the one a forced draw of the
+// same moment gives, passes at rest draw nothing, and a minimised window
+// draws nothing at all.
+#include <QComboBox>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
+
+#include "ChartWindowFixture.h"
+#include "scene/GLTerrainRenderer.h"
+#include "scene/MarksLines.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/Text.h"
+
+namespace {
+
+class ChartFramesTest : public ChartWindowTest {
+ protected:
+  void Open() {
+    RunMode(true);
+    Database();
+    Fix(kLat, kLon, 12);
+    WriteUserSetting("Pal-DHigh", "i", int64_t(40));
+    Create();
+    window->resize(900, 700);
+    window->FormShow();
+    for (int i = 1; i <= 10; ++i) {
+      lastLat = North(kLat, i * 2);
+      Fix(lastLat, kLon, 8 + i);
+      Step();
+    }
+    TKVTBitmapHDS& s = *window->FHeightSource;
+    {
+      TWriteGuard g(s.Lock);
+      const int n = s.GridSize();
+      for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y)
+          s.Heights(x, y) =
+              int16_t(-280 - 100 * std::sin(x * 0.02) * std::cos(y * 0.017) - 30 * std::sin(x * 0.11 + y * 0.07));
+      s.MinHeight = -410;
+      s.MaxHeight = -150;
+      s.MakeNormal();
+    }
+    s.MarkDirty();
+    window->HeightChangedHandler();
+    window->hudInfo->colour.setW(0);  // no fading text: a still scene
+  }
+  // One pass and the events it leaves (the paint it asked for).
+  void Step() {
+    Pass();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
+  long long Drawn() const { return window->GLSceneViewer1->framesRendered(); }
+  // Passes until one draws nothing; false when the view never comes to rest.
+  bool Settle() {
+    for (int i = 0; i < 40; ++i) {
+      const long long before = Drawn();
+      Step();
+      if (Drawn() == before) return true;
+    }
+    return false;
+  }
+  // The picture the view holds now, read back without drawing (resolved
+  // from its multisampled buffer).
+  QImage Shown() {
+    sg::SceneViewer& v = *window->GLSceneViewer1;
+    v.makeCurrent();
+    const QSize size = v.viewportSize();
+    QOpenGLFramebufferObject plain(size);
+    QOpenGLExtraFunctions* f = QOpenGLContext::currentContext()->extraFunctions();
+    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, v.defaultFramebufferObject());
+    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, plain.handle());
+    f->glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(), GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, v.defaultFramebufferObject());
+    const QImage img = plain.toImage().convertToFormat(QImage::Format_RGB32);
+    v.doneCurrent();
+    return img;
+  }
+  // The same moment drawn afresh.
+  QImage Forced() {
+    window->GLSceneViewer1->update();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return Shown();
+  }
+  static int Differing(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      const auto* p = reinterpret_cast<const uint32_t*>(a.constScanLine(y));
+      const auto* q = reinterpret_cast<const uint32_t*>(b.constScanLine(y));
+      for (int x = 0; x < a.width(); ++x) n += p[x] != q[x] ? 1 : 0;
+    }
+    return n;
+  }
+  double lastLat = kLat;
+};
+
+TEST_F(ChartFramesTest, AFrameDrawnOnChangeShowsWhatAForcedFrameShows) {
+  Open();
+  ASSERT_TRUE(Settle());
+  struct Change {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Change changes[] = {
+      {"a fix that moves the boat",
+       [this] {
+         lastLat = North(lastLat, 6);
+         Fix(lastLat, kLon, 14);
+       }},
+      {"a camera move", [this] { window->CurrentCamera()->moveAroundTarget(-8, 35); }},
+      {"another palette",
+       [this] {
+         window->cbxPalette->setCurrentIndex(3);
+         window->cbxPaletteClick();
+       }},
+      {"a mark made beside the boat",
+       [this] {
+         window->RescaleToCamera();  // marks sized for the camera, as after a zoom
+         QVector3D at = window->BoatCube->absolutePosition() + QVector3D(30, 0, 20);
+         at.setY(window->TerrainRenderer1->InterpolatedHeight(at));
+         TMarkRecord record;
+         window->MarksLines->SetMarkColour(16776960);
+         window->MarksLines->CreateMark(0, 0, true, at, record);
+         window->FRescaleRequest = true;
+         ASSERT_GT(record.Key, 0);
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    const QImage before = Shown();
+    c.act();
+    const long long drawn = Drawn();
+    Step();
+    EXPECT_GT(Drawn(), drawn) << "the change drew no frame";
+    ASSERT_TRUE(Settle());
+    const QImage onChange = Shown();
+    EXPECT_GT(Differing(before, onChange), 50) << "the change does not show";
+    const QImage forced = Forced();
+    if (const char* dir = std::getenv("HX_TEST_SHOTS")) {
+      onChange.save(QString("%1/%2-onchange.png").arg(dir, c.what));
+      forced.save(QString("%1/%2-forced.png").arg(dir, c.what));
+    }
+    EXPECT_EQ(Differing(onChange, forced), 0);
+  }
+}
+
+TEST_F(ChartFramesTest, PassesAtRestOrMinimisedDrawNothingAndForcedPassesDrawEach) {
+  Open();
+  ASSERT_TRUE(Settle());
+  long long before = Drawn();
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_EQ(Drawn(), before) << "nothing changed";
+  // Forced (movies, frame-rate figures): every pass draws.
+  window->FForceEveryPass = true;
+  before = Drawn();
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_EQ(Drawn(), before + 5);
+  window->FForceEveryPass = false;
+  ASSERT_TRUE(Settle());
+  // Minimised: fixes move the boat but nothing is drawn.
+  window->showMinimized();
+  QCoreApplication::processEvents();
+  before = Drawn();
+  const float z = window->BoatCube->position().z();
+  for (int i = 0; i < 5; ++i) {
+    lastLat = North(lastLat, 2);
+    Fix(lastLat, kLon, 15);
+    Step();
+  }
+  EXPECT_NE(window->BoatCube->position().z(), z);
+  EXPECT_EQ(Drawn(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The inset, drawn only on change too, catches up once the scene rests: its
+// picture is then the one a fresh draw of its camera gives, and the view
+// shows it.
+TEST_F(ChartFramesTest, TheInsetCatchesUpWhenTheSceneRests) {
+  WriteUserSetting("PinPDisplay", "b", true);
+  Open();
+  window->tmrPinPTimer();
+  ASSERT_TRUE(HalvorixRecord.PinPDisplay);
+  ASSERT_TRUE(Settle());
+  ASSERT_GT(window->FPinPRefreshes, 0) << window->FPinPError;
+  const QImage& inset = window->GLMaterialLibrary1->find("view2")->texture().image();
+  // The boat moves and turns: the inset's camera rides on it.
+  lastLat = North(lastLat, 8);
+  Fix(lastLat, kLon, 16);
+  writer.SetFloatChannel(chHeading, 70);
+  const QImage before = inset.copy();
+  const int64_t refreshes = window->FPinPRefreshes;
+  ASSERT_TRUE(Settle());
+  EXPECT_GT(window->FPinPRefreshes, refreshes);
+  const QImage caughtUp = inset.copy();
+  EXPECT_GT(Differing(before, caughtUp), 100) << "the inset did not follow";
+  // A forced draw of the inset now gives the same picture, and the view
+  // shows the inset it holds.
+  const QImage shown = Shown();
+  window->FPinPDrawnKey = 0;
+  window->FPinPCatchUp = true;
+  window->RefreshPinP();
+  EXPECT_EQ(Differing(caughtUp, inset), 0);
+  EXPECT_EQ(Differing(shown, Forced()), 0);
+  window->ShowPinP(false);
+}
+
+}  // namespace
