@@ -114,6 +114,7 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
 }
 
 TView3Dfrm::~TView3Dfrm() {
+  RemovePartFilters();
   FormDestroy();
   if (GLCadencer1) GLCadencer1->setEnabled(false);
   endpoint_.reset();

@@ -826,6 +826,9 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // ======================================================================
   // Controls and scene objects of the view modes (made by the constructor).
   void BuildViewControls();
+  // Ends the event filters on the window's parts (they call back into the
+  // window): the first step of tearing the window down.
+  void RemovePartFilters();
   // At the end of creation: the information panel from the profile, the
   // cross-section's sources and the render hooks.
   void InitialiseViews();

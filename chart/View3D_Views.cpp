@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSlider>
 #include <QFrame>
 #include <QTimer>
@@ -53,6 +54,9 @@
 namespace hx::chart {
 
 namespace {
+
+// The object name of the event filters this file puts on the window's parts.
+constexpr char kWindowPartFilter[] = "hxWindowPartFilter";
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -177,7 +181,7 @@ class TCompassRose : public sg::SceneObject {
 // The viewer's size and double clicks reach the window.
 class TViewerEvents : public QObject {
  public:
-  explicit TViewerEvents(TView3Dfrm& w) : QObject(&w), w_(w) {}
+  explicit TViewerEvents(TView3Dfrm& w) : QObject(&w), w_(w) { setObjectName(kWindowPartFilter); }
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::Resize) {
       QTimer::singleShot(0, &w_, [w = &w_] { w->FormResize(); });
@@ -194,7 +198,7 @@ class TViewerEvents : public QObject {
 // Dragging the bar above the strip sets the strip's height.
 class TSplitterDrag : public QObject {
  public:
-  explicit TSplitterDrag(TView3Dfrm& w) : QObject(&w), w_(w) {}
+  explicit TSplitterDrag(TView3Dfrm& w) : QObject(&w), w_(w) { setObjectName(kWindowPartFilter); }
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::MouseButtonPress) {
       startY_ = static_cast<QMouseEvent*>(e)->globalPosition().y();
@@ -222,32 +226,36 @@ class TSplitterDrag : public QObject {
 };
 
 // The docked map's column shows and hides with the map's panel and takes
-// the left tool bar's colours.
+// the left tool bar's colours. It holds the three widgets themselves, never
+// the window: their events still come while the window is torn down, and
+// whichever of them goes first is not touched again.
 class TLeftColumnFollows : public QObject {
  public:
-  explicit TLeftColumnFollows(TView3Dfrm& w) : QObject(&w), w_(w) {}
+  TLeftColumnFollows(QWidget* column, QWidget* left, QWidget* toolbar, QObject* parent)
+      : QObject(parent), column_(column), left_(left), toolbar_(toolbar) {
+    setObjectName(kWindowPartFilter);
+  }
   bool eventFilter(QObject* o, QEvent* e) override {
-    QWidget* column = w_.pnlLeftColumn;
-    if (!column) return false;
-    if (o == w_.pnlLeft && e->type() == QEvent::ShowToParent) {
-      Colour(column);
-      column->show();
-    } else if (o == w_.pnlLeft && e->type() == QEvent::HideToParent) {
-      column->hide();
-    } else if (o == w_.pnlLeftToolbar && e->type() == QEvent::PaletteChange) {
-      Colour(column);
+    if (!column_) return false;
+    if (o == left_ && e->type() == QEvent::ShowToParent) {
+      Colour();
+      column_->show();
+    } else if (o == left_ && e->type() == QEvent::HideToParent) {
+      column_->hide();
+    } else if (o == toolbar_ && e->type() == QEvent::PaletteChange) {
+      Colour();
     }
     return false;
   }
 
  private:
-  void Colour(QWidget* column) const {
-    if (!w_.pnlLeftToolbar) return;
-    QPalette p = column->palette();
-    p.setColor(QPalette::Window, w_.pnlLeftToolbar->palette().color(QPalette::Window));
-    column->setPalette(p);
+  void Colour() const {
+    if (!toolbar_) return;
+    QPalette p = column_->palette();
+    p.setColor(QPalette::Window, toolbar_->palette().color(QPalette::Window));
+    column_->setPalette(p);
   }
-  TView3Dfrm& w_;
+  QPointer<QWidget> column_, left_, toolbar_;
 };
 
 double SteadySeconds() {
@@ -270,6 +278,10 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, 
 }  // namespace
 
 // ---- controls ----------------------------------------------------------------------
+
+void TView3Dfrm::RemovePartFilters() {
+  qDeleteAll(findChildren<QObject*>(QString(kWindowPartFilter), Qt::FindDirectChildrenOnly));
+}
 
 void TView3Dfrm::BuildViewControls() {
   // The view buttons sit on the left tool bar under "Apply Changes", so that
@@ -328,7 +340,7 @@ void TView3Dfrm::BuildViewControls() {
         hang->addWidget(pnlLeft, 0, Qt::AlignTop);
         hang->addStretch(1);
         pnlLeftColumn->setVisible(!pnlLeft->isHidden());
-        auto* follow = new TLeftColumnFollows(*this);
+        auto* follow = new TLeftColumnFollows(pnlLeftColumn, pnlLeft, pnlLeftToolbar, this);
         pnlLeft->installEventFilter(follow);
         if (pnlLeftToolbar) pnlLeftToolbar->installEventFilter(follow);
       }

@@ -8,7 +8,15 @@ function(hx_add_gtest name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # A sanitizer build lists its tests when CTest runs, under the run's
+  # sanitizer options, rather than while building.
+  if(HX_SANITIZE)
+    set(discovery PRE_TEST)
+  else()
+    set(discovery POST_BUILD)
+  endif()
   gtest_discover_tests(${name}
+    DISCOVERY_MODE ${discovery}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
   # Labels and environment go on in a file of their own that CTest reads after

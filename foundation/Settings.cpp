@@ -1,6 +1,7 @@
 #include "foundation/Settings.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "foundation/DateTime.h"
 #include "foundation/Format.h"
@@ -95,6 +96,14 @@ bool FromText(Letter l, const std::string& text, SettingValue& out) {
   return false;
 }
 
+// A store's file. Its name is relative only when the folder it belongs in
+// is not known (no data folder yet): such a store is neither read nor
+// written, rather than a file of the working directory.
+IniFile Store(const std::string& file) {
+  if (file.empty() || file.front() != '/') throw std::runtime_error("No folder for the settings file \"" + file + "\"");
+  return IniFile(file);
+}
+
 // Reads from an INI store. Returns false when the write-back failed (the
 // caller may want to say so); the result is the default on every failure.
 void ReadIni(const std::string& file, const std::string& section, const Accepts& acc, const std::string& name,
@@ -102,7 +111,7 @@ void ReadIni(const std::string& file, const std::string& section, const Accepts&
   Letter l = ParseLetter(letterText);
   if (!acc.Reads(l)) return;
   try {
-    IniFile ini(file);
+    IniFile ini = Store(file);
     auto raw = ini.Read(section, name);
     if (raw) {
       if (!FromText(l, *raw, result)) result = def;
@@ -119,7 +128,7 @@ void WriteIni(const std::string& file, const std::string& section, const Accepts
               const std::string& letterText, const SettingValue& value) {
   Letter l = ParseLetter(letterText);
   if (!acc.Writes(l)) return;
-  IniFile(file).Write(section, name, ToText(l, value));
+  Store(file).Write(section, name, ToText(l, value));
 }
 
 }  // namespace
@@ -206,7 +215,7 @@ void WriteUserSettings(const std::vector<SettingWrite>& writes) {
   try {
     std::string file;
     GetProfileFileName(file);
-    IniFile(file).Update([&](IniDocument& d) {
+    Store(file).Update([&](IniDocument& d) {
       bool changed = false;
       for (const SettingWrite& w : writes) {
         const Letter l = ParseLetter(w.TypeLetter);
@@ -238,7 +247,7 @@ void EraseUserSettings() {
   try {
     std::string file;
     GetProfileFileName(file);
-    IniFile(file).EraseSection("DATA");
+    Store(file).EraseSection("DATA");
   } catch (const std::exception&) {
   }
 }

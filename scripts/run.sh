@@ -89,13 +89,21 @@ if [ "$mode" = udp ]; then
   set_once "$settings" COMM UDPEnabled 1
   set_once "$settings" COMM UDPPort "${HX_UDP_PORT:-2000}"
   set_once "$settings" NMEA PosSource 1
-  port="$("$hxini" get "$settings" COMM UDPPort)"
+  port="$("$hxini" get "$settings" COMM UDPPort 2>/dev/null || true)"
+  # The port the logger takes: 0 to 10000, else its default.
+  [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -le 10000 ] || port=2000
 else
   set_once "$settings" Simulation SIMDelay 250
   args=(--simulate "file:$survey")
 fi
 
-"$inst/hxsvc" start VardeSvc3D
+# Each program that already runs is left running; the rest start.
+if "$inst/hxsvc" query VardeSvc3D 2>/dev/null | grep -q " RUNNING$"; then
+  echo "The logging service already runs."
+elif ! "$inst/hxsvc" start VardeSvc3D >/dev/null; then
+  echo "The logging service did not start; see $prefix/drive_c/VardeLog3D_BootLog.txt" >&2
+  exit 1
+fi
 # The service makes the ship record; the logger publishes into it.
 for _ in $(seq 1 150); do
   grep -q -E "Shared memory (already created|created OK)" "$prefix/drive_c/VardeLog3D_BootLog.txt" 2>/dev/null && break
@@ -172,11 +180,53 @@ fi
 echo
 echo "The logging service, the logger and the chart run (prefix $prefix)."
 if [ "$mode" = udp ]; then
+  # The sentences the logger takes, from its settings file as it reads them
+  # (the lists and defaults of logger/LoggerSettings.cpp).
+  item() {  # SECTION KEY DEFAULT ITEM...
+    local v n
+    v="$("$hxini" get "$settings" "$1" "$2" 2>/dev/null || true)"
+    n=$(($# - 3))
+    [[ "$v" =~ ^[0-9]+$ ]] && [ "$v" -lt "$n" ] || v="$3"
+    shift 3
+    local list=("$@")
+    echo "${list[$v]}"
+  }
+  pos_talker="$(item NMEA VDPosTalker 0 GP IN HU SD II EC)"
+  pos_source="$(item NMEA PosSource 2 GLL GGA RMC)"
+  time_source="$(item NMEA VDDateTime 0 ZDA RMC)"
+  snd_talker="$(item NMEA VDSndTalker 0 SD Seascan RoxAnn IJ GP II IN)"
+  depth_source="$(item NMEA VDDepth 0 DBT DPT DBS PSAP DBK)"
+  depth_id="$snd_talker$depth_source"
+  [ "$snd_talker" = Seascan ] && depth_id=PSAP
+  # One sentence of each, with its checksum, as printf arguments.
+  nmea() {  # BODY
+    local body="$1" sum=0 i c
+    for ((i = 0; i < ${#body}; i++)); do
+      printf -v c '%d' "'${body:i:1}"
+      sum=$((sum ^ c))
+    done
+    printf '$%s*%02X\\r\\n' "$body" "$sum"
+  }
+  example=""
+  case "$pos_source" in
+    GLL) example="$(nmea "${pos_talker}GLL,4130.0000,S,17430.0000,E,101500,A")" ;;
+    GGA) example="$(nmea "${pos_talker}GGA,101500,4130.0000,S,17430.0000,E,1,8,1.0,0,M,,M,,")" ;;
+  esac
+  if [ "$pos_source" = RMC ] || [ "$time_source" = RMC ]; then
+    example+="$(nmea "${pos_talker}RMC,101500,A,4130.0000,S,17430.0000,E,0.0,0.0,050324,,")"
+  fi
+  [ "$time_source" = ZDA ] && example+="$(nmea "${pos_talker}ZDA,101500.00,05,03,2024,00,00")"
+  case "$depth_id" in
+    PSAP) example+="$(nmea "PSAP,,01,,42.5,M")" ;;
+    *DPT) example+="$(nmea "$depth_id,42.5,0.0")" ;;
+    *) example+="$(nmea "$depth_id,,f,42.5,M,,F")" ;;
+  esac
   cat <<EOF
-The logger listens for NMEA on UDP port $port; position comes from GGA, time
-from ZDA and depth from SDDBT. For example:
+The logger listens for NMEA on UDP port $port; position comes from
+$pos_talker$pos_source, time from $pos_talker$time_source and depth from $depth_id (its settings
+file $settings). For example:
 
-  printf '\$GPGGA,101500,4130.0000,S,17430.0000,E,1,8,1.0,0,M,,M,,*64\r\n\$GPZDA,101500.00,05,03,2024,00,00*61\r\n\$SDDBT,,f,42.5,M,,F*35\r\n' > /dev/udp/127.0.0.1/$port
+  printf '$example' > /dev/udp/127.0.0.1/$port
 EOF
 else
   cat <<EOF

@@ -5,6 +5,7 @@
 // frame-rate test; and the map's layer images.
 #include <QAction>
 #include <QComboBox>
+#include <QPointer>
 #include <QSlider>
 #include <QToolButton>
 
@@ -158,6 +159,36 @@ TEST_F(ChartViewsTest, SplitViewDocksTheMapAndMovesTheInsetAside) {
   EXPECT_FALSE(window->FPinPMovedBySplit);
   window->btnSplit->click();
   EXPECT_EQ(HalvorixRecord.PinPOnRight, 1);
+}
+
+// The docked map's column follows the map's panel and the left tool bar's
+// colour; closing the chart with the map docked tears the window down
+// without its parts' event filters reaching back into it (a sanitizer build
+// reports the read of the half-destroyed window).
+TEST_F(ChartViewsTest, TheDockedMapsColumnFollowsAndTheChartClosesWithTheMapDocked) {
+  Survey(4);
+  QPointer<QWidget> column = window->pnlLeftColumn, left = window->pnlLeft, toolbar = window->pnlLeftToolbar;
+  ASSERT_TRUE(column && left && toolbar);
+  EXPECT_FALSE(column->isVisible());
+  window->btnSplit->click();
+  ASSERT_TRUE(window->SplitOn());
+  EXPECT_TRUE(column->isVisible());
+  EXPECT_EQ(column->palette().color(QPalette::Window), toolbar->palette().color(QPalette::Window));
+  QPalette p = toolbar->palette();
+  p.setColor(QPalette::Window, QColor(10, 120, 30));
+  toolbar->setPalette(p);
+  EXPECT_EQ(column->palette().color(QPalette::Window), QColor(10, 120, 30));
+  window->btnSplit->click();
+  EXPECT_FALSE(column->isVisible());
+  window->btnSplit->click();
+  EXPECT_TRUE(column->isVisible());
+
+  window->close();
+  QCoreApplication::processEvents();
+  window.reset();
+  EXPECT_FALSE(column);
+  EXPECT_FALSE(left);
+  EXPECT_FALSE(toolbar);
 }
 
 TEST_F(ChartViewsTest, MapViewFloatsEndsTheSplitAndClosesAgain) {

@@ -7,6 +7,7 @@
 
 #include "foundation/ColourText.h"
 #include "foundation/KVXFunctions.h"
+#include "foundation/Records.h"
 #include "foundation/Settings.h"
 #include "foundation/tests/FoundationFixture.h"
 
@@ -148,6 +149,8 @@ TEST_F(ColourFiles, NamesOfOtherCaseAreTheSameFile) {
 
 TEST_F(ColourFiles, BoatModelPathDefaults) {
   const std::string inst = prefix.driveC() + "/Halvorix3D/";
+  ConfigRecord.DataPath = inst + "data";
+  fs::create_directories(ConfigRecord.DataPath);
   struct Case {
     bool classic, alt;
     std::string expected;

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -149,6 +150,46 @@ TEST_F(SettingsTest, UnwritableStoresFallBackToTheDefault) {
   // Only the configuration writer tells the user.
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].rfind("Unable to write to config file. ", 0), 0u) << messages[0];
+}
+
+// Without a data folder (and a program folder) every store's file name would
+// be relative: nothing is read from or written into the working directory.
+TEST_F(SettingsTest, StoresWithoutAFolderLeaveTheWorkingDirectoryAlone) {
+  ConfigRecord.DataPath.clear();
+  ConfigRecord.ProgramPath.clear();
+  ConfigRecord.ConfigFile.clear();
+  const fs::path work = prefix.path() + "/work";
+  fs::create_directories(work / "profiles");
+  const std::string stray = "[DATA]\r\nK=3\r\n[ALLUSERS]\r\nK=3\r\n";
+  for (const char* name : {"AllUsers.profile", "profiles/Skipper.profile"}) std::ofstream(work / name) << stray;
+  struct InWork {
+    fs::path before = fs::current_path();
+    explicit InWork(const fs::path& p) { fs::current_path(p); }
+    ~InWork() { fs::current_path(before); }
+  };
+  {
+    InWork in(work);
+    for (const StoreApi& s : kStores) {
+      SCOPED_TRACE(s.section);
+      SettingValue r;
+      s.read("K", "i", int64_t{9}, true, r);
+      EXPECT_EQ(r, SettingValue(int64_t{9}));
+      s.write("K", "i", int64_t{1});
+      s.write("L", "s", std::string("x"));
+      s.read("L", "s", std::string("none"), false, r);
+      EXPECT_EQ(r, SettingValue(std::string("none")));
+    }
+    WriteUserSettings({{"M", "i", int64_t{2}}});
+    EraseUserSettings();
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(work)) left.push_back(e.path().lexically_relative(work).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"AllUsers.profile", "profiles", "profiles/Skipper.profile"}));
+  for (const char* name : {"AllUsers.profile", "profiles/Skipper.profile"}) {
+    std::ifstream f(work / name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), stray) << name;
+  }
 }
 
 // A string from outside with a line break (a file name, a vessel name) is

@@ -409,28 +409,29 @@ TEST_F(ShipDataTest, EveryChannelWrittenByOneProcessReadsBackInAnother) {
   EXPECT_EQ(net.NetLongitude, 10.125);
   EXPECT_TRUE(b4);
   EXPECT_TRUE(b5);
-  EXPECT_EQ(net.Values.Ch19, FloatValue(19));
-  EXPECT_EQ(net.Values.Ch23, FloatValue(23));
-  EXPECT_EQ(net.Values.Ch28, FloatValue(28));
-  EXPECT_EQ(net.Values.Ch24, -100024);
-  EXPECT_EQ(net.Values.Ch25, -100025);
-  EXPECT_EQ(net.Values.Ch31, FloatValue(31));
-  EXPECT_EQ(net.Values.Ch33, FloatValue(33));
-  EXPECT_EQ(net.Values.Ch34, FloatValue(34));
-  EXPECT_EQ(net.Values.Ch35, FloatValue(35));
-  EXPECT_EQ(net.Values.Ch32, -100032);
-  EXPECT_EQ(net.Values.Ch36, -100036);
-  EXPECT_EQ(net.Values.Ch38, -100038);
-  EXPECT_EQ(net.Values.Ch37, FloatValue(37));
+  // The values are a packed block: read as values, not bound by reference.
+  EXPECT_EQ(+net.Values.Ch19, FloatValue(19));
+  EXPECT_EQ(+net.Values.Ch23, FloatValue(23));
+  EXPECT_EQ(+net.Values.Ch28, FloatValue(28));
+  EXPECT_EQ(+net.Values.Ch24, -100024);
+  EXPECT_EQ(+net.Values.Ch25, -100025);
+  EXPECT_EQ(+net.Values.Ch31, FloatValue(31));
+  EXPECT_EQ(+net.Values.Ch33, FloatValue(33));
+  EXPECT_EQ(+net.Values.Ch34, FloatValue(34));
+  EXPECT_EQ(+net.Values.Ch35, FloatValue(35));
+  EXPECT_EQ(+net.Values.Ch32, -100032);
+  EXPECT_EQ(+net.Values.Ch36, -100036);
+  EXPECT_EQ(+net.Values.Ch38, -100038);
+  EXPECT_EQ(+net.Values.Ch37, FloatValue(37));
 
   TTargetSlot t {};
   ASSERT_TRUE(r.ReadTarget(1, t));
-  EXPECT_EQ(t.Number, 7);
-  EXPECT_EQ(t.NewFlag, 1);
-  EXPECT_EQ(t.Range, 1.5f);
-  EXPECT_EQ(t.Bearing, 45.0f);
-  EXPECT_EQ(t.Heading, 90.0f);
-  EXPECT_EQ(t.CPATime, 3.5f);
+  EXPECT_EQ(+t.Number, 7);
+  EXPECT_EQ(+t.NewFlag, 1);
+  EXPECT_EQ(+t.Range, 1.5f);
+  EXPECT_EQ(+t.Bearing, 45.0f);
+  EXPECT_EQ(+t.Heading, 90.0f);
+  EXPECT_EQ(+t.CPATime, 3.5f);
 
   double lat = 0, lon = 0;
   uint16_t s1 = 0;
@@ -956,7 +957,7 @@ TEST_F(ShipDataTest, TargetsFillFreeSlotsAndReadersClearThem) {
   TTargetSlot t {};
   ASSERT_TRUE(reader.ReadTarget(3, t));
   EXPECT_EQ(t.Number, 3);
-  EXPECT_EQ(t.Range, 3.0f);
+  EXPECT_EQ(+t.Range, 3.0f);
   for (int slot = 1; slot <= 5; ++slot) EXPECT_EQ(raw.Get<int16_t>(262 + 30 * (slot - 1)), slot == 3 ? 0 : 1) << slot;
   EXPECT_FALSE(reader.ReadTarget(3, t));  // the flag is 0 now
   EXPECT_EQ(t.NewFlag, 0);
@@ -1074,7 +1075,7 @@ TEST_F(ShipDataTest, NavigationBlockIsReadAndWrittenWhenItExists) {
   ASSERT_TRUE(d.SetNavChannel(102, 2.5));  // halves to even
   ASSERT_TRUE(d.SetNavChannel(7, 99.0));   // nothing
   ASSERT_TRUE(d.ReadNavBlock(nav));
-  EXPECT_EQ(nav.LatDegrees, 59);
+  EXPECT_EQ(+nav.LatDegrees, 59);
   EXPECT_EQ(nav.North, 1);
   EXPECT_EQ(nav.LatMinutes, 30.5);
   EXPECT_EQ(nav.Latitude, 59.508333);

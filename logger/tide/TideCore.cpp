@@ -14,6 +14,8 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "platform/TextCodec.h"
+
 namespace hx::tide {
 
 namespace {
@@ -121,7 +123,9 @@ std::shared_ptr<const Tables> ReadTables(const std::string& path, std::string* e
   for (uint32_t i = 0; i < h.number_of_records; ++i) {
     if (read_tide_record(static_cast<NV_INT32>(i), rec.get()) < 0) return fail("Damaged harmonics file " + path);
     Station s;
-    s.name = rec->header.name;
+    // Harmonics files hold their names in Latin-1 (Debian's has "½", "ü" and
+    // "è"); the programs hold UTF-8 from here on.
+    s.name = DecodeLegacyText(rec->header.name);
     s.latitude = rec->header.latitude;
     s.longitude = rec->header.longitude;
     s.timeZone = get_tzfile(rec->header.tzfile);
@@ -429,7 +433,8 @@ bool ReadOffsetFile(const std::string& path, Station& station, std::string& refe
   if (!in) return false;
   std::stringstream buffer;
   buffer << in.rdbuf();
-  const std::string text = buffer.str();
+  // Written in Windows-1252 ("Create New Station"); one edited by hand may be UTF-8.
+  const std::string text = DecodeLegacyText(buffer.str());
   const size_t start = text.find("<subordinatestation");
   if (start == std::string::npos) return false;
   const size_t headEnd = text.find('>', start);

@@ -29,6 +29,12 @@ std::mutex& OverrideLock() {
 std::string g_harmonicsOverride;
 std::string g_folderOverride;
 
+// Characters, not bytes, of a UTF-8 name: what a column of names lines up by.
+size_t Characters(const std::string& utf8) {
+  return static_cast<size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 std::string Trim(std::string s) {
   s.erase(0, s.find_first_not_of(" \t\r\n"));
   s.erase(s.find_last_not_of(" \t\r\n") + 1);
@@ -184,8 +190,10 @@ void KvxTideEngine::ReadOutput(TideVariant& out) {
     // after its tenth blank, gives the name (or, for a name of ten blanks or
     // more, a prefix that still names one station).
     size_t width = 7;
-    for (int index : found_) width = std::max(width, db_->StationAt(index).name.size());
-    const auto column = [width](const std::string& name) { return name + std::string(width - name.size() + 11, ' '); };
+    for (int index : found_) width = std::max(width, Characters(db_->StationAt(index).name));
+    const auto column = [width](const std::string& name) {
+      return name + std::string(width - Characters(name) + 11, ' ');
+    };
     report_.push_back(column("Station") + "Distance  Type");
     for (size_t i = 0; i < found_.size(); ++i) {
       const tide::Station& s = db_->StationAt(found_[i]);

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QValueAxis>
@@ -710,6 +711,56 @@ TEST_F(TideTools, NewStationFromTheLookupIsPredictedByEngine0) {
   EXPECT_EQ(T().results[0], name);
   const double height = std::stod(T().results[2].substr(6));
   EXPECT_NEAR(height, Predict("Kelp Harbour", EncodeDate(2026, 3, 6) + 2 / 24.0) * 1.5 + 0.25, 0.001);
+}
+
+// Harmonics files hold their names in Latin-1, as Debian's does: the names
+// are text wherever they are shown, lined up, published or referred to.
+TEST_F(TideTools, Latin1StationNamesAreTextInTheListsTheRecordAndNewStations) {
+  const std::string pier = "Rincon Point, Pier 22\u00bd", mill = "M\u00fchle Harbour";
+  harmonics_ = prefix_.path() + "/latin1.tcd";
+  ASSERT_TRUE(tidetest::WriteHarmonics(harmonics_, 2025, {kM2},
+                                       {Harbour("Rincon Point, Pier 22\xbd", -41.30, 174.80, 0.8f, 40.0f),
+                                        Harbour("M\xfchle Harbour", -41.45, 174.80, 0.6f, 100.0f),
+                                        Harbour("Second Harbour", -41.60, 174.80, 1.1f, 70.0f)}));
+  SetEngineHarmonicsFile(harmonics_);
+  Make();
+  ASSERT_TRUE(RunLookup("-41.31", "174.8"));
+  EXPECT_EQ(T().results.front(), pier);
+  TfrmLookup& l = Lookup();
+  ASSERT_EQ(l.cbxUseStation->count(), 3);
+  const std::string names[] = {pier, mill, "Second Harbour"};
+  const QRegularExpression number("\\d+\\.\\d km");
+  const qsizetype distance = l.cbxUseStation->itemText(0).indexOf(number);
+  ASSERT_GT(distance, 0);
+  for (int i = 0; i < 3; ++i) {
+    const QString line = l.cbxUseStation->itemText(i);
+    EXPECT_TRUE(line.startsWith(QString::fromStdString(names[i]) + "       ")) << line.toStdString();
+    // The distance column lines up in characters, whatever a name's bytes.
+    EXPECT_EQ(line.indexOf(number), distance) << line.toStdString();
+  }
+  EXPECT_EQ(TfrmLookup::StationOfLine(l.cbxUseStation->itemText(1).toStdString()).rfind(mill, 0), 0u);
+
+  // The live tide: the label shows the name, the ship record keeps it in Windows-1252.
+  Feed(Nmea("GPRMC,101500,A,4118.6000,S,17448.0000,E,0.0,0.0,050326,,"));
+  Feed(Nmea("GPZDA,101500.00,05,03,2026,00,00"));
+  form_->btnRefreshTideClick();
+  EXPECT_EQ(form_->LabelText("lblTideStation"), pier);
+  EXPECT_EQ(std::string(rec_->StationName), "Rincon Point, Pier 22\xbd");
+
+  // A station made on it refers to it by name, and its own name reads back as typed.
+  TfrmNewStation d(dialogs_);
+  Fill(d, "Kr\u00e4mer Jetty", "");
+  d.edtStation->setText(QString::fromStdString(mill));
+  d.btnCreateClick();
+  tide::Station station;
+  std::string reference;
+  ASSERT_TRUE(tide::ReadOffsetFile((stationFolder_ / "Kr\u00e4mer Jetty.xml").string(), station, reference));
+  EXPECT_EQ(station.name, "Kr\u00e4mer Jetty");
+  EXPECT_EQ(reference, mill);
+  auto db = tide::TideDatabase::Open(harmonics_);
+  ASSERT_GE(db->AddSubordinate(std::move(station), reference), 0);
+  EXPECT_GE(db->FindByName("Kr\u00e4mer Jetty"), 0);
+  EXPECT_EQ(db->FindByName(pier), 0);
 }
 
 TEST_F(TideTools, NewStationWriteFailuresAreReportedAndLeaveNoFile) {

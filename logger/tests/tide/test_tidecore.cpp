@@ -7,9 +7,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "logger/tide/TideCore.h"
 #include "logger/tests/tide/TideTestFiles.h"
+#include "platform/TextCodec.h"
 #include "platform/testsupport/Bounded.h"
 #include "platform/testsupport/TempPrefix.h"
 
@@ -429,6 +431,19 @@ TEST(DebianHarmonics, EverySubordinateNearTheBayPredicts) {
     subs += db->StationAt(h.station).subordinate;
   }
   EXPECT_GT(subs, 10);
+}
+
+// The file's names are Latin-1; the core holds every one as UTF-8.
+TEST(DebianHarmonics, LatinOneNamesAreReadAsText) {
+  auto db = TideDatabase::Open(HX_DEBIAN_HARMONICS);
+  ASSERT_TRUE(db);
+  std::map<std::string, int> seen = {{"\u00bd", 0}, {"\u00fc", 0}, {"\u00e8", 0}};
+  for (int i = 0; i < db->StationCount(); ++i) {
+    const std::string& name = db->StationAt(i).name;
+    ASSERT_TRUE(IsValidUtf8(name)) << i;
+    for (auto& [text, count] : seen) count += name.find(text) != std::string::npos;
+  }
+  for (const auto& [text, count] : seen) EXPECT_GT(count, 0) << text;
 }
 
 }  // namespace

@@ -1,2 +1,0 @@
-[ALLUSERS]
-BoatModelPath=/boats/mine.obj

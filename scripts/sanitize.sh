@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The suite under the sanitizers, in build folders of their own:
+#   build-asan  every subsystem with AddressSanitizer and UndefinedBehaviorSanitizer
+#               (-DHX_SANITIZE=address,undefined); every test is run.
+#   build-tsan  the chart with ThreadSanitizer (-DHX_SANITIZE=thread); the
+#               frame-loop and height-source tests of the chart are run.
+# Not run by CI: the two instrumented builds share no compiled objects with
+# the Release build and, with the runs, take well over an hour, past CI's
+# budget. Run it by hand after changes to threads, buffers or file readers.
+#
+#   bash scripts/sanitize.sh            both
+#   bash scripts/sanitize.sh asan       only the AddressSanitizer/UBSan run
+#   bash scripts/sanitize.sh tsan       only the ThreadSanitizer run
+#
+# Extra arguments go to ctest (e.g. -R Name). HX_SANITIZE_JOBS sets the
+# build's parallelism (default 3). Suppressions (third-party code only) are in
+# scripts/sanitizers/. A report stops its test, so ctest lists it as failed;
+# the reports are in each test's output (build-*/Testing/Temporary/LastTest.log).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+sup="$root/scripts/sanitizers"
+jobs="${HX_SANITIZE_JOBS:-3}"
+what="${1:-all}"
+case "$what" in
+  asan|tsan|all) [ $# -gt 0 ] && shift ;;
+  *) what=all ;;
+esac
+
+bash "$root/scripts/install-deps.sh"
+
+# Leaks are not looked for: the test programs keep their one QApplication,
+# and Qt, fontconfig, Mesa and Firebird keep process-long allocations that
+# cannot be told apart from ours by suppressions without hiding ours too.
+export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0:strict_init_order=1:check_initialization_order=1:suppressions=$sup/asan.supp"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$sup/ubsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:suppressions=$sup/tsan.supp"
+
+run_tests() {  # BUILD-DIR CTEST-ARGS...
+  local build="$1"
+  shift
+  HALVORIX_PREFIX="$(mktemp -d /tmp/hx-san-prefix.XXXXXX)"
+  export HALVORIX_PREFIX
+  export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+  local rc=0
+  bash "$root/scripts/firebird-server.sh" || echo "Firebird server not started: its test will be skipped"
+  (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" \
+     ctest --output-on-failure --timeout 1500 -j "$jobs" "$@") || rc=$?
+  rm -rf "$HALVORIX_PREFIX"
+  return "$rc"
+}
+
+status=0
+if [ "$what" != tsan ]; then
+  cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHX_SUBSYSTEMS= \
+    -DHX_BUILD_BENCH=OFF -DHX_SANITIZE=address,undefined
+  cmake --build "$root/build-asan" -j "$jobs"
+  run_tests "$root/build-asan" "$@" || status=1
+fi
+if [ "$what" != asan ]; then
+  cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHX_SUBSYSTEMS=chart \
+    -DHX_BUILD_BENCH=OFF -DHX_SANITIZE=thread
+  cmake --build "$root/build-tsan" -j "$jobs"
+  # The frame loop with the height source's loader thread: the chart window
+  # tests, the terrain's height events and the map that follows the loop.
+  run_tests "$root/build-tsan" -L chart \
+    -R '^(ChartWindowTest\.|TerrainDisplayTest\.HeightEvents|ChartViewsTest\.(TheMapFollows|DockedMapShows))' \
+    "$@" || status=1
+fi
+exit "$status"
