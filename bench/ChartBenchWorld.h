@@ -1,6 +1,9 @@
 #pragma once
 // What the chart window benchmarks share: a fresh installation with its
 // palettes and an empty database, and a surveyed-looking seabed.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -8,6 +11,7 @@
 #include "chart/Startup.h"
 #include "chart/View3D.h"
 #include "foundation/Records.h"
+#include "scenegraph/Viewer.h"
 #include "store/BitmapHDS.h"
 #include "store/DatabaseTemplate.h"
 #include "store/FbEnvironment.h"
@@ -54,6 +58,21 @@ inline void FillSurveyedSeabed(chart::TView3Dfrm& window) {
   }
   s.MarkDirty();
   window.HeightChangedHandler();
+}
+
+// The main of a chart window benchmark program: the GL format before the
+// application, `start` (the program's prefix) before the benchmarks, and
+// `done` (its own clean-up) after them.
+template <class Start, class Done>
+inline int RunChartBenchmarks(int argc, char** argv, Start start, Done done) {
+  sg::setDefaultGLFormat();
+  QApplication app(argc, argv);
+  start();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  done();
+  return 0;
 }
 
 }  // namespace hx::bench

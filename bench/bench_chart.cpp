@@ -356,12 +356,5 @@ BENCHMARK(BM_ApplyPaletteRange)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  sg::setDefaultGLFormat();
-  QApplication app(argc, argv);
-  Prefix();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  delete gWorld;
-  return 0;
+  return hx::bench::RunChartBenchmarks(argc, argv, [] { Prefix(); }, [] { delete gWorld; });
 }

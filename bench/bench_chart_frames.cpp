@@ -259,12 +259,5 @@ BENCHMARK(BM_SurveySoak)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  sg::setDefaultGLFormat();
-  QApplication app(argc, argv);
-  Prefix();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  delete gWorld;
-  return 0;
+  return hx::bench::RunChartBenchmarks(argc, argv, [] { Prefix(); }, [] { delete gWorld; });
 }

@@ -46,6 +46,25 @@ inline void EnsureApp() {
   }
 }
 
+// Relief over the whole raster, as a finished survey gives, handed to the
+// window as a height change.
+inline void FillRelief(TView3Dfrm& window) {
+  TKVTBitmapHDS& s = *window.FHeightSource;
+  {
+    TWriteGuard g(s.Lock);
+    const int n = s.GridSize();
+    for (int x = 0; x < n; ++x)
+      for (int y = 0; y < n; ++y)
+        s.Heights(x, y) =
+            int16_t(-280 - 100 * std::sin(x * 0.02) * std::cos(y * 0.017) - 30 * std::sin(x * 0.11 + y * 0.07));
+    s.MinHeight = -410;
+    s.MaxHeight = -150;
+    s.MakeNormal();
+  }
+  s.MarkDirty();
+  window.HeightChangedHandler();
+}
+
 // San Francisco Bay, where the survey runs.
 constexpr double kLat = 37.815, kLon = -122.443;
 

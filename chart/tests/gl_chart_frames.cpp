@@ -30,20 +30,7 @@ class ChartFramesTest : public ChartWindowTest {
       Fix(lastLat, kLon, 8 + i);
       Step();
     }
-    TKVTBitmapHDS& s = *window->FHeightSource;
-    {
-      TWriteGuard g(s.Lock);
-      const int n = s.GridSize();
-      for (int x = 0; x < n; ++x)
-        for (int y = 0; y < n; ++y)
-          s.Heights(x, y) =
-              int16_t(-280 - 100 * std::sin(x * 0.02) * std::cos(y * 0.017) - 30 * std::sin(x * 0.11 + y * 0.07));
-      s.MinHeight = -410;
-      s.MaxHeight = -150;
-      s.MakeNormal();
-    }
-    s.MarkDirty();
-    window->HeightChangedHandler();
+    FillRelief(*window);
     window->hudInfo->colour.setW(0);  // no fading text: a still scene
   }
   // One pass and the events it leaves (the paint it asked for).

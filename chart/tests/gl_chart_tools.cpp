@@ -51,21 +51,7 @@ class ChartToolsTest : public ChartWindowTest {
       window->chkFollow->setChecked(true);
       window->chkFollowClick();
     }
-    // Relief over the whole raster, as a finished survey gives.
-    TKVTBitmapHDS& s = *window->FHeightSource;
-    {
-      TWriteGuard g(s.Lock);
-      const int n = s.GridSize();
-      for (int x = 0; x < n; ++x)
-        for (int y = 0; y < n; ++y)
-          s.Heights(x, y) =
-              int16_t(-280 - 100 * std::sin(x * 0.02) * std::cos(y * 0.017) - 30 * std::sin(x * 0.11 + y * 0.07));
-      s.MinHeight = -410;
-      s.MaxHeight = -150;
-      s.MakeNormal();
-    }
-    s.MarkDirty();
-    window->HeightChangedHandler();
+    FillRelief(*window);
     for (int i = 0; i < 3; ++i) {
       window->GLSceneViewer1->update();
       QCoreApplication::processEvents();
