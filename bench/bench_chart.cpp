@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/ProcessTime.h"
 #include "chart/Startup.h"
 #include "bench/ChartBenchWorld.h"
 #include "chart/View3D.h"
@@ -164,11 +165,6 @@ void BM_FramePass_FixAndPush(benchmark::State& state) {
       benchmark::Counter(double(w.window->FPushCount - pushes) / double(std::max<int64_t>(1, i)));
 }
 
-double ProcessSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 // Whole frames of the visible window at one grid, the live-data cases taken
 // turn about: each iteration draws a block of 15 frames not following the
@@ -202,9 +198,9 @@ void BM_Window(benchmark::State& state) {
           const int k = i++ % 120;
           w.Fix(k < 60 ? k * 0.5 : (120 - k) * 0.5, 12 + (k % 7));
         }
-        const double t0 = ProcessSeconds();
+        const double t0 = hx::bench::ProcessSeconds();
         Frame(w);
-        c.seconds += ProcessSeconds() - t0;
+        c.seconds += hx::bench::ProcessSeconds() - t0;
         ++c.frames;
       }
     }
@@ -236,16 +232,16 @@ void BM_PaletteChangeToNextFrame(benchmark::State& state) {
   int i = 0;
   double handlerSeconds = 0, frameSeconds = 0, stillSeconds = 0;
   for (auto _ : state) {
-    double t0 = ProcessSeconds();
+    double t0 = hx::bench::ProcessSeconds();
     w.window->cbxPalette->setCurrentIndex(1 + (i++ % 3));
     w.window->cbxPaletteClick();
-    double t1 = ProcessSeconds();
+    double t1 = hx::bench::ProcessSeconds();
     handlerSeconds += t1 - t0;
     Frame(w);
-    frameSeconds += ProcessSeconds() - t1;
-    t0 = ProcessSeconds();
+    frameSeconds += hx::bench::ProcessSeconds() - t1;
+    t0 = hx::bench::ProcessSeconds();
     Frame(w);
-    stillSeconds += ProcessSeconds() - t0;
+    stillSeconds += hx::bench::ProcessSeconds() - t0;
   }
   const double n = double(std::max(1, i));
   state.counters["handler_ms"] = handlerSeconds * 1e3 / n;
@@ -266,14 +262,14 @@ void BM_ContourIntervalChangeToNextFrame(benchmark::State& state) {
   int i = 0;
   double changeSeconds = 0, stillSeconds = 0;
   for (auto _ : state) {
-    double t0 = ProcessSeconds();
+    double t0 = hx::bench::ProcessSeconds();
     w.window->cbxContourInterval->setCurrentText(i++ % 2 ? "10" : "20");
     w.window->btnApplyClick();
     Frame(w);
-    changeSeconds += ProcessSeconds() - t0;
-    t0 = ProcessSeconds();
+    changeSeconds += hx::bench::ProcessSeconds() - t0;
+    t0 = hx::bench::ProcessSeconds();
     Frame(w);
-    stillSeconds += ProcessSeconds() - t0;
+    stillSeconds += hx::bench::ProcessSeconds() - t0;
   }
   const double n = double(std::max(1, i));
   state.counters["change_ms"] = changeSeconds * 1e3 / n;
@@ -330,9 +326,9 @@ void BM_PictureInPicture(benchmark::State& state) {
   for (auto _ : state) {
     for (const bool withInset : {false, true}) {
       inset(withInset);
-      const double t0 = ProcessSeconds();
+      const double t0 = hx::bench::ProcessSeconds();
       for (int k = 0; k < block; ++k) Frame(w);
-      (withInset ? on : off) += ProcessSeconds() - t0;
+      (withInset ? on : off) += hx::bench::ProcessSeconds() - t0;
     }
     ++blocks;
   }

@@ -29,6 +29,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "bench/ProcessTime.h"
 #include "bench/ChartBenchWorld.h"
 #include "chart/View3D.h"
 #include "controls/testsupport/ScriptedPrompts.h"
@@ -53,11 +54,6 @@ hx::testing::TempPrefix& Prefix() {
   return *p;
 }
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 double ResidentMB() {
   std::ifstream f("/proc/self/statm");
@@ -142,12 +138,12 @@ void RunBlock(World& w, int ms, bool fixes, Tally& t) {
   if (fixes) fixTimer.start(1000);
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   const long long frames = w.View().framesRendered();
-  const double cpu = CpuSeconds();
+  const double cpu = hx::bench::ProcessSeconds();
   QElapsedTimer wall;
   wall.start();
   loop.exec();
   QCoreApplication::processEvents();  // the paint the block's last pass asked for
-  const double seconds = double(wall.nsecsElapsed()) * 1e-9, used = CpuSeconds() - cpu;
+  const double seconds = double(wall.nsecsElapsed()) * 1e-9, used = hx::bench::ProcessSeconds() - cpu;
   const long long drawn = w.View().framesRendered() - frames;
   t.wall += seconds;
   t.cpu += used;

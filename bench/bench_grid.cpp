@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProcessTime.h"
 #include "cellkey/Tessdex.h"
 #include "foundation/Mercator.h"
 #include "foundation/Records.h"
@@ -286,11 +287,6 @@ void BM_BareRangeRead(benchmark::State& state) {
 }
 BENCHMARK(BM_BareRangeRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-double ProcessSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 // The database stage of a build (the default attachments side by side), the
 // same stage on one attachment, and the bare single-attachment read, taken
@@ -317,11 +313,11 @@ void BM_DatabaseStageOverBareRead(benchmark::State& state) {
   std::vector<double> ms[3], cpu[3];
   using Clock = std::chrono::steady_clock;
   auto timed = [&](int k, const std::function<void()>& f) {
-    const double c0 = ProcessSeconds();
+    const double c0 = hx::bench::ProcessSeconds();
     const auto t0 = Clock::now();
     f();
     ms[k].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    cpu[k].push_back((ProcessSeconds() - c0) * 1e3);
+    cpu[k].push_back((hx::bench::ProcessSeconds() - c0) * 1e3);
   };
   int64_t bareCells = 0;
   for (auto _ : state) {

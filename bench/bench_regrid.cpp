@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/ProcessTime.h"
 #include "cellkey/Tessdex.h"
 #include "foundation/Records.h"
 #include "store/BitmapHDS.h"
@@ -58,11 +59,6 @@ Source& AllPending() {
   return s;
 }
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 // One iteration runs the three cases one after the other, so a change in
 // the machine's load meets all three alike; the main time is the re-grid's.
@@ -81,24 +77,24 @@ void BM_ReGridRaster_1MPending_Interleaved(benchmark::State& state) {
   ctx.smoothLevel = 1;
   double regrid = 0, plain = 0, straight = 0;
   for (auto _ : state) {
-    double t0 = CpuSeconds();
+    double t0 = hx::bench::ProcessSeconds();
     benchmark::DoNotOptimize(s.hds->ReGridRaster(s.west, s.east, s.south, s.north));
-    double t1 = CpuSeconds();
+    double t1 = hx::bench::ProcessSeconds();
     state.SetIterationTime(t1 - t0);
     regrid += t1 - t0;
     {
       // A plain pass: every pending point read once under the list's lock.
-      t0 = CpuSeconds();
+      t0 = hx::bench::ProcessSeconds();
       auto l = s.hds->DepthPoints.Lock();
       double sum = 0;
       for (const TDepthPoint& p : *l) sum += double(p.x) + double(p.y) + double(p.value);
       benchmark::DoNotOptimize(sum);
-      t1 = CpuSeconds();
+      t1 = hx::bench::ProcessSeconds();
       plain += t1 - t0;
-      t0 = CpuSeconds();
+      t0 = hx::bench::ProcessSeconds();
       auto g = hx::RegridDepthWindow(*l, int(l->size()), {0, 0, win.Size + 1, win.Size + 1}, 2000.0, b, ctx, &start);
       benchmark::DoNotOptimize(g);
-      t1 = CpuSeconds();
+      t1 = hx::bench::ProcessSeconds();
       straight += t1 - t0;
     }
   }

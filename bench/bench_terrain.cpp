@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/ProcessTime.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scenegraph/GLInc.h"
 #include "scenegraph/HeightData.h"
@@ -214,11 +215,6 @@ World& world() {
     return *w;
 }
 
-double processSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 enum Drawn { kBrute, kOff, kOn };
 
@@ -255,9 +251,9 @@ void BM_Terrain_BruteOffOn(benchmark::State& state) {
         for (Drawn d : {kBrute, kOff, kOn}) {
             show(w, d);
             RenderStats st;
-            const double c0 = processSeconds();
+            const double c0 = hx::bench::ProcessSeconds();
             w.viewer.draw(w.scene, *w.cam, &st);
-            const double dt = processSeconds() - c0;
+            const double dt = hx::bench::ProcessSeconds() - c0;
             seconds[d] += dt;
             all += dt;
             tris[d] += double(st.triangles);
