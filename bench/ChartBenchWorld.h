@@ -11,12 +11,19 @@
 #include "chart/Startup.h"
 #include "chart/View3D.h"
 #include "foundation/Records.h"
+#include "platform/testsupport/TempPrefix.h"
 #include "scenegraph/Viewer.h"
 #include "store/BitmapHDS.h"
 #include "store/DatabaseTemplate.h"
 #include "store/FbEnvironment.h"
 
 namespace hx::bench {
+
+// The program's own prefix, made at the first call and kept for its life.
+inline hx::testing::TempPrefix& BenchPrefix() {
+  static auto* p = new hx::testing::TempPrefix;
+  return *p;
+}
 
 // Lays out an installation under driveC with the first `palettes` palettes,
 // sets the records for a raster of gridSize cells, prepares the embedded

@@ -52,11 +52,6 @@ namespace {
 
 constexpr double kLat = 37.815, kLon = -122.443;
 
-hx::testing::TempPrefix& Prefix() {
-  static auto* p = new hx::testing::TempPrefix;
-  return *p;
-}
-
 struct World {
   TShipData writer;
   std::unique_ptr<TQ7TDataModule> dm;
@@ -69,7 +64,7 @@ struct World {
 
   explicit World(int gridSize) : grid(gridSize) {
     SetPrompts(&prompts);
-    bench::PrepareChartInstall(Prefix().driveC(), gridSize, 8);
+    bench::PrepareChartInstall(hx::bench::BenchPrefix().driveC(), gridSize, 8);
     writer.CreateDataBlock();
     writer.InitDataBlock();
     Fix(0, 12);
@@ -352,5 +347,5 @@ BENCHMARK(BM_ApplyPaletteRange)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return hx::bench::RunChartBenchmarks(argc, argv, [] { Prefix(); }, [] { delete gWorld; });
+  return hx::bench::RunChartBenchmarks(argc, argv, [] { hx::bench::BenchPrefix(); }, [] { delete gWorld; });
 }

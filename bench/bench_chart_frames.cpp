@@ -49,11 +49,6 @@ namespace {
 
 constexpr double kLat = 37.815, kLon = -122.443;
 
-hx::testing::TempPrefix& Prefix() {
-  static auto* p = new hx::testing::TempPrefix;
-  return *p;
-}
-
 
 double ResidentMB() {
   std::ifstream f("/proc/self/statm");
@@ -72,7 +67,7 @@ struct World {
 
   World(int width, int height) {
     SetPrompts(&prompts);
-    bench::PrepareChartInstall(Prefix().driveC(), 512, 8);
+    bench::PrepareChartInstall(hx::bench::BenchPrefix().driveC(), 512, 8);
     writer.CreateDataBlock();
     writer.InitDataBlock();
     LatLongToMerc(mx0, my0, kLat, kLon);
@@ -255,5 +250,5 @@ BENCHMARK(BM_SurveySoak)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return hx::bench::RunChartBenchmarks(argc, argv, [] { Prefix(); }, [] { delete gWorld; });
+  return hx::bench::RunChartBenchmarks(argc, argv, [] { hx::bench::BenchPrefix(); }, [] { delete gWorld; });
 }
