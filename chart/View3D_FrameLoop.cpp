@@ -41,6 +41,7 @@
 #include "scenegraph/Text.h"
 #include "scenegraph/Viewer.h"
 #include "store/BitmapHDS.h"
+#include "store/LivePush.h"
 
 namespace hx::chart {
 
@@ -63,10 +64,7 @@ std::string Printf(const char* fmt, double v) {
 
 bool TView3Dfrm::SoundingGateOpen(bool inshore, int32_t cellSize, double squaredMove, int16_t status1,
                                   double depth, bool recordData) {
-  // Cell size times the squared move in cells: not a distance, but the
-  // measure the gate has always used.
-  const double moved = double(cellSize) * squaredMove;
-  return moved > (inshore ? 3.0 : 20.0) && status1 < 2 && depth != 0 && recordData;
+  return hx::SoundingGateOpen(inshore, cellSize, squaredMove, status1, depth, recordData);
 }
 
 float TView3Dfrm::PushedHeight(double depth, float tideHeight, int32_t heightScale, bool lakeMode,
@@ -517,7 +515,7 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
       InsertRHPoint(p);
     else
       FHeldRHPoints.push_back(p);
-    if (FRegridDistance > 2 && HalvorixRecord.DynamicRH)
+    if (FRegridDistance > kRegridDistance && HalvorixRecord.DynamicRH)
       FHeightSource->ReGridRHRaster(fix.Lon - step, fix.Lon + step, fix.Lat - step, fix.Lat + step);
     ++FPushCounter;
     const bool rhShown = (btnRoughHard && btnRoughHard->isChecked()) ||
@@ -540,7 +538,7 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
     FHeldDepthPoints.push_back(p);
   }
   MapSoundingPushed();
-  if (FRegridDistance > 2) {
+  if (FRegridDistance > kRegridDistance) {
     if (FHeightSource->LoaderState == 2) {
       bool relief = false;
       try {

@@ -21,6 +21,7 @@
 #include "foundation/Records.h"
 #include "logger/tools/SimTracks.h"
 #include "store/BitmapHDS.h"
+#include "store/LivePush.h"
 #include "store/PeanoDataBase.h"
 #include "store/Q7TDataModule.h"
 #include "store/tests/DbTestSupport.h"
@@ -166,7 +167,8 @@ class SurveyFidelityTest : public DbTest {
     regridStep_ = (hds->BuildEast - hds->BuildWest) / 32;
   }
 
-  // The frame loop's live-data step for one fix: the sounding gate, the push
+  // The frame loop's live-data step for one fix: the sounding gate (the
+  // chart's own), the push
   // and, every time the boat has moved far enough, a re-grid around it.
   void Frame(const SurveyFix& f) {
     float cx, cy;
@@ -174,7 +176,7 @@ class SurveyFidelityTest : public DbTest {
     const float x = -cx, z = cy;
     const double m = double(lastX_ - x) * (lastX_ - x) + double(lastY_ - z) * (lastY_ - z);
     const double depth = f.depth * kDepthFactor;
-    if (double(hds->CellSize) * m > 3.0 && depth != 0) {
+    if (SoundingGateOpen(true, hds->CellSize, m, 0, depth, true)) {
       regridDistance_ += m;
       lastX_ = x;
       lastY_ = z;
@@ -182,7 +184,7 @@ class SurveyFidelityTest : public DbTest {
       LatLongToMerc(mx, my, f.lat, f.lon);
       hds->InsertDepthPoint({float(mx), float(my), float(-depth)});
       soundings_.push_back(f);
-      if (regridDistance_ > 2) {
+      if (regridDistance_ > kRegridDistance) {
         hds->ReGridRaster(f.lon - regridStep_, f.lon + regridStep_, f.lat - regridStep_, f.lat + regridStep_);
         ++regrids_;
         regridDistance_ = 0;
