@@ -98,6 +98,10 @@ QTimer* Timer(QObject* owner, const char* name, int interval) {
 
 TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QWidget* parent)
     : QWidget(parent), dataModule_(dataModule), progress_(progress) {
+  Ctx.Window = this;
+  Ctx.Face = this;
+  Ctx.Data = dataModule;
+  Ctx.Settings = &HalvorixRecord;
   setObjectName("View3Dfrm");
   setWindowTitle("Halvorix 3D");
   resize(1046, 784);
@@ -128,7 +132,9 @@ TView3Dfrm::~TView3Dfrm() {
   // The renderer holds tiles of the source: the scene goes first.
   if (GLSceneViewer1) GLSceneViewer1->scene = nullptr;
   Scene.reset();
+  Ctx.Scene = nullptr;
   FHeightSource.reset();
+  Ctx.HeightSource = nullptr;
 }
 
 void TView3Dfrm::closeEvent(QCloseEvent* e) {
@@ -230,6 +236,7 @@ void TView3Dfrm::BuildControls() {
   middle->addWidget(pnlLeft);
 
   GLSceneViewer1 = new sg::SceneViewer(this);
+  Ctx.Viewer = GLSceneViewer1;
   GLSceneViewer1->setObjectName("GLSceneViewer1");
   GLSceneViewer1->background = sg::colourFromWin(kBackgroundColour);
   GLSceneViewer1->setMultisampling(4);
@@ -266,6 +273,8 @@ void TView3Dfrm::BuildScene() {
   using namespace hx::sg;
   Scene = std::make_unique<sg::Scene>();
   GLMaterialLibrary1 = std::make_unique<MaterialLibrary>();
+  Ctx.Scene = Scene.get();
+  Ctx.Materials = GLMaterialLibrary1.get();
   GLWindowsBitmapFont2 = std::make_unique<BitmapFont>(QFont("Arial", 12, QFont::Bold));
   Scene->materials = GLMaterialLibrary1.get();
   for (const char* m : {"shader", "texture", "contrast", "detail", "landtex", "RHtex", "seatex", "view2",
@@ -711,6 +720,7 @@ void TView3Dfrm::InitialiseData() {
   dataModule_->CheckVersion();
   // 10.
   FHeightSource = std::make_unique<TKVTBitmapHDS>(ConfigRecord.GridSize);
+  Ctx.HeightSource = FHeightSource.get();
   if (!dataModule_->Connected()) dataModule_->Connect();
   if (!PeanoDataBase) PeanoDataBase = std::make_unique<TPeanoDataBase>(inshore ? 15 : 9);
   // 11. Materials by the card's texture units.
@@ -748,6 +758,7 @@ void TView3Dfrm::InitialiseData() {
   // 19. Database, palette.
   FHeightSource->DataModule = dataModule_;
   FDepthPalette = std::make_unique<TDepthPalette>();
+  Ctx.DepthPalette = FDepthPalette.get();
   FDepthPalette->Smooth = true;
   FDepthPalette->GreyFill = HalvorixRecord.TextureUnits < 4;
   FDepthPalette->NegativeDepths = true;
@@ -757,6 +768,7 @@ void TView3Dfrm::InitialiseData() {
   // 20. Ship record.
   Boot("Create shared memory");
   FShipData = std::make_unique<TShipData>();
+  Ctx.Ship = FShipData.get();
   if (ConfigRecord.ConfigDialogFlag) {
     FShipData->ResetDataBlock();
     WaitUntil([t = std::chrono::steady_clock::now()] {

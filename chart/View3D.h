@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/ChartContext.h"
 #include "foundation/Records.h"
 #include "foundation/ShipData.h"
 #include "mapedit/ChartWindow.h"
@@ -125,6 +126,10 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   explicit TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress = nullptr, QWidget* parent = nullptr);
   ~TView3Dfrm() override;
 
+  // What the areas of the window share (chart/ChartContext.h); declared
+  // before the names below that alias its members.
+  TChartContext Ctx;
+
   // ======================================================================
   // Creation and data initialisation
   // ======================================================================
@@ -205,33 +210,33 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::unique_ptr<sg::Scene> Scene;
   std::unique_ptr<sg::MaterialLibrary> GLMaterialLibrary1;
   std::unique_ptr<sg::BitmapFont> GLWindowsBitmapFont2;
-  scene::TGLTerrainRenderer* TerrainRenderer1 = nullptr;
-  sg::Dummy* SkyCube = nullptr;
-  sg::Dummy* BoatCube = nullptr;
-  sg::Dummy* NetCube = nullptr;
-  sg::Dummy* FishCameraCube = nullptr;
-  sg::Dummy* DCFromBoat = nullptr;
-  sg::Dummy* DCUnderBoat = nullptr;
-  sg::Dummy* DummyCube2 = nullptr;
-  sg::Dummy* DCRoam = nullptr;
-  sg::SceneObject* BoatModel = nullptr;  // what stands for the boat until a model loads
-  sg::Disk* GLDisk1 = nullptr;
-  sg::Disk* GLDisk2 = nullptr;
-  sg::ArrowLine* GLHeadingVector = nullptr;
-  sg::Plane* SeaPlane = nullptr;
-  sg::Camera* SkyCamera = nullptr;
-  sg::Camera* FishingCamera = nullptr;
-  sg::Camera* FromBoatCamera = nullptr;
-  sg::Camera* UnderBoatCamera = nullptr;
-  sg::Camera* AtBottomCamera = nullptr;
-  sg::Camera* BehindCamera = nullptr;
-  sg::Camera* NetCamera = nullptr;
-  sg::Camera* GLCameraRoam = nullptr;
+  scene::TGLTerrainRenderer*& TerrainRenderer1 = Ctx.Parts.TerrainRenderer1;
+  sg::Dummy*& SkyCube = Ctx.Parts.SkyCube;
+  sg::Dummy*& BoatCube = Ctx.Parts.BoatCube;
+  sg::Dummy*& NetCube = Ctx.Parts.NetCube;
+  sg::Dummy*& FishCameraCube = Ctx.Parts.FishCameraCube;
+  sg::Dummy*& DCFromBoat = Ctx.Parts.DCFromBoat;
+  sg::Dummy*& DCUnderBoat = Ctx.Parts.DCUnderBoat;
+  sg::Dummy*& DummyCube2 = Ctx.Parts.DummyCube2;
+  sg::Dummy*& DCRoam = Ctx.Parts.DCRoam;
+  sg::SceneObject*& BoatModel = Ctx.Parts.BoatModel;
+  sg::Disk*& GLDisk1 = Ctx.Parts.GLDisk1;
+  sg::Disk*& GLDisk2 = Ctx.Parts.GLDisk2;
+  sg::ArrowLine*& GLHeadingVector = Ctx.Parts.GLHeadingVector;
+  sg::Plane*& SeaPlane = Ctx.Parts.SeaPlane;
+  sg::Camera*& SkyCamera = Ctx.Parts.SkyCamera;
+  sg::Camera*& FishingCamera = Ctx.Parts.FishingCamera;
+  sg::Camera*& FromBoatCamera = Ctx.Parts.FromBoatCamera;
+  sg::Camera*& UnderBoatCamera = Ctx.Parts.UnderBoatCamera;
+  sg::Camera*& AtBottomCamera = Ctx.Parts.AtBottomCamera;
+  sg::Camera*& BehindCamera = Ctx.Parts.BehindCamera;
+  sg::Camera*& NetCamera = Ctx.Parts.NetCamera;
+  sg::Camera*& GLCameraRoam = Ctx.Parts.GLCameraRoam;
   // The off-screen viewer of the picture-in-picture view and its camera.
   std::unique_ptr<sg::MemoryViewer> GLMemoryViewer1;
   sg::Camera* FPinPCamera = nullptr;
-  sg::HUDText* hudInfo = nullptr;
-  sg::HUDText* txtDepth = nullptr;
+  sg::HUDText*& hudInfo = Ctx.Parts.hudInfo;
+  sg::HUDText*& txtDepth = Ctx.Parts.txtDepth;
   sg::Sprite* MapViewCursor = nullptr;
   sg::Sprite* CursorSprite = nullptr;
   std::unique_ptr<scene::TMarksLines> MarksLines;
@@ -240,32 +245,33 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::unique_ptr<TShipData> FShipData;
   std::unique_ptr<TKVTBitmapHDS> FHeightSource;
   std::unique_ptr<TDepthPalette> FDepthPalette;
-  double FCentreLat = 0, FCentreLon = 0;
-  double FViewLatitude = 0, FViewLongitude = 0;
-  double FPrevFixLatitude = 0, FPrevFixLongitude = 0;
-  float FBoatHeading = 0, FCourse = 0, FSpeed = 0;
-  float FCameraHeading = 0;
-  float FNetTemperature = 0;
-  float FTideHeight = 0;
-  double FFixTime = 0;
-  bool FLoggingSuspended = false;
-  bool FNetInUse = false;
-  bool FMarksEnabled = false;
-  bool FCameraChanged = false;
-  bool FViewChanged = false;
-  bool FHeightChanged = false, FContoursChanged = false;
-  bool FRecentreOnBoat = false;
-  bool FReloading = false;
-  bool FMouseDragging = false;
-  bool FOrbiting = false, FViewSettled = false;
-  bool FRescaleRequest = false;
-  std::array<float, 3> FBoatScale{0.3f, 0.3f, 0.3f};
-  int32_t FMapResolutionIndex = 1;
+  // The shared live state (the context's), under the names the areas use.
+  double &FCentreLat = Ctx.State.FCentreLat, &FCentreLon = Ctx.State.FCentreLon;
+  double &FViewLatitude = Ctx.State.FViewLatitude, &FViewLongitude = Ctx.State.FViewLongitude;
+  double &FPrevFixLatitude = Ctx.State.FPrevFixLatitude, &FPrevFixLongitude = Ctx.State.FPrevFixLongitude;
+  float &FBoatHeading = Ctx.State.FBoatHeading, &FCourse = Ctx.State.FCourse, &FSpeed = Ctx.State.FSpeed;
+  float& FCameraHeading = Ctx.State.FCameraHeading;
+  float& FNetTemperature = Ctx.State.FNetTemperature;
+  float& FTideHeight = Ctx.State.FTideHeight;
+  double& FFixTime = Ctx.State.FFixTime;
+  bool& FLoggingSuspended = Ctx.State.FLoggingSuspended;
+  bool& FNetInUse = Ctx.State.FNetInUse;
+  bool& FMarksEnabled = Ctx.State.FMarksEnabled;
+  bool& FCameraChanged = Ctx.State.FCameraChanged;
+  bool& FViewChanged = Ctx.State.FViewChanged;
+  bool &FHeightChanged = Ctx.State.FHeightChanged, &FContoursChanged = Ctx.State.FContoursChanged;
+  bool& FRecentreOnBoat = Ctx.State.FRecentreOnBoat;
+  bool& FReloading = Ctx.State.FReloading;
+  bool& FMouseDragging = Ctx.State.FMouseDragging;
+  bool &FOrbiting = Ctx.State.FOrbiting, &FViewSettled = Ctx.State.FViewSettled;
+  bool& FRescaleRequest = Ctx.State.FRescaleRequest;
+  std::array<float, 3>& FBoatScale = Ctx.State.FBoatScale;
+  int32_t& FMapResolutionIndex = Ctx.State.FMapResolutionIndex;
   std::array<std::pair<std::string, std::string>, 2> FUserMenu;  // caption, command
   bool FUserMenuVisible[2] = {false, false};
   bool FMenuCreateLineVisible = true;
   bool FSystemMenuEnabled = true;
-  int FScalePercent = 100;
+  int& FScalePercent = Ctx.State.FScalePercent;
   std::string FVersionText;
   // The picture-in-picture and sea settings read at creation.
   int PinPFrameRate = 4;

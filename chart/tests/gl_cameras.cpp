@@ -282,16 +282,16 @@ TEST_F(CameraTest, LastCameraRoundTripNetCameraAndShortFile) {
 
   struct Case {
     const char* text;
-    sg::Camera* TView3Dfrm::*camera;
+    sg::Camera* TChartScene::*camera;
     QVector3D position;  // of that camera afterwards
   } cases[] = {
       // The net cameras: the sky camera, where it is.
-      {"6\n9\n9\n9\n0\n0\n1\n1\n50\n", &TView3Dfrm::SkyCamera, QVector3D(0, 70, -30)},
-      {"7\n9\n9\n9\n0\n0\n1\n1\n50\n", &TView3Dfrm::SkyCamera, QVector3D(0, 70, -30)},
+      {"6\n9\n9\n9\n0\n0\n1\n1\n50\n", &TChartScene::SkyCamera, QVector3D(0, 70, -30)},
+      {"7\n9\n9\n9\n0\n0\n1\n1\n50\n", &TChartScene::SkyCamera, QVector3D(0, 70, -30)},
       // Cut short: what was read stands.
-      {"4\n5.000\n", &TView3Dfrm::UnderBoatCamera, QVector3D(5, 0, -1)},
+      {"4\n5.000\n", &TChartScene::UnderBoatCamera, QVector3D(5, 0, -1)},
       // A damaged scale: the position and direction stand, scale and focal length do not change.
-      {"2\n1\n16\n-16\n0\n0\n1\n0\n60\n", &TView3Dfrm::FishingCamera, QVector3D(1, 16, -16)},
+      {"2\n1\n16\n-16\n0\n0\n1\n0\n60\n", &TChartScene::FishingCamera, QVector3D(1, 16, -16)},
   };
   for (const Case& c : cases) {
     window->SkyCamera->setPosition(0, 70, -30);
@@ -301,7 +301,7 @@ TEST_F(CameraTest, LastCameraRoundTripNetCameraAndShortFile) {
       out << c.text;
     }
     window->LoadLastCamera();
-    sg::Camera* want = (*window).*(c.camera);
+    sg::Camera* want = window->Ctx.Parts.*(c.camera);
     EXPECT_EQ(window->CurrentCamera(), want) << c.text;
     EXPECT_EQ(want->position(), c.position) << c.text;
     EXPECT_GT(want->sceneScale, 0) << c.text;
