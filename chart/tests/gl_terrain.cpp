@@ -636,6 +636,36 @@ TEST_F(TerrainDisplayTest, SeaSurfaceDialogStoresItsChoiceAndTheSeaTextureShows)
   EXPECT_EQ(ReadUserInt("SeaAlpha", 0, false), 3);
 }
 
+// The sea intro ("Display sealevel intro on startup") waits from the first
+// picture, and only when chosen: off, the sea never flashes.
+TEST_F(TerrainDisplayTest, TheSeaIntroIsArmedByTheFirstPictureOnlyWhenChosen) {
+  for (const bool intro : {false, true}) {
+    SCOPED_TRACE(intro ? "intro on" : "intro off");
+    WriteAllUsersSetting("DisplayIntro", "b", intro);
+    window.reset();
+    dm.reset();
+    Create();
+    EXPECT_FALSE(window->tmrTasks->isActive()) << "armed before the first picture";
+    window->resize(1024, 700);
+    window->FormShow();
+    ASSERT_TRUE(Until([&] {
+      window->GLSceneViewer1->update();
+      return window->FFirstRenderDone;
+    }));
+    EXPECT_EQ(window->tmrTasks->isActive(), intro);
+    EXPECT_EQ(window->tmrTasks->interval(), 1000);
+    if (intro) continue;
+    // Well past the second: no flash began.
+    bool flashed = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    Until([&] {
+      flashed = flashed || window->FSeaFlashing;
+      return std::chrono::steady_clock::now() > end;
+    });
+    EXPECT_FALSE(flashed);
+  }
+}
+
 // ---- relief, light, day and night -------------------------------------------------------------
 
 // The terrain as the running chart shows it in Inshore mode (tenths of metres): a
