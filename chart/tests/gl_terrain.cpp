@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -639,6 +640,7 @@ TEST_F(TerrainDisplayTest, SeaSurfaceDialogStoresItsChoiceAndTheSeaTextureShows)
 // The sea intro ("Display sealevel intro on startup") waits from the first
 // picture, and only when chosen: off, the sea never flashes.
 TEST_F(TerrainDisplayTest, TheSeaIntroIsArmedByTheFirstPictureOnlyWhenChosen) {
+  std::optional<bool> armed;  // the timer's state just after the first picture
   for (const bool intro : {false, true}) {
     SCOPED_TRACE(intro ? "intro on" : "intro off");
     WriteAllUsersSetting("DisplayIntro", "b", intro);
@@ -646,13 +648,20 @@ TEST_F(TerrainDisplayTest, TheSeaIntroIsArmedByTheFirstPictureOnlyWhenChosen) {
     dm.reset();
     Create();
     EXPECT_FALSE(window->tmrTasks->isActive()) << "armed before the first picture";
+    armed.reset();
+    const auto after = window->GLSceneViewer1->afterRender;
+    window->GLSceneViewer1->afterRender = [this, &armed, after](sg::SceneViewer& v) {
+      after(v);
+      if (!armed && window->FFirstRenderDone) armed = window->tmrTasks->isActive();
+    };
     window->resize(1024, 700);
     window->FormShow();
     ASSERT_TRUE(Until([&] {
       window->GLSceneViewer1->update();
-      return window->FFirstRenderDone;
+      return armed.has_value();
     }));
-    EXPECT_EQ(window->tmrTasks->isActive(), intro);
+    window->GLSceneViewer1->afterRender = after;
+    EXPECT_EQ(*armed, intro);
     EXPECT_EQ(window->tmrTasks->interval(), 1000);
     if (intro) continue;
     // Well past the second: no flash began.
