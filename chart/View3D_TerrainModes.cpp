@@ -88,8 +88,8 @@ void TView3Dfrm::BuildTerrainControls() {
     cbxMapResolutionClick();
     cbxMapResolutionChange();
   });
+  // Armed by the first picture, and only when the sea intro is chosen.
   connect(tmrTasks, &QTimer::timeout, this, [this] { tmrTasksTimer(); });
-  tmrTasks->start();
 
   // The light: a marker whose direction lights the relief, and the scene's lamp.
   LightVectorDummy = Scene->root().addNew<sg::Dummy>("LightVectorDummy");

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -634,6 +635,44 @@ TEST_F(TerrainDisplayTest, SeaSurfaceDialogStoresItsChoiceAndTheSeaTextureShows)
   ASSERT_FALSE(prompts.messages.empty());
   EXPECT_EQ(prompts.messages.back(), "missing sea texture");
   EXPECT_EQ(ReadUserInt("SeaAlpha", 0, false), 3);
+}
+
+// The sea intro ("Display sealevel intro on startup") waits from the first
+// picture, and only when chosen: off, the sea never flashes.
+TEST_F(TerrainDisplayTest, TheSeaIntroIsArmedByTheFirstPictureOnlyWhenChosen) {
+  std::optional<bool> armed;  // the timer's state just after the first picture
+  for (const bool intro : {false, true}) {
+    SCOPED_TRACE(intro ? "intro on" : "intro off");
+    WriteAllUsersSetting("DisplayIntro", "b", intro);
+    window.reset();
+    dm.reset();
+    Create();
+    EXPECT_FALSE(window->tmrTasks->isActive()) << "armed before the first picture";
+    armed.reset();
+    const auto after = window->GLSceneViewer1->afterRender;
+    window->GLSceneViewer1->afterRender = [this, &armed, after](sg::SceneViewer& v) {
+      after(v);
+      if (!armed && window->FFirstRenderDone) armed = window->tmrTasks->isActive();
+    };
+    window->resize(1024, 700);
+    window->FormShow();
+    ASSERT_TRUE(Until([&] {
+      window->GLSceneViewer1->update();
+      return armed.has_value();
+    }));
+    window->GLSceneViewer1->afterRender = after;
+    EXPECT_EQ(*armed, intro);
+    EXPECT_EQ(window->tmrTasks->interval(), 1000);
+    if (intro) continue;
+    // Well past the second: no flash began.
+    bool flashed = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    Until([&] {
+      flashed = flashed || window->FSeaFlashing;
+      return std::chrono::steady_clock::now() > end;
+    });
+    EXPECT_FALSE(flashed);
+  }
 }
 
 // ---- relief, light, day and night -------------------------------------------------------------
