@@ -270,16 +270,43 @@ void TKVTBitmapHDS::MakeNormal() {
     // unit lights it evenly. A white picture would not be flat there: the
     // dot product with the light's colour would light or black out the whole
     // terrain by the light's direction.
-    const double range = (top > 0 && bottom < 0) ? -double(bottom) : double(top) - bottom;
+    double range = (top > 0 && bottom < 0) ? -double(bottom) : double(top) - bottom;
+    // The slope scale is the strength over the raster's height range, per
+    // cell. Over a small range in fine cells (a bay of 10 m at 5 m cells) that
+    // draws the seabed some 30 times steeper than it is: a 0.1 m step becomes
+    // a 30-degree cliff and a channel's flank turns so far from the light that
+    // the Dot3 unit gives it 0, black at night. So the range is at least what
+    // draws slopes kMostRelief times the seabed's own at the base strength.
+    const double metresPerUnit = HalvorixRecord.HeightScale > 0 ? 1.0 / HalvorixRecord.HeightScale : 1.0;
+    if (range > 0 && CellSize > 0) range = std::max(range, kBaseShading * CellSize / metresPerUnit / kMostRelief);
     const double s = range > 0 ? Shading / range : 0.0;
     auto round = [](double v) { return int(std::nearbyint(v)); };
+    // A cell's slope is the height difference two cells either side of it,
+    // over the three rows (or columns) through it weighted 1, 2, 1: heights
+    // come in 0.1 m steps (Inshore), and a one-cell difference draws every
+    // step of a gentle slope as a line of cliffs and every lone raised cell
+    // as a dot. At the raster's edge the difference is one-sided.
+    auto at = [&](int j, int i) { return double(Heights(j, i)); };
     for (int i = 0; i < n_; ++i) {
       auto* line = reinterpret_cast<QRgb*>(img.scanLine(i));
-      const int i1 = i + 1 < n_ ? i + 1 : 0;
+      const int r0 = std::max(i - 1, 0), r1 = std::min(i + 1, n_ - 1);
+      const int i0 = std::max(i - 2, 0), i1 = std::min(i + 2, n_ - 1);
       for (int j = 0; j < n_; ++j) {
-        const int j1 = j + 1 < n_ ? j + 1 : 0;
-        const double u = Heights(j, i), v = Heights(j, i1), a = Heights(j1, i);
-        const double dx = (a - u) * s, dy = (u - v) * s;
+        const int c0 = std::max(j - 1, 0), c1 = std::min(j + 1, n_ - 1);
+        const int j0 = std::max(j - 2, 0), j1 = std::min(j + 2, n_ - 1);
+        const double east = at(j1, r0) + 2 * at(j1, i) + at(j1, r1), west = at(j0, r0) + 2 * at(j0, i) + at(j0, r1);
+        const double north = at(c0, i1) + 2 * at(j, i1) + at(c1, i1), south = at(c0, i0) + 2 * at(j, i0) + at(c1, i0);
+        double dx = j1 > j0 ? (east - west) / (4.0 * (j1 - j0)) * s : 0.0;
+        double dy = i1 > i0 ? (south - north) / (4.0 * (i1 - i0)) * s : 0.0;
+        // The tilt eases towards atan(kSteepestRelief) and never passes it:
+        // the light (38.7 degrees up) still reaches a slope turned from it, so
+        // no slope goes black at night, at any strength.
+        const double g = (dx * dx + dy * dy) / (kSteepestRelief * kSteepestRelief);
+        if (g > 0) {
+          const double f = 1.0 / std::sqrt(1.0 + g);
+          dx *= f;
+          dy *= f;
+        }
         const double q = 1.0 / std::sqrt(dx * dx + dy * dy + 1.0);
         line[j] = qRgba(round(std::clamp(dx * q, -1.0, 1.0) * 127 + 128), round(std::clamp(dy * q, -1.0, 1.0) * 127 + 128),
                         round(q * 127 + 128), 255);
