@@ -286,18 +286,24 @@ void TKVTBitmapHDS::MakeNormal() {
     // come in 0.1 m steps (Inshore), and a one-cell difference draws every
     // step of a gentle slope as a line of cliffs and every lone raised cell
     // as a dot. At the raster's edge the difference is one-sided.
-    auto at = [&](int j, int i) { return double(Heights(j, i)); };
-    for (int i = 0; i < n_; ++i) {
-      auto* line = reinterpret_cast<QRgb*>(img.scanLine(i));
-      const int r0 = std::max(i - 1, 0), r1 = std::min(i + 1, n_ - 1);
-      const int i0 = std::max(i - 2, 0), i1 = std::min(i + 2, n_ - 1);
-      for (int j = 0; j < n_; ++j) {
-        const int c0 = std::max(j - 1, 0), c1 = std::min(j + 1, n_ - 1);
-        const int j0 = std::max(j - 2, 0), j1 = std::min(j + 2, n_ - 1);
-        const double east = at(j1, r0) + 2 * at(j1, i) + at(j1, r1), west = at(j0, r0) + 2 * at(j0, i) + at(j0, r1);
-        const double north = at(c0, i1) + 2 * at(j, i1) + at(c1, i1), south = at(c0, i0) + 2 * at(j, i0) + at(c1, i0);
-        double dx = j1 > j0 ? (east - west) / (4.0 * (j1 - j0)) * s : 0.0;
-        double dy = i1 > i0 ? (south - north) / (4.0 * (i1 - i0)) * s : 0.0;
+    // The raster is stored by columns: the loop runs down them, reading
+    // five whole columns, and writes the picture's pixels across its rows.
+    const int16_t* base = Heights.Data();
+    auto column = [&](int j) { return base + size_t(j) * size_t(n_); };
+    uchar* bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
+    for (int j = 0; j < n_; ++j) {
+      const int c0 = std::max(j - 1, 0), c1 = std::min(j + 1, n_ - 1);
+      const int j0 = std::max(j - 2, 0), j1 = std::min(j + 2, n_ - 1);
+      const int16_t *west = column(j0), *east = column(j1), *left = column(c0), *mid = column(j), *right = column(c1);
+      const double xs = j1 > j0 ? s / (4.0 * (j1 - j0)) : 0.0;
+      for (int i = 0; i < n_; ++i) {
+        const int r0 = std::max(i - 1, 0), r1 = std::min(i + 1, n_ - 1);
+        const int i0 = std::max(i - 2, 0), i1 = std::min(i + 2, n_ - 1);
+        const double ew = (east[r0] + 2 * east[i] + east[r1]) - (west[r0] + 2 * west[i] + west[r1]);
+        const double sn = (left[i0] + 2 * mid[i0] + right[i0]) - (left[i1] + 2 * mid[i1] + right[i1]);
+        double dx = ew * xs;
+        double dy = i1 > i0 ? sn * s / (4.0 * (i1 - i0)) : 0.0;
         // The tilt eases towards atan(kSteepestRelief) and never passes it:
         // the light (38.7 degrees up) still reaches a slope turned from it, so
         // no slope goes black at night, at any strength.
@@ -308,8 +314,9 @@ void TKVTBitmapHDS::MakeNormal() {
           dy *= f;
         }
         const double q = 1.0 / std::sqrt(dx * dx + dy * dy + 1.0);
-        line[j] = qRgba(round(std::clamp(dx * q, -1.0, 1.0) * 127 + 128), round(std::clamp(dy * q, -1.0, 1.0) * 127 + 128),
-                        round(q * 127 + 128), 255);
+        reinterpret_cast<QRgb*>(bits + i * stride)[j] =
+            qRgba(round(std::clamp(dx * q, -1.0, 1.0) * 127 + 128), round(std::clamp(dy * q, -1.0, 1.0) * 127 + 128),
+                  round(q * 127 + 128), 255);
       }
     }
     ShadedRelief = img;
