@@ -809,7 +809,7 @@ TEST_F(ReliefTest, ASlopeAsSteepAsTheSurveysStaysReadableAtNight) {
   Start(true);
   Shoal(0.09);
   const QImage day = Frame();
-  window->btnMoonClick();
+  window->Palettes->btnMoonClick();
   const QImage night = Frame();
   Shot(night, "relief_survey_slope_night");
   const double open = At(night, Open());
