@@ -129,6 +129,10 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   double CoverWest = 0, CoverEast = 0, CoverSouth = 0, CoverNorth = 0;
   double LoadWest = 0, LoadEast = 0, LoadSouth = 0, LoadNorth = 0;
   int32_t Shading = 64;
+  // The strength at 100 %; how many times the seabed's own slope the relief
+  // draws at most at that strength (the range floor of MakeNormal); the
+  // steepest slope the relief ever draws.
+  static constexpr double kBaseShading = 64, kMostRelief = 4, kSteepestRelief = 0.5;
   TDepthPoints LandPoints;  // only the build touches it
   bool KeepSeaPoints = false;
   int32_t TopHeight = 0;

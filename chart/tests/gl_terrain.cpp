@@ -678,9 +678,10 @@ TEST_F(TerrainDisplayTest, TheSeaIntroIsArmedByTheFirstPictureOnlyWhenChosen) {
 // ---- relief, light, day and night -------------------------------------------------------------
 
 // The terrain as the running chart shows it in Inshore mode (tenths of metres): a
-// seabed at 21 m with a square shoal rising to 12 m north-east of the boat, its
-// sides 0.3 m a cell. The shoal is off the raster's middle, so a relief laid on
-// the terrain mirrored or shifted would light other cells than its slopes.
+// square shoal north-east of the boat rising to 10 m, its sides as steep as the
+// survey's channel flanks. The shoal is off the raster's middle, so a relief
+// laid on the terrain mirrored or shifted would light other cells than its
+// slopes.
 class ReliefTest : public TerrainDisplayTest {
  protected:
   static constexpr int kTop = 6, kRun = 30;  // the shoal's flat half-width and slope length, cells
@@ -699,14 +700,17 @@ class ReliefTest : public TerrainDisplayTest {
   }
   // The shoal arrives as the soundings' re-grids bring it: new heights, the
   // build's extremes untouched, then the relief and the frame loop's refresh.
-  void Shoal() {
+  // `slope` is the sides' steepness in metres a metre, rounded to the
+  // raster's tenths as the gridding stores them.
+  void Shoal(double slope = 0.06) {
     TKVTBitmapHDS& hs = *window->FHeightSource;
+    const double rise = slope * hs.CellSize * HalvorixRecord.HeightScale;
     {
       TWriteGuard g(hs.Lock);
       for (int x = 0; x < n; ++x)
         for (int y = 0; y < n; ++y) {
           const int d = std::max(std::abs(x - Cx()), std::abs(y - Cy()));
-          hs.Heights(x, y) = int16_t(-120 - 3 * std::clamp(d - kTop, 0, kRun));
+          hs.Heights(x, y) = int16_t(std::lround(-100 - rise * std::clamp(d - kTop, 0, kRun)));
         }
     }
     hs.MakeNormal();
@@ -795,14 +799,17 @@ TEST_F(ReliefTest, DayNightAndShadingOnTheSlopesAndTheLightPicksItsSide) {
   }
   // 1 % against 200 %: every slope changes. The light comes from the north
   // at the start (the stored angle's default), so the north side brightens
-  // while the south side darkens.
+  // while the south side darkens; the east and west sides, which the light
+  // grazes, darken a little (they tilt from it), less than the south side.
   for (int night = 0; night < 2; ++night) {
     SCOPED_TRACE(night ? "night" : "day");
     const Row &low = table[0], &high = table[2];
-    for (auto side : {&Row::east, &Row::west, &Row::north, &Row::south})
-      EXPECT_GT(std::abs((high.*side)[night] - (low.*side)[night]), 8);
-    EXPECT_GT(high.north[night], low.north[night]);
-    EXPECT_LT(high.south[night], low.south[night]);
+    EXPECT_GT(high.north[night], low.north[night] + 6);
+    EXPECT_LT(high.south[night], low.south[night] - 15);
+    for (auto side : {&Row::east, &Row::west}) {
+      EXPECT_LT((high.*side)[night], (low.*side)[night]);
+      EXPECT_LT((low.*side)[night] - (high.*side)[night], low.south[night] - high.south[night]);
+    }
     // At 1 % the four sides look alike.
     for (auto side : {&Row::west, &Row::north, &Row::south}) EXPECT_NEAR((low.*side)[night], low.east[night], 6);
   }
@@ -824,7 +831,7 @@ TEST_F(ReliefTest, DayNightAndShadingOnTheSlopesAndTheLightPicksItsSide) {
     window->SetLightDirection(side.angle);
     const QImage f = Frame();
     Shot(f, QString("relief_light%1").arg(side.angle).toLatin1().constData());
-    EXPECT_GT(At(f, side.facing()), At(f, side.away()) + 30);
+    EXPECT_GT(At(f, side.facing()), At(f, side.away()) + 15);
   }
   // Sailed far from where the chart started, the relief keeps its light.
   sg::LibMaterial* shader = window->GLMaterialLibrary1->find("shader");
@@ -832,6 +839,37 @@ TEST_F(ReliefTest, DayNightAndShadingOnTheSlopesAndTheLightPicksItsSide) {
   window->BoatCube->setPosition(-3000, 0, 2500);
   window->SetLightDirection(180);
   EXPECT_LT((shader->material.diffuse - here).length(), 0.01f);
+}
+
+// The survey's channel flank, 0.09 m a metre: at night the side turned from
+// the light is dimmer than the others but still readable, never black, and
+// the light still picks its side.
+TEST_F(ReliefTest, ASlopeAsSteepAsTheSurveysStaysReadableAtNight) {
+  Start(true);
+  Shoal(0.09);
+  const QImage day = Frame();
+  window->Palettes->btnMoonClick();
+  const QImage night = Frame();
+  Shot(night, "relief_survey_slope_night");
+  const double open = At(night, Open());
+  EXPECT_GT(open, 15);
+  struct Side {
+    const char* name;
+    std::function<QPoint()> at;
+  };
+  const Side sides[] = {{"east", [this] { return East(); }}, {"west", [this] { return West(); }},
+                        {"north", [this] { return North(); }}, {"south", [this] { return South(); }}};
+  for (const Side& side : sides) {
+    SCOPED_TRACE(side.name);
+    // Light from the north: the south side faces away from it.
+    EXPECT_GT(At(night, side.at()), 0.35 * open);
+    EXPECT_GT(At(night, side.at()), 0.25 * At(day, side.at()));
+  }
+  EXPECT_GT(At(night, North()), At(night, South()) + 10);
+  window->SetLightDirection(180);
+  const QImage turned = Frame();
+  EXPECT_GT(At(turned, South()), At(turned, North()) + 10);
+  EXPECT_GT(At(turned, North()), 0.35 * open);
 }
 
 // Night chosen with the Night button and night stored in the profile at the

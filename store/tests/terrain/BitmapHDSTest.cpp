@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "foundation/Mercator.h"
 #include "foundation/Records.h"
@@ -150,6 +152,26 @@ TEST_F(HdsTest, TilesInsideTheWindowOnly) {
   h.Release(left);
 }
 
+// The relief pixel of slopes dx, dy (already scaled): the tilt eased
+// towards the steepest relief, then the normal's components.
+QRgb ReliefPixel(double dx, double dy) {
+  const double k = TKVTBitmapHDS::kSteepestRelief, f = 1 / std::sqrt(1 + (dx * dx + dy * dy) / (k * k));
+  dx *= f;
+  dy *= f;
+  const double q = 1 / std::sqrt(dx * dx + dy * dy + 1);
+  auto c = [](double v) { return int(std::nearbyint(v * 127 + 128)); };
+  return qRgba(c(dx * q), c(dy * q), c(q), 255);
+}
+
+// What the Dot3 unit makes of a relief pixel under light from the compass
+// angle `from` (the chart's light colour: 0.5 + 0.5 x, 0.5 + 0.5 z, 0.9).
+double Lit(QRgb p, double from) {
+  const double r = from * M_PI / 180, lx = -std::sin(r), lz = std::cos(r);
+  const double v = 4 * ((qRed(p) / 255.0 - 0.5) * 0.5 * lx + (qGreen(p) / 255.0 - 0.5) * 0.5 * lz +
+                        (qBlue(p) / 255.0 - 0.5) * 0.4);
+  return std::clamp(v, 0.0, 1.0);
+}
+
 TEST_F(HdsTest, ShadedRelief) {
   TKVTBitmapHDS h(16);
   h.MaxHeight = h.MinHeight = 0;
@@ -158,16 +180,92 @@ TEST_F(HdsTest, ShadedRelief) {
   EXPECT_EQ(h.ShadedRelief.pixel(3, 3), qRgb(128, 128, 255));
   Ramp(h);
   // The build's extremes are stale (a re-grid brought the ramp): the scale
-  // comes from the raster itself, 0 .. -165.
+  // comes from the raster itself, 0 .. -165, unless that draws the ramp more
+  // than four times as steep as it is (10 units a cell east, 1 north).
+  struct Case {
+    int cell;
+    double scale;  // per raster unit
+  } cases[] = {
+      {1, 64.0 / 165},            // 1 m cells: 64 / 165 draws 1.9 m a metre, under 4 x 2.5
+      {40, 64.0 / (64 * 10 * 40 / 4)},  // 40 m cells: the range is raised to 4 x the true slope
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("cell " + std::to_string(c.cell));
+    h.CellSize = c.cell;
+    h.MakeNormal();
+    // Inside, every difference across the ramp is 10 units a cell east
+    // (rising west) and 1 a cell north (falling).
+    for (QPoint px : {QPoint(2, 3), QPoint(7, 9), QPoint(12, 12)})
+      EXPECT_EQ(h.ShadedRelief.pixel(px), ReliefPixel(-10 * c.scale, 1 * c.scale)) << px.x() << "," << px.y();
+    // At the edge the difference is one-sided, the same on a ramp.
+    EXPECT_EQ(h.ShadedRelief.pixel(0, 0), ReliefPixel(-10 * c.scale, 1 * c.scale));
+    EXPECT_EQ(h.ShadedRelief.pixel(15, 15), ReliefPixel(-10 * c.scale, 1 * c.scale));
+    EXPECT_EQ(qAlpha(h.ShadedRelief.pixel(2, 3)), 255);
+  }
+}
+
+// A slope as steep as the survey's channel flank (0.09 m a metre, 5 m
+// cells, tenths) over a small range: the relief keeps it under 30 degrees,
+// where a slope turned from the light still gets light, at 100 % and 200 %;
+// 1 % is near flat and 200 % steeper than 100 %.
+TEST_F(HdsTest, ASteepSlopeStaysLitFromEitherSide) {
+  TKVTBitmapHDS h(32);
+  h.CellSize = 5;
+  for (int x = 0; x < 32; ++x)
+    for (int y = 0; y < 32; ++y) h.Heights(x, y) = int16_t(std::lround(-120 - 0.09 * 5 * 10 * std::min(y, 20)));
+  std::map<int, double> toward, away;
+  for (int shading : {1, 64, 192}) {
+    h.SetShading(shading);
+    h.MakeNormal();
+    const QRgb p = h.ShadedRelief.pixel(10, 10);
+    // The seabed falls to the north: light from the north faces it.
+    toward[shading] = Lit(p, 0);
+    away[shading] = Lit(p, 180);
+    EXPECT_GT(away[shading], 0.25) << shading;
+    EXPECT_GE(toward[shading], away[shading]) << shading;
+  }
+  EXPECT_NEAR(toward[1], 0.8, 0.02);
+  EXPECT_NEAR(away[1], 0.8, 0.02);
+  EXPECT_GT(toward[64] - away[64], 0.3);
+  EXPECT_LT(away[192], away[64] - 0.05);
+}
+
+// The raster's 0.1 m steps on a gentle slope (0.4 m in 100 m, 5 m cells): a
+// step every five cells. The relief lights the slope evenly, without a line
+// at each step, in both directions.
+TEST_F(HdsTest, TenthsOnAGentleSlopeLightEvenly) {
+  TKVTBitmapHDS h(64);
+  h.CellSize = 5;
+  for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < 64; ++y) h.Heights(x, y) = int16_t(std::lround(-150 - 0.004 * 5 * 10 * (x + 0.5 * y)));
+  h.SetShading(192);
   h.MakeNormal();
-  // Pixel (j, i) = (2, 3): u = H[2][3] = -23, v = H[2][4] = -24, a = H[3][3] = -33.
-  const double s = 64.0 / 165;
-  const double dx = -10 * s, dy = 1 * s, q = 1 / std::sqrt(dx * dx + dy * dy + 1);
-  const QRgb p = h.ShadedRelief.pixel(2, 3);
-  EXPECT_EQ(qRed(p), int(std::nearbyint(dx * q * 127 + 128)));
-  EXPECT_EQ(qGreen(p), int(std::nearbyint(dy * q * 127 + 128)));
-  EXPECT_EQ(qBlue(p), int(std::nearbyint(q * 127 + 128)));
-  EXPECT_EQ(qAlpha(p), 255);
+  for (double from : {90.0, 270.0, 0.0, 180.0}) {
+    double lo = 1, hi = 0;
+    for (int j = 4; j < 60; ++j)
+      for (int i = 4; i < 60; i += 7) {
+        const double v = Lit(h.ShadedRelief.pixel(j, i), from);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    EXPECT_LT(hi - lo, 0.07) << "light from " << from;
+  }
+}
+
+// A lone cell one step (0.1 m) above the seabed, as the gridding leaves at a
+// sounding, is no dot: no pixel around it is lit much differently.
+TEST_F(HdsTest, ALoneRaisedCellMakesNoDot) {
+  TKVTBitmapHDS h(32);
+  h.CellSize = 5;
+  for (int x = 0; x < 32; ++x)
+    for (int y = 0; y < 32; ++y) h.Heights(x, y) = int16_t(-150 - x / 2);
+  h.Heights(16, 16) = int16_t(h.Heights(16, 16) + 1);
+  h.MakeNormal();
+  for (double from : {90.0, 0.0})
+    for (int j = 12; j <= 20; ++j)
+      for (int i = 12; i <= 20; ++i)
+        EXPECT_NEAR(Lit(h.ShadedRelief.pixel(j, i), from), Lit(h.ShadedRelief.pixel(4, 4), from), 0.03)
+            << j << "," << i << " light from " << from;
 }
 
 // The relief is scaled by the raster's own height range, so a seabed held in
@@ -181,10 +279,16 @@ TEST_F(HdsTest, TheReliefIsTheSameInTenthsAndInMetres) {
       metres.Heights(x, y) = int16_t(d);
       tenths.Heights(x, y) = int16_t(10 * d);
     }
-  metres.MakeNormal();
-  tenths.MakeNormal();
-  EXPECT_EQ(metres.ShadedRelief, tenths.ShadedRelief);
-  EXPECT_NE(metres.ShadedRelief.pixel(3, 10), qRgb(128, 128, 255));
+  for (int cell : {1, 5, 40}) {
+    SCOPED_TRACE("cell " + std::to_string(cell));
+    metres.CellSize = tenths.CellSize = cell;
+    HalvorixRecord.HeightScale = 1;
+    metres.MakeNormal();
+    HalvorixRecord.HeightScale = 10;
+    tenths.MakeNormal();
+    EXPECT_EQ(metres.ShadedRelief, tenths.ShadedRelief);
+    EXPECT_NE(metres.ShadedRelief.pixel(3, 10), qRgb(128, 128, 255));
+  }
 }
 
 TEST_F(HdsTest, SoundingsGoToTheHeadAndCount) {
