@@ -22,7 +22,6 @@
 #include <thread>
 
 #include "controls/HintTime.h"
-#include "controls/KVXLED.h"
 #include "controls/Prompt.h"
 #include "foundation/KVXFunctions.h"
 #include "foundation/KVXSystem.h"
@@ -77,14 +76,6 @@ QLineEdit* Field(QWidget* parent, int width) {
   auto* e = new QLineEdit(parent);
   e->setFixedWidth(width);
   return e;
-}
-
-TKVXLED* Lamp(QWidget* parent, const char* name, const char* hint) {
-  auto* led = new TKVXLED(parent);
-  led->setObjectName(name);
-  led->setToolTip(hint);
-  led->setFixedSize(16, 16);
-  return led;
 }
 
 QTimer* Timer(QObject* owner, const char* name, int interval) {
@@ -163,21 +154,8 @@ void TView3Dfrm::BuildControls() {
   tools->setContentsMargins(4, 2, 4, 2);
   chkFollow = new QCheckBox("Follow Boat", pnlTools);
   chkFollow->setObjectName("chkFollow");
-  chkRecordData = new QCheckBox("Record Data", pnlTools);
-  chkRecordData->setObjectName("chkRecordData");
-  chkRecordData->setChecked(true);
   tools->addWidget(chkFollow);
-  tools->addWidget(chkRecordData);
-  ledGPS = Lamp(pnlTools, "ledGPS", "Incoming GPS status");
-  ledDepth = Lamp(pnlTools, "ledDepth", "Incoming sounder status");
-  ledRH = Lamp(pnlTools, "ledRH", "Incoming Rougyhness and Hardness data status");
-  ledFirebird = Lamp(pnlTools, "ledFirebird", "Database Server");
-  ledWakrel = Lamp(pnlTools, "ledWakrel", "KVXWakrel");
-  ledVardeLog = Lamp(pnlTools, "ledVardeLog", "VardeLog");
-  for (TKVXLED* l : {ledGPS, ledDepth, ledRH, ledFirebird, ledWakrel, ledVardeLog}) {
-    if (l != ledGPS) ToolRowLayout::keepWithPrevious(l);  // the lamps wrap as one group
-    tools->addWidget(l);
-  }
+  MakeSupervisionArea();  // "Record Data" and the lamps, after "Follow Boat"
   tools->addSpacing(12);
   Lat_1 = Field(pnlTools, 36);
   Lat_2 = Field(pnlTools, 60);
@@ -258,8 +236,6 @@ void TView3Dfrm::BuildControls() {
   middle->addWidget(GLSceneViewer1, 1);
   outer->addLayout(middle, 1);
 
-  tmrSystem = Timer(this, "tmrSystem", 600000);
-  tmrOneSec = Timer(this, "tmrOneSec", 1000);
   tmrRender = Timer(this, "tmrRender", 100);
   tmrSaveMark = Timer(this, "tmrSaveMark", 2000);
   SpeedTimer = Timer(this, "SpeedTimer", 1000);
@@ -268,7 +244,6 @@ void TView3Dfrm::BuildControls() {
   tmrRecord = Timer(this, "tmrRecord", 100);
   tmrTasks = Timer(this, "tmrTasks", 1000);
   tmrPinP = Timer(this, "tmrPinP", 2000);
-  ConnectSupervision();
 
   GLCadencer1 = new sg::Cadencer(this);
   GLCadencer1->minDeltaTime = 0.0166667;
@@ -530,8 +505,8 @@ void TView3Dfrm::FormCreate() {
   FBadFixCount = 0;
   FBadFixLimit = 4;
   CursorSprite->visible = false;
-  FBackupReminderArmed = true;
-  FAskServiceLevel = true;
+  Supervision->FBackupReminderArmed = true;
+  Supervision->FAskServiceLevel = true;
   FBoatScale = {0.3f, 0.3f, 0.3f};
   // 13. Picture-in-picture settings.
   PinPFrameRate = int(ReadAllUsersInt("PinPFrameRate", 4, true));
@@ -814,7 +789,7 @@ void TView3Dfrm::InitialiseData() {
       const QSignalBlocker quiet(chkFollow);
       chkFollow->setChecked(fix);
     }
-    if (fix) ShowInitialDataStatus(int16_t(status));
+    if (fix) Supervision->ShowInitialDataStatus(int16_t(status));
   }
   // 24.
   SetPositionFieldsReadOnly(chkFollow->isChecked());

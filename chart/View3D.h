@@ -5,7 +5,7 @@
 //
 // The class is split over several source files, one per area of the window
 // (View3D.cpp creation and data, View3D_FrameLoop.cpp the frame loop,
-// View3D_Cameras.cpp, View3D_Supervision.cpp, View3D_Marks.cpp,
+// View3D_Cameras.cpp, View3D_Marks.cpp,
 // View3D_BoatNet.cpp, View3D_Input.cpp,
 // View3D_Settings.cpp, View3D_Textures.cpp). Each area keeps its members in
 // its own marked section below; add new members to the section of the area
@@ -29,6 +29,7 @@
 
 #include "chart/ChartContext.h"
 #include "chart/PalettesArea.h"
+#include "chart/SupervisionArea.h"
 #include "foundation/Records.h"
 #include "foundation/ShipData.h"
 #include "mapedit/ChartWindow.h"
@@ -138,7 +139,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void InitialiseData();
   void SetMarksEnabled(bool on);
   void FillMapResolutionList();
-  void ShowInitialDataStatus(int16_t status);
   void AddProfileName(const std::string& fileName);
   void NoteRendererInCrashLog();
   void RefreshRHLegend() override;
@@ -167,13 +167,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   QWidget* pnlLeftToolbar = nullptr;
   QWidget* pnlLeft = nullptr;
   QCheckBox* chkFollow = nullptr;
-  QCheckBox* chkRecordData = nullptr;
-  TKVXLED* ledGPS = nullptr;
-  TKVXLED* ledDepth = nullptr;
-  TKVXLED* ledRH = nullptr;
-  TKVXLED* ledFirebird = nullptr;
-  TKVXLED* ledWakrel = nullptr;
-  TKVXLED* ledVardeLog = nullptr;
   QLineEdit* Lat_1 = nullptr;
   QLineEdit* Lat_2 = nullptr;
   QComboBox* cbxN = nullptr;
@@ -191,8 +184,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   QCheckBox* chkCrossSectionType = nullptr;
   QLabel* lblVersion = nullptr;
   QSpinBox* spnWireOut = nullptr;
-  QTimer* tmrSystem = nullptr;
-  QTimer* tmrOneSec = nullptr;
   QTimer* tmrRender = nullptr;
   QTimer* tmrSaveMark = nullptr;
   QTimer* SpeedTimer = nullptr;
@@ -454,71 +445,12 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::function<bool(int key)> KeyHeld;
 
   // ======================================================================
-  // Supervision timers (View3D_Supervision.cpp)
+  // Supervision (chart/SupervisionArea.h; made in View3D_SupervisionLinks.cpp)
   // ======================================================================
-  void UpdateDataStatus(int16_t status1, bool noData, bool loggingSuspended, double depth);
-  void SyncRecordData(bool loggingSuspended);
-  void CheckServiceLevel();
-  void UpdateNetInfoWindow();
-  // The trawl information window while it exists (made with the window as
-  // its parent), else null.
-  TfrmNetInfo* NetInfoWindow() const;
-  // Boat, heading arrow, net, marks and plotter marks follow the camera's
-  // scale factor (the one-second work after a zoom).
-  void RescaleToCamera();
-  // The net matcher's search sector behind the boat (net system 2).
-  void ShowSearchArea();
-  // Whether the net dialog asks for the search sector.
-  bool SearchAreaWanted() const;
-  // A click on the logger's lamp checks services and logger at once.
-  void shpWakrelMouseUp();
-  sg::Lines* GLSearchArea = nullptr;
-  // Connects the supervision timers and the "Record Data" box (creation).
-  void ConnectSupervision();
-  // Starts both timers and runs the first checks (end of showing the window).
-  void StartSupervision();
-  // The ten-minute work: restart request, backup reminder. Re-arms tmrSystem
-  // whatever happens.
-  void tmrSystemTimer();
-  // The one-second work while the height source is ready.
-  void tmrOneSecTimer();
-  void PollNavigationBlock();
-  void CheckServicesAndLogger();
-  // Stops the logging service while the database's write mode changes, and
-  // starts it again even when the change fails (the failure is rethrown).
-  void ChangeForcedWrites(bool on);
-  void chkRecordDataClick();
-  void SetLedStatus(TKVXLED* lamp, bool on);
-  void CentreMouseCursor();
-  // Due when today is strictly more than `days` after the last backup;
-  // days <= 0 never is.
-  static bool BackupDue(double today, double lastBackup, int64_t days);
-  // Reads (and creates as today) "LastBackup"; shows the reminder when due.
-  void CheckBackupDue();
-  void ShowBackupReminder();
-  static std::string BackupReminderText(double today, double lastBackup);
-  // The acceptable service levels of a run mode (0 in both).
-  static bool ServiceLevelAcceptable(bool inshore, int32_t level);
-  bool FBackupReminderArmed = false;
-  bool FAskServiceLevel = false;
-  double FSecondsCounter = 0;
-  double FLastBackupReminder = 0;
-  double FLastBackupDate = 0;
-  // Local date-time of the supervision (tests set their own).
-  std::function<double()> SupervisionClock;
-  // Runs the backup reminder window with its text; returns its modal result
-  // (tests replace it).
-  std::function<int(const std::string& text)> RunBackupReminder;
-  // The database backup ("Backup Database"); run when the reminder answers Yes.
-  std::function<void()> StartBackup;
-  // "Goto Location" of the position fields, after a go-to request filled them.
-  std::function<void()> GotoLocation;
-  // Pause of the restart request and the forced-writes switch (ms).
-  int FServicePauseMs = 2000;
-  // Polls of a service start or stop: count and interval (ms).
-  int FServicePolls = 10, FServicePollMs = 1000;
-  int64_t FBackupReminders = 0, FServiceChecks = 0, FDatabaseReconnects = 0;
-  bool FDatabaseReconnectPending = false;
+  std::unique_ptr<TSupervisionArea::TNeeds> FSupervisionNeeds;  // before the area, which uses it
+  std::unique_ptr<TSupervisionArea> Supervision;
+  void MakeSupervisionArea();
+  void ChangeForcedWrites(bool on) override { Supervision->ChangeForcedWrites(on); }
 
   // ======================================================================
   // Marks, lines and bearings (View3D_Marks.cpp)
@@ -698,6 +630,9 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void SetNetColour(TNetColour colour);
   void ScaleBoat(int mode);
   float CameraScaleFactor() const;
+  // Boat, heading arrow, net, marks and plotter marks follow the camera's
+  // scale factor (the supervision's one-second work after a zoom).
+  void RescaleToCamera();
   // Message 1104: the model editor made another boat current.
   void BoatChangedMessage();
   // "Boat Model Editor": starts keelcraft from the install folder.
@@ -775,6 +710,17 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // The trawl window's sensor rows from a net record.
   void ShowTrawlValues(const TNetSensorData& net, float spread);
   bool ShowITISphereChecked() const;
+  // The net matcher's search sector behind the boat (net system 2), shown
+  // while the net dialog asks for it and hidden otherwise.
+  void UpdateSearchArea();
+  void ShowSearchArea();
+  bool SearchAreaWanted() const;
+  sg::Lines* GLSearchArea = nullptr;
+  // The trawl information window's range, bearing and depths.
+  void UpdateNetInfoWindow();
+  // The trawl information window while it exists (made with the window as
+  // its parent), else null.
+  TfrmNetInfo* NetInfoWindow() const;
   int32_t FMatchCarryCount = 0, FBlinkCount = 0;
   bool FBlinkOn = false;
   int FNetMatchState = 0;  // the last terrain-matching state
@@ -1099,6 +1045,8 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   float FRoamHeight = 5;          // the rig's height change over the roam moves
   // Where roam mode centres the mouse; tests replace it (the screen's centre).
   std::function<QPoint()> RoamCentre;
+  // With the view's cursor hidden (roam), the mouse goes to the screen's centre.
+  void CentreMouseCursor();
 
   // ---- the mouse over the 3D view (View3D_Mouse.cpp) ----
   // The status line, the mouse's menus, cursors and the viewer's mouse

@@ -21,6 +21,7 @@
 #include "foundation/UnitConversion.h"
 #include "platform/CaseFs.h"
 #include "scene/GLTerrainRenderer.h"
+#include "scene/MarksLines.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/FreeForm.h"
 #include "scenegraph/Material.h"
@@ -146,6 +147,33 @@ void TView3Dfrm::LoadBoatModel(const std::string& requested) {
 float TView3Dfrm::CameraScaleFactor() const {
   if (CurrentCamera() != SkyCamera || !SkyCamera || !SkyCamera->target) return 1;
   return SkyCameraScaleFactor((SkyCamera->absolutePosition() - SkyCamera->target->absolutePosition()).length());
+}
+
+void TView3Dfrm::RescaleToCamera() {
+  const float a = CameraScaleFactor();
+  if (BoatForm && BoatCube) {
+    // The model hangs under BoatCube: its own scale is what remains after the cube's.
+    const QVector3D want = QVector3D(FBoatScale[0], FBoatScale[1], FBoatScale[2]) * a;
+    const QVector3D cube = BoatCube->scale();
+    auto d = [](float v, float by) { return by != 0 ? v / by : v; };
+    BoatForm->setScale(QVector3D(d(want.x(), cube.x()), d(want.y(), cube.y()), d(want.z(), cube.z())));
+  }
+  if (GLHeadingVector) {
+    GLHeadingVector->setScale(QVector3D(0.3f * a, GLHeadingVector->scale().y(), 1));
+    GLHeadingVector->setPosition(GLHeadingVector->position().x(), GLHeadingVector->position().y(),
+                                 GLHeadingVector->height * 0.5f * GLHeadingVector->scale().z());
+  }
+  if (FNetInUse) ApplyNetSettings();
+  if (MarksLines) MarksLines->SetMarkScale(a);
+  if (MarksCube) {
+    const float c = a * (HalvorixRecord.PlotterMarkSize != 0 ? float(HalvorixRecord.PlotterMarkSize) : 0.5f);
+    for (int i = MarksCube->childCount() - 1; i >= 0; --i) {
+      sg::SceneObject* mark = MarksCube->child(i);
+      const QVector3D unit = mark->scale().normalized();
+      mark->setScale(unit * c);
+    }
+  }
+  FRescaleRequest = false;
 }
 
 void TView3Dfrm::ScaleBoat(int mode) {

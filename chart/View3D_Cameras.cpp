@@ -490,7 +490,7 @@ void TView3Dfrm::BuildCameraControls() {
   btnAcceptPos = new QPushButton("Goto Location", pnlTools);
   btnAcceptPos->setObjectName("btnAcceptPos");
   if (tools) {
-    int at = tools->indexOf(chkRecordData) + 1;
+    int at = tools->indexOf(Supervision->chkRecordData) + 1;
     for (QWidget* b : {btnCameras, btnResetCamera, btnNorth}) tools->insertWidget(at++, b);
     tools->insertWidget(tools->indexOf(cboNS) + 1, btnAcceptPos);
     ToolRowLayout::keepWithPrevious(btnAcceptPos);  // wraps with the position fields

@@ -132,12 +132,12 @@ void TView3Dfrm::FormShow() {
     Palettes->VEEdit->setValue(int(Round(FVerticalExaggeration)));
   }
   // 3.4
-  if (dataInitialised_ && FShipData) SyncRecordData(FShipData->IsLoggingSuspended());
+  if (dataInitialised_ && FShipData) Supervision->SyncRecordData(FShipData->IsLoggingSuspended());
   // 3.5 The plotter button and menu follow the installed plotter.
   ApplyPlotterKind();
   // 3.6
   Boot("Mainform show check processes");
-  CheckServicesAndLogger();
+  Supervision->CheckServicesAndLogger();
   // 3.7 The marks panel's lock: marks may not be dragged, and the panel's
   // slider, colour and text stay as they are.
   FMarkLock = ReadUserBool("MarkLock", false, true);
@@ -199,7 +199,7 @@ void TView3Dfrm::FormShow() {
   // 3.18
   tmrRender->start();
   if (actRHEditor) actRHEditor->setEnabled(HalvorixRecord.EnableRH != 0);
-  StartSupervision();
+  Supervision->StartSupervision();
   GLSceneViewer1->show();
   // 3.19
   Boot("Mainform show end");
@@ -266,7 +266,7 @@ void TView3Dfrm::FormClose() {
   try {
     // 1.
     GLCadencer1->setEnabled(false);
-    tmrOneSec->stop();
+    Supervision->tmrOneSec->stop();
     // 2.
     if (FTrackLines) FTrackLines->SetClosing(true);
     // 3. Net first, then boat; at session end both are saved unasked.

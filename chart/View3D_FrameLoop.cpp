@@ -21,7 +21,6 @@
 #include "chart/DepthLegend.h"
 #include "chart/CameraRig.h"
 #include "chart/View3D.h"
-#include "controls/KVXLED.h"
 #include "foundation/Format.h"
 #include "foundation/KVXFunctions.h"
 #include "foundation/LLFunctions.h"
@@ -49,8 +48,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kFarJumpCells = 10000;
-constexpr uint32_t kLime = 65280;
-constexpr uint32_t kBlue = 16711680;
 
 std::string Printf(const char* fmt, double v) {
   char buf[64];
@@ -307,8 +304,8 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     (void)endPass;
     if (FRecentreOnBoat && FHeightSource->LoaderState != 2) return;
   } else if (FHalfSecondTick) {
-    UpdateDataStatus(0, true, false, 0);
-    SyncRecordData(FShipData->IsLoggingSuspended());
+    Supervision->UpdateDataStatus(0, true, false, 0);
+    Supervision->SyncRecordData(FShipData->IsLoggingSuspended());
   }
   // 14.
   if (FCameraChanged) {
@@ -363,7 +360,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // 20.
   if (FCameraChanged) {
     FCameraChanged = false;
-    CheckServiceLevel();
+    Supervision->CheckServiceLevel();
   }
 }
 
@@ -389,22 +386,9 @@ void TView3Dfrm::LiveData(bool& refresh) {
     FFixTime = fix.FixTime;
     FNetTemperature = fix.WaterTemp;
     // 3.1 The roughness/hardness lamp.
-    if (HalvorixRecord.EnableRH) {
-      if (TShipData::IsBitSet(uint32_t(uint16_t(fix.Status2)), 2)) {
-        if (ledRH->GetStatus()) {
-          ledRH->SetStatus(false);
-          ledRH->setToolTip("Invalid roughness or hardness data");
-        }
-      } else if (fix.Roughness != 0 || fix.Hardness != 0) {
-        if (!ledRH->GetStatus()) {
-          ledRH->SetStatus(true);
-          ledRH->setToolTip("roughness hardness data good");
-        }
-      } else if (ledRH->GetStatus()) {
-        ledRH->SetStatus(false);
-        ledRH->setToolTip("missing roughness hardness data");
-      }
-    }
+    if (HalvorixRecord.EnableRH)
+      Supervision->ShowRHStatus(TShipData::IsBitSet(uint32_t(uint16_t(fix.Status2)), 2),
+                                fix.Roughness != 0 || fix.Hardness != 0);
     // 3.2
     SetInfoRow("Net Temperature", Printf("%.1f", FNetTemperature));
     SetInfoRow("Speed Over Ground", Printf("%.1f", FSpeed));
@@ -426,9 +410,7 @@ void TView3Dfrm::LiveData(bool& refresh) {
     // 4.
     if (FNoFixTicks == 0) FNoFixTicks = 1;
     if (FNoFixTicks > 6) {
-      ledGPS->SetColorOn(kBlue);
-      ledGPS->SetStatus(true);
-      ledGPS->setToolTip("No valid NMEA data detected");
+      Supervision->ShowFixCheck(TSupervisionArea::TFixCheck::NoData);
       FNoFixTicks = 1;
     }
   }
@@ -445,8 +427,8 @@ void TView3Dfrm::LiveData(bool& refresh) {
     SetInfoRow("Hard / Rough Desc", Palettes->FRHGrid->ClassDescription(Roughness(fix.Roughness), Hardness(fix.Hardness)));
   // 5.2
   FBadFixCount = 0;
-  UpdateDataStatus(fix.Status1, false, FLoggingSuspended, depth);
-  SyncRecordData(FLoggingSuspended);
+  Supervision->UpdateDataStatus(fix.Status1, false, FLoggingSuspended, depth);
+  Supervision->SyncRecordData(FLoggingSuspended);
   // 5.3
   LatLongToMerc(FBoatMercX, FBoatMercY, fix.Lat, fix.Lon);
   float cx = 0, cy = 0;
@@ -472,7 +454,7 @@ void TView3Dfrm::LiveData(bool& refresh) {
   }
   // 5.7 - 5.9
   if (SoundingGateOpen(HalvorixRecord.InshoreMode != 0, FHeightSource->CellSize, m, fix.Status1, depth,
-                       chkRecordData->isChecked()))
+                       Supervision->RecordDataOn()))
     PushSounding(fix, m, x, z);
   // 5.10
   refresh = true;
@@ -481,19 +463,16 @@ void TView3Dfrm::LiveData(bool& refresh) {
 bool TView3Dfrm::AcceptFix(const TFixData& fix) {
   const double d = DistanceBetween(fix.Lat, fix.Lon, FPrevFixLatitude, FPrevFixLongitude);
   if (d <= double(ConfigRecord.ThreeQuarterGrid) * FHeightSource->CellSize) {
-    if (ledGPS->ColorOn() == kBlue) {
-      ledGPS->SetColorOn(kLime);
-      ledGPS->setToolTip("Incoming GPS data good");
-    }
+    Supervision->ShowFixCheck(TSupervisionArea::TFixCheck::Accepted);
     return true;
   }
   if (++FBadFixCount >= FBadFixLimit) {
     FBadFixCount = 0;
-    ledGPS->SetColorOn(kLime);
+    Supervision->ShowFixCheck(TSupervisionArea::TFixCheck::Forced);
     return true;
   }
   if (FPrevFixLatitude == 0 && FPrevFixLongitude == 0) return true;
-  ledGPS->SetColorOn(kBlue);
+  Supervision->ShowFixCheck(TSupervisionArea::TFixCheck::Jumped);
   return false;
 }
 

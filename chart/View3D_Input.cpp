@@ -161,4 +161,12 @@ void TView3Dfrm::ProcessRoam(double step, bool& refresh) {
     CentreMouseCursor();
 }
 
+void TView3Dfrm::CentreMouseCursor() {
+  if (!GLSceneViewer1 || GLSceneViewer1->cursor().shape() != Qt::BlankCursor) return;
+  if (QScreen* s = screen()) {
+    const QSize size = s->size();
+    QCursor::setPos(s, size.width() / 2, size.height() / 2);
+  }
+}
+
 }  // namespace hx::chart

@@ -64,7 +64,7 @@ void TView3Dfrm::chkFollowClick() {
   double lat = 0, lon = 0;
   uint16_t status = 0;
   const bool read = FShipData && FShipData->ReadPosition(lat, lon, status);
-  if (read) ShowInitialDataStatus(int16_t(status));
+  if (read) Supervision->ShowInitialDataStatus(int16_t(status));
   // 5.
   const bool valid = read && (lat != 0 || lon != 0) && GoToPositionInRange(lat, lon);
   if (following && valid && FHeightSource) {

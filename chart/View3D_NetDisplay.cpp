@@ -18,10 +18,12 @@
 #include <cstring>
 
 #include "chart/BoatNetGeometry.h"
+#include "chart/CameraRig.h"
 #include "chart/ToolRowLayout.h"
 #include "chart/View3D.h"
 #include "controls/IASciEdit.h"
 #include "controls/Prompt.h"
+#include "foundation/LLFunctions.h"
 #include "foundation/Mercator.h"
 #include "foundation/Records.h"
 #include "foundation/Settings.h"
@@ -31,6 +33,7 @@
 #include "scene/GLTerrainRenderer.h"
 #include "scene/TerrainMatching.h"
 #include "scenegraph/Camera.h"
+#include "scenegraph/FreeForm.h"
 #include "scenegraph/Shapes.h"
 #include "scenegraph/Text.h"
 #include "scenegraph/Viewer.h"
@@ -128,6 +131,75 @@ bool TView3Dfrm::WritePlotterNetPosition(double latitude, double longitude) {
 
 // ---- deploying and recovering ------------------------------------------------
 
+// ---- the terrain matcher's search sector and the trawl information ---------
+
+bool TView3Dfrm::SearchAreaWanted() const {
+  if (FNetSettings.NetOption + 1 != 2) return false;
+  const auto* net = findChild<TNetFrm*>();
+  return net && net->chkSearchArea && net->chkSearchArea->isChecked();
+}
+
+void TView3Dfrm::UpdateSearchArea() {
+  if (SearchAreaWanted()) {
+    ShowSearchArea();
+  } else if (GLSearchArea && GLSearchArea->visible) {
+    GLSearchArea->visible = false;
+    for (const char* corner : {"GLCorner5", "GLCorner6", "GLCorner7", "GLCorner8"})
+      if (sg::SceneObject* c = Scene->root().findChild(corner)) c->visible = false;
+  }
+}
+
+void TView3Dfrm::ShowSearchArea() {
+  if (!GLSearchArea) {
+    GLSearchArea = Scene->root().addNew<sg::Lines>("GLSearchArea");
+    GLSearchArea->lineColour = sg::Colour(1, 1, 0, 1);
+    GLSearchArea->lineWidth = 2;
+    GLSearchArea->nodesVisible = false;
+    GLSearchArea->pickable = false;
+    GLSearchArea->visible = false;
+  }
+  if (!GLSearchArea->visible) {
+    GLSearchArea->visible = true;
+    for (const char* corner : {"GLCorner5", "GLCorner6", "GLCorner7", "GLCorner8"})
+      if (sg::SceneObject* c = Scene->root().findChild(corner)) c->visible = false;
+  }
+  float inner = 0, outer = 0;
+  int turning = 0;
+  scene::GetMatchedNetPosition(inner, outer, turning);
+  const float cell = FHeightSource && FHeightSource->CellSize > 0 ? float(FHeightSource->CellSize) : 1;
+  GLSearchArea->setPosition(0, 0, 0);
+  GLSearchArea->nodes = SearchAreaOutline(BoatCube->absolutePosition(), FCourse, inner, outer, turning, cell,
+                                          float(DepthToSceneHeight(-FNetSensorData.NetDepth)));
+}
+
+TfrmNetInfo* TView3Dfrm::NetInfoWindow() const { return findChild<TfrmNetInfo*>(); }
+
+void TView3Dfrm::UpdateNetInfoWindow() {
+  TfrmNetInfo* info = NetInfoWindow();
+  if (!info || !NetCube || !BoatCube || !FHeightSource) return;
+  const sg::SceneObject* model = BoatForm ? static_cast<sg::SceneObject*>(BoatForm) : BoatCube;
+  QVector3D boat = model->absolutePosition(), net = NetCube->absolutePosition();
+  const QVector3D v(boat.x() - net.x(), 0, boat.z() - net.z());
+  const QVector3D cube = BoatCube->absolutePosition();
+  double boatLat = 0, boatLon = 0, netLat = 0, netLon = 0;
+  FHeightSource->CellToLatLong(-cube.x(), cube.z(), boatLat, boatLon);
+  FHeightSource->CellToLatLong(-net.x(), net.z(), netLat, netLon);
+  const auto range = float(DistanceBetween(boatLat, boatLon, netLat, netLon));
+  // Beyond the raster's extent only the range means anything.
+  if (double(range) > double(FHeightSource->CellSize) * double(ConfigRecord.GridSize)) {
+    info->SetRange(range);
+    return;
+  }
+  info->SetRange(range);
+  info->SetBearing(FoldBearing(VectorBearing(v)));
+  info->SetCOG(FCourse);
+  info->UpdateCOGOffset();
+  info->SetModelDepth(float(-TerrainDepthAt(net)));
+  info->SetSensorDepth(FNetSensorData.NetHeight != 0 ? FNetSensorData.NetHeight + FNetSensorData.NetDepth : 0);
+}
+
+// ---- the net in use ---------------------------------------------------------
+
 void TView3Dfrm::SetNetInUse(bool on) {
   const int system = NetOption();
   const bool wireControls = on && system != 4 && system != 6 && system != 7;
@@ -135,7 +207,7 @@ void TView3Dfrm::SetNetInUse(bool on) {
     if (w) w->setVisible(wireControls);
   if (on) {
     // The terrain matcher's 20-second work runs on the next tick.
-    if (system == 2) FSecondsCounter = 19;
+    if (system == 2) Supervision->FSecondsCounter = 19;
   } else {
     scene::ResetNetMatching();
     AskSaveNetTrack();

@@ -260,7 +260,7 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
     if (r.DualMode != runMode) {
       // The logging service restarts in the new mode at the next start.
       if (GetServiceState(kLoggingServiceName) == 4) {
-        StopServiceByName(kLoggingServiceName, FServicePolls, FServicePollMs);
+        StopServiceByName(kLoggingServiceName, Supervision->FServicePolls, Supervision->FServicePollMs);
         RequestServiceRestart();
       }
       const char* mode = r.DualMode == 0 ? "Deepsea" : r.DualMode == 1 ? "Inshore" : "Classic";
@@ -302,10 +302,7 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
   Palettes->ApplyInterfaceColours(!(Palettes->btnMoon && Palettes->btnMoon->isChecked()));
   // 5.
   ApplyCompassDisplay();
-  if (!r.EnableRH && ledRH) {
-    SetLedStatus(ledRH, true);
-    ledRH->setToolTip("Incoming roughness or hardness status");
-  }
+  if (!r.EnableRH) Supervision->ResetRHStatus();
   if ((r.UseEtopoData != 0) != etopo || r.RebuildNeeded) {
     r.RebuildNeeded = 0;
     if (!FRunModeRestart) actRefreshExecute();
@@ -367,7 +364,7 @@ void TView3Dfrm::UpdateRoughSeaLabel() {
 void TView3Dfrm::UpdateCheckBoxColours() {
   const bool light = LightBar(pnlTools);
   Colour(chkFollow, StateColour(chkFollow->isChecked(), light));
-  Colour(chkRecordData, StateColour(chkRecordData->isChecked(), light));
+  Colour(Supervision->chkRecordData, StateColour(Supervision->RecordDataOn(), light));
 }
 
 }  // namespace hx::chart

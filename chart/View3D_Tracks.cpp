@@ -81,7 +81,7 @@ void TView3Dfrm::CreateTrackActions() {
   shpNetTracking = new QFrame(this);
   // The tracking lamps sit beside the data lamps of the tool bar.
   auto* row = pnlTools ? qobject_cast<QBoxLayout*>(pnlTools->layout()) : nullptr;
-  const int at = row && ledVardeLog ? row->indexOf(ledVardeLog) : -1;
+  const int at = row ? row->indexOf(Supervision->ledVardeLog) : -1;
   for (QFrame* f : {shpBoatTracking, shpNetTracking}) {
     f->setFixedSize(12, 12);
     f->setToolTip(f == shpBoatTracking ? "Boat tracking" : "Net tracking");

@@ -1006,7 +1006,7 @@ void TView3Dfrm::GLSceneViewer1AfterRender() {
     FFirstRenderDone = true;
     hudInfo->colour.setW(1);
     std::string text = AppClass.Title;
-    if (!chkRecordData->isChecked()) text += ". Record Data is Off";
+    if (!Supervision->RecordDataOn()) text += ". Record Data is Off";
     hudInfo->text = QString::fromStdString(text);
     if (HalvorixRecord.DisplayIntro) tmrTasks->start();
     // A hidden sea starts its next flash opaque; the surface always blends,

@@ -735,7 +735,7 @@ TEST_F(CameraTest, FollowAndRecordCaptionsByDayAndNight) {
       {true, true, QColor(0, 255, 0), QColor(0, 255, 0)},
       {true, false, QColor(Qt::white), QColor(0, 255, 0)},
   };
-  ASSERT_TRUE(window->chkRecordData->isChecked());
+  ASSERT_TRUE(window->Supervision->chkRecordData->isChecked());
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.night) + " " + std::to_string(c.follow));
     if (c.night)
@@ -745,7 +745,7 @@ TEST_F(CameraTest, FollowAndRecordCaptionsByDayAndNight) {
     window->chkFollow->setChecked(c.follow);
     window->chkFollowClick();
     EXPECT_EQ(window->chkFollow->palette().color(QPalette::WindowText), c.follows);
-    EXPECT_EQ(window->chkRecordData->palette().color(QPalette::WindowText), c.records);
+    EXPECT_EQ(window->Supervision->chkRecordData->palette().color(QPalette::WindowText), c.records);
     if (c.night && !c.follow) {
       const char* dir = std::getenv("HX_TEST_SHOTS");
       window->pnlTools->grab().save(

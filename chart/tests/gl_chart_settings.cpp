@@ -480,8 +480,8 @@ TEST_F(ChartSettingsTest, ARunModeChangeStopsTheServiceAsksForARestartAndClosesS
   e.Arguments = {"--name=VardeSvc3D"};
   ASSERT_TRUE(InstallService(e));
   ASSERT_EQ(StartServiceByName("VardeSvc3D", 50, 100), 4);
-  window->FServicePolls = 50;
-  window->FServicePollMs = 100;
+  window->Supervision->FServicePolls = 50;
+  window->Supervision->FServicePollMs = 100;
   window->FormShow();
   window->FNetSettings.NetLength = 91;
   window->RunSetupDialog = [](QDialog& d) {

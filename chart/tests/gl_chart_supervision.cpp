@@ -42,15 +42,15 @@ class ChartSupervisionTest : public ChartWindowTest {
     Fix(kLat, kLon, 12.5);
     Create();
     ASSERT_TRUE(window->GLCadencer1->isEnabled());
-    window->SupervisionClock = [this] { return clock; };
-    reminderWindow = window->RunBackupReminder;
-    window->RunBackupReminder = [this](const std::string& text) {
+    window->Supervision->SupervisionClock = [this] { return clock; };
+    reminderWindow = window->Supervision->RunBackupReminder;
+    window->Supervision->RunBackupReminder = [this](const std::string& text) {
       reminders.push_back(text);
       return int(reminderAnswer);
     };
-    window->FServicePauseMs = 50;
-    window->FServicePolls = 50;
-    window->FServicePollMs = 100;
+    window->Supervision->FServicePauseMs = 50;
+    window->Supervision->FServicePolls = 50;
+    window->Supervision->FServicePollMs = 100;
   }
   void TearDown() override {
     hx::testing::KillServiceProcesses();
@@ -95,14 +95,14 @@ TEST_F(ChartSupervisionTest, BackupReminderFollowsTheSettingAndTheLastBackup) {
     SCOPED_TRACE(std::to_string(c.days) + " days, " + std::to_string(c.today));
     WriteAllUsersSetting("LastBackup", "d", d);
     HalvorixRecord.BackupReminder = c.days;
-    window->FBackupReminderArmed = true;
+    window->Supervision->FBackupReminderArmed = true;
     reminders.clear();
     clock = d + c.today;
-    window->tmrSystemTimer();
-    EXPECT_TRUE(window->tmrSystem->isActive());
+    window->Supervision->tmrSystemTimer();
+    EXPECT_TRUE(window->Supervision->tmrSystem->isActive());
     ASSERT_EQ(reminders.size(), c.due ? 1u : 0u);
     if (c.due) EXPECT_EQ(reminders[0], c.text);
-    EXPECT_EQ(window->FBackupReminderArmed, !c.due);
+    EXPECT_EQ(window->Supervision->FBackupReminderArmed, !c.due);
   }
 }
 
@@ -111,19 +111,19 @@ TEST_F(ChartSupervisionTest, OneBackupReminderADayWhileTheBackupStaysOverdue) {
   HalvorixRecord.BackupReminder = 7;
   WriteAllUsersSetting("LastBackup", "d", EncodeDate(2026, 11, 1));
   bool backups = false;
-  window->StartBackup = [&] { backups = true; };
+  window->Supervision->StartBackup = [&] { backups = true; };
   clock = EncodeDate(2026, 12, 17) + 0.4;
-  window->tmrSystemTimer();
+  window->Supervision->tmrSystemTimer();
   EXPECT_EQ(reminders.size(), 1u);
   EXPECT_FALSE(backups);  // ignored
   for (double later : {10.0 / 1440, 0.5, 0.99}) {
     clock = EncodeDate(2026, 12, 17) + 0.4 + later;
-    window->tmrSystemTimer();
+    window->Supervision->tmrSystemTimer();
   }
   EXPECT_EQ(reminders.size(), 1u);
   reminderAnswer = mrYes;
   clock = EncodeDate(2026, 12, 18) + 0.41;
-  window->tmrSystemTimer();
+  window->Supervision->tmrSystemTimer();
   EXPECT_EQ(reminders.size(), 2u);
   EXPECT_TRUE(backups);
 }
@@ -132,7 +132,7 @@ TEST_F(ChartSupervisionTest, MissingLastBackupIsWrittenAsTodayAndNothingIsDue) {
   Start();
   HalvorixRecord.BackupReminder = 3;
   clock = EncodeDate(2026, 12, 17) + 0.75;
-  window->tmrSystemTimer();
+  window->Supervision->tmrSystemTimer();
   EXPECT_TRUE(reminders.empty());
   EXPECT_DOUBLE_EQ(AsFloat([] {
                      SettingValue v;
@@ -164,11 +164,11 @@ TEST_F(ChartSupervisionTest, DataStatusHintsFollowTheStatusBits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
-    window->UpdateDataStatus(c.status, c.notFollowing, c.suspended, c.depth);
-    EXPECT_EQ(window->ledGPS->toolTip().toStdString(), c.gps);
-    EXPECT_EQ(window->ledDepth->toolTip().toStdString(), c.sounder);
-    EXPECT_EQ(window->ledGPS->GetStatus(), c.gpsOn);
-    EXPECT_EQ(window->ledDepth->GetStatus(), c.depthOn);
+    window->Supervision->UpdateDataStatus(c.status, c.notFollowing, c.suspended, c.depth);
+    EXPECT_EQ(window->Supervision->ledGPS->toolTip().toStdString(), c.gps);
+    EXPECT_EQ(window->Supervision->ledDepth->toolTip().toStdString(), c.sounder);
+    EXPECT_EQ(window->Supervision->ledGPS->GetStatus(), c.gpsOn);
+    EXPECT_EQ(window->Supervision->ledDepth->GetStatus(), c.depthOn);
   }
   struct Initial {
     int16_t status;
@@ -182,9 +182,9 @@ TEST_F(ChartSupervisionTest, DataStatusHintsFollowTheStatusBits) {
   };
   for (const Initial& c : initial) {
     SCOPED_TRACE(c.status);
-    window->ShowInitialDataStatus(c.status);
-    EXPECT_EQ(window->ledGPS->toolTip().toStdString(), c.gps);
-    EXPECT_EQ(window->ledDepth->toolTip().toStdString(), c.sounder);
+    window->Supervision->ShowInitialDataStatus(c.status);
+    EXPECT_EQ(window->Supervision->ledGPS->toolTip().toStdString(), c.gps);
+    EXPECT_EQ(window->Supervision->ledDepth->toolTip().toStdString(), c.sounder);
   }
 }
 
@@ -199,11 +199,11 @@ TEST_F(ChartSupervisionTest, ServiceLevelQuestionIsAskedOncePerRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.inshore) + "/" + std::to_string(c.level));
     HalvorixRecord.InshoreMode = c.inshore ? 1 : 0;
-    window->FAskServiceLevel = true;  // a new run of the program
+    window->Supervision->FAskServiceLevel = true;  // a new run of the program
     prompts.questions.clear();
     ASSERT_TRUE(writer.SetChannelValue(103, c.level));
-    window->CheckServiceLevel();
-    window->CheckServiceLevel();
+    window->Supervision->CheckServiceLevel();
+    window->Supervision->CheckServiceLevel();
     ASSERT_EQ(prompts.questions.size(), c.asked ? 1u : 0u);
     if (c.asked)
       EXPECT_EQ(prompts.questions[0],
@@ -214,17 +214,17 @@ TEST_F(ChartSupervisionTest, ServiceLevelQuestionIsAskedOncePerRun) {
 
 TEST_F(ChartSupervisionTest, RecordDataWritesTheLoggingSwitch) {
   Start();
-  ASSERT_TRUE(window->chkRecordData->isChecked());
-  window->chkRecordData->click();
+  ASSERT_TRUE(window->Supervision->chkRecordData->isChecked());
+  window->Supervision->chkRecordData->click();
   EXPECT_TRUE(writer.IsLoggingSuspended());
-  window->chkRecordData->click();
+  window->Supervision->chkRecordData->click();
   EXPECT_FALSE(writer.IsLoggingSuspended());
   // The record's switch set elsewhere: the box follows and writes it back.
-  window->SyncRecordData(true);
-  EXPECT_FALSE(window->chkRecordData->isChecked());
+  window->Supervision->SyncRecordData(true);
+  EXPECT_FALSE(window->Supervision->chkRecordData->isChecked());
   EXPECT_TRUE(writer.IsLoggingSuspended());
-  window->SyncRecordData(false);
-  EXPECT_TRUE(window->chkRecordData->isChecked());
+  window->Supervision->SyncRecordData(false);
+  EXPECT_TRUE(window->Supervision->chkRecordData->isChecked());
   EXPECT_FALSE(writer.IsLoggingSuspended());
 }
 
@@ -236,10 +236,10 @@ TEST_F(ChartSupervisionTest, GotoRequestFillsThePositionFieldsAndIsCleared) {
   nav.SetSize(kNavBlockSize);
   ASSERT_TRUE(nav.CreateMapping(false));
   int gotos = 0;
-  window->GotoLocation = [&] { ++gotos; };
+  window->Supervision->GotoLocation = [&] { ++gotos; };
   window->FViewLatitude = 37.8;
   window->FViewLongitude = -122.4;
-  window->tmrOneSecTimer();
+  window->Supervision->tmrOneSecTimer();
   TNavRecord r{};
   ASSERT_TRUE(writer.ReadNavBlock(r));
   EXPECT_DOUBLE_EQ(r.Latitude, 37.8);
@@ -258,7 +258,7 @@ TEST_F(ChartSupervisionTest, GotoRequestFillsThePositionFieldsAndIsCleared) {
   n->East = 0;
   nav.Unlock();
   window->chkFollow->setChecked(true);
-  window->tmrOneSecTimer();
+  window->Supervision->tmrOneSecTimer();
   nav.UnmapView(n);
   EXPECT_EQ(gotos, 1);
   EXPECT_FALSE(window->chkFollow->isChecked());
@@ -270,7 +270,7 @@ TEST_F(ChartSupervisionTest, GotoRequestFillsThePositionFieldsAndIsCleared) {
   EXPECT_EQ(window->cbxE->currentIndex(), 1);
   ASSERT_TRUE(writer.ReadNavBlock(r));
   EXPECT_EQ(r.GotoRequest, 0);
-  window->tmrOneSecTimer();
+  window->Supervision->tmrOneSecTimer();
   EXPECT_EQ(gotos, 1);
 }
 
@@ -281,14 +281,14 @@ TEST_F(ChartSupervisionTest, RestartRequestRestartsTheLoggingService) {
   ASSERT_GT(before, 0);
   RequestServiceRestart();
   ASSERT_TRUE(std::filesystem::exists(RestartRequestFileName()));
-  window->tmrSystemTimer();
+  window->Supervision->tmrSystemTimer();
   EXPECT_FALSE(std::filesystem::exists(RestartRequestFileName()));
   EXPECT_EQ(GetServiceState("VardeSvc3D"), 4);
   EXPECT_NE(ServicePid(), before);
-  EXPECT_TRUE(window->tmrSystem->isActive());
+  EXPECT_TRUE(window->Supervision->tmrSystem->isActive());
   // No request: the service is left alone.
   const pid_t after = ServicePid();
-  window->tmrSystemTimer();
+  window->Supervision->tmrSystemTimer();
   EXPECT_EQ(ServicePid(), after);
 }
 
@@ -315,8 +315,8 @@ TEST_F(ChartSupervisionTest, ForcedWritesSwitchWithTheServiceStoppedAndRestarted
 
 TEST_F(ChartSupervisionTest, LoggerLampFollowsTheLoggerProcess) {
   Start();
-  window->CheckServicesAndLogger();
-  EXPECT_FALSE(window->ledWakrel->GetStatus());
+  window->Supervision->CheckServicesAndLogger();
+  EXPECT_FALSE(window->Supervision->ledWakrel->GetStatus());
   const std::string exe = prefix.driveC() + "/kvxwakrel3d";
   std::filesystem::copy_file("/bin/sleep", exe);
   const pid_t pid = fork();
@@ -325,22 +325,22 @@ TEST_F(ChartSupervisionTest, LoggerLampFollowsTheLoggerProcess) {
     execl(exe.c_str(), "kvxwakrel3d", "30", static_cast<char*>(nullptr));
     _exit(127);
   }
-  for (int i = 0; i < 100 && !window->ledWakrel->GetStatus(); ++i) {
+  for (int i = 0; i < 100 && !window->Supervision->ledWakrel->GetStatus(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    window->CheckServicesAndLogger();
+    window->Supervision->CheckServicesAndLogger();
   }
-  EXPECT_TRUE(window->ledWakrel->GetStatus());
+  EXPECT_TRUE(window->Supervision->ledWakrel->GetStatus());
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
-  window->CheckServicesAndLogger();
-  EXPECT_FALSE(window->ledWakrel->GetStatus());
+  window->Supervision->CheckServicesAndLogger();
+  EXPECT_FALSE(window->Supervision->ledWakrel->GetStatus());
 }
 
 // The reminder in its count-down window: left alone it ignores itself; its
 // "Start Backup Wizard" starts the install folder's backup tool.
 TEST_F(ChartSupervisionTest, BackupReminderWindowCountsDownOrStartsTheBackupTool) {
   Start();
-  window->RunBackupReminder = reminderWindow;
+  window->Supervision->RunBackupReminder = reminderWindow;
   const std::string ran = data + "/backup-ran";
   const std::string tool = ConfigRecord.InstallPath + "/dastrune";
   {
@@ -356,7 +356,7 @@ TEST_F(ChartSupervisionTest, BackupReminderWindowCountsDownOrStartsTheBackupTool
   } cases[] = {{false, mrIgnore}, {true, mrYes}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.startBackup);
-    window->FBackupReminderArmed = true;
+    window->Supervision->FBackupReminderArmed = true;
     std::string text;
     int secondsAtShow = 0;
     QTimer::singleShot(0, [&] {
@@ -373,10 +373,10 @@ TEST_F(ChartSupervisionTest, BackupReminderWindowCountsDownOrStartsTheBackupTool
         dialog->btnBackup->click();
       }
     });
-    window->tmrSystemTimer();
+    window->Supervision->tmrSystemTimer();
     EXPECT_EQ(text, "It has been 16 days since your last backup. Do you wish to backup now?");
     EXPECT_EQ(secondsAtShow, TCountdownDialog::kSeconds);
-    EXPECT_FALSE(window->FBackupReminderArmed);
+    EXPECT_FALSE(window->Supervision->FBackupReminderArmed);
     if (!c.startBackup) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       EXPECT_FALSE(std::filesystem::exists(ran));
@@ -398,7 +398,7 @@ TEST_F(ChartSupervisionTest, GotoRequestFromAnotherProcessMovesTheView) {
   block.SetName(kNavBlockName);
   block.SetSize(kNavBlockSize);
   ASSERT_TRUE(block.CreateMapping(false));
-  window->tmrOneSecTimer();  // the view position goes out, nothing comes in
+  window->Supervision->tmrOneSecTimer();  // the view position goes out, nothing comes in
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -423,7 +423,7 @@ TEST_F(ChartSupervisionTest, GotoRequestFromAnotherProcessMovesTheView) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   window->chkFollow->setChecked(true);
-  window->tmrOneSecTimer();
+  window->Supervision->tmrOneSecTimer();
   EXPECT_FALSE(window->chkFollow->isChecked());
   EXPECT_NEAR(window->FCentreLat, 57 + 12.5 / 60, 1e-9);
   EXPECT_NEAR(window->FCentreLon, -3.5, 1e-9);
@@ -454,7 +454,7 @@ TEST_F(ChartSupervisionTest, RescaleAfterAZoomFollowsTheCamera) {
     HalvorixRecord.PlotterMarkSize = size;
     mark->setScale(QVector3D(2, 2, 2));
     window->FRescaleRequest = true;
-    window->tmrOneSecTimer();
+    window->Supervision->tmrOneSecTimer();
     EXPECT_FALSE(window->FRescaleRequest);
     const float c = a * (size ? float(size) : 0.5f);
     EXPECT_NEAR(mark->scale().length(), c, 1e-3);
@@ -470,7 +470,7 @@ TEST_F(ChartSupervisionTest, RescaleAfterAZoomFollowsTheCamera) {
   }
   // No request, no change.
   mark->setScale(QVector3D(1, 1, 1));
-  window->tmrOneSecTimer();
+  window->Supervision->tmrOneSecTimer();
   EXPECT_EQ(mark->scale(), QVector3D(1, 1, 1));
 }
 
@@ -485,8 +485,8 @@ TEST_F(ChartSupervisionTest, SearchSectorAndHeadingHistoryOfTheMatchedNet) {
   window->FCourse = 0;
   for (int i = 0; i <= scene::TNetMatcher::kHeadings; ++i) {
     window->FCourse = i < scene::TNetMatcher::kHeadings ? 0 : 30;
-    window->FSecondsCounter = 19;
-    window->tmrOneSecTimer();
+    window->Supervision->FSecondsCounter = 19;
+    window->Supervision->tmrOneSecTimer();
   }
   // A turn to starboard over the last twenty minutes.
   EXPECT_EQ(scene::NetMatcher().TurningIndicator(), 2);
@@ -498,15 +498,15 @@ TEST_F(ChartSupervisionTest, SearchSectorAndHeadingHistoryOfTheMatchedNet) {
   // Other net systems feed no headings and show no sector.
   window->FNetSettings.NetOption = 0;
   window->FCourse = 200;
-  window->FSecondsCounter = 19;
-  window->tmrOneSecTimer();
+  window->Supervision->FSecondsCounter = 19;
+  window->Supervision->tmrOneSecTimer();
   EXPECT_EQ(scene::NetMatcher().TurningIndicator(), 2);
   EXPECT_FALSE(window->GLSearchArea->visible);
   window->FNetSettings.NetOption = 1;
-  window->tmrOneSecTimer();
+  window->Supervision->tmrOneSecTimer();
   EXPECT_TRUE(window->GLSearchArea->visible);
   net->chkSearchArea->setChecked(false);
-  window->tmrOneSecTimer();
+  window->Supervision->tmrOneSecTimer();
   EXPECT_FALSE(window->GLSearchArea->visible);
 }
 
@@ -548,18 +548,18 @@ TEST_F(ChartSupervisionTest, LoggerLampClickAndTideInTheTwentySecondCheck) {
   Start();
   ASSERT_TRUE(writer.SetIntChannel(chTideActive, 1, ""));
   ASSERT_TRUE(writer.SetTide(1.75));
-  const int64_t checks = window->FServiceChecks;
+  const int64_t checks = window->Supervision->FServiceChecks;
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
-  QCoreApplication::sendEvent(window->ledWakrel, &release);
-  EXPECT_EQ(window->FServiceChecks, checks + 1);
+  QCoreApplication::sendEvent(window->Supervision->ledWakrel, &release);
+  EXPECT_EQ(window->Supervision->FServiceChecks, checks + 1);
   EXPECT_FLOAT_EQ(window->FTideHeight, 1.75f);
   ASSERT_TRUE(writer.SetTide(-0.5));
-  for (int i = 0; i < 19; ++i) window->tmrOneSecTimer();
+  for (int i = 0; i < 19; ++i) window->Supervision->tmrOneSecTimer();
   EXPECT_FLOAT_EQ(window->FTideHeight, 1.75f);  // not before the twentieth tick
-  window->FSecondsCounter = 19;
-  window->tmrOneSecTimer();
-  EXPECT_EQ(window->FServiceChecks, checks + 2);
+  window->Supervision->FSecondsCounter = 19;
+  window->Supervision->tmrOneSecTimer();
+  EXPECT_EQ(window->Supervision->FServiceChecks, checks + 2);
   EXPECT_FLOAT_EQ(window->FTideHeight, -0.5f);
 }
 

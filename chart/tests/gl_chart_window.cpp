@@ -161,7 +161,7 @@ TEST_F(ChartWindowTest, FixesMoveTheBoatAndPushOnlyThroughTheGate) {
   for (const Step& s : steps) {
     // As the user does: the click also writes the record's logging switch,
     // which the box follows.
-    if (window->chkRecordData->isChecked() != s.record) window->chkRecordData->click();
+    if (window->Supervision->chkRecordData->isChecked() != s.record) window->Supervision->chkRecordData->click();
     const double lat = North(kLat, s.cells);
     Fix(lat, kLon, s.depth, s.status);
     Pass();
@@ -348,15 +348,15 @@ TEST_F(ChartWindowTest, NoFixTurnsTheGpsLampBlue) {
   Pass();
   EXPECT_EQ(window->FNoFixTicks, 0);
   for (int i = 0; i < 6; ++i) Pass();
-  EXPECT_NE(window->ledGPS->ColorOn(), 16711680u);
+  EXPECT_NE(window->Supervision->ledGPS->ColorOn(), 16711680u);
   for (int i = 0; i < 2; ++i) Pass();
-  EXPECT_EQ(window->ledGPS->ColorOn(), 16711680u);
-  EXPECT_EQ(window->ledGPS->toolTip().toStdString(), "No valid NMEA data detected");
-  EXPECT_TRUE(window->ledGPS->GetStatus());
+  EXPECT_EQ(window->Supervision->ledGPS->ColorOn(), 16711680u);
+  EXPECT_EQ(window->Supervision->ledGPS->toolTip().toStdString(), "No valid NMEA data detected");
+  EXPECT_TRUE(window->Supervision->ledGPS->GetStatus());
   // A fix brings it back.
   Fix(North(kLat, 1), kLon, 12);
   Pass();
-  EXPECT_EQ(window->ledGPS->ColorOn(), 65280u);
+  EXPECT_EQ(window->Supervision->ledGPS->ColorOn(), 65280u);
   EXPECT_EQ(window->FNoFixTicks, 0);
 }
 
@@ -823,7 +823,7 @@ TEST_F(ChartWindowTest, TheToolRowWrapsRatherThanCutCaptions) {
       for (QWidget* o : shown)
         if (o != w) EXPECT_FALSE(w->geometry().intersects(o->geometry())) << name << " / " << o->objectName().toStdString();
     }
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{window->chkRecordData, window->btnResetCamera,
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{window->Supervision->chkRecordData, window->btnResetCamera,
                                                                       window->btnNorth, window->btnAcceptPos})
       EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
     // The wire out reads as one: label, box, unit, side by side.
