@@ -1,33 +1,29 @@
 // The chart window's cameras: presets, camera choice and reset, turning
 // north, the roam camera, the compass and position displays, vertical
-// exaggeration, the last camera kept from one run to the next, the window's
-// keys and the HUD labels placed through the camera's projection.
+// exaggeration, the last camera kept from one run to the next and the HUD
+// labels placed through the camera's projection.
+#include "chart/CamerasArea.h"
+
 #include <QAction>
-#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QCheckBox>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QWidget>
 #include <cmath>
 
 #include "chart/CameraRig.h"
 #include "chart/ToolRowLayout.h"
-#include "chart/View3D.h"
 #include "controls/Prompt.h"
 #include "foundation/Records.h"
 #include "mapedit/CameraFrm.h"
 #include "platform/CaseFs.h"
 #include "platform/gui/KeyState.h"
 #include "scene/GLTerrainRenderer.h"
-#include "scene/MarksLines.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Scene.h"
 #include "scenegraph/Shapes.h"
@@ -38,166 +34,139 @@ namespace hx::chart {
 
 namespace {
 
-// Key preview: the window sees every key of its own widgets first. A key
-// that no widget takes travels up to the window's parents and passes the
-// application's filters again at each step; it is handled once.
-class KeyPreview : public QObject {
- public:
-  explicit KeyPreview(TView3Dfrm& w) : QObject(&w), w_(w) {}
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
-    auto* widget = qobject_cast<QWidget*>(o);
-    if (!widget || widget->window() != &w_) return false;
-    auto* k = static_cast<QKeyEvent*>(e);
-    const Seen seen{e, e->type(), k->key(), k->timestamp(), k->isAutoRepeat()};
-    if (seen == last_) return false;
-    last_ = seen;
-    if (e->type() == QEvent::KeyPress) {
-      w_.FormKeyDown(k->key(), k->modifiers());
-      if (!k->text().isEmpty()) w_.FormKeyPress(k->text());
-    } else if (!k->isAutoRepeat()) {
-      w_.FormKeyUp(k->key(), k->modifiers());
-    }
-    return false;
-  }
-
- private:
-  struct Seen {
-    const QEvent* event = nullptr;
-    QEvent::Type type = QEvent::None;
-    int key = 0;
-    quint64 time = 0;
-    bool repeat = false;
-    bool operator==(const Seen&) const = default;
-  };
-  TView3Dfrm& w_;
-  Seen last_;
-};
-
 // The position fields: a key while following asks to stop, the right button
 // shows the decimal degrees, a click on the longitude minutes with the left
 // Shift held asks for the sea-surface fade.
 class PositionFieldFilter : public QObject {
  public:
-  explicit PositionFieldFilter(TView3Dfrm& w) : QObject(&w), w_(w) {}
+  explicit PositionFieldFilter(TCamerasArea& a) : QObject(&a), a_(a) {}
   bool eventFilter(QObject* o, QEvent* e) override {
     auto* field = qobject_cast<QLineEdit*>(o);
     if (!field) return false;
     if (e->type() == QEvent::KeyPress) {
-      if (field->isReadOnly()) w_.Lat_1KeyDown(field);
+      if (field->isReadOnly()) a_.Lat_1KeyDown(field);
     } else if (e->type() == QEvent::MouseButtonPress) {
       auto* m = static_cast<QMouseEvent*>(e);
-      w_.Lat_1MouseDown(field, m->button());
-      if (field == w_.Long_2 && m->button() == Qt::LeftButton) w_.Long_2Click();
+      a_.Lat_1MouseDown(field, m->button());
+      if (field == a_.Fields.Long_2 && m->button() == Qt::LeftButton) a_.Long_2Click();
     }
     return false;
   }
 
  private:
-  TView3Dfrm& w_;
+  TCamerasArea& a_;
 };
 
 }  // namespace
 
+TCamerasArea::TCamerasArea(TChartContext& ctx, TNeeds& needs, QWidget* toolRow, QWidget* placeAfter,
+                           const TPositionFields& fields)
+    : QObject(ctx.Window), Fields(fields), ctx_(ctx), needs_(needs) {
+  setObjectName("CamerasArea");
+  BuildControls(toolRow, placeAfter);
+}
+
+TCamerasArea::~TCamerasArea() = default;
+
+sg::Camera* TCamerasArea::CurrentCamera() const { return ctx_.Viewer ? ctx_.Viewer->camera : nullptr; }
+
+bool TCamerasArea::ViewerTakesFocus() const {
+  return ctx_.Viewer && ctx_.Viewer->isVisible() && ctx_.Viewer->isEnabled();
+}
+
 // ---- presets and numbering ----------------------------------------------------------
 
-void TView3Dfrm::SaveCameraPreset(int slot, const sg::Camera& camera) { StoreCameraPreset(slot, camera); }
+void TCamerasArea::SaveCameraPreset(int slot, const sg::Camera& camera) { StoreCameraPreset(slot, camera); }
 
-void TView3Dfrm::SaveAllCameraPresets() {
+void TCamerasArea::SaveAllCameraPresets() {
   for (int n = 1; n <= 7; ++n) SaveCameraPreset(n, *CameraByNumber(n));
 }
 
-void TView3Dfrm::RestoreCameraPreset(int camera, int slot) {
+void TCamerasArea::RestoreCameraPreset(int camera, int slot) {
   if (sg::Camera* c = CameraByNumber(camera)) ApplyCameraPreset(slot, *c);
 }
 
-sg::Camera* TView3Dfrm::CameraByNumber(int number) const {
+sg::Camera* TCamerasArea::CameraByNumber(int number) const {
+  const TChartScene& p = ctx_.Parts;
   switch (CameraFromDialogNumber(number)) {
-    case TChartCamera::Fishing: return FishingCamera;
-    case TChartCamera::Sky: return SkyCamera;
-    case TChartCamera::FromBoat: return FromBoatCamera;
-    case TChartCamera::UnderBoat: return UnderBoatCamera;
-    case TChartCamera::BehindNet: return BehindCamera;
-    case TChartCamera::Net: return NetCamera;
-    case TChartCamera::AtBottom: return AtBottomCamera;
+    case TChartCamera::Fishing: return p.FishingCamera;
+    case TChartCamera::Sky: return p.SkyCamera;
+    case TChartCamera::FromBoat: return p.FromBoatCamera;
+    case TChartCamera::UnderBoat: return p.UnderBoatCamera;
+    case TChartCamera::BehindNet: return p.BehindCamera;
+    case TChartCamera::Net: return p.NetCamera;
+    case TChartCamera::AtBottom: return p.AtBottomCamera;
     default: return nullptr;
   }
 }
 
-sg::Camera* TView3Dfrm::CameraByPinPNumber(int number) const {
+sg::Camera* TCamerasArea::CameraByPinPNumber(int number) const {
   return CameraByNumber(DialogCameraNumber(CameraFromPinPNumber(number)));
 }
 
-int TView3Dfrm::CurrentCameraNumber() const {
+int TCamerasArea::CurrentCameraNumber() const {
   const sg::Camera* cam = CurrentCamera();
   for (int n = 1; n <= 7; ++n)
     if (cam && CameraByNumber(n) == cam) return n;
   return 0;
 }
 
-void TView3Dfrm::SetPositionFieldsReadOnly(bool readOnly) {
-  for (QLineEdit* e : {Lat_1, Lat_2, Long_1, Long_2, edtNorthing, edtEasting}) e->setReadOnly(readOnly);
+void TCamerasArea::SetPositionFieldsReadOnly(bool readOnly) {
+  for (QLineEdit* e : {Fields.Lat_1, Fields.Lat_2, Fields.Long_1, Fields.Long_2, Fields.edtNorthing, Fields.edtEasting})
+    e->setReadOnly(readOnly);
 }
 
 // ---- HUD labels ------------------------------------------------------------------------
 
-bool TView3Dfrm::SceneToViewer(const QVector3D& world, QPointF& pixel) const {
+bool TCamerasArea::SceneToViewer(const QVector3D& world, QPointF& pixel) const {
   const sg::Camera* cam = CurrentCamera();
   if (!cam) return false;
-  return cam->pointToPixel(world, GLSceneViewer1->size(), pixel);
+  return cam->pointToPixel(world, ctx_.Viewer->size(), pixel);
 }
 
-namespace {
-
-// The scene point of an object, in the viewer's pixels with y up from the
-// bottom (the way the labels' offsets are given).
-bool ScreenOf(const TView3Dfrm& w, const sg::SceneObject& o, QPointF& p) {
+bool TCamerasArea::ScreenOf(const sg::SceneObject& o, QPointF& p) const {
   QVector3D at = o.absolutePosition();
-  if (!w.SceneToViewer(at, p)) return false;
-  p.setY(w.GLSceneViewer1->height() - p.y());
+  if (!SceneToViewer(at, p)) return false;
+  p.setY(ctx_.Viewer->height() - p.y());
   return true;
 }
 
-}  // namespace
-
-void TView3Dfrm::PlaceNetDepthLabel() {
-  sg::SceneObject& root = Scene->root();
+void TCamerasArea::PlaceNetDepthLabel() {
+  sg::SceneObject& root = ctx_.Scene->root();
   auto* label = dynamic_cast<sg::HUDText*>(root.findChild("hudNetDepth"));
-  if (!label || !NetCube) return;
+  if (!label || !ctx_.Parts.NetCube) return;
   QPointF p;
-  if (!ScreenOf(*this, *NetCube, p)) return;
-  if (CurrentCamera() == BehindCamera) p += QPointF(-1, -0.6);
-  const float h = float(GLSceneViewer1->height());
+  if (!ScreenOf(*ctx_.Parts.NetCube, p)) return;
+  if (CurrentCamera() == ctx_.Parts.BehindCamera) p += QPointF(-1, -0.6);
+  const float h = float(ctx_.Viewer->height());
   label->x = float(p.x());
   label->y = h - float(p.y()) - 16;
   // The selected radar target's read-out sits under the target.
-  if (hudTarget && FShownTarget && FShownTarget->visible && ScreenOf(*this, *FShownTarget, p)) {
-    hudTarget->x = float(p.x());
-    hudTarget->y = h - float(p.y()) - 36;
+  sg::HUDText* readout = needs_.RadarTargetLabel();
+  sg::SceneObject* target = needs_.ShownRadarTarget();
+  if (readout && target && target->visible && ScreenOf(*target, p)) {
+    readout->x = float(p.x());
+    readout->y = h - float(p.y()) - 36;
   }
 }
 
-namespace {
-
-void PlaceLabelAt(TView3Dfrm& w, const char* labelName, const char* pointName) {
-  sg::SceneObject& root = w.Scene->root();
+void TCamerasArea::PlaceLabelAt(const char* labelName, const char* pointName) {
+  sg::SceneObject& root = ctx_.Scene->root();
   auto* label = dynamic_cast<sg::HUDText*>(root.findChild(labelName));
   sg::SceneObject* point = root.findChild(pointName);
   if (!label || !point || !point->visible) return;
   QPointF p;
-  if (!ScreenOf(w, *point, p)) return;
-  if (w.CurrentCamera() == w.BehindCamera) p += QPointF(-1, -0.6);
+  if (!ScreenOf(*point, p)) return;
+  if (CurrentCamera() == ctx_.Parts.BehindCamera) p += QPointF(-1, -0.6);
   label->x = float(p.x()) + 16;
-  label->y = float(w.GLSceneViewer1->height() - p.y()) - 45;
+  label->y = float(ctx_.Viewer->height() - p.y()) - 45;
 }
 
-}  // namespace
+void TCamerasArea::PlaceBearingLabel() { PlaceLabelAt("BearingText", "BearingCube"); }
+void TCamerasArea::PlaceBearingStartLabel() { PlaceLabelAt("BearingTextStart", "BearingCubeStart"); }
 
-void TView3Dfrm::PlaceBearingLabel() { PlaceLabelAt(*this, "BearingText", "BearingCube"); }
-void TView3Dfrm::PlaceBearingStartLabel() { PlaceLabelAt(*this, "BearingTextStart", "BearingCubeStart"); }
-
-void TView3Dfrm::ShowMouseInfoLabel(int x, int y, const std::string& text) {
-  auto* label = dynamic_cast<sg::HUDText*>(Scene->root().findChild("MouseInfoHUD"));
+void TCamerasArea::ShowMouseInfoLabel(int x, int y, const std::string& text) {
+  auto* label = dynamic_cast<sg::HUDText*>(ctx_.Scene->root().findChild("MouseInfoHUD"));
   if (!label) return;
   label->x = float(x + 16);
   label->y = float(y - 45);
@@ -205,47 +174,49 @@ void TView3Dfrm::ShowMouseInfoLabel(int x, int y, const std::string& text) {
   label->visible = true;
 }
 
-void TView3Dfrm::NorthTspClick() {}
+void TCamerasArea::NorthTspClick() {}
 
-void TView3Dfrm::KeepSkyOnBoat() {
-  if (FKeepSkyOnBoat) SkyCube->setPosition(BoatCube->position());
+void TCamerasArea::KeepSkyOnBoat(bool keepSkyOnBoat) {
+  if (keepSkyOnBoat) ctx_.Parts.SkyCube->setPosition(ctx_.Parts.BoatCube->position());
 }
 
 // ---- choosing a camera --------------------------------------------------------------------
 
-void TView3Dfrm::SelectCamera(int number) {
+void TCamerasArea::SelectCamera(int number) {
   sg::Camera* cam = CameraByNumber(number);
   if (!cam) return;
-  if (number == 3 || number == 4 || number == 7) BoatCube->setScale({FBoatScale[0], FBoatScale[1], FBoatScale[2]});
+  TChartScene& parts = ctx_.Parts;
+  const auto& scale = ctx_.State.FBoatScale;
+  if (number == 3 || number == 4 || number == 7) parts.BoatCube->setScale({scale[0], scale[1], scale[2]});
   if (number == 1) {
     // The follow camera looks the way the boat heads, from its nearest place.
-    FishCameraCube->setDirection(BoatCube->direction());
+    parts.FishCameraCube->setDirection(parts.BoatCube->direction());
     FFollowDistance = 0;
   } else if (number == 2) {
-    SkyCube->setPosition(BoatCube->position());
+    parts.SkyCube->setPosition(parts.BoatCube->position());
   }
-  if (sg::SceneObject* guide = BoatCube->findChild("Lines1")) guide->visible = number != 4;
-  GLSceneViewer1->camera = cam;
-  FCameraChanged = true;
+  if (sg::SceneObject* guide = parts.BoatCube->findChild("Lines1")) guide->visible = number != 4;
+  ctx_.Viewer->camera = cam;
+  ctx_.State.FCameraChanged = true;
 }
 
-void TView3Dfrm::btnCamerasClick() {
+void TCamerasArea::btnCamerasClick() {
   const int current = CurrentCameraNumber();
   bool chosen = false;
   int result = 0;
   try {
-    if (RunCameraDialog) result = RunCameraDialog(current, FNetInUse, chosen);
+    if (RunCameraDialog) result = RunCameraDialog(current, ctx_.State.FNetInUse, chosen);
     if (chosen) SelectCamera(result);
   } catch (const std::exception& e) {
     ShowError(std::string("Error in btnCamerasClick. Error = ") + e.what());
   }
   ApplyCompassDisplay();
-  FRescaleRequest = true;
-  if (HalvorixRecord.VEMode == 2) VEEditChange();
-  if (!isMinimized() && GLSceneViewer1->isVisible() && GLSceneViewer1->isEnabled()) GLSceneViewer1->setFocus();
+  ctx_.State.FRescaleRequest = true;
+  if (ctx_.Settings->VEMode == 2) VEEditChange();
+  if (!ctx_.Window->isMinimized() && ViewerTakesFocus()) ctx_.Viewer->setFocus();
 }
 
-void TView3Dfrm::actResetCamExecute() {
+void TCamerasArea::actResetCamExecute() {
   // What the dialog's "Reset Current Cam" does on a dialog never shown:
   // every camera back to its preset, the current one chosen again.
   const int current = CurrentCameraNumber();
@@ -261,109 +232,106 @@ void TView3Dfrm::actResetCamExecute() {
     default:
       break;  // the net cameras stay as they are
   }
-  FCameraChanged = true;
+  ctx_.State.FCameraChanged = true;
   ApplyCompassDisplay();
-  FRescaleRequest = true;
-  if (!isMinimized() && GLSceneViewer1->isVisible() && GLSceneViewer1->isEnabled()) GLSceneViewer1->setFocus();
+  ctx_.State.FRescaleRequest = true;
+  if (!ctx_.Window->isMinimized() && ViewerTakesFocus()) ctx_.Viewer->setFocus();
 }
 
-void TView3Dfrm::btnNorthClick() {
+void TCamerasArea::btnNorthClick() {
   sg::Camera* cam = CurrentCamera();
   if (!cam || !cam->target) return;
-  const QVector3D v = TerrainRenderer1->absoluteToLocal(cam->absolutePosition()) -
-                      TerrainRenderer1->absoluteToLocal(cam->target->absolutePosition());
+  scene::TGLTerrainRenderer* terrain = ctx_.Parts.TerrainRenderer1;
+  const QVector3D v =
+      terrain->absoluteToLocal(cam->absolutePosition()) - terrain->absoluteToLocal(cam->target->absolutePosition());
   const float heading = NorthTurn(v.x(), v.y());
   // East is -X in the scene: a clockwise turn on the map is a negative turn
   // about the scene's up axis.
   cam->moveAroundTarget(0, -heading);
-  FCameraChanged = true;
+  ctx_.State.FCameraChanged = true;
 }
 
-void TView3Dfrm::RoamCamera1Click() {
+void TCamerasArea::RoamCamera1Click() {
   mnuRoamCamera->setVisible(true);
   ShowInformation("look in tools menu");
 }
 
-void TView3Dfrm::mnuRoamCameraClick() {
+void TCamerasArea::mnuRoamCameraClick() {
   if (mnuRoamCamera->isChecked())
     ShowInformation("Use mouse buttons to control movement. Press ESC or middle mouse button to escape Roam Camera");
   SetRoamCamera(mnuRoamCamera->isChecked());
 }
 
-void TView3Dfrm::SetRoamCamera(bool on) {
+void TCamerasArea::SetRoamCamera(bool on) {
   FRoaming = on;
+  sg::SceneViewer* viewer = ctx_.Viewer;
   if (on) {
-    const QVector3D boat = BoatCube->absolutePosition();
-    DCRoam->setPosition(boat.x(), 20, boat.z());
-    DCRoam->setDirection(BoatCube->absoluteDirection());
-    GLSceneViewer1->camera = GLCameraRoam;
-    GLSceneViewer1->setCursor(Qt::BlankCursor);
+    const QVector3D boat = ctx_.Parts.BoatCube->absolutePosition();
+    ctx_.Parts.DCRoam->setPosition(boat.x(), 20, boat.z());
+    ctx_.Parts.DCRoam->setDirection(ctx_.Parts.BoatCube->absoluteDirection());
+    viewer->camera = ctx_.Parts.GLCameraRoam;
+    viewer->setCursor(Qt::BlankCursor);
     const QSignalBlocker quiet(mnuRoamCamera);
     mnuRoamCamera->setChecked(true);
-    if (GLSceneViewer1->isVisible() && GLSceneViewer1->isEnabled()) GLSceneViewer1->setFocus();
+    if (ViewerTakesFocus()) viewer->setFocus();
   } else {
-    GLSceneViewer1->setCursor(Qt::ArrowCursor);
-    GLSceneViewer1->camera = SkyCamera;
+    viewer->setCursor(Qt::ArrowCursor);
+    viewer->camera = ctx_.Parts.SkyCamera;
     const QSignalBlocker quiet(mnuRoamCamera);
     mnuRoamCamera->setChecked(false);
   }
-  FCameraChanged = true;
+  ctx_.State.FCameraChanged = true;
 }
 
 // ---- displays ------------------------------------------------------------------------------
 
-void TView3Dfrm::ApplyCompassDisplay() {
-  const int show = HalvorixRecord.ShowBoat;
+void TCamerasArea::ApplyCompassDisplay() {
+  const int show = ctx_.Settings->ShowBoat;
   const bool disks = show == 1 || show == 3;
   const bool arrow = show == 2 || show == 3;
-  GLDisk1->visible = disks;
-  GLDisk2->visible = disks;
-  GLHeadingVector->visible = arrow && CurrentCamera() != AtBottomCamera;
+  ctx_.Parts.GLDisk1->visible = disks;
+  ctx_.Parts.GLDisk2->visible = disks;
+  ctx_.Parts.GLHeadingVector->visible = arrow && CurrentCamera() != ctx_.Parts.AtBottomCamera;
 }
 
-void TView3Dfrm::ApplyUTMDisplay() {
-  const bool utm = HalvorixRecord.UseUTM != 0;
-  FInfoCaptions["Latitude"] = utm ? "Northing" : "Latitude";
-  FInfoCaptions["Longitude"] = utm ? "Easting" : "Longitude";
-  FInfoCaptions["Latitude at Cursor"] = utm ? "Northing at Cursor" : "Latitude at Cursor";
-  FInfoCaptions["Longitude at Cursor"] = utm ? "Easting at Cursor" : "Longitude at Cursor";
-  for (QWidget* w : std::initializer_list<QWidget*>{edtNorthing, edtEasting, cboNS, cboZone}) w->setVisible(utm);
-  for (QWidget* w : std::initializer_list<QWidget*>{Lat_1, Lat_2, cbxN, Long_1, Long_2, cbxE}) w->setVisible(!utm);
-  // The zone rows show with UTM where their position rows show.
-  FInfoRows["UTM Zone"].Shown = utm && InfoRowShown("Latitude");
-  FInfoRows["UTM Zone at Cursor"].Shown = utm && InfoRowShown("Latitude at Cursor");
+void TCamerasArea::ApplyUTMDisplay() {
+  const bool utm = ctx_.Settings->UseUTM != 0;
+  needs_.NamePositionRows(utm);
+  const TPositionFields& f = Fields;
+  for (QWidget* w : std::initializer_list<QWidget*>{f.edtNorthing, f.edtEasting, f.cboNS, f.cboZone}) w->setVisible(utm);
+  for (QWidget* w : std::initializer_list<QWidget*>{f.Lat_1, f.Lat_2, f.cbxN, f.Long_1, f.Long_2, f.cbxE})
+    w->setVisible(!utm);
 }
 
 // ---- vertical exaggeration ---------------------------------------------------------------------
 
-void TView3Dfrm::SetVerticalExaggeration(float value) {
+void TCamerasArea::SetVerticalExaggeration(float value) {
   if (std::fabs(FVerticalExaggeration - value) <= 0.1f) return;
-  if (MarksLines && (MarksLines->EditMode() == 3 || MarksLines->EditMode() == 4)) return;
+  if (needs_.DrawingMarkShape()) return;
   FVerticalExaggeration = value == 0 ? 0.1f : value;
   // The terrain's vertical scale is the exaggeration while it follows the camera.
-  FVerticalScale = FVerticalExaggeration;
-  ApplyVerticalScale();
+  needs_.SetTerrainVerticalScale(FVerticalExaggeration);
 }
 
-float TView3Dfrm::ExaggerationForCamera(const sg::Camera& camera) const {
-  const float e = float(VEEdit->value());
+float TCamerasArea::ExaggerationForCamera(const sg::Camera& camera) const {
+  const float e = needs_.ExaggerationSetting();
   return ExaggerationForElevation(e, camera.position().y(), camera.distanceToTarget());
 }
 
-void TView3Dfrm::VEEditChange() {
-  if (HalvorixRecord.VEMode != 2) return;
+void TCamerasArea::VEEditChange() {
+  if (ctx_.Settings->VEMode != 2) return;
   sg::Camera* cam = CurrentCamera();
   if (!cam) return;
   // The sky camera's elevation decides whether the exaggeration follows.
-  const float e = float(VEEdit->value());
-  SetVerticalExaggeration(SkyCamera->position().y() >= 0
+  const float e = needs_.ExaggerationSetting();
+  SetVerticalExaggeration(ctx_.Parts.SkyCamera->position().y() >= 0
                               ? ExaggerationForElevation(e, cam->position().y(), cam->distanceToTarget())
                               : e);
 }
 
 // ---- last camera -----------------------------------------------------------------------------
 
-void TView3Dfrm::SaveLastCamera() {
+void TCamerasArea::SaveLastCamera() {
   try {
     sg::Camera* cam = CurrentCamera();
     if (!cam) return;
@@ -376,26 +344,27 @@ void TView3Dfrm::SaveLastCamera() {
   }
 }
 
-void TView3Dfrm::LoadLastCamera() {
+void TCamerasArea::LoadLastCamera() {
   const std::string path = ConfigRecord.DataPath + "/lastcamera.txt";
   if (!FileExistsCI(path)) return;
   TLastCamera last;
   if (!ReadLastCameraFile(path, last) || !last.NumberRead) return;
   const TChartCamera which = CameraFromLastCameraFileNumber(last.Number);
+  const TChartScene& parts = ctx_.Parts;
   sg::Camera* cam = nullptr;
   switch (which) {
-    case TChartCamera::Fishing: cam = FishingCamera; break;
-    case TChartCamera::FromBoat: cam = FromBoatCamera; break;
-    case TChartCamera::UnderBoat: cam = UnderBoatCamera; break;
-    case TChartCamera::AtBottom: cam = AtBottomCamera; break;
+    case TChartCamera::Fishing: cam = parts.FishingCamera; break;
+    case TChartCamera::FromBoat: cam = parts.FromBoatCamera; break;
+    case TChartCamera::UnderBoat: cam = parts.UnderBoatCamera; break;
+    case TChartCamera::AtBottom: cam = parts.AtBottomCamera; break;
     case TChartCamera::BehindNet:
     case TChartCamera::Net:
       // The net may not be out: the sky camera, where it is.
-      GLSceneViewer1->camera = SkyCamera;
+      ctx_.Viewer->camera = parts.SkyCamera;
       return;
-    default: cam = SkyCamera; break;
+    default: cam = parts.SkyCamera; break;
   }
-  GLSceneViewer1->camera = cam;
+  ctx_.Viewer->camera = cam;
   const auto& v = last.Values;
   const int n = last.ValuesRead;
   QVector3D p = cam->position();
@@ -406,93 +375,39 @@ void TView3Dfrm::LoadLastCamera() {
   if (n >= 6) cam->setDirection(QVector3D(v[3], v[4], v[5]));
   if (n >= 7) cam->sceneScale = v[6];
   if (n >= 8) cam->focalLength = v[7];
-  FCameraChanged = true;
+  ctx_.State.FCameraChanged = true;
 }
 
-void TView3Dfrm::tmrRenderTimer() {
+void TCamerasArea::tmrRenderTimer() {
   tmrRender->stop();
   try {
-    if (HalvorixRecord.LastCamera)
+    if (ctx_.Settings->LastCamera)
       LoadLastCamera();
     else
-      GLSceneViewer1->camera = SkyCamera;
-    if (HalvorixRecord.CloseRequest.empty()) GLSceneViewer1->show();
-    GLSceneViewer1->setEnabled(true);
-    if (GLSceneViewer1->isEnabled() && GLSceneViewer1->isVisible()) GLSceneViewer1->setFocus();
+      ctx_.Viewer->camera = ctx_.Parts.SkyCamera;
+    if (ctx_.Settings->CloseRequest.empty()) ctx_.Viewer->show();
+    ctx_.Viewer->setEnabled(true);
+    if (ViewerTakesFocus()) ctx_.Viewer->setFocus();
   } catch (...) {
-  }
-}
-
-// ---- keys ----------------------------------------------------------------------------------------
-
-void TView3Dfrm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-  if (key == Qt::Key_F9 || key == Qt::Key_F10) FTrackKeyReleased = false;
-  if (modifiers & Qt::ShiftModifier) FShiftWhileDrawing = true;
-  if (key == Qt::Key_F1) Help2Click();
-}
-
-void TView3Dfrm::FormKeyUp(int, Qt::KeyboardModifiers modifiers) {
-  FTrackKeyReleased = true;
-  // A line drawn with Shift held ends when Shift is let go.
-  if (MarksLines && MarksLines->EditMode() == 4 && FShiftWhileDrawing && !(modifiers & Qt::ShiftModifier)) {
-    FShiftWhileDrawing = false;
-    MarksLines->SetEditMode(0);
-    GLSceneViewer1->setCursor(Qt::ArrowCursor);
-    if (auto* hud = Scene->root().findChild("MouseInfoHUD")) hud->visible = false;
-  }
-}
-
-void TView3Dfrm::FormKeyPress(const QString& text) {
-  if (text.isEmpty()) return;
-  const QChar c = text.at(0);
-  const QChar letter = c.toUpper();
-  auto held = [this](int key) { return KeyHeld && KeyHeld(key); };
-  // The key of this press counts as held whether or not the key-state
-  // filter has seen it yet.
-  auto down = [&](int key, char ch) { return letter == QChar(ch) || held(key); };
-  const bool shift = held(Qt::Key_Shift);
-  if (FRecording && letter == 'E') {
-    StopRecording(true);
-    return;
-  }
-  if (shift && down(Qt::Key_D, 'D') && down(Qt::Key_B, 'B') && (letter == 'D' || letter == 'B')) {
-    FDebugMenuVisible = !FDebugMenuVisible;
-    if (MainMenu1) TopMenu("Debug")->menuAction()->setVisible(FDebugMenuVisible);
-    if (FDebugMenuVisible) ShowInformation("Warning! this menu is used at your own risk");
-    return;
-  }
-  // Shift + B with "+", "-" or "r": the boat grows, shrinks or takes its own
-  // size again. With Shift held "-" may come as "_" and "+" as "=".
-  if (shift && held(Qt::Key_B) && letter != 'B') {
-    const int mode = (c == '+' || c == '=') ? 0 : (c == '-' || c == '_') ? 1 : letter == 'R' ? 2 : -1;
-    if (mode >= 0) {
-      ScaleBoat(mode);
-      return;
-    }
-  }
-  if (!spnWireOut->isReadOnly()) {
-    if (c == '-') spnWireOut->setValue(std::max(spnWireOut->minimum(), spnWireOut->value() - spnWireOut->singleStep()));
-    if (c == '+' || c == '=')
-      spnWireOut->setValue(std::min(spnWireOut->maximum(), spnWireOut->value() + spnWireOut->singleStep()));
   }
 }
 
 // ---- controls ------------------------------------------------------------------------------------
 
-void TView3Dfrm::BuildCameraControls() {
-  auto* tools = qobject_cast<QHBoxLayout*>(pnlTools->layout());
-  btnCameras = new QPushButton("Cameras", pnlTools);
+void TCamerasArea::BuildControls(QWidget* toolRow, QWidget* placeAfter) {
+  auto* tools = toolRow ? qobject_cast<QHBoxLayout*>(toolRow->layout()) : nullptr;
+  btnCameras = new QPushButton("Cameras", toolRow);
   btnCameras->setObjectName("btnCameras");
-  btnResetCamera = new QPushButton("Reset Camera", pnlTools);
+  btnResetCamera = new QPushButton("Reset Camera", toolRow);
   btnResetCamera->setObjectName("btnResetCamera");
-  btnNorth = new QPushButton("Point North", pnlTools);
+  btnNorth = new QPushButton("Point North", toolRow);
   btnNorth->setObjectName("btnNorth");
-  btnAcceptPos = new QPushButton("Goto Location", pnlTools);
+  btnAcceptPos = new QPushButton("Goto Location", toolRow);
   btnAcceptPos->setObjectName("btnAcceptPos");
   if (tools) {
-    int at = tools->indexOf(chkRecordData) + 1;
+    int at = tools->indexOf(placeAfter) + 1;
     for (QWidget* b : {btnCameras, btnResetCamera, btnNorth}) tools->insertWidget(at++, b);
-    tools->insertWidget(tools->indexOf(cboNS) + 1, btnAcceptPos);
+    tools->insertWidget(tools->indexOf(Fields.cboNS) + 1, btnAcceptPos);
     ToolRowLayout::keepWithPrevious(btnAcceptPos);  // wraps with the position fields
   }
   connect(btnCameras, &QPushButton::clicked, this, [this] { btnCamerasClick(); });
@@ -500,7 +415,7 @@ void TView3Dfrm::BuildCameraControls() {
   connect(btnNorth, &QPushButton::clicked, this, [this] { btnNorthClick(); });
   connect(btnAcceptPos, &QPushButton::clicked, this, [this] { btnAcceptposClick(true); });
 
-  ppmDemoGoTo = new QMenu(this);
+  ppmDemoGoTo = new QMenu(ctx_.Window);
   ppmDemoGoTo->setObjectName("ppmDemoGoTo");
   ppmDemoGoTo->addAction("Norway Fjord", this, [this] { mnuNorwayFjordClick(); });
   ppmDemoGoTo->addAction("Torry Channel NZ", this, [this] { mnuTorryChannelClick(); });
@@ -517,24 +432,24 @@ void TView3Dfrm::BuildCameraControls() {
     QMetaObject::invokeMethod(this, [this] { FGoToArmed = true; }, Qt::QueuedConnection);
   });
 
-  mnuRoamCamera = new QAction("Roam Camera", this);
+  mnuRoamCamera = new QAction("Roam Camera", ctx_.Window);
   mnuRoamCamera->setObjectName("mnuRoamCamera");
   mnuRoamCamera->setCheckable(true);
   mnuRoamCamera->setVisible(false);
   connect(mnuRoamCamera, &QAction::triggered, this, [this] { mnuRoamCameraClick(); });
 
-  // The palette toolbar's scale box also drives the exaggeration that
-  // follows the camera.
-  if (VEEdit) connect(VEEdit, &QSpinBox::valueChanged, this, [this] { VEEditChange(); });
-
   // The position fields: keys while following, the right click's decimal degrees.
   auto* fields = new PositionFieldFilter(*this);
-  for (QLineEdit* f : {Lat_1, Lat_2, Long_1, Long_2}) f->installEventFilter(fields);
+  for (QLineEdit* f : {Fields.Lat_1, Fields.Lat_2, Fields.Long_1, Fields.Long_2})
+    if (f) f->installEventFilter(fields);
+  tmrRender = new QTimer(ctx_.Window);
+  tmrRender->setObjectName("tmrRender");
+  tmrRender->setInterval(100);
   connect(tmrRender, &QTimer::timeout, this, [this] { tmrRenderTimer(); });
-  connect(chkFollow, &QCheckBox::clicked, this, [this] { chkFollowClick(); });
+  if (Fields.chkFollow) connect(Fields.chkFollow, &QCheckBox::clicked, this, [this] { chkFollowClick(); });
 
   RunCameraDialog = [this](int current, bool netShown, bool& chosen) {
-    TCameraFrm frm(*this, this);
+    TCameraFrm frm(*ctx_.Face, ctx_.Window);
     frm.PrepareFor(current, netShown);
     const int result = ExecModal(frm);
     chosen = frm.CameraChosen;
@@ -543,7 +458,6 @@ void TView3Dfrm::BuildCameraControls() {
 
   // Held keys come from the program's key-state filter.
   InstallKeyStateTracker();
-  qApp->installEventFilter(new KeyPreview(*this));
   KeyHeld = [](int key) { return IsKeyDown(key); };
 }
 

@@ -5,18 +5,19 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWidget>
 #include <chrono>
 #include <cmath>
 
+#include "chart/CamerasArea.h"
 #include "chart/CameraRig.h"
-#include "chart/View3D.h"
 #include "controls/Prompt.h"
 #include "foundation/Format.h"
 #include "foundation/LLFunctions.h"
 #include "foundation/Records.h"
+#include "foundation/ShipData.h"
 #include "platform/gui/GuardedWait.h"
 #include "scene/GLTerrainRenderer.h"
-#include "scene/MarksLines.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Scene.h"
 #include "scenegraph/Shapes.h"
@@ -45,65 +46,68 @@ bool NetReportsPosition(int system) { return system == 4 || system == 6 || syste
 
 }  // namespace
 
-void TView3Dfrm::chkFollowClick() {
+void TCamerasArea::chkFollowClick() {
   // 1.
-  if (FHeightSource) WaitUntil([this] { return FHeightSource->LoaderState == 2; });
-  const bool following = chkFollow->isChecked();
-  UpdateCheckBoxColours();
+  TKVTBitmapHDS* heights = ctx_.HeightSource;
+  TChartState& state = ctx_.State;
+  TChartScene& parts = ctx_.Parts;
+  if (heights) WaitUntil([heights] { return heights->LoaderState == 2; });
+  const bool following = Fields.chkFollow->isChecked();
+  needs_.RecolourCheckBoxes();
   SetPositionFieldsReadOnly(following);
   // 2. The view's net track ends with following: offer to keep it.
-  const bool viewNetTrack = FNetInUse && !NetReportsPosition(FNetSettings.NetOption + 1);
+  const bool viewNetTrack = state.FNetInUse && !NetReportsPosition(needs_.NetSystem());
   if (!following) {
-    if (auto* label = dynamic_cast<sg::HUDText*>(Scene->root().findChild("hudNetDepth"))) label->text.clear();
-    if (viewNetTrack && actTrackNet && actTrackNet->isChecked()) AskSaveNetTrack();
+    if (auto* label = dynamic_cast<sg::HUDText*>(ctx_.Scene->root().findChild("hudNetDepth"))) label->text.clear();
+    if (viewNetTrack && needs_.NetTrackRunning()) needs_.AskSaveNetTrack();
   }
   // 3.
-  if (viewNetTrack && actTrackNet) actTrackNet->setEnabled(following);
+  if (viewNetTrack) needs_.AllowNetTracking(following);
   // 4.
-  FRecentreOnBoat = following;
+  state.FRecentreOnBoat = following;
   double lat = 0, lon = 0;
   uint16_t status = 0;
-  const bool read = FShipData && FShipData->ReadPosition(lat, lon, status);
-  if (read) ShowInitialDataStatus(int16_t(status));
+  const bool read = ctx_.Ship && ctx_.Ship->ReadPosition(lat, lon, status);
+  if (read) needs_.ShowDataStatus(int16_t(status));
   // 5.
   const bool valid = read && (lat != 0 || lon != 0) && GoToPositionInRange(lat, lon);
-  if (following && valid && FHeightSource) {
-    FCentreLat = lat;
-    FCentreLon = lon;
-    FHeightSource->CellSize = CellSizeForLatitude(lat);
-    HalvorixRecord.HeightSourceResolution = FHeightSource->CellSize;
-    FHeightSource->SetRasterOrigin(lat, lon);
+  if (following && valid && heights) {
+    state.FCentreLat = lat;
+    state.FCentreLon = lon;
+    heights->CellSize = needs_.CellSizeForLatitude(lat);
+    ctx_.Settings->HeightSourceResolution = heights->CellSize;
+    heights->SetRasterOrigin(lat, lon);
     float cx = 0, cy = 0;
-    FHeightSource->LatLongToCell(lat, lon, cx, cy);
-    FHeightSource->LoadRasterAt(cx, cy);
+    heights->LatLongToCell(lat, lon, cx, cy);
+    heights->LoadRasterAt(cx, cy);
     Pause(FNavigationPauseMs);
-    BoatCube->setPosition(-cx * TerrainRenderer1->scale().x(), 0, cy * TerrainRenderer1->scale().y());
-    FCameraChanged = true;
-    SkyCube->setPosition(BoatCube->position());
+    const QVector3D terrainScale = parts.TerrainRenderer1->scale();
+    parts.BoatCube->setPosition(-cx * terrainScale.x(), 0, cy * terrainScale.y());
+    state.FCameraChanged = true;
+    parts.SkyCube->setPosition(parts.BoatCube->position());
     RestoreCameraPreset(2, 2);
-    const QVector3D b = BoatModel ? BoatModel->absolutePosition() : BoatCube->absolutePosition();
-    FHeightSource->FollowPosition(-b.x(), b.z());
-    WaitUntil([this] { return FHeightSource->LoaderState == 2; });
-    UpdateInfoHUD();
-    if (HalvorixRecord.SharedMemoryVersion > 1) LoadPlotterPlots(true);
+    const QVector3D b = parts.BoatModel ? parts.BoatModel->absolutePosition() : parts.BoatCube->absolutePosition();
+    heights->FollowPosition(-b.x(), b.z());
+    WaitUntil([heights] { return heights->LoaderState == 2; });
+    needs_.UpdateInfoHUD();
+    if (ctx_.Settings->SharedMemoryVersion > 1) needs_.ReloadPlotterPlots();
   }
   // 6.
-  FCameraChanged = following;
-  if (isVisible() && !isMinimized() && GLSceneViewer1->isVisible() && GLSceneViewer1->isEnabled())
-    GLSceneViewer1->setFocus();
+  state.FCameraChanged = following;
+  if (ctx_.Window->isVisible() && !ctx_.Window->isMinimized() && ViewerTakesFocus()) ctx_.Viewer->setFocus();
 }
 
-void TView3Dfrm::Lat_1KeyDown(QLineEdit* field) {
-  if (!Lat_1->isReadOnly()) return;
+void TCamerasArea::Lat_1KeyDown(QLineEdit* field) {
+  if (!Fields.Lat_1->isReadOnly()) return;
   if (!AskYesNo("Do you wish to stop \"Follow Boat\"?")) return;
-  chkFollow->setChecked(false);
+  Fields.chkFollow->setChecked(false);
   chkFollowClick();
   if (field) field->setFocus();
 }
 
-void TView3Dfrm::Lat_1MouseDown(QLineEdit* field, Qt::MouseButton button) {
+void TCamerasArea::Lat_1MouseDown(QLineEdit* field, Qt::MouseButton button) {
   if (button != Qt::RightButton) return;
-  QLineEdit* minutes = field == Lat_1 ? Lat_2 : field == Long_1 ? Long_2 : nullptr;
+  QLineEdit* minutes = field == Fields.Lat_1 ? Fields.Lat_2 : field == Fields.Long_1 ? Fields.Long_2 : nullptr;
   if (!minutes) return;
   double d = 0, m = 0;
   if (!TryStrToFloat(Text(field), d) || !TryStrToFloat(Text(minutes), m)) return;
@@ -112,88 +116,86 @@ void TView3Dfrm::Lat_1MouseDown(QLineEdit* field, Qt::MouseButton button) {
   ShowInformation("Decimal degrees: " + deg + " " + frac);
 }
 
-void TView3Dfrm::Long_2Click() {
+void TCamerasArea::Long_2Click() {
   if (KeyHeld && KeyHeld(Qt::Key_Shift)) FSeaFadeRequest = true;
 }
 
-void TView3Dfrm::btnAcceptposClick(bool fromButton) {
+void TCamerasArea::btnAcceptposClick(bool fromButton) {
   if (!FGoToArmed) return;
+  const TPositionFields& f = Fields;
   // 1. UTM fields to degrees.
-  if (HalvorixRecord.UseUTM) {
+  if (ctx_.Settings->UseUTM) {
     double northing = 0, easting = 0;
-    if (!TryStrToFloat(Text(edtNorthing), northing) || !TryStrToFloat(Text(edtEasting), easting)) {
+    if (!TryStrToFloat(Text(f.edtNorthing), northing) || !TryStrToFloat(Text(f.edtEasting), easting)) {
       ShowWarning(kInvalidPosition);
       return;
     }
-    const int zone = cboZone->currentIndex() + 1;
-    const bool south = cboNS->currentIndex() == 1;
+    const int zone = f.cboZone->currentIndex() + 1;
+    const bool south = f.cboNS->currentIndex() == 1;
     std::string latText, lonText;
     UtmToDegreesText(true, south, zone, northing, easting, latText);
     UtmToDegreesText(false, south, zone, northing, easting, lonText);
     if (!FillPositionFields(latText, lonText)) return;
   }
   // 2. The view waits until the move is done, whatever happens.
-  GLSceneViewer1->setEnabled(false);
+  sg::SceneViewer* viewer = ctx_.Viewer;
+  viewer->setEnabled(false);
   struct Enable {
     sg::SceneViewer* v;
     ~Enable() { v->setEnabled(true); }
-  } enable{GLSceneViewer1};
+  } enable{viewer};
   // 3. - 4.
   double lat = 0, lon = 0;
-  if (!DegMinFieldsToDegrees(Text(Lat_1), Text(Lat_2), cbxN->currentIndex() == 1, lat) ||
-      !DegMinFieldsToDegrees(Text(Long_1), Text(Long_2), cbxE->currentIndex() == 1, lon) ||
+  if (!DegMinFieldsToDegrees(Text(f.Lat_1), Text(f.Lat_2), f.cbxN->currentIndex() == 1, lat) ||
+      !DegMinFieldsToDegrees(Text(f.Long_1), Text(f.Long_2), f.cbxE->currentIndex() == 1, lon) ||
       !GoToPositionInRange(lat, lon)) {
     ShowWarning(kInvalidPosition);
     return;
   }
-  if (!FHeightSource) return;
+  TKVTBitmapHDS* heights = ctx_.HeightSource;
+  if (!heights) return;
+  TChartState& state = ctx_.State;
+  TChartScene& parts = ctx_.Parts;
   // 5.
   {
-    const QSignalBlocker quiet(chkFollow);
-    chkFollow->setChecked(false);
+    const QSignalBlocker quiet(f.chkFollow);
+    f.chkFollow->setChecked(false);
   }
-  UpdateCheckBoxColours();
+  needs_.RecolourCheckBoxes();
   SetPositionFieldsReadOnly(false);
-  SetSelectedObject(nullptr);
-  if (MarksLines) {
-    MarksLines->ClearMarks();
-    MarksLines->ClearLines();
-  }
-  // The tracks and a bearing belong to the area being left.
-  for (sg::Lines* track : {BoatTrackLine, NetTrackLine})
-    if (track) track->visible = false;
-  EndBearingMode();
-  EndPointToPointMode();
-  FCentreLat = lat;
-  FCentreLon = lon;
-  FHeightSource->CellSize = CellSizeForLatitude(lat);
-  HalvorixRecord.HeightSourceResolution = FHeightSource->CellSize;
-  if (fromButton) FHeightSource->ForceReload = true;
-  FHeightSource->SetRasterOrigin(lat, lon);
+  // The marks, tracks and a bearing belong to the area being left.
+  needs_.LeaveArea();
+  state.FCentreLat = lat;
+  state.FCentreLon = lon;
+  heights->CellSize = needs_.CellSizeForLatitude(lat);
+  ctx_.Settings->HeightSourceResolution = heights->CellSize;
+  if (fromButton) heights->ForceReload = true;
+  heights->SetRasterOrigin(lat, lon);
   float cx = 0, cy = 0;
-  FHeightSource->LatLongToCell(lat, lon, cx, cy);
-  FRecentreOnBoat = true;
+  heights->LatLongToCell(lat, lon, cx, cy);
+  state.FRecentreOnBoat = true;
   Pause(FNavigationPauseMs / 5);
-  FHeightSource->LoadRasterAt(cx, cy);
+  heights->LoadRasterAt(cx, cy);
   Pause(FNavigationPauseMs);
-  WaitUntil([this] { return FHeightSource->LoaderState == 2; });
-  BoatCube->setPosition(-cx * TerrainRenderer1->scale().x(), 0, cy * TerrainRenderer1->scale().y());
-  FCameraChanged = true;
-  SkyCube->setPosition(BoatCube->position());
+  WaitUntil([heights] { return heights->LoaderState == 2; });
+  const QVector3D terrainScale = parts.TerrainRenderer1->scale();
+  parts.BoatCube->setPosition(-cx * terrainScale.x(), 0, cy * terrainScale.y());
+  state.FCameraChanged = true;
+  parts.SkyCube->setPosition(parts.BoatCube->position());
   actResetCamExecute();
-  const QVector3D f = CurrentCamera() == SkyCamera ? SkyCamera->absolutePosition()
-                                                   : (BoatModel ? BoatModel->absolutePosition()
-                                                                : BoatCube->absolutePosition());
-  FHeightSource->FollowPosition(-f.x(), f.z());
+  const QVector3D at = CurrentCamera() == parts.SkyCamera ? parts.SkyCamera->absolutePosition()
+                                                           : (parts.BoatModel ? parts.BoatModel->absolutePosition()
+                                                                              : parts.BoatCube->absolutePosition());
+  heights->FollowPosition(-at.x(), at.z());
   Pause(FNavigationPauseMs);
-  WaitUntil([this] { return FHeightSource->LoaderState == 2; });
-  UpdateInfoHUD();
+  WaitUntil([heights] { return heights->LoaderState == 2; });
+  needs_.UpdateInfoHUD();
   // 6.
-  if (!isMinimized() && GLSceneViewer1->isVisible()) GLSceneViewer1->setFocus();
-  if (HalvorixRecord.SharedMemoryVersion > 1) LoadPlotterPlots(true);
+  if (!ctx_.Window->isMinimized() && viewer->isVisible()) viewer->setFocus();
+  if (ctx_.Settings->SharedMemoryVersion > 1) needs_.ReloadPlotterPlots();
 }
 
-bool TView3Dfrm::FillPositionFields(const std::string& latitude, const std::string& longitude) {
+bool TCamerasArea::FillPositionFields(const std::string& latitude, const std::string& longitude) {
   double lat = 0, lon = 0;
   if (!TryStrToFloat(latitude, lat) || !TryStrToFloat(longitude, lon)) {
     ShowWarning(kInvalidPosition);
@@ -201,39 +203,41 @@ bool TView3Dfrm::FillPositionFields(const std::string& latitude, const std::stri
   }
   int32_t d = 0;
   double m = 0;
-  cbxN->setCurrentIndex(lat >= 0 ? 0 : 1);
+  const TPositionFields& f = Fields;
+  f.cbxN->setCurrentIndex(lat >= 0 ? 0 : 1);
   DegreesToDegMin(false, d, m, std::fabs(lat));
-  Lat_1->setText(QString::number(d));
-  Lat_2->setText(QString::fromStdString(FormatFloat("0.00", m)));
-  cbxE->setCurrentIndex(lon >= 0 ? 0 : 1);
+  f.Lat_1->setText(QString::number(d));
+  f.Lat_2->setText(QString::fromStdString(FormatFloat("0.00", m)));
+  f.cbxE->setCurrentIndex(lon >= 0 ? 0 : 1);
   DegreesToDegMin(false, d, m, std::fabs(lon));
-  Long_1->setText(QString::number(d));
-  Long_2->setText(QString::fromStdString(FormatFloat("0.00", m)));
+  f.Long_1->setText(QString::number(d));
+  f.Long_2->setText(QString::fromStdString(FormatFloat("0.00", m)));
   return true;
 }
 
-void TView3Dfrm::GoToPlace(const std::string& latitude, const std::string& longitude) {
+void TCamerasArea::GoToPlace(const std::string& latitude, const std::string& longitude) {
   if (!FillPositionFields(latitude, longitude)) return;
   FGoToArmed = true;
   btnAcceptposClick(true);
 }
 
-void TView3Dfrm::mnuNorwayFjordClick() { GoToPlace("60.54146", "5.24585"); }
-void TView3Dfrm::mnuTorryChannelClick() { GoToPlace("-41.21333", "174.32133"); }
-void TView3Dfrm::mnuReefNZClick() { GoToPlace("-41.11738", "174.39649"); }
+void TCamerasArea::mnuNorwayFjordClick() { GoToPlace("60.54146", "5.24585"); }
+void TCamerasArea::mnuTorryChannelClick() { GoToPlace("-41.21333", "174.32133"); }
+void TCamerasArea::mnuReefNZClick() { GoToPlace("-41.11738", "174.39649"); }
 
-void TView3Dfrm::mnuUserDefined1Click(int tag) {
-  if (tag < 0 || tag > 1 || !FUserMenuVisible[tag]) return;
+void TCamerasArea::mnuUserDefined1Click(int tag) {
+  std::string latitude, longitude;
+  if (tag < 0 || tag > 1 || !needs_.UserDefinedPlace(tag, latitude, longitude)) return;
   // "dl.txt" holds positions only: both halves are read as numbers.
-  const auto& [latitude, longitude] = FUserMenu[size_t(tag)];
   GoToPlace(QString::fromStdString(latitude).trimmed().toStdString(),
             QString::fromStdString(longitude).trimmed().toStdString());
 }
 
-void TView3Dfrm::ppmDemoGoToPopup() {
+void TCamerasArea::ppmDemoGoToPopup() {
   FGoToArmed = false;
-  mnuUserDefined1->setVisible(FUserMenuVisible[0]);
-  mnuUserDefined2->setVisible(FUserMenuVisible[1]);
+  std::string latitude, longitude;
+  mnuUserDefined1->setVisible(needs_.UserDefinedPlace(0, latitude, longitude));
+  mnuUserDefined2->setVisible(needs_.UserDefinedPlace(1, latitude, longitude));
 }
 
 }  // namespace hx::chart

@@ -129,7 +129,7 @@ void TView3Dfrm::FormShow() {
   // 3.3
   if (VEEdit) {
     const QSignalBlocker quiet(VEEdit);
-    VEEdit->setValue(int(Round(FVerticalExaggeration)));
+    VEEdit->setValue(int(Round(Cameras->FVerticalExaggeration)));
   }
   // 3.4
   if (dataInitialised_ && FShipData) SyncRecordData(FShipData->IsLoggingSuspended());
@@ -197,13 +197,13 @@ void TView3Dfrm::FormShow() {
   ApplyContourStyle(false);
   RefillRangeLists();
   // 3.18
-  tmrRender->start();
+  Cameras->tmrRender->start();
   if (actRHEditor) actRHEditor->setEnabled(HalvorixRecord.EnableRH != 0);
   StartSupervision();
   GLSceneViewer1->show();
   // 3.19
   Boot("Mainform show end");
-  ApplyUTMDisplay();
+  Cameras->ApplyUTMDisplay();
 }
 
 void TView3Dfrm::RestoreWindowPlacement() {
@@ -279,7 +279,7 @@ void TView3Dfrm::FormClose() {
       else AskSaveBoatTrack();
     }
     // 4.
-    SaveLastCamera();
+    Cameras->SaveLastCamera();
     // 5. The recorder finishes what it was told, while it runs, for 30 s at most.
     if (FTrackLines && FTrackLines->isRunning()) {
       const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTrackCloseWaitMs);

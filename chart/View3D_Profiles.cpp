@@ -287,7 +287,7 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
         if (FishCameraCube) FishCameraCube->setPosition(target);
       }
       UpdateDropCaptions();
-      ApplyUTMDisplay();
+      Cameras->ApplyUTMDisplay();
     }
   }
   // 4. In every case.
@@ -301,7 +301,7 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
   if (MapView && MapView->imgCursor) MapView->imgCursor->hide();
   ApplyInterfaceColours(!(btnMoon && btnMoon->isChecked()));
   // 5.
-  ApplyCompassDisplay();
+  Cameras->ApplyCompassDisplay();
   if (!r.EnableRH && ledRH) {
     SetLedStatus(ledRH, true);
     ledRH->setToolTip("Incoming roughness or hardness status");

@@ -114,7 +114,7 @@ void TView3Dfrm::ConnectSupervision() {
   if (!StartBackup) StartBackup = [this] { mnuBackupClick(); };
   // A go-to request of the navigation program moves the chart as the
   // button does, without marking the area new.
-  if (!GotoLocation) GotoLocation = [this] { btnAcceptposClick(false); };
+  if (!GotoLocation) GotoLocation = [this] { Cameras->btnAcceptposClick(false); };
   if (ledWakrel) ledWakrel->installEventFilter(new LoggerLampClick(*this));
   connect(tmrSystem, &QTimer::timeout, this, [this] { tmrSystemTimer(); });
   connect(tmrOneSec, &QTimer::timeout, this, [this] { tmrOneSecTimer(); });

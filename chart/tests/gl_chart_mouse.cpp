@@ -137,7 +137,7 @@ class ChartMouseTest : public ChartWindowTest {
   // The pixel of a scene point.
   QPoint PixelOf(const QVector3D& p) const {
     QPointF px;
-    EXPECT_TRUE(window->SceneToViewer(p, px));
+    EXPECT_TRUE(window->Cameras->SceneToViewer(p, px));
     return px.toPoint();
   }
   // A move as the window system delivers it, with the buttons held.
@@ -654,7 +654,7 @@ TEST_F(ChartMouseTest, RoamButtonsMoveTheRigAndTheMouseLooksAround) {
   // Away from the test windows, which share the display with other tests.
   const QPoint centre(1250, 1000);
   window->RoamCentre = [&] { return centre; };
-  window->SetRoamCamera(true);
+  window->Cameras->SetRoamCamera(true);
   sg::Camera& roam = *window->GLCameraRoam;
   const QVector3D rig = window->DCRoam->position();
   const QVector3D sight = roam.viewDirection();
@@ -679,7 +679,7 @@ TEST_F(ChartMouseTest, RoamButtonsMoveTheRigAndTheMouseLooksAround) {
   // The middle button ends roaming.
   Press(Centre(), Qt::MiddleButton);
   window->ProcessRoam(0.5, refresh);
-  EXPECT_FALSE(window->FRoaming);
+  EXPECT_FALSE(window->Cameras->FRoaming);
   EXPECT_EQ(window->CurrentCamera(), window->SkyCamera);
   Release(Centre(), Qt::MiddleButton);
 }
