@@ -60,7 +60,6 @@ class KeyPreview : public QObject {
   Seen last_;
 };
 
-
 }  // namespace
 
 void TView3Dfrm::ZoomStep(bool zoomIn, float& sceneScale, float& focalLength) {
