@@ -298,7 +298,8 @@ void TCamerasArea::ApplyUTMDisplay() {
   const bool utm = ctx_.Settings->UseUTM != 0;
   needs_.NamePositionRows(utm);
   const TPositionFields& f = Fields;
-  for (QWidget* w : std::initializer_list<QWidget*>{f.edtNorthing, f.edtEasting, f.cboNS, f.cboZone}) w->setVisible(utm);
+  for (QWidget* w : std::initializer_list<QWidget*>{f.edtNorthing, f.edtEasting, f.cboNS, f.cboZone})
+    w->setVisible(utm);
   for (QWidget* w : std::initializer_list<QWidget*>{f.Lat_1, f.Lat_2, f.cbxN, f.Long_1, f.Long_2, f.cbxE})
     w->setVisible(!utm);
 }

@@ -823,8 +823,9 @@ TEST_F(ChartWindowTest, TheToolRowWrapsRatherThanCutCaptions) {
       for (QWidget* o : shown)
         if (o != w) EXPECT_FALSE(w->geometry().intersects(o->geometry())) << name << " / " << o->objectName().toStdString();
     }
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{window->chkRecordData, window->Cameras->btnResetCamera,
-                                                                      window->Cameras->btnNorth, window->Cameras->btnAcceptPos})
+    const TCamerasArea& cams = *window->Cameras;
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{window->chkRecordData, cams.btnResetCamera,
+                                                                      cams.btnNorth, cams.btnAcceptPos})
       EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
     // The wire out reads as one: label, box, unit, side by side.
     for (QWidget* w : std::initializer_list<QWidget*>{window->lblWireOut, window->spnWireOut, window->lblWireUnit})
