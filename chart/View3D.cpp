@@ -109,6 +109,7 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::black);
   setPalette(pal);
+  MakePalettesArea();
   BuildControls();
   BuildScene();
   MakeCamerasArea();
@@ -228,7 +229,18 @@ void TView3Dfrm::BuildControls() {
   pnlLeftToolbar = new QWidget(this);
   pnlLeftToolbar->setObjectName("pnlLeftToolbar");
   SystemColours(pnlLeftToolbar);
-  BuildPaletteToolbar(pnlTools);
+  Palettes->BuildPaletteToolbar(pnlLeftToolbar, pnlTools);
+  // The cross-section's choices live on the palette toolbar too.
+  {
+    const int w = pnlLeftToolbar->width() - 8, xs = Palettes->FreeTop();
+    chkXAuto = new QCheckBox("Auto", pnlLeftToolbar);
+    chkXAuto->setGeometry(4, xs, w, 20);
+    chkCrossSectionType = new QCheckBox("Profile", pnlLeftToolbar);
+    chkCrossSectionType->setGeometry(4, xs + 22, w, 20);
+    cbxCrossSectionType = new QComboBox(pnlLeftToolbar);
+    cbxCrossSectionType->addItems({"Boat heading", "Boat to net"});
+    cbxCrossSectionType->setGeometry(4, xs + 44, w, 22);
+  }
   middle->addWidget(pnlLeftToolbar);
 
   pnlLeft = new QWidget(this);
@@ -493,7 +505,7 @@ void TView3Dfrm::FormCreate() {
   FDropKeys = {{{255, 0}, {16711680, 0}, {32768, 0}, {255, 0}, {16711680, 0}, {32768, 0}, {32768, 0}}};
   // 9.
   pnlLeft->hide();
-  pnlRH->hide();
+  Palettes->pnlRH->hide();
   FRegridDistance = 0;
   FHalfSecondClock = 0;
   FNoFixTicks = 0;
@@ -594,15 +606,15 @@ void TView3Dfrm::FormCreate() {
     HalvorixRecord.ScalePercent = FScalePercent;
     SetLightDirection(HalvorixRecord.LightAngle - 180);
     FRescaleRequest = false;
-    FDayPalette = int(ReadUserInt("DayPalette", 0, true));
-    ApplyDayPalette(FDayPalette);
+    Palettes->FDayPalette = int(ReadUserInt("DayPalette", 0, true));
+    Palettes->ApplyDayPalette(Palettes->FDayPalette);
     SetApplicationHintDisplayTime(10000);
     NoteRendererInCrashLog();
     if (dataInitialised_) InitialiseViews();
   }
   // 20.
   Boot("Mainform Load RH Palettes");
-  CreateRHEditor();
+  Palettes->CreateRHEditor();
   LoadRHPaletteList();
   // 21.
   Boot("Mainform Create end");
@@ -699,7 +711,7 @@ void TView3Dfrm::InitialiseData() {
   HalvorixRecord.HeightScale = inshore ? 10 : 1;
   if (inshore) {
     int i = 0;
-    for (const char* v : {"0.25", "0.5", "1", "2", "5"}) cbxContourInterval->insertItem(i++, v);
+    for (const char* v : {"0.25", "0.5", "1", "2", "5"}) Palettes->cbxContourInterval->insertItem(i++, v);
   }
   if (dataModule_) {
     dataModule_->SetModeLetter(HalvorixRecord.ModeLetter);
@@ -726,7 +738,7 @@ void TView3Dfrm::InitialiseData() {
   // 11. Materials by the card's texture units.
   SetupMaterials(HalvorixRecord.TextureUnits);
   // 12.
-  cbxShading->setCurrentIndex(4);
+  Palettes->cbxShading->setCurrentIndex(4);
   ApplyShading(4);
   FHeightSource->MaxPoolSize = 8388608;
   // 13. Marks manager.
@@ -762,8 +774,8 @@ void TView3Dfrm::InitialiseData() {
   FDepthPalette->Smooth = true;
   FDepthPalette->GreyFill = HalvorixRecord.TextureUnits < 4;
   FDepthPalette->NegativeDepths = true;
-  LoadPaletteList();
-  LoadPaletteSettings();
+  Palettes->LoadPaletteList();
+  Palettes->LoadPaletteSettings();
   ApplyVerticalScale();
   // 20. Ship record.
   Boot("Create shared memory");
@@ -830,7 +842,7 @@ void TView3Dfrm::InitialiseData() {
   TerrainRenderer1->SetTilesPerTexture(float(ConfigRecord.GridSize) / float(TerrainRenderer1->TileSize()));
   // 29. The palette strip on the terrain.
   ApplyReliefTexture();
-  PaletteBeforeFirstFrame();
+  Palettes->PaletteBeforeFirstFrame();
   // 30.
   FCameraChanged = true;
   BuildNetModel();

@@ -18,7 +18,7 @@ class CamerasNeeds final : public TCamerasArea::TNeeds {
  public:
   explicit CamerasNeeds(TView3Dfrm& w) : w_(w) {}
 
-  float ExaggerationSetting() override { return float(w_.VEEdit->value()); }
+  float ExaggerationSetting() override { return float(w_.Palettes->VEEdit->value()); }
   void SetTerrainVerticalScale(float factor) override {
     w_.FVerticalScale = factor;
     w_.ApplyVerticalScale();
@@ -90,7 +90,8 @@ void TView3Dfrm::MakeCamerasArea() {
   Cameras = std::make_unique<TCamerasArea>(Ctx, *needs, pnlTools, chkRecordData, fields);
   // The palette tool bar's scale box also drives the exaggeration that
   // follows the camera.
-  if (VEEdit) connect(VEEdit, &QSpinBox::valueChanged, Cameras.get(), [this] { Cameras->VEEditChange(); });
+  if (Palettes->VEEdit)
+    connect(Palettes->VEEdit, &QSpinBox::valueChanged, Cameras.get(), [this] { Cameras->VEEditChange(); });
 }
 
 void TView3Dfrm::RestoreCameraPreset(int camera, int slot) { Cameras->RestoreCameraPreset(camera, slot); }

@@ -421,7 +421,7 @@ TEST_F(CameraTest, VerticalExaggerationFollowsTheCamerasElevation) {
   HalvorixRecord.VEMode = 2;
   window->GLSceneViewer1->camera = window->SkyCamera;
   window->SkyCamera->setPosition(0, 30, -40);  // distance 50
-  window->VEEdit->setValue(10);               // runs VEEditChange
+  window->Palettes->VEEdit->setValue(10);               // runs VEEditChange
   EXPECT_NEAR(window->Cameras->FVerticalExaggeration, 10 - 10 * 30.0 / 50, 1e-4);
   // The terrain's heights take it.
   const double cell = HalvorixRecord.HeightSourceResolution, scale = HalvorixRecord.HeightScale;
@@ -434,7 +434,7 @@ TEST_F(CameraTest, VerticalExaggerationFollowsTheCamerasElevation) {
   EXPECT_NEAR(window->TerrainRenderer1->scale().z(), 0.1 * 128.0 / cell / scale, 1e-6);
   // "VEMode" 1: the edit does not move it.
   HalvorixRecord.VEMode = 1;
-  window->VEEdit->setValue(20);
+  window->Palettes->VEEdit->setValue(20);
   EXPECT_FLOAT_EQ(window->Cameras->FVerticalExaggeration, 0.1f);
 }
 
@@ -739,9 +739,9 @@ TEST_F(CameraTest, FollowAndRecordCaptionsByDayAndNight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.night) + " " + std::to_string(c.follow));
     if (c.night)
-      window->btnMoonClick();
+      window->Palettes->btnMoonClick();
     else
-      window->btnSunClick();
+      window->Palettes->btnSunClick();
     window->chkFollow->setChecked(c.follow);
     window->Cameras->chkFollowClick();
     EXPECT_EQ(window->chkFollow->palette().color(QPalette::WindowText), c.follows);
@@ -753,7 +753,7 @@ TEST_F(CameraTest, FollowAndRecordCaptionsByDayAndNight) {
     }
   }
   // Day colours again: the captions follow without a click.
-  window->btnSunClick();
+  window->Palettes->btnSunClick();
   EXPECT_EQ(window->chkFollow->palette().color(QPalette::WindowText), QColor(Qt::black));
 }
 

@@ -445,8 +445,8 @@ TEST_F(ChartMouseTest, TwoDepthClicksSetTheLegendRangeShallowFirst) {
   Click(deep);
   Click(shallow);
   EXPECT_FALSE(window->FDepthPickMode);
-  EXPECT_EQ(window->minDepth->currentText().toStdString(), std::to_string(std::lround(-window->TerrainDepthAt(b))));
-  EXPECT_EQ(window->maxDepth->currentText().toStdString(), std::to_string(std::lround(-window->TerrainDepthAt(a))));
+  EXPECT_EQ(window->Palettes->minDepth->currentText().toStdString(), std::to_string(std::lround(-window->TerrainDepthAt(b))));
+  EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), std::to_string(std::lround(-window->TerrainDepthAt(a))));
 }
 
 // The horizontal way a line of the scene points, absolute.

@@ -177,14 +177,14 @@ TEST_F(TerrainDisplayTest, FourUnitsCombineTheLitReliefAndTheLightAngleShowsOnSl
   EXPECT_LE(std::abs(Grey(north.pixel(flat.toPoint())) - Grey(south.pixel(flat.toPoint()))), 4);
 
   // Night: the contrast texture darkens the same view.
-  window->SetContrastLevel(false);
+  window->Palettes->SetContrastLevel(false);
   const QImage day = Frame();
-  window->SetContrastLevel(true);
+  window->Palettes->SetContrastLevel(true);
   EXPECT_LT(Grey(Frame().pixel(flat.toPoint())) + 10, Grey(day.pixel(flat.toPoint())));
   // And the whole night scheme as the skipper sees it.
-  window->btnMoonClick();
+  window->Palettes->btnMoonClick();
   Shot(Frame(), "terrain_4units_night");
-  window->btnSunClick();
+  window->Palettes->btnSunClick();
   Shot(Frame(), "terrain_4units_day");
 
   // Land drawn from the land layer on unit 3.
@@ -266,7 +266,7 @@ TEST_F(TerrainDisplayTest, TwoUnitsLightTheReliefTimesTheLayerAndTheSeabedViewSw
   // The seabed view wears the seabed layer instead.
   HalvorixRecord.EnableRH = 1;
   HalvorixRecord.RHInterpolate = 0;
-  window->DepthView = false;
+  window->Palettes->DepthView = false;
   window->ApplyRHTexture();
   EXPECT_EQ(shader->texture2Name, "RHtex");
   ASSERT_FALSE(window->RHLayer.isNull());
@@ -274,7 +274,7 @@ TEST_F(TerrainDisplayTest, TwoUnitsLightTheReliefTimesTheLayerAndTheSeabedViewSw
   // No seabed soundings: white below the water, land above.
   EXPECT_EQ(window->RHLayer.pixel(10, 10), qRgb(255, 255, 255));
   Shot(Frame(), "terrain_2units_seabed");
-  window->DepthView = true;
+  window->Palettes->DepthView = true;
   window->RefreshTerrainTexture();
   EXPECT_EQ(shader->texture2Name, "landtex");
 }
@@ -383,8 +383,8 @@ TEST_F(TerrainDisplayTest, TheAppliedVerticalScaleReachesTheRendererTheMarksAndT
   for (const Case& c : cases) {
     HalvorixRecord.VEMode = c.mode;
     if (c.mode == 1) {
-      window->VEEdit->setValue(int(c.value));
-      window->LegendChanged();
+      window->Palettes->VEEdit->setValue(int(c.value));
+      window->Palettes->LegendChanged();
     } else {
       window->Cameras->SetVerticalExaggeration(float(c.value));
     }
@@ -423,7 +423,7 @@ TEST_F(TerrainDisplayTest, HeightEventsFromTheLoaderThreadOnlySetFlagsAndTheFram
   EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep,
                   float((hs.BuildEast - hs.BuildWest) / parts[std::clamp<int>(HalvorixRecord.RegridSize, 0, 2)]));
   EXPECT_EQ(window->FWorkingSetTrims, trims + 1);
-  EXPECT_FALSE(window->FStarting);
+  EXPECT_FALSE(window->Palettes->FStarting);
   EXPECT_EQ(window->txtAlt->text().toStdString(), "Mode: Sea  Alt: Sealevel");
 
   // Lake mode shows the lake in the status texts after the next change.
@@ -655,7 +655,7 @@ class ReliefTest : public TerrainDisplayTest {
     WriteUserSetting("Pal-DayTime", "b", day);
     Make(0);
     ASSERT_EQ(HalvorixRecord.HeightScale, 10);
-    ASSERT_EQ(window->btnMoon->isChecked(), !day);
+    ASSERT_EQ(window->Palettes->btnMoon->isChecked(), !day);
     n = window->FHeightSource->GridSize();
   }
   // The shoal arrives as the soundings' re-grids bring it: new heights, the
@@ -673,7 +673,7 @@ class ReliefTest : public TerrainDisplayTest {
     hs.MakeNormal();
     hs.MarkDirty();
     window->ApplyReliefTexture();
-    window->btnApplyClick();
+    window->Palettes->btnApplyClick();
   }
   int Cx() const { return n / 2 + 20; }
   int Cy() const { return n / 2 + 12; }
@@ -708,8 +708,8 @@ class ReliefTest : public TerrainDisplayTest {
   }
   // The shading choice as the skipper makes it.
   void Shading(int index) {
-    window->cbxShading->setCurrentIndex(index);
-    window->cbxShadingClick();
+    window->Palettes->cbxShading->setCurrentIndex(index);
+    window->Palettes->cbxShadingClick();
   }
 };
 
@@ -732,9 +732,9 @@ TEST_F(ReliefTest, DayNightAndShadingOnTheSlopesAndTheLightPicksItsSide) {
     Shading(row.index);
     for (int night = 0; night < 2; ++night) {
       if (night)
-        window->btnMoonClick();
+        window->Palettes->btnMoonClick();
       else
-        window->btnSunClick();
+        window->Palettes->btnSunClick();
       const QImage f = Frame();
       Shot(f, QString("relief_shading%1_%2").arg(row.index).arg(night ? "night" : "day").toLatin1().constData());
       row.mean[night] = Mean(f, area);
@@ -771,7 +771,7 @@ TEST_F(ReliefTest, DayNightAndShadingOnTheSlopesAndTheLightPicksItsSide) {
   // Light from opposite sides, set as the light dialog sets it: the slope
   // facing the light is the brighter one.
   Shading(4);
-  window->btnSunClick();
+  window->Palettes->btnSunClick();
   struct Side {
     int angle;
     std::function<QPoint()> facing, away;
@@ -809,7 +809,7 @@ TEST_F(ReliefTest, NightClickedAndNightAtTheStartLookTheSame) {
   Start(true);
   Shoal();
   const QImage day = Frame();
-  window->btnMoonClick();
+  window->Palettes->btnMoonClick();
   const QImage clicked = Frame();
   Shot(clicked, "relief_night_clicked");
   double diff = 0;
