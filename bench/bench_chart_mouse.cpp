@@ -86,7 +86,7 @@ struct World {
   QPoint Centre() const { return {window->GLSceneViewer1->width() / 2, window->GLSceneViewer1->height() / 2}; }
   QPoint PixelOf(const QVector3D& p) const {
     QPointF px;
-    window->SceneToViewer(p, px);
+    window->Cameras->SceneToViewer(p, px);
     return px.toPoint();
   }
   // The whole mark table: 2000 marks of the solid kinds on a grid of cells

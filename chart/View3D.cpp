@@ -103,7 +103,8 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   MakePalettesArea();
   BuildControls();
   BuildScene();
-  BuildCameraControls();
+  MakeCamerasArea();
+  InstallKeyPreview();
   BuildSettingsControls();
   BuildTerrainControls();
   BuildViewControls();
@@ -236,7 +237,6 @@ void TView3Dfrm::BuildControls() {
   middle->addWidget(GLSceneViewer1, 1);
   outer->addLayout(middle, 1);
 
-  tmrRender = Timer(this, "tmrRender", 100);
   tmrSaveMark = Timer(this, "tmrSaveMark", 2000);
   SpeedTimer = Timer(this, "SpeedTimer", 1000);
   tmrSaveWireLenght = Timer(this, "tmrSaveWireLenght", 2000);
@@ -524,7 +524,7 @@ void TView3Dfrm::FormCreate() {
   // 15. The picture-in-picture viewer with the camera PinPCam names, its
   // picture the image of material "view2".
   {
-    FPinPCamera = CameraByPinPNumber(HalvorixRecord.PinPCam);
+    FPinPCamera = Cameras->CameraByPinPNumber(HalvorixRecord.PinPCam);
     const int cover = std::max<int>(16, HalvorixRecord.PinPCoverage);
     QImage view(cover, cover, QImage::Format_RGB888);
     view.fill(Qt::black);
@@ -611,7 +611,7 @@ int64_t TView3Dfrm::HandleWindowMessage(uint32_t msg, int64_t wParam, int64_t lP
       return 1;
     case 1104:  // the model editor changed the boat
       BoatChangedMessage();
-      SaveAllCameraPresets();
+      Cameras->SaveAllCameraPresets();
       return 1;
     default:
       return 0;
@@ -792,7 +792,7 @@ void TView3Dfrm::InitialiseData() {
     if (fix) Supervision->ShowInitialDataStatus(int16_t(status));
   }
   // 24.
-  SetPositionFieldsReadOnly(chkFollow->isChecked());
+  Cameras->SetPositionFieldsReadOnly(chkFollow->isChecked());
   // 25. The height source's events only set flags.
   FHeightSource->OnHeightChanged = [this](void* s) { HeightChanged(s); };
   FHeightSource->OnBeforeChange = [this](void* s) { BeforeChange(s); };
@@ -829,7 +829,7 @@ void TView3Dfrm::InitialiseData() {
   dataInitialised_ = true;
   GLCadencer1->setEnabled(true);
   // 33. Camera presets.
-  SaveAllCameraPresets();
+  Cameras->SaveAllCameraPresets();
   // 34.
   FVersionText = inshore ? "Zeveriv Avu" : "Zazezir Uze";
   lblVersion->setText(QString::fromStdString(FVersionText));

@@ -5,7 +5,7 @@
 //
 // The class is split over several source files, one per area of the window
 // (View3D.cpp creation and data, View3D_FrameLoop.cpp the frame loop,
-// View3D_Cameras.cpp, View3D_Marks.cpp,
+// View3D_Marks.cpp,
 // View3D_BoatNet.cpp, View3D_Input.cpp,
 // View3D_Settings.cpp, View3D_Textures.cpp). Each area keeps its members in
 // its own marked section below; add new members to the section of the area
@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/CamerasArea.h"
 #include "chart/ChartContext.h"
 #include "chart/PalettesArea.h"
 #include "chart/SupervisionArea.h"
@@ -184,7 +185,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   QCheckBox* chkCrossSectionType = nullptr;
   QLabel* lblVersion = nullptr;
   QSpinBox* spnWireOut = nullptr;
-  QTimer* tmrRender = nullptr;
   QTimer* tmrSaveMark = nullptr;
   QTimer* SpeedTimer = nullptr;
   QTimer* tmrSaveWireLenght = nullptr;
@@ -349,100 +349,25 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   bool InfoRowShown(const std::string& row) const;
 
   // ======================================================================
-  // Cameras and navigation (View3D_Cameras.cpp, View3D_Navigation.cpp)
+  // Cameras and navigation (chart/CamerasArea.h), and the window's keys
+  // (View3D_Input.cpp)
   // ======================================================================
-  // Presets: the process-wide table of slots 1..7 (chart/CameraRig.h).
-  void SaveCameraPreset(int slot, const sg::Camera& camera);
-  // Camera by its dialog number (1..7) from preset slot 1..7: position,
-  // direction, scene scale and focal length.
+  // The area (chart/CamerasArea.h), made by MakeCamerasArea
+  // (View3D_CamerasLinks.cpp) once the tool row and position fields exist.
+  std::unique_ptr<TCamerasArea::TNeeds> camerasNeeds_;  // outlives the area
+  std::unique_ptr<TCamerasArea> Cameras;
+  void MakeCamerasArea();
   void RestoreCameraPreset(int camera, int slot) override;
-  void SaveAllCameraPresets();
-  // Dialog numbering: 1 fishing, 2 sky, 3 from boat, 4 under boat, 5 behind
-  // net, 6 in net, 7 at bottom; 0 for none (the roam camera).
-  sg::Camera* CameraByNumber(int number) const;
-  // Picture-in-picture numbering: 1 fishing, 2 sky, 3 behind net, 4 in net,
-  // 5 from boat, 6 under boat, 7 at bottom, any other the from-boat camera.
-  sg::Camera* CameraByPinPNumber(int number) const;
-  int CurrentCameraNumber() const;
-  void SetPositionFieldsReadOnly(bool readOnly);
-  // HUD labels at the screen point of a scene point.
-  bool SceneToViewer(const QVector3D& world, QPointF& pixel) const;
-  void PlaceBearingLabel();
-  void PlaceBearingStartLabel();
-  void PlaceNetDepthLabel();
-  void ShowMouseInfoLabel(int x, int y, const std::string& text);
-  void NorthTspClick();
-  // The sky camera's rig stays over the boat while FKeepSkyOnBoat is set.
-  void KeepSkyOnBoat();
-  // "Cameras": the dialog, then the effects of the choice.
-  void btnCamerasClick();
-  void CameraSelector1Click() { btnCamerasClick(); }
-  void SelectCamera(int number);
-  void actResetCamExecute();
-  void btnNorthClick();
-  void RoamCamera1Click();
-  void mnuRoamCameraClick();
-  void SetRoamCamera(bool on);
-  void ApplyCompassDisplay();
-  void ApplyUTMDisplay();
-  // Vertical exaggeration.
-  void SetVerticalExaggeration(float value);
-  void VEEditChange();
-  // The exaggeration VEEdit gives with the camera's elevation ("VEMode" 2).
-  float ExaggerationForCamera(const sg::Camera& camera) const;
-  // "lastcamera.txt".
-  void SaveLastCamera();
-  void LoadLastCamera();
-  void tmrRenderTimer();
-  // Follow the boat, go to a position.
-  void chkFollowClick();
-  void Lat_1KeyDown(QLineEdit* field);
-  void Lat_1MouseDown(QLineEdit* field, Qt::MouseButton button);
-  void btnAcceptposClick(bool fromButton = false);
-  void GoToPlace(const std::string& latitude, const std::string& longitude);
-  // Decimal-degree texts into the degree and minute fields; false (after the
-  // warning) when either is not a number.
-  bool FillPositionFields(const std::string& latitude, const std::string& longitude);
-  void mnuNorwayFjordClick();
-  void mnuTorryChannelClick();
-  void mnuReefNZClick();
-  void mnuUserDefined1Click(int tag);
-  void ppmDemoGoToPopup();
-  void Long_2Click();
-  // Keys of the window (key preview).
+  // Keys of the window (key preview, installed by InstallKeyPreview).
+  void InstallKeyPreview();
   void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
   void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
   void FormKeyPress(const QString& text);
-  // The camera, position and exaggeration controls (from the constructor).
-  void BuildCameraControls();
-  // The camera dialog; tests replace it. Returns the dialog's modal result
-  // (the chosen camera number) and sets chosen.
-  std::function<int(int currentCamera, bool netShown, bool& chosen)> RunCameraDialog;
-  // The position fields' and buttons' controls.
-  QPushButton* btnCameras = nullptr;
-  QPushButton* btnResetCamera = nullptr;
-  QPushButton* btnNorth = nullptr;
-  QPushButton* btnAcceptPos = nullptr;
-  QMenu* ppmDemoGoTo = nullptr;
-  QAction* mnuUserDefined1 = nullptr;
-  QAction* mnuUserDefined2 = nullptr;
-  QAction* mnuRoamCamera = nullptr;
-  bool FGoToArmed = true;
-  float FVerticalExaggeration = 1;
   bool FDebugMenuVisible = false;
   bool FTrackKeyReleased = true;
   bool FShiftWhileDrawing = false;
-  bool FSeaFadeRequest = false;
-  bool FRoaming = false;
-  // Follow-camera distance (the net area places the fishing camera by it).
-  float FFollowDistance = 0;
-  // Pause lengths of follow and go-to, milliseconds (the long one; the short
-  // one is a fifth of it).
-  int FNavigationPauseMs = 500;
   // Information panel captions by row key (position rows follow the UTM choice).
   std::map<std::string, std::string> FInfoCaptions;
-  // Held keys that the key press combinations read (Shift + D + B and so on).
-  std::function<bool(int key)> KeyHeld;
 
   // ======================================================================
   // Supervision (chart/SupervisionArea.h; made in View3D_SupervisionLinks.cpp)

@@ -159,7 +159,7 @@ void TView3Dfrm::PlaceBearingPoint(const QVector3D& point) {
   if (std::lround(SceneHeightToDepth(BearingCube->position().y())) < std::lround(TerrainDepthAt(point)))
     BearingCube->setPosition(point.x(), TerrainHeightAt(point.x(), point.z()) + 1, point.z());
   BearingCube->visible = true;
-  PlaceBearingLabel();
+  Cameras->PlaceBearingLabel();
   UpdateBearingReadout();
   FViewChanged = true;
 }
@@ -173,7 +173,7 @@ void TView3Dfrm::PlacePointToPointStart(const QVector3D& point) {
   if (BearingLineStart) BearingLineStart->nodes[1] = {0, 0, 0};
   BearingCubeStart->visible = true;
   if (MarksLines) MarksLines->SetEditMode(7);
-  PlaceBearingStartLabel();
+  Cameras->PlaceBearingStartLabel();
   if (BearingTextStart) BearingTextStart->text = "Select end point";
   FViewChanged = true;
 }
@@ -238,7 +238,7 @@ void TView3Dfrm::UpdatePointToPointReadout() {
     BearingTextStart->text =
         QString::fromStdString("Range: " + PointToPointText(HalvorixRecord.BearingMeas != 0, metres) +
                                "  \nBearing: " + FormatFloat("0", SceneBearing(a, b)));
-  PlaceBearingStartLabel();
+  Cameras->PlaceBearingStartLabel();
 }
 
 // ---- drawing a line node by node ---------------------------------------------------------
@@ -290,7 +290,7 @@ bool TView3Dfrm::AddPipeNodeAt(const QVector3D& point) {
 
 void TView3Dfrm::LeaveNetCamera() {
   if (!GLSceneViewer1) return;
-  if (GLSceneViewer1->camera == NetCamera || GLSceneViewer1->camera == BehindCamera) SelectCamera(2);
+  if (GLSceneViewer1->camera == NetCamera || GLSceneViewer1->camera == BehindCamera) Cameras->SelectCamera(2);
 }
 
 sg::SceneObject* TView3Dfrm::SectionLine() const { return dynamic_cast<sg::Pipe*>(FSelectedObject); }

@@ -135,13 +135,13 @@ void TView3Dfrm::LoadBoatModel(const std::string& requested) {
   ScaleBoat(3);  // the model's own scale, under the view's factor
   BoatForm->structureChanged();
   // "Reset" returns to the cameras as placed for this boat.
-  SaveCameraPreset(1, *FishingCamera);
-  SaveCameraPreset(2, *SkyCamera);
-  SaveCameraPreset(3, *FromBoatCamera);
-  SaveCameraPreset(4, *UnderBoatCamera);
-  SaveCameraPreset(5, *BehindCamera);
-  SaveCameraPreset(6, *NetCamera);
-  SaveCameraPreset(7, *AtBottomCamera);
+  Cameras->SaveCameraPreset(1, *FishingCamera);
+  Cameras->SaveCameraPreset(2, *SkyCamera);
+  Cameras->SaveCameraPreset(3, *FromBoatCamera);
+  Cameras->SaveCameraPreset(4, *UnderBoatCamera);
+  Cameras->SaveCameraPreset(5, *BehindCamera);
+  Cameras->SaveCameraPreset(6, *NetCamera);
+  Cameras->SaveCameraPreset(7, *AtBottomCamera);
 }
 
 float TView3Dfrm::CameraScaleFactor() const {

@@ -129,7 +129,7 @@ void TView3Dfrm::FormShow() {
   // 3.3
   if (Palettes->VEEdit) {
     const QSignalBlocker quiet(Palettes->VEEdit);
-    Palettes->VEEdit->setValue(int(Round(FVerticalExaggeration)));
+    Palettes->VEEdit->setValue(int(Round(Cameras->FVerticalExaggeration)));
   }
   // 3.4
   if (dataInitialised_ && FShipData) Supervision->SyncRecordData(FShipData->IsLoggingSuspended());
@@ -197,13 +197,13 @@ void TView3Dfrm::FormShow() {
   ApplyContourStyle(false);
   Palettes->RefillRangeLists();
   // 3.18
-  tmrRender->start();
+  Cameras->tmrRender->start();
   if (actRHEditor) actRHEditor->setEnabled(HalvorixRecord.EnableRH != 0);
   Supervision->StartSupervision();
   GLSceneViewer1->show();
   // 3.19
   Boot("Mainform show end");
-  ApplyUTMDisplay();
+  Cameras->ApplyUTMDisplay();
 }
 
 void TView3Dfrm::RestoreWindowPlacement() {
@@ -279,7 +279,7 @@ void TView3Dfrm::FormClose() {
       else AskSaveBoatTrack();
     }
     // 4.
-    SaveLastCamera();
+    Cameras->SaveLastCamera();
     // 5. The recorder finishes what it was told, while it runs, for 30 s at most.
     if (FTrackLines && FTrackLines->isRunning()) {
       const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTrackCloseWaitMs);

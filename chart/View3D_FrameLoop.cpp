@@ -246,7 +246,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     const TMapRefreshHold mapRefresh(*this);
     HeightChangedHandler();
     if (FRecentreOnBoat) {
-      NorthTspClick();
+      Cameras->NorthTspClick();
       Palettes->LegendChanged();
     } else if (FHeightSource->RasterChanged && chkFollow->isChecked()) {
       SkyCube->setPosition(BoatCube->position());
@@ -351,8 +351,8 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   }
   // 19.
   if (FHalfSecondTick) {
-    PlaceBearingLabel();
-    PlaceBearingStartLabel();
+    Cameras->PlaceBearingLabel();
+    Cameras->PlaceBearingStartLabel();
     SkyCube->setPosition(SkyCube->position().x(), BoatCube->position().y(), SkyCube->position().z());
     if (FNetInUse) UpdateNetInfoWindow();
     FHalfSecondClock = 0;
@@ -445,7 +445,7 @@ void TView3Dfrm::LiveData(bool& refresh) {
   FKeepSkyOnBoat = CurrentCamera() == SkyCamera && chkFollow->isChecked() && mnuKeepInView->isChecked();
   // The next overlay draw re-centres the sky view once the boat nears its edge.
   FKeepBoatInView = FKeepSkyOnBoat;
-  KeepSkyOnBoat();
+  Cameras->KeepSkyOnBoat(FKeepSkyOnBoat);
   // 5.6
   if (FRecentreOnBoat) {
     if (FHeightSource->LoaderState != 2) return;  // the caller ends the pass
@@ -632,7 +632,7 @@ void TView3Dfrm::ViewRefresh(bool movedByKeys) {
   // 9.
   MapShowBoat(lat, lon);
   // 10.
-  PlaceNetDepthLabel();
+  Cameras->PlaceNetDepthLabel();
 }
 
 void TView3Dfrm::RunPendingFollow() {

@@ -1,7 +1,11 @@
-// The chart window's keys, polled once per pass of the frame loop so that a
-// held key acts smoothly and in step with the frame interval.
+// The chart window's keys: polled once per pass of the frame loop so that a
+// held key acts smoothly and in step with the frame interval, and seen first
+// by the window (key preview) for its key combinations.
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSpinBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -9,11 +13,54 @@
 #include <cmath>
 
 #include "chart/View3D.h"
+#include "controls/Prompt.h"
 #include "platform/gui/KeyState.h"
+#include "scene/MarksLines.h"
 #include "scenegraph/Camera.h"
+#include "scenegraph/Scene.h"
 #include "scenegraph/Viewer.h"
 
 namespace hx::chart {
+
+namespace {
+
+// Key preview: the window sees every key of its own widgets first. A key
+// that no widget takes travels up to the window's parents and passes the
+// application's filters again at each step; it is handled once.
+class KeyPreview : public QObject {
+ public:
+  explicit KeyPreview(TView3Dfrm& w) : QObject(&w), w_(w) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+    auto* widget = qobject_cast<QWidget*>(o);
+    if (!widget || widget->window() != &w_) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    const Seen seen{e, e->type(), k->key(), k->timestamp(), k->isAutoRepeat()};
+    if (seen == last_) return false;
+    last_ = seen;
+    if (e->type() == QEvent::KeyPress) {
+      w_.FormKeyDown(k->key(), k->modifiers());
+      if (!k->text().isEmpty()) w_.FormKeyPress(k->text());
+    } else if (!k->isAutoRepeat()) {
+      w_.FormKeyUp(k->key(), k->modifiers());
+    }
+    return false;
+  }
+
+ private:
+  struct Seen {
+    const QEvent* event = nullptr;
+    QEvent::Type type = QEvent::None;
+    int key = 0;
+    quint64 time = 0;
+    bool repeat = false;
+    bool operator==(const Seen&) const = default;
+  };
+  TView3Dfrm& w_;
+  Seen last_;
+};
+
+}  // namespace
 
 void TView3Dfrm::ZoomStep(bool zoomIn, float& sceneScale, float& focalLength) {
   if (zoomIn) {
@@ -60,7 +107,7 @@ void TView3Dfrm::ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys)
   if (active && cam) {
     const bool shift = IsKeyDown(Qt::Key_Shift);
     const float f = ArrowFactor(shift, sky);
-    if (FRoaming) ProcessRoam(deltaTime * (shift ? 40 : 10), refresh);
+    if (Cameras->FRoaming) ProcessRoam(deltaTime * (shift ? 40 : 10), refresh);
     for (const auto& [key, in] : {std::pair{int(Qt::Key_Z), true}, std::pair{int(Qt::Key_X), false}}) {
       if (!IsKeyDown(key)) continue;
       ZoomStep(in, cam->sceneScale, cam->focalLength);
@@ -133,7 +180,7 @@ void TView3Dfrm::ProcessRoam(double step, bool& refresh) {
   if (!GLCameraRoam || !DCRoam) return;
   if ((FRoamButtons & Qt::MiddleButton) || IsKeyDown(Qt::Key_Escape)) {
     FRoamButtons = Qt::NoButton;
-    SetRoamCamera(false);
+    Cameras->SetRoamCamera(false);
     return;
   }
   if (const float n = RoamSteps(FRoamButtons); n != 0) {
@@ -168,5 +215,61 @@ void TView3Dfrm::CentreMouseCursor() {
     QCursor::setPos(s, size.width() / 2, size.height() / 2);
   }
 }
+
+// ---- keys ----------------------------------------------------------------------------------------
+
+void TView3Dfrm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (key == Qt::Key_F9 || key == Qt::Key_F10) FTrackKeyReleased = false;
+  if (modifiers & Qt::ShiftModifier) FShiftWhileDrawing = true;
+  if (key == Qt::Key_F1) Help2Click();
+}
+
+void TView3Dfrm::FormKeyUp(int, Qt::KeyboardModifiers modifiers) {
+  FTrackKeyReleased = true;
+  // A line drawn with Shift held ends when Shift is let go.
+  if (MarksLines && MarksLines->EditMode() == 4 && FShiftWhileDrawing && !(modifiers & Qt::ShiftModifier)) {
+    FShiftWhileDrawing = false;
+    MarksLines->SetEditMode(0);
+    GLSceneViewer1->setCursor(Qt::ArrowCursor);
+    if (auto* hud = Scene->root().findChild("MouseInfoHUD")) hud->visible = false;
+  }
+}
+
+void TView3Dfrm::FormKeyPress(const QString& text) {
+  if (text.isEmpty()) return;
+  const QChar c = text.at(0);
+  const QChar letter = c.toUpper();
+  auto held = [this](int key) { return Cameras->KeyHeld && Cameras->KeyHeld(key); };
+  // The key of this press counts as held whether or not the key-state
+  // filter has seen it yet.
+  auto down = [&](int key, char ch) { return letter == QChar(ch) || held(key); };
+  const bool shift = held(Qt::Key_Shift);
+  if (FRecording && letter == 'E') {
+    StopRecording(true);
+    return;
+  }
+  if (shift && down(Qt::Key_D, 'D') && down(Qt::Key_B, 'B') && (letter == 'D' || letter == 'B')) {
+    FDebugMenuVisible = !FDebugMenuVisible;
+    if (MainMenu1) TopMenu("Debug")->menuAction()->setVisible(FDebugMenuVisible);
+    if (FDebugMenuVisible) ShowInformation("Warning! this menu is used at your own risk");
+    return;
+  }
+  // Shift + B with "+", "-" or "r": the boat grows, shrinks or takes its own
+  // size again. With Shift held "-" may come as "_" and "+" as "=".
+  if (shift && held(Qt::Key_B) && letter != 'B') {
+    const int mode = (c == '+' || c == '=') ? 0 : (c == '-' || c == '_') ? 1 : letter == 'R' ? 2 : -1;
+    if (mode >= 0) {
+      ScaleBoat(mode);
+      return;
+    }
+  }
+  if (!spnWireOut->isReadOnly()) {
+    if (c == '-') spnWireOut->setValue(std::max(spnWireOut->minimum(), spnWireOut->value() - spnWireOut->singleStep()));
+    if (c == '+' || c == '=')
+      spnWireOut->setValue(std::min(spnWireOut->maximum(), spnWireOut->value() + spnWireOut->singleStep()));
+  }
+}
+
+void TView3Dfrm::InstallKeyPreview() { qApp->installEventFilter(new KeyPreview(*this)); }
 
 }  // namespace hx::chart

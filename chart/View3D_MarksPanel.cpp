@@ -215,9 +215,9 @@ void TView3Dfrm::ShowMarksLinesDialog(int32_t kind) {
     changed = dlg.Changed;
   }
   QApplication::processEvents();
-  if (lat != 0 && btnAcceptPos) {
+  if (lat != 0 && Cameras->btnAcceptPos) {
     FillGoToFields(lat, lon);
-    btnAcceptPos->click();
+    Cameras->btnAcceptPos->click();
   }
   if (changed) {
     FillPlotList();

@@ -74,7 +74,7 @@ class ViewerMouse : public QObject {
         return QObject::eventFilter(watched, e);
     }
     auto* m = static_cast<QMouseEvent*>(e);
-    if (w_.FRoaming) {
+    if (w_.Cameras->FRoaming) {
       // Presses and releases only: the roam rig reads the held buttons.
       if (e->type() == QEvent::MouseButtonRelease)
         w_.FRoamButtons &= ~m->button();
@@ -591,7 +591,7 @@ void TView3Dfrm::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
       std::string distance;
       DistanceText(metric, distance, nLat, nLon, cLat, cLon);
       const double b = FoldBearing(VectorBearing(QVector3D(last.x() - at.x(), 0, last.z() - at.z())));
-      ShowMouseInfoLabel(x, y, "Rng " + distance + " Brg " + FormatFloat("000", b));
+      Cameras->ShowMouseInfoLabel(x, y, "Rng " + distance + " Brg " + FormatFloat("000", b));
     }
 }
 
@@ -637,7 +637,7 @@ void TView3Dfrm::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardM
         cam->moveAroundTarget(float(FLastMouseY - y), float(FLastMouseX - x));
         FLastMouseX = x;
         FLastMouseY = y;
-        if (HalvorixRecord.VEMode == 2) VEEditChange();
+        if (HalvorixRecord.VEMode == 2) Cameras->VEEditChange();
         FOrbiting = true;
         FCameraChanged = true;
       }
@@ -674,7 +674,7 @@ void TView3Dfrm::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardM
       }
     }
   }
-  if (FMouseDragging) PlaceNetDepthLabel();
+  if (FMouseDragging) Cameras->PlaceNetDepthLabel();
 }
 
 // ---- dragging a mark --------------------------------------------------------------------

@@ -326,8 +326,8 @@ void TView3Dfrm::PlaceFollowCamera(const QVector3D& boat, const QVector3D& net, 
                      (boat.z() + net.z()) / 2);
   const float d = QVector2D(boat.x() - net.x(), boat.z() - net.z()).length();
   // The camera only backs away as the net falls back.
-  if (std::fabs(d) < 1024 && d > FFollowDistance + 2) {
-    FFollowDistance = d;
+  if (std::fabs(d) < 1024 && d > Cameras->FFollowDistance + 2) {
+    Cameras->FFollowDistance = d;
     const QVector3D p = camera->position();
     camera->setPosition(p.x(), p.y(), p.z() < 0 ? -d : d);
   }

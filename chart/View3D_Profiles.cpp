@@ -287,7 +287,7 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
         if (FishCameraCube) FishCameraCube->setPosition(target);
       }
       UpdateDropCaptions();
-      ApplyUTMDisplay();
+      Cameras->ApplyUTMDisplay();
     }
   }
   // 4. In every case.
@@ -301,7 +301,7 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
   if (MapView && MapView->imgCursor) MapView->imgCursor->hide();
   Palettes->ApplyInterfaceColours(!(Palettes->btnMoon && Palettes->btnMoon->isChecked()));
   // 5.
-  ApplyCompassDisplay();
+  Cameras->ApplyCompassDisplay();
   if (!r.EnableRH) Supervision->ResetRHStatus();
   if ((r.UseEtopoData != 0) != etopo || r.RebuildNeeded) {
     r.RebuildNeeded = 0;

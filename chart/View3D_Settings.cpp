@@ -293,7 +293,7 @@ void TView3Dfrm::UseFixedSettings() {
 
 void TView3Dfrm::ApplyLoadedSettings() {
   // 8. Compass, depth unit.
-  ApplyCompassDisplay();
+  Cameras->ApplyCompassDisplay();
   const uint8_t unit = DepthUnit;
   HalvorixRecord.DepthUnitSuffix = unit == 2 ? "ft" : unit == 1 ? "fm" : "m";
   if (Palettes->DepthLegend) Palettes->DepthLegend->setToolTip(unit == 2 ? "Feet" : unit == 1 ? "Fathoms" : "Metres");

@@ -45,7 +45,7 @@ class TSupervisionLinks : public TSupervisionArea::TNeeds {
     if (w_.cboZone) w_.cboZone->setCurrentIndex(GetUtmZone() - 1);
     if (w_.cboNS) w_.cboNS->setCurrentIndex(nav.Latitude >= 0 ? 0 : 1);
   }
-  void GotoPositionFields() override { w_.btnAcceptposClick(false); }
+  void GotoPositionFields() override { w_.Cameras->btnAcceptposClick(false); }
   void StartDatabaseBackup() override { w_.mnuBackupClick(); }
   void UpdateCheckBoxColours() override { w_.UpdateCheckBoxColours(); }
 

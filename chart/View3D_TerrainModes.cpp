@@ -100,7 +100,7 @@ void TView3Dfrm::BuildTerrainControls() {
   // The model depth read-out the frame loop writes.
   hudBoatDepth = txtDepth;
   mnuDisplayDepth->setChecked(txtDepth && txtDepth->visible);
-  RebuildAtPosition = [this] { btnAcceptposClick(); };
+  RebuildAtPosition = [this] { Cameras->btnAcceptposClick(); };
 }
 
 // ---- a position picked in the 2D map ------------------------------------------------------
@@ -111,7 +111,7 @@ void TView3Dfrm::MapUpdate(void*, int heading, double longitude, double latitude
   if (!FHeightSource) return;
   // 2.
   Quietly(chkFollow, false);
-  SetPositionFieldsReadOnly(false);
+  Cameras->SetPositionFieldsReadOnly(false);
   float cx = 0, cy = 0;
   FHeightSource->LatLongToCell(latitude, longitude, cx, cy);
   const QVector3D s = TerrainRenderer1->scale();
@@ -207,7 +207,7 @@ void TView3Dfrm::cbxMapResolutionClick() {
       WriteBootLog("Map resolution change failed", true);
     }
     Quietly(chkFollow, follow);
-    SetPositionFieldsReadOnly(follow);
+    Cameras->SetPositionFieldsReadOnly(follow);
     pnlLeftToolbar->setEnabled(true);
     pnlTools->setEnabled(true);
     // The Auto button's range (its button opens a menu of areas).
@@ -249,7 +249,7 @@ void TView3Dfrm::mnuSeaClick() {
   UpdateRoughSeaLabel();
   if (!FHeightSource) return;
   FHeightSource->ForceReload = true;
-  btnAcceptposClick();
+  Cameras->btnAcceptposClick();
   Palettes->mnuImediateareaClick();
 }
 
@@ -268,7 +268,7 @@ void TView3Dfrm::mnuSetupLakeClick() {
     if (RebuildAtPosition)
       RebuildAtPosition();
     else
-      btnAcceptposClick();
+      Cameras->btnAcceptposClick();
   };
   if (lat != 0 && lon != 0 && FHeightSource) {
     // Degrees and UTM both: with the UTM display the go-to reads the

@@ -453,9 +453,9 @@ std::string TView3Dfrm::SaveViewThumbnail() {
 
 void TView3Dfrm::GoToPosition(double latitude, double longitude) {
   ShowPosition(latitude, longitude);
-  FGoToArmed = true;
+  Cameras->FGoToArmed = true;
   // Pressed as the button is: the raster reloads around the place.
-  btnAcceptposClick(true);
+  Cameras->btnAcceptposClick(true);
 }
 
 void TView3Dfrm::GoToChosenPackage(const TfrmKelpak& dialog) {
@@ -486,7 +486,7 @@ void TView3Dfrm::mnuKelpakCreateClick() {
     ~KeepFollow() {
       if (w.chkFollow->isChecked() == was) return;
       w.chkFollow->setChecked(was);
-      w.chkFollowClick();
+      w.Cameras->chkFollowClick();
     }
   };
   std::unique_ptr<TfrmKelpak> dialog;

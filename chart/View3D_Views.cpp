@@ -858,7 +858,7 @@ void TView3Dfrm::ShowPinP(bool on) {
 }
 
 void TView3Dfrm::SetPinPViewerCamera(int insetNumber) {
-  FPinPCamera = CameraByPinPNumber(insetNumber);
+  FPinPCamera = Cameras->CameraByPinPNumber(insetNumber);
   HalvorixRecord.PinPCounter = HalvorixRecord.PinPFrameRate;
   GLSceneViewer1->update();
 }
@@ -876,7 +876,7 @@ void TView3Dfrm::tmrPinPTimer() {
       PlacePinP(s, ViewerWidth() - s / 2, ViewerHeight() - s / 2);
     else
       PlacePinP(s, s / 2, s / 2);
-    FPinPCamera = CameraByPinPNumber(HalvorixRecord.PinPCam);
+    FPinPCamera = Cameras->CameraByPinPNumber(HalvorixRecord.PinPCam);
   }
 }
 
@@ -1089,7 +1089,7 @@ void TView3Dfrm::RegridSizeClick(int size) {
 
 void TView3Dfrm::FPSTest1Click() {
   FAvgFps = 0;
-  actResetCamExecute();
+  Cameras->actResetCamExecute();
   FFpsFrames = GLSceneViewer1->framesRendered();
   FFpsClock = FpsClock();
   SpeedTimer->start();

@@ -222,7 +222,7 @@ TEST_F(BoatNetTest, ScreenshotOfTheBoatAndTheNet) {
   Show();
   // The follow camera as the program places it: astern, backing away as the
   // net falls back, so that the net and its wires lie between it and the boat.
-  window->SelectCamera(1);
+  window->Cameras->SelectCamera(1);
   for (int i = 0; i < 3; ++i) Pass();
   EXPECT_TRUE(window->hudNetDepth->visible);
   EXPECT_LT(window->NetCube->position().y(), 0);  // in the water
@@ -703,13 +703,13 @@ TEST_F(BoatNetTest, TheTrawlWindowAndTheWireLabel) {
 TEST_F(BoatNetTest, TheFollowCameraFramesBoatAndNetAndOnlyBacksAway) {
   window->GLSceneViewer1->camera = window->FishingCamera;
   window->FNetInUse = true;
-  window->FFollowDistance = 0;
+  window->Cameras->FFollowDistance = 0;
   window->FishingCamera->setPosition(0, 15, -15);
   const QVector3D boat(0, 0, 0);
   QVector3D target;
   window->PlaceFollowCamera(boat, {0, -6, -40}, window->FishingCamera, target);
   EXPECT_EQ(target, QVector3D(0, -3, -20));
-  EXPECT_FLOAT_EQ(window->FFollowDistance, 40);
+  EXPECT_FLOAT_EQ(window->Cameras->FFollowDistance, 40);
   EXPECT_FLOAT_EQ(window->FishingCamera->position().z(), -40);
   // A nearer net leaves the camera where it is.
   window->PlaceFollowCamera(boat, {0, -6, -20}, window->FishingCamera, target);

@@ -54,7 +54,7 @@ class CameraTest : public ChartWindowTest {
     Create();
     ASSERT_TRUE(window->GLCadencer1->isEnabled());
     window->GLCadencer1->setEnabled(frames);
-    window->FNavigationPauseMs = 0;
+    window->Cameras->FNavigationPauseMs = 0;
   }
   void Fields(const char* lat1, const char* lat2, int ns, const char* lon1, const char* lon2, int ew) {
     window->Lat_1->setText(lat1);
@@ -109,7 +109,7 @@ TEST_F(CameraTest, GotoLocationRefusesThePolesAndTakesTheDateLine) {
     const Where before = Now();
     prompts.messages.clear();
     Fields(c.lat1, c.lat2, c.ns, c.lon1, c.lon2, c.ew);
-    window->btnAcceptposClick(true);
+    window->Cameras->btnAcceptposClick(true);
     EXPECT_TRUE(window->GLSceneViewer1->isEnabled()) << c.lat1;
     const Where after = Now();
     if (!c.accepted) {
@@ -154,7 +154,7 @@ TEST_F(CameraTest, GotoLocationRefusesThePolesAndTakesTheDateLine) {
 TEST_F(CameraTest, GotoLocationFromUtmInBothHemispheres) {
   Open();
   HalvorixRecord.UseUTM = 1;
-  window->ApplyUTMDisplay();
+  window->Cameras->ApplyUTMDisplay();
   EXPECT_TRUE(window->edtNorthing->isVisibleTo(window.get()));
   EXPECT_FALSE(window->Lat_1->isVisibleTo(window.get()));
   EXPECT_EQ(window->FInfoCaptions["Latitude"], "Northing");
@@ -175,7 +175,7 @@ TEST_F(CameraTest, GotoLocationFromUtmInBothHemispheres) {
     window->cboZone->setCurrentIndex(c.zone - 1);
     window->cboNS->setCurrentIndex(c.south);
     prompts.messages.clear();
-    window->btnAcceptposClick(true);
+    window->Cameras->btnAcceptposClick(true);
     EXPECT_TRUE(prompts.messages.empty()) << c.northing;
     EXPECT_EQ(FieldText(), c.fields) << c.northing;
     EXPECT_NEAR(window->FCentreLat, c.lat, 1e-6) << c.northing;
@@ -183,7 +183,7 @@ TEST_F(CameraTest, GotoLocationFromUtmInBothHemispheres) {
   }
   // Back to degrees: the degree fields show, the UTM ones do not.
   HalvorixRecord.UseUTM = 0;
-  window->ApplyUTMDisplay();
+  window->Cameras->ApplyUTMDisplay();
   EXPECT_FALSE(window->edtNorthing->isVisibleTo(window.get()));
   EXPECT_TRUE(window->Lat_1->isVisibleTo(window.get()));
   EXPECT_EQ(window->FInfoCaptions["Latitude"], "Latitude");
@@ -203,10 +203,10 @@ TEST_F(CameraTest, StoredPlacesByTheirFieldTexts) {
     const char* fields;
     double lat, lon;
   } cases[] = {
-      {[&] { window->mnuNorwayFjordClick(); }, "60 32.49N 5 14.75E", 60 + 32.49 / 60, 5 + 14.75 / 60},
-      {[&] { window->mnuTorryChannelClick(); }, "41 12.80S 174 19.28E", -(41 + 12.80 / 60), 174 + 19.28 / 60},
-      {[&] { window->mnuReefNZClick(); }, "41 7.04S 174 23.79E", -(41 + 7.04 / 60), 174 + 23.79 / 60},
-      {[&] { window->mnuUserDefined1Click(0); }, "57 30.00N 3 15.00W", 57.5, -3.25},
+      {[&] { window->Cameras->mnuNorwayFjordClick(); }, "60 32.49N 5 14.75E", 60 + 32.49 / 60, 5 + 14.75 / 60},
+      {[&] { window->Cameras->mnuTorryChannelClick(); }, "41 12.80S 174 19.28E", -(41 + 12.80 / 60), 174 + 19.28 / 60},
+      {[&] { window->Cameras->mnuReefNZClick(); }, "41 7.04S 174 23.79E", -(41 + 7.04 / 60), 174 + 23.79 / 60},
+      {[&] { window->Cameras->mnuUserDefined1Click(0); }, "57 30.00N 3 15.00W", 57.5, -3.25},
   };
   for (const Case& c : cases) {
     prompts.messages.clear();
@@ -216,15 +216,15 @@ TEST_F(CameraTest, StoredPlacesByTheirFieldTexts) {
     EXPECT_NEAR(window->FCentreLat, c.lat, 1e-9) << c.fields;
     EXPECT_NEAR(window->FCentreLon, c.lon, 1e-9) << c.fields;
   }
-  window->ppmDemoGoToPopup();
-  EXPECT_TRUE(window->mnuUserDefined1->isVisible());
-  EXPECT_TRUE(window->mnuUserDefined2->isVisible());
+  window->Cameras->ppmDemoGoToPopup();
+  EXPECT_TRUE(window->Cameras->mnuUserDefined1->isVisible());
+  EXPECT_TRUE(window->Cameras->mnuUserDefined2->isVisible());
   // The second line is no position: refused, nothing moves.
-  emit window->ppmDemoGoTo->aboutToHide();
+  emit window->Cameras->ppmDemoGoTo->aboutToHide();
   QCoreApplication::processEvents();
   const double lat = window->FCentreLat;
   prompts.messages.clear();
-  window->mnuUserDefined1Click(1);
+  window->Cameras->mnuUserDefined1Click(1);
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(window->FCentreLat, lat);
 }
@@ -235,17 +235,17 @@ TEST_F(CameraTest, PlacesMenuDoesNotTriggerTheGoto) {
   Open();
   Fields("10", "0", 0, "20", "0", 0);
   const double lat = window->FCentreLat;
-  window->ppmDemoGoToPopup();
-  window->btnAcceptposClick(true);
+  window->Cameras->ppmDemoGoToPopup();
+  window->Cameras->btnAcceptposClick(true);
   EXPECT_EQ(window->FCentreLat, lat);
-  emit window->ppmDemoGoTo->aboutToHide();
+  emit window->Cameras->ppmDemoGoTo->aboutToHide();
   QCoreApplication::processEvents();
-  window->btnAcceptposClick(true);
+  window->Cameras->btnAcceptposClick(true);
   EXPECT_NEAR(window->FCentreLat, 10, 1e-9);
   // Without "dl.txt" the user places are hidden.
-  window->ppmDemoGoToPopup();
-  EXPECT_FALSE(window->mnuUserDefined1->isVisible());
-  EXPECT_FALSE(window->mnuUserDefined2->isVisible());
+  window->Cameras->ppmDemoGoToPopup();
+  EXPECT_FALSE(window->Cameras->mnuUserDefined1->isVisible());
+  EXPECT_FALSE(window->Cameras->mnuUserDefined2->isVisible());
 }
 
 // "lastcamera.txt" written and read with a decimal comma in force, a file
@@ -260,11 +260,11 @@ TEST_F(CameraTest, LastCameraRoundTripNetCameraAndShortFile) {
     window->GLSceneViewer1->camera = window->FromBoatCamera;
     window->FromBoatCamera->setPosition(1.25f, -2.5f, 3.125f);
     window->FromBoatCamera->focalLength = 42;
-    window->SaveLastCamera();
+    window->Cameras->SaveLastCamera();
     window->FromBoatCamera->setPosition(0, 0, 1);
     window->FromBoatCamera->focalLength = 50;
     window->GLSceneViewer1->camera = window->SkyCamera;
-    window->LoadLastCamera();
+    window->Cameras->LoadLastCamera();
     std::setlocale(LC_ALL, old.c_str());
     QLocale::setDefault(QLocale::c());
     if (comma) {
@@ -300,7 +300,7 @@ TEST_F(CameraTest, LastCameraRoundTripNetCameraAndShortFile) {
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       out << c.text;
     }
-    window->LoadLastCamera();
+    window->Cameras->LoadLastCamera();
     sg::Camera* want = window->Ctx.Parts.*(c.camera);
     EXPECT_EQ(window->CurrentCamera(), want) << c.text;
     EXPECT_EQ(want->position(), c.position) << c.text;
@@ -322,7 +322,7 @@ TEST_F(CameraTest, PointNorthFromFourAzimuths) {
     cam.setPosition(c.x, 70, c.z);
     const float distance = cam.distanceToTarget();
     const float height = cam.absolutePosition().y();
-    window->btnNorthClick();
+    window->Cameras->btnNorthClick();
     const QVector3D v = window->TerrainRenderer1->absoluteToLocal(cam.absolutePosition()) -
                         window->TerrainRenderer1->absoluteToLocal(cam.target->absolutePosition());
     EXPECT_NEAR(v.x(), 0, 1e-2) << c.x << " " << c.z;  // not east or west of it
@@ -336,20 +336,20 @@ TEST_F(CameraTest, PointNorthFromFourAzimuths) {
 // compass display follows "ShowBoat".
 TEST_F(CameraTest, ResetCameraAndCompassDisplay) {
   Open();
-  window->RunCameraDialog = [](int current, bool net, bool& chosen) {
+  window->Cameras->RunCameraDialog = [](int current, bool net, bool& chosen) {
     EXPECT_EQ(current, 2);
     EXPECT_FALSE(net);
     chosen = true;
     return 7;
   };
   HalvorixRecord.ShowBoat = 3;
-  window->btnCamerasClick();
+  window->Cameras->btnCamerasClick();
   EXPECT_EQ(window->CurrentCamera(), window->AtBottomCamera);
   EXPECT_TRUE(window->GLDisk1->visible);
   EXPECT_FALSE(window->GLHeadingVector->visible);  // not from the front camera
   window->AtBottomCamera->setPosition(9, 9, 9);
   window->FishingCamera->setPosition(8, 8, 8);
-  window->actResetCamExecute();
+  window->Cameras->actResetCamExecute();
   EXPECT_EQ(window->CurrentCamera(), window->AtBottomCamera);
   EXPECT_EQ(window->AtBottomCamera->position(), QVector3D(0, 4, 8));
   EXPECT_EQ(window->FishingCamera->position(), QVector3D(0, 15, -15));
@@ -360,7 +360,7 @@ TEST_F(CameraTest, ResetCameraAndCompassDisplay) {
   window->GLSceneViewer1->camera = window->SkyCamera;
   for (const Compass& s : shows) {
     HalvorixRecord.ShowBoat = s.show;
-    window->ApplyCompassDisplay();
+    window->Cameras->ApplyCompassDisplay();
     EXPECT_EQ(window->GLDisk1->visible, s.disks) << s.show;
     EXPECT_EQ(window->GLDisk2->visible, s.disks) << s.show;
     EXPECT_EQ(window->GLHeadingVector->visible, s.arrow) << s.show;
@@ -375,7 +375,7 @@ TEST_F(CameraTest, FollowBoatAndThePositionFields) {
   Fix(kLat, kLon, 12);
   window->SkyCamera->setPosition(5, 5, 5);
   window->chkFollow->setChecked(true);
-  window->chkFollowClick();
+  window->Cameras->chkFollowClick();
   EXPECT_TRUE(window->FRecentreOnBoat);
   EXPECT_DOUBLE_EQ(window->FCentreLat, kLat);
   EXPECT_DOUBLE_EQ(window->FCentreLon, kLon);
@@ -422,20 +422,20 @@ TEST_F(CameraTest, VerticalExaggerationFollowsTheCamerasElevation) {
   window->GLSceneViewer1->camera = window->SkyCamera;
   window->SkyCamera->setPosition(0, 30, -40);  // distance 50
   window->Palettes->VEEdit->setValue(10);               // runs VEEditChange
-  EXPECT_NEAR(window->FVerticalExaggeration, 10 - 10 * 30.0 / 50, 1e-4);
+  EXPECT_NEAR(window->Cameras->FVerticalExaggeration, 10 - 10 * 30.0 / 50, 1e-4);
   // The terrain's heights take it.
   const double cell = HalvorixRecord.HeightSourceResolution, scale = HalvorixRecord.HeightScale;
   EXPECT_NEAR(window->TerrainRenderer1->scale().z(), 4 * 128.0 / cell / scale, 1e-5);
   // Changes of 0.1 or less are ignored.
-  window->SetVerticalExaggeration(window->FVerticalExaggeration + 0.05f);
-  EXPECT_NEAR(window->FVerticalExaggeration, 4, 1e-4);
-  window->SetVerticalExaggeration(0);
-  EXPECT_FLOAT_EQ(window->FVerticalExaggeration, 0.1f);
+  window->Cameras->SetVerticalExaggeration(window->Cameras->FVerticalExaggeration + 0.05f);
+  EXPECT_NEAR(window->Cameras->FVerticalExaggeration, 4, 1e-4);
+  window->Cameras->SetVerticalExaggeration(0);
+  EXPECT_FLOAT_EQ(window->Cameras->FVerticalExaggeration, 0.1f);
   EXPECT_NEAR(window->TerrainRenderer1->scale().z(), 0.1 * 128.0 / cell / scale, 1e-6);
   // "VEMode" 1: the edit does not move it.
   HalvorixRecord.VEMode = 1;
   window->Palettes->VEEdit->setValue(20);
-  EXPECT_FLOAT_EQ(window->FVerticalExaggeration, 0.1f);
+  EXPECT_FLOAT_EQ(window->Cameras->FVerticalExaggeration, 0.1f);
 }
 
 // The camera dialog itself: a camera button chooses the camera; "Reset
@@ -455,19 +455,19 @@ TEST_F(CameraTest, CameraDialogChoosesAndResets) {
     EXPECT_FALSE(f.SpeedButton[4]->isEnabled());  // no net: no net cameras
     f.ButtonClick(1);
   });
-  window->btnCamerasClick();
+  window->Cameras->btnCamerasClick();
   EXPECT_EQ(window->CurrentCamera(), window->FishingCamera);
   EXPECT_EQ(window->FishCameraCube->direction(), QVector3D(1, 0, 0));
   window->FishingCamera->setPosition(3, 3, 3);
   window->SkyCamera->setPosition(4, 4, 4);
   answer([](TCameraFrm& f) { f.ResetBtnClick(); });
-  window->btnCamerasClick();
+  window->Cameras->btnCamerasClick();
   EXPECT_EQ(window->CurrentCamera(), window->FishingCamera);
   EXPECT_EQ(window->FishingCamera->position(), QVector3D(0, 15, -15));
   EXPECT_EQ(window->SkyCamera->position(), QVector3D(0, 70, -30));
   // "Exit" chooses nothing.
   answer([](TCameraFrm& f) { f.btnExitClick(); });
-  window->btnCamerasClick();
+  window->Cameras->btnCamerasClick();
   EXPECT_EQ(window->CurrentCamera(), window->FishingCamera);
 }
 
@@ -548,7 +548,7 @@ TEST_F(CameraTest, ScreenshotShowsNorthUpAndEastRight) {
 
   const QRect view(window->GLSceneViewer1->mapTo(window.get(), QPoint(0, 0)), window->GLSceneViewer1->size());
   auto shoot = [&](double lat, double lon, const char* name) {
-    window->GoToPlace(FormatFloat("0.000000", lat), FormatFloat("0.000000", lon));
+    window->Cameras->GoToPlace(FormatFloat("0.000000", lat), FormatFloat("0.000000", lon));
     // Frames until the new area is drawn: on a busy machine the loader and
     // the tiles need more than a few.
     QImage shot;
@@ -610,14 +610,14 @@ TEST_F(CameraTest, LeavingFollowBoatOffersToSaveTheNetTrack) {
     window->FNetSettings.NetOption = c.system - 1;
     window->actTrackNet->setEnabled(false);
     window->chkFollow->setChecked(true);
-    window->chkFollowClick();
+    window->Cameras->chkFollowClick();
     EXPECT_EQ(window->actTrackNet->isEnabled(), c.asked);
     window->actTrackNet->setEnabled(true);
     window->actTrackNet->setChecked(true);
     prompts.questions.clear();
     prompts.answers = {false};
     window->chkFollow->setChecked(false);
-    window->chkFollowClick();
+    window->Cameras->chkFollowClick();
     ASSERT_EQ(prompts.questions.size(), c.asked ? 1u : 0u);
     if (c.asked) {
       EXPECT_EQ(prompts.questions[0], "Do you wish to save your net track line?");
@@ -642,7 +642,7 @@ TEST_F(CameraTest, GotoHidesTracksAndEndsBearingModes) {
     for (sg::SceneObject* m : markers) m->visible = true;
     window->MarksLines->SetEditMode(mode);
     Fields("10", "0", 0, "20", "0", 0);
-    window->btnAcceptposClick(true);
+    window->Cameras->btnAcceptposClick(true);
     EXPECT_NEAR(window->FCentreLat, 10, 1e-9);
     EXPECT_FALSE(window->BoatTrackLine->visible);
     EXPECT_FALSE(window->NetTrackLine->visible);
@@ -743,7 +743,7 @@ TEST_F(CameraTest, FollowAndRecordCaptionsByDayAndNight) {
     else
       window->Palettes->btnSunClick();
     window->chkFollow->setChecked(c.follow);
-    window->chkFollowClick();
+    window->Cameras->chkFollowClick();
     EXPECT_EQ(window->chkFollow->palette().color(QPalette::WindowText), c.follows);
     EXPECT_EQ(window->Supervision->chkRecordData->palette().color(QPalette::WindowText), c.records);
     if (c.night && !c.follow) {
@@ -775,7 +775,7 @@ TEST_F(CameraTest, FrontCameraShowsTheBoatFromAhead) {
     QCoreApplication::processEvents();
   }
   ASSERT_FALSE(window->FBoatModelLoaded.empty());
-  window->SelectCamera(7);
+  window->Cameras->SelectCamera(7);
   for (int i = 0; i < 4; ++i) {
     Pass();
     window->GLSceneViewer1->update();
@@ -790,7 +790,7 @@ TEST_F(CameraTest, FrontCameraShowsTheBoatFromAhead) {
   const QVector3D bow = boat.localMatrix().map(QVector3D(0, 0, boat.boxMax().z()));
   EXPECT_GT(window->AtBottomCamera->position().z(), bow.z());
   QPointF at;
-  ASSERT_TRUE(window->SceneToViewer(window->BoatCube->localToAbsolute(bow), at));
+  ASSERT_TRUE(window->Cameras->SceneToViewer(window->BoatCube->localToAbsolute(bow), at));
   EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(window->GLSceneViewer1->size())).contains(at));
   // A picture of the boat, not one or two shades of a wall.
   const QRect view(window->GLSceneViewer1->mapTo(window.get(), QPoint(0, 0)), window->GLSceneViewer1->size());

@@ -669,7 +669,7 @@ TEST_F(ChartMarksPanelTest, PanelShowsTheSelectionAndItsButtonsActOnIt) {
 
 TEST_F(ChartMarksPanelTest, RecordsDialogDeletesFromTheSceneAndSendsTheChartToARecord) {
   Start();
-  window->FNavigationPauseMs = 0;
+  window->Cameras->FNavigationPauseMs = 0;
   const int32_t a = Drop(2);
   window->BoatCube->setPosition(window->BoatCube->position() + QVector3D(-30, 0, 40));
   const int32_t b = Drop(3);
@@ -1035,8 +1035,8 @@ TEST_F(ChartMarksPanelTest, ScreenshotsOfBearingModeAndTheMarksPanel) {
     window->Scene->progress(0.1, t += 0.1);
   }
   for (int i = 0; i < 3; ++i) {
-    window->PlaceBearingLabel();
-    window->PlaceBearingStartLabel();
+    window->Cameras->PlaceBearingLabel();
+    window->Cameras->PlaceBearingStartLabel();
     window->GLSceneViewer1->update();
     QCoreApplication::processEvents();
   }

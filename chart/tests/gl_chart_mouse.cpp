@@ -145,7 +145,7 @@ class ChartMouseTest : public ChartWindowTest {
       return window->FFirstRenderDone;
     }));
     const std::pair<QTimer*, std::function<void()>> once[] = {
-        {window->tmrRender, [&] { window->tmrRenderTimer(); }},
+        {window->Cameras->tmrRender, [&] { window->Cameras->tmrRenderTimer(); }},
         {window->tmrPinP, [&] { window->tmrPinPTimer(); }},
     };
     for (const auto& [timer, run] : once)
@@ -158,7 +158,7 @@ class ChartMouseTest : public ChartWindowTest {
   // The pixel of a scene point.
   QPoint PixelOf(const QVector3D& p) const {
     QPointF px;
-    EXPECT_TRUE(window->SceneToViewer(p, px));
+    EXPECT_TRUE(window->Cameras->SceneToViewer(p, px));
     return px.toPoint();
   }
   // A move as the window system delivers it, with the buttons held.
@@ -675,7 +675,7 @@ TEST_F(ChartMouseTest, RoamButtonsMoveTheRigAndTheMouseLooksAround) {
   // Away from the test windows, which share the display with other tests.
   const QPoint centre(1250, 1000);
   window->RoamCentre = [&] { return centre; };
-  window->SetRoamCamera(true);
+  window->Cameras->SetRoamCamera(true);
   sg::Camera& roam = *window->GLCameraRoam;
   const QVector3D rig = window->DCRoam->position();
   const QVector3D sight = roam.viewDirection();
@@ -700,7 +700,7 @@ TEST_F(ChartMouseTest, RoamButtonsMoveTheRigAndTheMouseLooksAround) {
   // The middle button ends roaming.
   Press(Centre(), Qt::MiddleButton);
   window->ProcessRoam(0.5, refresh);
-  EXPECT_FALSE(window->FRoaming);
+  EXPECT_FALSE(window->Cameras->FRoaming);
   EXPECT_EQ(window->CurrentCamera(), window->SkyCamera);
   Release(Centre(), Qt::MiddleButton);
 }

@@ -549,7 +549,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   net.edtSpread->SetSciIntegerValue(40);
   net.applyBtnClick();
   ASSERT_TRUE(window->FNetInUse);
-  window->SelectCamera(1);
+  window->Cameras->SelectCamera(1);
   ASSERT_EQ(window->CurrentCamera(), window->FishingCamera);
 
   // Before: no seabed classes, normal re-gridding; the record's net opening

@@ -393,7 +393,7 @@ TEST_F(ChartSupervisionTest, BackupReminderWindowCountsDownOrStartsTheBackupTool
 TEST_F(ChartSupervisionTest, GotoRequestFromAnotherProcessMovesTheView) {
   Start();
   window->GLCadencer1->setEnabled(false);  // no frame puts the boat back meanwhile
-  window->FNavigationPauseMs = 0;
+  window->Cameras->FNavigationPauseMs = 0;
   TKVXSharedMemory block;
   block.SetName(kNavBlockName);
   block.SetSize(kNavBlockSize);

@@ -49,7 +49,7 @@ class ChartToolsTest : public ChartWindowTest {
     }
     if (follow) {
       window->chkFollow->setChecked(true);
-      window->chkFollowClick();
+      window->Cameras->chkFollowClick();
     }
     FillRelief(*window);
     for (int i = 0; i < 3; ++i) {
@@ -207,8 +207,8 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
 
   // Elsewhere with other settings.
   window->chkFollow->setChecked(false);
-  window->chkFollowClick();
-  window->GoToPlace("37.9", "-122.6");
+  window->Cameras->chkFollowClick();
+  window->Cameras->GoToPlace("37.9", "-122.6");
   window->Palettes->minDepth->setEditText("0");
   window->Palettes->maxDepth->setEditText("100");
   window->Palettes->VEEdit->setValue(1);

@@ -823,8 +823,9 @@ TEST_F(ChartWindowTest, TheToolRowWrapsRatherThanCutCaptions) {
       for (QWidget* o : shown)
         if (o != w) EXPECT_FALSE(w->geometry().intersects(o->geometry())) << name << " / " << o->objectName().toStdString();
     }
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{window->Supervision->chkRecordData, window->btnResetCamera,
-                                                                      window->btnNorth, window->btnAcceptPos})
+    const TCamerasArea& cams = *window->Cameras;
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{window->Supervision->chkRecordData, cams.btnResetCamera,
+                                                                      cams.btnNorth, cams.btnAcceptPos})
       EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
     // The wire out reads as one: label, box, unit, side by side.
     for (QWidget* w : std::initializer_list<QWidget*>{window->lblWireOut, window->spnWireOut, window->lblWireUnit})
@@ -834,7 +835,7 @@ TEST_F(ChartWindowTest, TheToolRowWrapsRatherThanCutCaptions) {
     EXPECT_EQ(window->lblWireOut->geometry().center().y(), window->lblWireUnit->geometry().center().y());
     // The version text keeps to the right-hand end of its row.
     EXPECT_GE(window->lblVersion->geometry().right(), bar.right() - 8);
-    const int rowHeight = window->btnNorth->height();
+    const int rowHeight = window->Cameras->btnNorth->height();
     // One row where the whole row fits, more where it does not.
     const bool fits = window->pnlTools->sizeHint().width() <= width;
     EXPECT_TRUE(width < 1920 || fits);

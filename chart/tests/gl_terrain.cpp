@@ -357,7 +357,7 @@ TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCurso
   EXPECT_EQ(rebuilds, 2);
 
   // The real rebuild at the current position.
-  window->RebuildAtPosition = [this] { window->btnAcceptposClick(); };
+  window->RebuildAtPosition = [this] { window->Cameras->btnAcceptposClick(); };
   box->setCurrentIndex(1);
   window->cbxMapResolutionClick();
   EXPECT_EQ(HalvorixRecord.MapResolution, 1);
@@ -387,7 +387,7 @@ TEST_F(TerrainDisplayTest, TheAppliedVerticalScaleReachesTheRendererTheMarksAndT
       window->Palettes->VEEdit->setValue(int(c.value));
       window->Palettes->LegendChanged();
     } else {
-      window->SetVerticalExaggeration(float(c.value));
+      window->Cameras->SetVerticalExaggeration(float(c.value));
     }
     const float z = window->TerrainRenderer1->scale().z();
     EXPECT_NEAR(z, c.scale * 128.0 / cell / factor, 1e-5) << c.mode << " " << c.value;
@@ -467,7 +467,7 @@ TEST_F(TerrainDisplayTest, HeightEventsFromTheLoaderThreadOnlySetFlagsAndTheFram
 TEST_F(TerrainDisplayTest, GotoLakeFillsTheDegreeAndUtmPositionBoxes) {
   Make(0);
   HalvorixRecord.UseUTM = 1;
-  window->ApplyUTMDisplay();
+  window->Cameras->ApplyUTMDisplay();
   struct Case {
     const char* name;
     const char* latDeg; const char* latMin; const char* ns;
