@@ -276,8 +276,15 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   // a side, the raster under the window): what RegridDepthWindow makes of
   // the list from that start, with each level fed only the points that
   // reach it.
+  // With buckets (in step with all) the points come from the buckets in
+  // reach instead of a pass over the list.
   static std::unique_ptr<TGrid> WindowDepthGrid(const TDepthPoints& all, int s, const TGridBounds& b,
-                                                const TGrid& start, int smoothLevel);
+                                                const TGrid& start, int smoothLevel,
+                                                TPointBuckets* buckets = nullptr);
+  // The side of the squares a re-grid window of s cells of cellSize metres
+  // buckets the depth points by (its first level reaches about 1.75 s
+  // cells: 7 to 14 squares across).
+  static double RegridBucketMetres(int s, int cellSize);
   static int WindowStartSize(int s);
 
   // Cell edits (positions in Mercator metres). Deletes stay in the module's
@@ -343,6 +350,8 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   float Interpolated(const TOpenIntArray& r, float x, float y) const;
 
   int n_;
+  // Where the depth points lie, for the re-grids; only under DepthPoints' lock.
+  TPointBuckets depthBuckets_;
   std::unique_ptr<TCellRangeReader> reader_;
   std::string readerPath_;
   int readerCount_ = 0;

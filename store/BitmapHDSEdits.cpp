@@ -75,12 +75,14 @@ std::unique_ptr<TGrid> WindowGrid(const std::deque<P>& all, int s, const TGridBo
 int TKVTBitmapHDS::WindowStartSize(int s) { return s >= 4 ? 3 : 2; }
 
 std::unique_ptr<TGrid> TKVTBitmapHDS::WindowDepthGrid(const TDepthPoints& all, int s, const TGridBounds& b,
-                                                      const TGrid& start, int smoothLevel) {
+                                                      const TGrid& start, int smoothLevel, TPointBuckets* buckets) {
   // Re-grids run on one thread at a time per source; the buffers stay
   // between them.
   static thread_local TWindowWork work;
-  return RefineWindowFrom(start, s + 1, b, all, kRegridC, smoothLevel, work);
+  return RefineWindowFrom(start, s + 1, b, all, kRegridC, smoothLevel, work, buckets);
 }
+
+double TKVTBitmapHDS::RegridBucketMetres(int s, int cellSize) { return double(s) * std::max(cellSize, 1) / 4.0; }
 
 TKVTBitmapHDS::TRegridWindow TKVTBitmapHDS::RegridWindowFor(double west, double east, double south,
                                                             double north) const {
@@ -166,7 +168,8 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
     if (!rh) {
       const TGrid start = startOf(Heights);
       auto l = DepthPoints.Lock();
-      first = WindowDepthGrid(*l, s, b, start, smooth);
+      depthBuckets_.Sync(*l, l.OtherChanges(), l.HeadInserts(), RegridBucketMetres(s, CellSize));
+      first = WindowDepthGrid(*l, s, b, start, smooth, &depthBuckets_);
     } else {
       const TGrid hardStart = startOf(Hardness), roughStart = startOf(Roughness);
       auto l = RHPoints.Lock();

@@ -258,6 +258,18 @@ TEST(WindowDepthGrid, IsTheWindowDriverOverEveryPointSumForSum) {
       ASSERT_EQ(expected->Cols(), s + 1);
       for (int i = 1; i <= s + 1; ++i)
         for (int j = 1; j <= s + 1; ++j) ASSERT_EQ(got->Cell(i, j), expected->Cell(i, j)) << i << ", " << j;
+      // The same with the points taken from buckets: squares of the re-grid's
+      // size, small ones that wrap the table within the points' spread, and
+      // one square over everything.
+      for (double metres : {TKVTBitmapHDS::RegridBucketMetres(s, 20), 4.0, 1e6}) {
+        SCOPED_TRACE("squares of " + std::to_string(metres) + " m");
+        TPointBuckets buckets;
+        buckets.Rebuild(pts, metres);
+        got = TKVTBitmapHDS::WindowDepthGrid(pts, s, bs, start, smooth, &buckets);
+        ASSERT_EQ(got->Cols(), s + 1);
+        for (int i = 1; i <= s + 1; ++i)
+          for (int j = 1; j <= s + 1; ++j) ASSERT_EQ(got->Cell(i, j), expected->Cell(i, j)) << i << ", " << j;
+      }
     }
 }
 
