@@ -350,8 +350,10 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   float Interpolated(const TOpenIntArray& r, float x, float y) const;
 
   int n_;
-  // Where the depth points lie, for the re-grids; only under DepthPoints' lock.
+  // Where the depth points lie, for the re-grids, and the squares the last
+  // re-grid wanted (0: none yet); only under DepthPoints' lock.
   TPointBuckets depthBuckets_;
+  double depthBucketMetres_ = 0;
   std::unique_ptr<TCellRangeReader> reader_;
   std::string readerPath_;
   int readerCount_ = 0;

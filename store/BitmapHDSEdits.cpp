@@ -168,7 +168,8 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
     if (!rh) {
       const TGrid start = startOf(Heights);
       auto l = DepthPoints.Lock();
-      depthBuckets_.Sync(*l, l.OtherChanges(), l.HeadInserts(), RegridBucketMetres(s, CellSize));
+      depthBucketMetres_ = RegridBucketMetres(s, CellSize);
+      depthBuckets_.Sync(*l, l.OtherChanges(), l.HeadInserts(), depthBucketMetres_);
       first = WindowDepthGrid(*l, s, b, start, smooth, &depthBuckets_);
     } else {
       const TGrid hardStart = startOf(Hardness), roughStart = startOf(Roughness);
