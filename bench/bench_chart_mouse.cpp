@@ -130,13 +130,17 @@ struct World {
     }
   }
   sg::SceneObject* Pick(const QPoint& at) { return window->GLSceneViewer1->pick(QPointF(at)).object; }
-  // A pixel of empty seabed: nothing but the terrain under it.
+  // A pick that met nothing but the seabed, or the sea surface over it
+  // (shown while the chart runs in sea mode, and pickable as in the chart).
+  static bool IsSeabed(const sg::SceneObject* o) {
+    return o && (o->name == "TerrainRenderer1" || o->name == "SeaPlane");
+  }
+  // A pixel of empty seabed: nothing but the terrain (and the sea) under it.
   QPoint EmptySeabed() {
     for (int dy = -300; dy <= 300; dy += 7)
       for (int dx = -500; dx <= 500; dx += 11) {
         const QPoint p = Centre() + QPoint(dx, dy);
-        sg::SceneObject* o = Pick(p);
-        if (o && o->name == "TerrainRenderer1") return p;
+        if (IsSeabed(Pick(p))) return p;
       }
     return Centre() + QPoint(-500, 300);
   }
@@ -193,14 +197,13 @@ void BM_ObjectPick(benchmark::State& state) {
     filled = true;
   }
   QPoint p;
-  const char* want = "TerrainRenderer1";
+  const char* want = nullptr;
   if (state.range(0) == 0) {
     p = w.EmptySeabed();
   } else if (state.range(0) == 1) {
     const auto& objects = w.window->MarksLines->Objects();
     if (objects.empty()) return state.SkipWithError("no marks shown");
     p = w.PixelOf(objects[objects.size() / 2]->SceneObject->absolutePosition());
-    want = nullptr;
   } else {
     if (!w.window->BoatTrackLine) return state.SkipWithError("no track lines");
     const sg::Lines& l = *w.window->BoatTrackLine;
@@ -208,7 +211,8 @@ void BM_ObjectPick(benchmark::State& state) {
     want = "BoatTrackLine";
   }
   sg::SceneObject* first = w.Pick(p);
-  if (!first || (want && first->name != want))
+  const bool expected = state.range(0) == 0 ? World::IsSeabed(first) : first && (!want || first->name == want);
+  if (!expected)
     return state.SkipWithError(("picked " + (first ? first->name.toStdString() : std::string("nothing"))).c_str());
   state.counters["marks"] = double(w.window->MarksLines->Objects().size());
   for (auto _ : state) benchmark::DoNotOptimize(w.Pick(p));

@@ -1,10 +1,12 @@
-// Re-grids of new soundings: ReGridRaster over a 64-cell window with
+// Re-grids of new soundings: ReGridRaster over a 64-cell window (its depth
+// grid 128 cells a side on the build's nodes) with
 // 1,000,000 points pending, measured in process CPU time and interleaved,
 // iteration by iteration, with one plain pass over the same pending points
 // and with the straightforward window driver over every point (the sums the
 // re-grid must give), a few soundings inserted at the head before each; the
-// first re-grid after another change of the list; and the insertion of a sounding at the head of a
-// 10,000,000-point list beside a vector's front insert.
+// first re-grid after another change of the list; and the insertion of a
+// sounding at the head of a 10,000,000-point list beside a vector's front
+// insert.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -66,11 +68,12 @@ Source& AllPending() {
 void BM_ReGridRaster_1MPending_Interleaved(benchmark::State& state) {
   Source& s = AllPending();
   const auto win = s.hds->RegridWindowFor(s.west, s.east, s.south, s.north);
-  hx::TGridBounds b;
-  s.hds->CellIndexToMerc(win.FirstX, win.FirstY, b.xmin, b.ymin);
-  b.xmax = b.xmin + win.Size * s.hds->CellSize;
-  b.ymax = b.ymin + win.Size * s.hds->CellSize;
-  const int n0 = TKVTBitmapHDS::WindowStartSize(win.Size);
+  // The depth re-grid grids on the build's own nodes, a start step beyond
+  // the window to the west and south.
+  const auto lattice =
+      s.hds->RegridLatticeFor(win.FirstX - s.hds->WindowLeft, win.FirstY - s.hds->WindowBottom, win.Size);
+  const hx::TGridBounds b = lattice.Bounds;
+  const int n0 = lattice.StartSize;
   hx::TGrid start(n0, n0);
   for (int i = 1; i <= n0; ++i)
     for (int j = 1; j <= n0; ++j) start.Cell(i, j) = -1000;
@@ -101,7 +104,8 @@ void BM_ReGridRaster_1MPending_Interleaved(benchmark::State& state) {
       t1 = hx::bench::ProcessSeconds();
       plain += t1 - t0;
       t0 = hx::bench::ProcessSeconds();
-      auto g = hx::RegridDepthWindow(*l, int(l->size()), {0, 0, win.Size + 1, win.Size + 1}, 2000.0, b, ctx, &start);
+      auto g = hx::RegridDepthWindow(*l, int(l->size()), {0, 0, lattice.Span + 1, lattice.Span + 1}, 2000.0, b, ctx,
+                                     &start);
       benchmark::DoNotOptimize(g);
       t1 = hx::bench::ProcessSeconds();
       straight += t1 - t0;

@@ -1,6 +1,6 @@
 #pragma once
 // The depth legend of the palette toolbar: a plain paint box whose drawing
-// the chart window does (DepthLegendPaint).
+// the palettes area does (DepthLegendPaint).
 #include <QPainter>
 #include <QWidget>
 #include <functional>

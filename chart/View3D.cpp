@@ -98,6 +98,10 @@ QTimer* Timer(QObject* owner, const char* name, int interval) {
 
 TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QWidget* parent)
     : QWidget(parent), dataModule_(dataModule), progress_(progress) {
+  Ctx.Window = this;
+  Ctx.Face = this;
+  Ctx.Data = dataModule;
+  Ctx.Settings = &HalvorixRecord;
   setObjectName("View3Dfrm");
   setWindowTitle("Halvorix 3D");
   resize(1046, 784);
@@ -105,6 +109,7 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::black);
   setPalette(pal);
+  MakePalettesArea();
   BuildControls();
   BuildScene();
   BuildCameraControls();
@@ -128,7 +133,9 @@ TView3Dfrm::~TView3Dfrm() {
   // The renderer holds tiles of the source: the scene goes first.
   if (GLSceneViewer1) GLSceneViewer1->scene = nullptr;
   Scene.reset();
+  Ctx.Scene = nullptr;
   FHeightSource.reset();
+  Ctx.HeightSource = nullptr;
 }
 
 void TView3Dfrm::closeEvent(QCloseEvent* e) {
@@ -221,7 +228,18 @@ void TView3Dfrm::BuildControls() {
   pnlLeftToolbar = new QWidget(this);
   pnlLeftToolbar->setObjectName("pnlLeftToolbar");
   SystemColours(pnlLeftToolbar);
-  BuildPaletteToolbar(pnlTools);
+  Palettes->BuildPaletteToolbar(pnlLeftToolbar, pnlTools);
+  // The cross-section's choices live on the palette toolbar too.
+  {
+    const int w = pnlLeftToolbar->width() - 8, xs = Palettes->FreeTop();
+    chkXAuto = new QCheckBox("Auto", pnlLeftToolbar);
+    chkXAuto->setGeometry(4, xs, w, 20);
+    chkCrossSectionType = new QCheckBox("Profile", pnlLeftToolbar);
+    chkCrossSectionType->setGeometry(4, xs + 22, w, 20);
+    cbxCrossSectionType = new QComboBox(pnlLeftToolbar);
+    cbxCrossSectionType->addItems({"Boat heading", "Boat to net"});
+    cbxCrossSectionType->setGeometry(4, xs + 44, w, 22);
+  }
   middle->addWidget(pnlLeftToolbar);
 
   pnlLeft = new QWidget(this);
@@ -230,6 +248,7 @@ void TView3Dfrm::BuildControls() {
   middle->addWidget(pnlLeft);
 
   GLSceneViewer1 = new sg::SceneViewer(this);
+  Ctx.Viewer = GLSceneViewer1;
   GLSceneViewer1->setObjectName("GLSceneViewer1");
   GLSceneViewer1->background = sg::colourFromWin(kBackgroundColour);
   GLSceneViewer1->setMultisampling(4);
@@ -266,6 +285,8 @@ void TView3Dfrm::BuildScene() {
   using namespace hx::sg;
   Scene = std::make_unique<sg::Scene>();
   GLMaterialLibrary1 = std::make_unique<MaterialLibrary>();
+  Ctx.Scene = Scene.get();
+  Ctx.Materials = GLMaterialLibrary1.get();
   GLWindowsBitmapFont2 = std::make_unique<BitmapFont>(QFont("Arial", 12, QFont::Bold));
   Scene->materials = GLMaterialLibrary1.get();
   for (const char* m : {"shader", "texture", "contrast", "detail", "landtex", "RHtex", "seatex", "view2",
@@ -484,7 +505,7 @@ void TView3Dfrm::FormCreate() {
   FDropKeys = {{{255, 0}, {16711680, 0}, {32768, 0}, {255, 0}, {16711680, 0}, {32768, 0}, {32768, 0}}};
   // 9.
   pnlLeft->hide();
-  pnlRH->hide();
+  Palettes->pnlRH->hide();
   FRegridDistance = 0;
   FHalfSecondClock = 0;
   FNoFixTicks = 0;
@@ -585,15 +606,15 @@ void TView3Dfrm::FormCreate() {
     HalvorixRecord.ScalePercent = FScalePercent;
     SetLightDirection(HalvorixRecord.LightAngle - 180);
     FRescaleRequest = false;
-    FDayPalette = int(ReadUserInt("DayPalette", 0, true));
-    ApplyDayPalette(FDayPalette);
+    Palettes->FDayPalette = int(ReadUserInt("DayPalette", 0, true));
+    Palettes->ApplyDayPalette(Palettes->FDayPalette);
     SetApplicationHintDisplayTime(10000);
     NoteRendererInCrashLog();
     if (dataInitialised_) InitialiseViews();
   }
   // 20.
   Boot("Mainform Load RH Palettes");
-  CreateRHEditor();
+  Palettes->CreateRHEditor();
   LoadRHPaletteList();
   // 21.
   Boot("Mainform Create end");
@@ -690,7 +711,7 @@ void TView3Dfrm::InitialiseData() {
   HalvorixRecord.HeightScale = inshore ? 10 : 1;
   if (inshore) {
     int i = 0;
-    for (const char* v : {"0.25", "0.5", "1", "2", "5"}) cbxContourInterval->insertItem(i++, v);
+    for (const char* v : {"0.25", "0.5", "1", "2", "5"}) Palettes->cbxContourInterval->insertItem(i++, v);
   }
   if (dataModule_) {
     dataModule_->SetModeLetter(HalvorixRecord.ModeLetter);
@@ -711,12 +732,13 @@ void TView3Dfrm::InitialiseData() {
   dataModule_->CheckVersion();
   // 10.
   FHeightSource = std::make_unique<TKVTBitmapHDS>(ConfigRecord.GridSize);
+  Ctx.HeightSource = FHeightSource.get();
   if (!dataModule_->Connected()) dataModule_->Connect();
   if (!PeanoDataBase) PeanoDataBase = std::make_unique<TPeanoDataBase>(inshore ? 15 : 9);
   // 11. Materials by the card's texture units.
   SetupMaterials(HalvorixRecord.TextureUnits);
   // 12.
-  cbxShading->setCurrentIndex(4);
+  Palettes->cbxShading->setCurrentIndex(4);
   ApplyShading(4);
   FHeightSource->MaxPoolSize = 8388608;
   // 13. Marks manager.
@@ -748,15 +770,17 @@ void TView3Dfrm::InitialiseData() {
   // 19. Database, palette.
   FHeightSource->DataModule = dataModule_;
   FDepthPalette = std::make_unique<TDepthPalette>();
+  Ctx.DepthPalette = FDepthPalette.get();
   FDepthPalette->Smooth = true;
   FDepthPalette->GreyFill = HalvorixRecord.TextureUnits < 4;
   FDepthPalette->NegativeDepths = true;
-  LoadPaletteList();
-  LoadPaletteSettings();
+  Palettes->LoadPaletteList();
+  Palettes->LoadPaletteSettings();
   ApplyVerticalScale();
   // 20. Ship record.
   Boot("Create shared memory");
   FShipData = std::make_unique<TShipData>();
+  Ctx.Ship = FShipData.get();
   if (ConfigRecord.ConfigDialogFlag) {
     FShipData->ResetDataBlock();
     WaitUntil([t = std::chrono::steady_clock::now()] {
@@ -818,7 +842,7 @@ void TView3Dfrm::InitialiseData() {
   TerrainRenderer1->SetTilesPerTexture(float(ConfigRecord.GridSize) / float(TerrainRenderer1->TileSize()));
   // 29. The palette strip on the terrain.
   ApplyReliefTexture();
-  PaletteBeforeFirstFrame();
+  Palettes->PaletteBeforeFirstFrame();
   // 30.
   FCameraChanged = true;
   BuildNetModel();

@@ -6,7 +6,7 @@
 // The class is split over several source files, one per area of the window
 // (View3D.cpp creation and data, View3D_FrameLoop.cpp the frame loop,
 // View3D_Cameras.cpp, View3D_Supervision.cpp, View3D_Marks.cpp,
-// View3D_BoatNet.cpp, View3D_Palettes.cpp, View3D_Input.cpp,
+// View3D_BoatNet.cpp, View3D_Input.cpp,
 // View3D_Settings.cpp, View3D_Textures.cpp). Each area keeps its members in
 // its own marked section below; add new members to the section of the area
 // that owns them.
@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "chart/ChartContext.h"
+#include "chart/PalettesArea.h"
 #include "foundation/Records.h"
 #include "foundation/ShipData.h"
 #include "mapedit/ChartWindow.h"
@@ -125,6 +127,10 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   explicit TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress = nullptr, QWidget* parent = nullptr);
   ~TView3Dfrm() override;
 
+  // What the areas of the window share (chart/ChartContext.h); declared
+  // before the names below that alias its members.
+  TChartContext Ctx;
+
   // ======================================================================
   // Creation and data initialisation
   // ======================================================================
@@ -160,7 +166,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   QWidget* pnlTools = nullptr;
   QWidget* pnlLeftToolbar = nullptr;
   QWidget* pnlLeft = nullptr;
-  QWidget* pnlRH = nullptr;
   QCheckBox* chkFollow = nullptr;
   QCheckBox* chkRecordData = nullptr;
   TKVXLED* ledGPS = nullptr;
@@ -181,15 +186,10 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   QComboBox* cboNS = nullptr;
   QComboBox* cbxMapResolution = nullptr;
   QComboBox* cbxSavedSettings = nullptr;
-  QComboBox* cbxContourInterval = nullptr;
-  QComboBox* cbxShading = nullptr;
-  QComboBox* cbxPalette = nullptr;
-  QComboBox* cbxRHPalettes = nullptr;
   QComboBox* cbxCrossSectionType = nullptr;
   QCheckBox* chkXAuto = nullptr;
   QCheckBox* chkCrossSectionType = nullptr;
   QLabel* lblVersion = nullptr;
-  QFrame* shpDepth = nullptr;    // the depth marker beside the legend
   QSpinBox* spnWireOut = nullptr;
   QTimer* tmrSystem = nullptr;
   QTimer* tmrOneSec = nullptr;
@@ -205,33 +205,33 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::unique_ptr<sg::Scene> Scene;
   std::unique_ptr<sg::MaterialLibrary> GLMaterialLibrary1;
   std::unique_ptr<sg::BitmapFont> GLWindowsBitmapFont2;
-  scene::TGLTerrainRenderer* TerrainRenderer1 = nullptr;
-  sg::Dummy* SkyCube = nullptr;
-  sg::Dummy* BoatCube = nullptr;
-  sg::Dummy* NetCube = nullptr;
-  sg::Dummy* FishCameraCube = nullptr;
-  sg::Dummy* DCFromBoat = nullptr;
-  sg::Dummy* DCUnderBoat = nullptr;
-  sg::Dummy* DummyCube2 = nullptr;
-  sg::Dummy* DCRoam = nullptr;
-  sg::SceneObject* BoatModel = nullptr;  // what stands for the boat until a model loads
-  sg::Disk* GLDisk1 = nullptr;
-  sg::Disk* GLDisk2 = nullptr;
-  sg::ArrowLine* GLHeadingVector = nullptr;
-  sg::Plane* SeaPlane = nullptr;
-  sg::Camera* SkyCamera = nullptr;
-  sg::Camera* FishingCamera = nullptr;
-  sg::Camera* FromBoatCamera = nullptr;
-  sg::Camera* UnderBoatCamera = nullptr;
-  sg::Camera* AtBottomCamera = nullptr;
-  sg::Camera* BehindCamera = nullptr;
-  sg::Camera* NetCamera = nullptr;
-  sg::Camera* GLCameraRoam = nullptr;
+  scene::TGLTerrainRenderer*& TerrainRenderer1 = Ctx.Parts.TerrainRenderer1;
+  sg::Dummy*& SkyCube = Ctx.Parts.SkyCube;
+  sg::Dummy*& BoatCube = Ctx.Parts.BoatCube;
+  sg::Dummy*& NetCube = Ctx.Parts.NetCube;
+  sg::Dummy*& FishCameraCube = Ctx.Parts.FishCameraCube;
+  sg::Dummy*& DCFromBoat = Ctx.Parts.DCFromBoat;
+  sg::Dummy*& DCUnderBoat = Ctx.Parts.DCUnderBoat;
+  sg::Dummy*& DummyCube2 = Ctx.Parts.DummyCube2;
+  sg::Dummy*& DCRoam = Ctx.Parts.DCRoam;
+  sg::SceneObject*& BoatModel = Ctx.Parts.BoatModel;
+  sg::Disk*& GLDisk1 = Ctx.Parts.GLDisk1;
+  sg::Disk*& GLDisk2 = Ctx.Parts.GLDisk2;
+  sg::ArrowLine*& GLHeadingVector = Ctx.Parts.GLHeadingVector;
+  sg::Plane*& SeaPlane = Ctx.Parts.SeaPlane;
+  sg::Camera*& SkyCamera = Ctx.Parts.SkyCamera;
+  sg::Camera*& FishingCamera = Ctx.Parts.FishingCamera;
+  sg::Camera*& FromBoatCamera = Ctx.Parts.FromBoatCamera;
+  sg::Camera*& UnderBoatCamera = Ctx.Parts.UnderBoatCamera;
+  sg::Camera*& AtBottomCamera = Ctx.Parts.AtBottomCamera;
+  sg::Camera*& BehindCamera = Ctx.Parts.BehindCamera;
+  sg::Camera*& NetCamera = Ctx.Parts.NetCamera;
+  sg::Camera*& GLCameraRoam = Ctx.Parts.GLCameraRoam;
   // The off-screen viewer of the picture-in-picture view and its camera.
   std::unique_ptr<sg::MemoryViewer> GLMemoryViewer1;
   sg::Camera* FPinPCamera = nullptr;
-  sg::HUDText* hudInfo = nullptr;
-  sg::HUDText* txtDepth = nullptr;
+  sg::HUDText*& hudInfo = Ctx.Parts.hudInfo;
+  sg::HUDText*& txtDepth = Ctx.Parts.txtDepth;
   sg::Sprite* MapViewCursor = nullptr;
   sg::Sprite* CursorSprite = nullptr;
   std::unique_ptr<scene::TMarksLines> MarksLines;
@@ -240,38 +240,38 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::unique_ptr<TShipData> FShipData;
   std::unique_ptr<TKVTBitmapHDS> FHeightSource;
   std::unique_ptr<TDepthPalette> FDepthPalette;
-  double FCentreLat = 0, FCentreLon = 0;
-  double FViewLatitude = 0, FViewLongitude = 0;
-  double FPrevFixLatitude = 0, FPrevFixLongitude = 0;
-  float FBoatHeading = 0, FCourse = 0, FSpeed = 0;
-  float FCameraHeading = 0;
-  float FNetTemperature = 0;
-  float FTideHeight = 0;
-  double FFixTime = 0;
-  bool FLoggingSuspended = false;
-  bool FNetInUse = false;
-  bool FMarksEnabled = false;
-  bool FCameraChanged = false;
-  bool FViewChanged = false;
-  bool FHeightChanged = false, FContoursChanged = false;
-  bool FRecentreOnBoat = false;
-  bool FReloading = false;
-  bool FMouseDragging = false;
-  bool FOrbiting = false, FViewSettled = false;
-  bool FRescaleRequest = false;
-  std::array<float, 3> FBoatScale{0.3f, 0.3f, 0.3f};
-  int32_t FMapResolutionIndex = 1;
+  // The shared live state (the context's), under the names the areas use.
+  double &FCentreLat = Ctx.State.FCentreLat, &FCentreLon = Ctx.State.FCentreLon;
+  double &FViewLatitude = Ctx.State.FViewLatitude, &FViewLongitude = Ctx.State.FViewLongitude;
+  double &FPrevFixLatitude = Ctx.State.FPrevFixLatitude, &FPrevFixLongitude = Ctx.State.FPrevFixLongitude;
+  float &FBoatHeading = Ctx.State.FBoatHeading, &FCourse = Ctx.State.FCourse, &FSpeed = Ctx.State.FSpeed;
+  float& FCameraHeading = Ctx.State.FCameraHeading;
+  float& FNetTemperature = Ctx.State.FNetTemperature;
+  float& FTideHeight = Ctx.State.FTideHeight;
+  double& FFixTime = Ctx.State.FFixTime;
+  bool& FLoggingSuspended = Ctx.State.FLoggingSuspended;
+  bool& FNetInUse = Ctx.State.FNetInUse;
+  bool& FMarksEnabled = Ctx.State.FMarksEnabled;
+  bool& FCameraChanged = Ctx.State.FCameraChanged;
+  bool& FViewChanged = Ctx.State.FViewChanged;
+  bool &FHeightChanged = Ctx.State.FHeightChanged, &FContoursChanged = Ctx.State.FContoursChanged;
+  bool& FRecentreOnBoat = Ctx.State.FRecentreOnBoat;
+  bool& FReloading = Ctx.State.FReloading;
+  bool& FMouseDragging = Ctx.State.FMouseDragging;
+  bool &FOrbiting = Ctx.State.FOrbiting, &FViewSettled = Ctx.State.FViewSettled;
+  bool& FRescaleRequest = Ctx.State.FRescaleRequest;
+  std::array<float, 3>& FBoatScale = Ctx.State.FBoatScale;
+  int32_t& FMapResolutionIndex = Ctx.State.FMapResolutionIndex;
   std::array<std::pair<std::string, std::string>, 2> FUserMenu;  // caption, command
   bool FUserMenuVisible[2] = {false, false};
   bool FMenuCreateLineVisible = true;
   bool FSystemMenuEnabled = true;
-  int FScalePercent = 100;
+  int& FScalePercent = Ctx.State.FScalePercent;
   std::string FVersionText;
   // The picture-in-picture and sea settings read at creation.
   int PinPFrameRate = 4;
   // The drop-key slots F2 .. F8: colour and object kind.
   std::array<std::pair<int32_t, int32_t>, 7> FDropKeys{};
-  int FDayPalette = 0;
 
   // ---- IChartWindow ------------------------------------------------------
   const QImage* DepthMapImage() const override;
@@ -999,123 +999,18 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   sg::SceneObject* FShownTarget = nullptr;
 
   // ======================================================================
-  // Palettes, legend, contours and shading (View3D_Palettes.cpp)
+  // Palettes, legend, contours and shading (chart/PalettesArea.h)
   // ======================================================================
-  // The palette toolbar pnlLeftToolbar and its controls (BuildControls asks
-  // for them); the start button goes on the top tool bar.
-  void BuildPaletteToolbar(QWidget* topBar);
-  QComboBox* minDepth = nullptr;  // shallow end; its Tag is FMinDepthTag
-  QComboBox* maxDepth = nullptr;
-  TDepthLegend* DepthLegend = nullptr;
-  QToolButton *btnColorSmooth = nullptr, *btnColorFlat = nullptr, *btnContours = nullptr, *btnShading = nullptr;
-  QToolButton *btnSun = nullptr, *btnMoon = nullptr, *btnDepth = nullptr, *btnRoughHard = nullptr;
-  QToolButton *btnApply = nullptr, *btnAuto = nullptr, *btnDelete = nullptr, *btnPalEditor = nullptr;
-  QToolButton* btnStart = nullptr;
-  QLabel* lblContouring = nullptr;
-  QLabel* lblUnit = nullptr;
-  QSpinBox* VEEdit = nullptr;
-  QTableWidget* vleSeafloor = nullptr;
-  QMenu* popAuto = nullptr;
-  QMenu* popDelPal = nullptr;
-  QAction *mnuImediatearea = nullptr, *mnuHalfarea1 = nullptr, *mnuFullArea = nullptr;
-  QAction* mnuDeleteCustomPalette = nullptr;
-  QAction* mnuPaletteToolbar = nullptr;
-  QAction* mnuPalette = nullptr;
-  int32_t FMinDepthTag = 0;
-
-  bool IsPaletteRangeValid() const;
-  int32_t PaletteMinDepth() const;
-  int32_t PaletteMaxDepth() const;
-  void ApplyPaletteRange();
-  void LegendChanged();
-  void DepthLegendPaint(QPainter& canvas);
-  void AutoPaletteRange(int area);
-  void LoadDepthPalette(const std::string& name);
-  void ReloadDepthPalette();
-  void FillPaletteList();
+  // The area and what it asks of the window (View3D_PalettesLinks.cpp); the
+  // needs outlive the area.
+  std::unique_ptr<TPalettesArea::TNeeds> FPalettesNeeds;
+  std::unique_ptr<TPalettesArea> Palettes;
+  void MakePalettesArea();
+  // IChartWindow: the dialogs' calls go to the area.
   void SelectDepthPalette(const std::string& name, bool add) override;
-  void LoadPaletteSettings();
-  void SavePaletteSettings();
-  void ShowPaletteRecord();
-  void SetSmoothPalette(bool smooth);
-  void ApplyShadingLevel(int index);
-  void RefreshRelief();
-  void ApplyNightColours(bool night);
-  void ApplyInterfaceColours(bool light);
-  void SetContrastLevel(bool night);
   void ApplyContourStyle(bool markDirty) override;
   void LoadRHPaletteList() override;
-  void AddRHPaletteFiles(const std::string& folder, const std::string& mask);
   void RefreshRHTexture() override;
-  void UpdateRHButton();
-  void SaveProfileSelection();
-  // The file of a palette name, or item 0's after the missing-file message.
-  std::string ResolvePaletteFile(const std::string& name);
-  // Handlers.
-  void minDepthChange();
-  void maxDepthChange();
-  void cbxContourIntervalChange();
-  void cbxPaletteClick();
-  void cbxRHPalettesClick();
-  void popDelPalPopup();
-  void btnColorFlatClick();
-  void btnColorSmoothClick();
-  void btnContoursClick();
-  void btnApplyClick();
-  void btnSunClick();
-  void btnMoonClick();
-  void btnDeleteClick();
-  void btnPalEditorClick();
-  void actPaletteEditorExecute();
-  void actRHEditorExecute();
-  void btnDepthClick(bool depth);
-  void btnShadingClick();
-  void cbxShadingClick();
-  void cbxShadingChange();
-  void Shading1Click();
-  void btnStartClick();
-  void mnuPaletteToolbarClick();
-  void mnuImediateareaClick();
-  void mnuHalfarea1Click();
-  void mnuFullAreaClick();
-  // Kept from the first version of the window: the terrain keeps its range
-  // after a raster change (automatic over the immediate area with
-  // "AutoColour") and the strip follows.
-  void ApplyPaletteStrip();
-  void ApplyVerticalScale();
-  void LoadPaletteList();
-  void ApplyDayPalette(int palette);
-  // The range lists of the run mode, and the first palette before the first
-  // frame (the automatic range when the stored one was unusable).
-  void RefillRangeLists();
-  void PaletteBeforeFirstFrame();
-  // Before the first render: the named palette again, only when the palette
-  // no longer matches what the terrain wears (the reload at show spreads the
-  // stored range as metres, so feet or a lake level part them).
-  void PaletteFirstRender();
-  bool PaletteMatchesTerrain() const;
-  int64_t FDepthPaletteLoads = 0;  // named palettes loaded, for the record
-  // State.
-  int32_t FShadingBase = 64;
-  std::string FPalettePath;  // the palette file last loaded
-  bool FRangeReset = false;
-  bool FStarting = true;
-  bool FNightScheme = false;
-  bool DepthView = true;
-  // Automatic colouring after every raster change ("AutoColour").
-  bool FLegendAuto = false;
-  // The terrain's vertical scale ("Pal-VScale", or the exaggeration).
-  double FVerticalScale = 1;
-  // The contour interval the terrain's tiles were last marked for rebuild
-  // with (scene units; -1 before the first legend).
-  double FTileContourInterval = -1;
-  // The sky's three bands (start and stop colours), day or night.
-  std::array<QColor, 6> FSkyBands{};
-  // A class colour lookup of the seabed class editor, while one exists.
-  std::function<int32_t(int32_t)> FClassColour;
-  // The seabed class editor, made hidden with the window (no owner).
-  std::shared_ptr<TdlgRHGrid> FRHGrid;
-  void CreateRHEditor();
 
   // ---- Tools: depth units, outside programs, help, packages (View3D_Tools.cpp)
   // The window's menu bar and a top menu by its caption (made when missing).
@@ -1467,6 +1362,10 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // ======================================================================
   void HeightChangedHandler();
   void ContoursChangedHandler();
+  // The terrain's vertical scale ("Pal-VScale", or the exaggeration) onto
+  // the terrain and the marks.
+  void ApplyVerticalScale();
+  double FVerticalScale = 1;
   void ApplyReliefTexture();
   void RefreshTerrainTexture();
   void RefreshDepthLayer();

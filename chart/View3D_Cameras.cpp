@@ -346,7 +346,7 @@ void TView3Dfrm::SetVerticalExaggeration(float value) {
 }
 
 float TView3Dfrm::ExaggerationForCamera(const sg::Camera& camera) const {
-  const float e = float(VEEdit->value());
+  const float e = float(Palettes->VEEdit->value());
   return ExaggerationForElevation(e, camera.position().y(), camera.distanceToTarget());
 }
 
@@ -355,7 +355,7 @@ void TView3Dfrm::VEEditChange() {
   sg::Camera* cam = CurrentCamera();
   if (!cam) return;
   // The sky camera's elevation decides whether the exaggeration follows.
-  const float e = float(VEEdit->value());
+  const float e = float(Palettes->VEEdit->value());
   SetVerticalExaggeration(SkyCamera->position().y() >= 0
                               ? ExaggerationForElevation(e, cam->position().y(), cam->distanceToTarget())
                               : e);
@@ -525,7 +525,7 @@ void TView3Dfrm::BuildCameraControls() {
 
   // The palette toolbar's scale box also drives the exaggeration that
   // follows the camera.
-  if (VEEdit) connect(VEEdit, &QSpinBox::valueChanged, this, [this] { VEEditChange(); });
+  if (Palettes->VEEdit) connect(Palettes->VEEdit, &QSpinBox::valueChanged, this, [this] { VEEditChange(); });
 
   // The position fields: keys while following, the right click's decimal degrees.
   auto* fields = new PositionFieldFilter(*this);

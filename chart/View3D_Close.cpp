@@ -127,9 +127,9 @@ void TView3Dfrm::FormShow() {
   // 3.2
   if (Meters && Fathoms1 && Feet1) (DepthUnit == 1 ? Fathoms1 : DepthUnit == 2 ? Feet1 : Meters)->setChecked(true);
   // 3.3
-  if (VEEdit) {
-    const QSignalBlocker quiet(VEEdit);
-    VEEdit->setValue(int(Round(FVerticalExaggeration)));
+  if (Palettes->VEEdit) {
+    const QSignalBlocker quiet(Palettes->VEEdit);
+    Palettes->VEEdit->setValue(int(Round(FVerticalExaggeration)));
   }
   // 3.4
   if (dataInitialised_ && FShipData) SyncRecordData(FShipData->IsLoggingSuspended());
@@ -165,8 +165,8 @@ void TView3Dfrm::FormShow() {
     SpeedTimer->start();
   }
   // 3.14
-  ReloadDepthPalette();
-  btnDepthClick(DepthView);
+  Palettes->ReloadDepthPalette();
+  Palettes->btnDepthClick(Palettes->DepthView);
   UpdateCheckBoxColours();
   UpdateRoughSeaLabel();
   // 3.15
@@ -188,14 +188,14 @@ void TView3Dfrm::FormShow() {
   // 3.16
   try {
     HalvorixRecord.LanguageId = int16_t(UserDefaultLangId());
-    if (HalvorixRecord.LanguageId == 1033 && mnuPalette) mnuPalette->setText("Color Palette Editor");
+    if (HalvorixRecord.LanguageId == 1033 && Palettes->mnuPalette) Palettes->mnuPalette->setText("Color Palette Editor");
   } catch (...) {
   }
   // 3.17
-  for (QWidget* w : std::initializer_list<QWidget*>{lblWireOut, spnWireOut, lblWireUnit, lblUnit})
+  for (QWidget* w : std::initializer_list<QWidget*>{lblWireOut, spnWireOut, lblWireUnit, Palettes->lblUnit})
     if (w) w->hide();
   ApplyContourStyle(false);
-  RefillRangeLists();
+  Palettes->RefillRangeLists();
   // 3.18
   tmrRender->start();
   if (actRHEditor) actRHEditor->setEnabled(HalvorixRecord.EnableRH != 0);
@@ -304,7 +304,7 @@ void TView3Dfrm::FormClose() {
     if (!nav.empty()) PostMessageTo("TApplication", nav, kMsgQuit, 0, 0);
     // 9.
     SaveSettings();
-    if (FWindowShown) SavePaletteSettings();
+    if (FWindowShown) Palettes->SavePaletteSettings();
   } catch (const std::exception& e) {
     ShowError(std::string("Error in form close error=") + e.what());
   }

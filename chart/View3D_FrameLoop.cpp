@@ -134,17 +134,17 @@ bool TView3Dfrm::KeepCameraAboveTerrain() {
 void TView3Dfrm::PlaceDepthMarker(float depth) {
   if (HalvorixRecord.HeightScale == 0) return;
   const double v = MetresToDepthUnit(std::fabs(depth / float(HalvorixRecord.HeightScale)));
-  const long low = std::lround(minDepth->currentText().toDouble());
-  const long high = std::lround(maxDepth->currentText().toDouble());
+  const long low = std::lround(Palettes->minDepth->currentText().toDouble());
+  const long high = std::lround(Palettes->maxDepth->currentText().toDouble());
   // An empty legend range has no place for the marker.
   if (low == high || v < double(low) || v > double(high)) {
-    shpDepth->hide();
+    Palettes->shpDepth->hide();
     return;
   }
-  const int top = int(std::nearbyint((DepthLegend->height() - 2) * (v - double(low)) / double(high - low))) +
-                  DepthLegend->y() - 3;
-  shpDepth->move(shpDepth->x(), top);
-  shpDepth->show();
+  const int top = int(std::nearbyint((Palettes->DepthLegend->height() - 2) * (v - double(low)) / double(high - low))) +
+                  Palettes->DepthLegend->y() - 3;
+  Palettes->shpDepth->move(Palettes->shpDepth->x(), top);
+  Palettes->shpDepth->show();
 }
 
 void TView3Dfrm::PlaceBoatDisk() {
@@ -250,7 +250,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     HeightChangedHandler();
     if (FRecentreOnBoat) {
       NorthTspClick();
-      LegendChanged();
+      Palettes->LegendChanged();
     } else if (FHeightSource->RasterChanged && chkFollow->isChecked()) {
       SkyCube->setPosition(BoatCube->position());
     }
@@ -441,8 +441,8 @@ void TView3Dfrm::LiveData(bool& refresh) {
     std::snprintf(buf, sizeof buf, "H:%.4d  R:%.4d", int(fix.Hardness), int(fix.Roughness));
     SetInfoRow("Hard / Rough Value", buf);
   }
-  if (InfoRowShown("Hard / Rough Desc") && FRHGrid)
-    SetInfoRow("Hard / Rough Desc", FRHGrid->ClassDescription(Roughness(fix.Roughness), Hardness(fix.Hardness)));
+  if (InfoRowShown("Hard / Rough Desc") && Palettes->FRHGrid)
+    SetInfoRow("Hard / Rough Desc", Palettes->FRHGrid->ClassDescription(Roughness(fix.Roughness), Hardness(fix.Hardness)));
   // 5.2
   FBadFixCount = 0;
   UpdateDataStatus(fix.Status1, false, FLoggingSuspended, depth);
@@ -509,7 +509,7 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
     p.y = float(FBoatMercY);
     p.rough = fix.Roughness;
     p.hard = fix.Hardness;
-    if (FRHGrid) FRHGrid->ShowValueMarker(Roughness(fix.Roughness), Hardness(fix.Hardness));
+    if (Palettes->FRHGrid) Palettes->FRHGrid->ShowValueMarker(Roughness(fix.Roughness), Hardness(fix.Hardness));
     // A pass never waits for a busy source: the point is held, not lost.
     if (FHeightSource->LoaderState == 2)
       InsertRHPoint(p);
@@ -518,7 +518,7 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
     if (FRegridDistance > kRegridDistance && HalvorixRecord.DynamicRH)
       FHeightSource->ReGridRHRaster(fix.Lon - step, fix.Lon + step, fix.Lat - step, fix.Lat + step);
     ++FPushCounter;
-    const bool rhShown = (btnRoughHard && btnRoughHard->isChecked()) ||
+    const bool rhShown = (Palettes->btnRoughHard && Palettes->btnRoughHard->isChecked()) ||
                          (MapViewVisible() && MapView->btnShowRH->isChecked());
     if ((FPushCounter == 3 || FPushCounter == 8) && HalvorixRecord.DynamicRH && rhShown) RefreshRHTexture();
     if (FPushCounter == 2 && MapView) RefreshDepthLayer();
@@ -552,10 +552,10 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
       if (relief) ApplyReliefTexture();
       // Automatic colouring follows the re-grid; the whole terrain is
       // coloured again only when the range moved.
-      if (FLegendAuto) {
-        const QString low = minDepth->currentText(), high = maxDepth->currentText();
-        AutoPaletteRange(2);
-        if (low != minDepth->currentText() || high != maxDepth->currentText()) LegendChanged();
+      if (Palettes->FLegendAuto) {
+        const QString low = Palettes->minDepth->currentText(), high = Palettes->maxDepth->currentText();
+        Palettes->AutoPaletteRange(2);
+        if (low != Palettes->minDepth->currentText() || high != Palettes->maxDepth->currentText()) Palettes->LegendChanged();
       }
     }
     FRegridDistance = 0;

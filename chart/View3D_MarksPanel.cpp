@@ -61,7 +61,7 @@ void TView3Dfrm::SyncMarksPanel(bool withText) {
   if (!dlgTBMarks) return;
   TdlgTBMarks& d = *dlgTBMarks;
   const TMarksPanelView& p = FMarksPanel;
-  d.SetDarkMode(FNightScheme);
+  d.SetDarkMode(Palettes->FNightScheme);
   // What the panel's Save applies to: a live track shown, else the selection.
   FMarksEditTarget = p.Title == "Boat Track" ? 1 : p.Title == "Net Track" ? 2 : 0;
   d.SetEditTarget(FMarksEditTarget);

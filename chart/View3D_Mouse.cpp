@@ -175,7 +175,7 @@ void TView3Dfrm::CreateMouseControls() {
   btnMouse->setObjectName("btnMouse");
   btnMouse->setToolTip("Click 3D terrain to set depth min/max values");
   if (auto* row = pnlTools ? qobject_cast<QBoxLayout*>(pnlTools->layout()) : nullptr) {
-    const int after = btnStart ? row->indexOf(btnStart) : -1;
+    const int after = Palettes->btnStart ? row->indexOf(Palettes->btnStart) : -1;
     row->insertWidget(after >= 0 ? after + 1 : 0, btnMouse);
   }
   QObject::connect(btnMouse, &QPushButton::clicked, this, [this] { btnMouseClick(); });
@@ -288,12 +288,12 @@ bool TView3Dfrm::RayAtLevel(const sg::Ray& ray, float level, QVector3D& point) {
 
 std::string TView3Dfrm::RHDescriptionAt(const QVector3D& point) {
   if (!FHeightSource || !TerrainRenderer1) return "None";
-  if (!FRHGrid) CreateRHEditor();
-  if (!FRHGrid) return "None";
+  if (!Palettes->FRHGrid) Palettes->CreateRHEditor();
+  if (!Palettes->FRHGrid) return "None";
   const QVector3D local = TerrainRenderer1->absoluteToLocal(point);
   const long r = std::lround(FHeightSource->InterpolatedRough(local.x(), local.y()));
   const long h = std::lround(FHeightSource->InterpolatedHard(local.x(), local.y()));
-  return FRHGrid->ClassDescription(Roughness(int32_t(r)), Hardness(int32_t(h)));
+  return Palettes->FRHGrid->ClassDescription(Roughness(int32_t(r)), Hardness(int32_t(h)));
 }
 
 // ---- texts -------------------------------------------------------------------------------
@@ -749,11 +749,11 @@ void TView3Dfrm::GLSceneViewer1MouseUp(int x, int y) {
   FDepthPicks.push_back(std::to_string(std::lround(-TerrainDepthAt(at))));
   if (FDepthPicks.size() < 2) return;
   const double a = std::stod(FDepthPicks[0]), b = std::stod(FDepthPicks[1]);
-  if (minDepth) minDepth->setCurrentText(QString::fromStdString(FormatFloat("#", MetresToDepthUnit(float(std::min(a, b))))));
-  if (maxDepth) maxDepth->setCurrentText(QString::fromStdString(FormatFloat("#", MetresToDepthUnit(float(std::max(a, b))))));
+  if (Palettes->minDepth) Palettes->minDepth->setCurrentText(QString::fromStdString(FormatFloat("#", MetresToDepthUnit(float(std::min(a, b))))));
+  if (Palettes->maxDepth) Palettes->maxDepth->setCurrentText(QString::fromStdString(FormatFloat("#", MetresToDepthUnit(float(std::max(a, b))))));
   FDepthPicks.clear();
   FDepthPickMode = false;
-  btnApplyClick();
+  Palettes->btnApplyClick();
 }
 
 // ---- small handlers -----------------------------------------------------------------------

@@ -188,7 +188,7 @@ void TView3Dfrm::mnuTrawlInfoClick() {
   }
   if (!frmNetInfo) frmNetInfo = new TfrmNetInfo(*this, this);
   const int32_t scheme = HalvorixRecord.Interface;
-  frmNetInfo->SetDarkMode(scheme == 2 || (scheme != 3 && FNightScheme));
+  frmNetInfo->SetDarkMode(scheme == 2 || (scheme != 3 && Palettes->FNightScheme));
   frmNetInfo->show();
   mnuTrawlInfo->setChecked(true);
 }

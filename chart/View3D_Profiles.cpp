@@ -147,21 +147,21 @@ void TView3Dfrm::cbxSavedSettingsChange() {
   }
   if (FindName(cbxSavedSettings, name) >= 0) {
     HalvorixRecord.ProfileName = name;
-    LoadPaletteSettings();
+    Palettes->LoadPaletteSettings();
   }
   LoadProfile();
-  if (!FStarting && btnApply) btnApply->click();
+  if (!Palettes->FStarting && Palettes->btnApply) Palettes->btnApply->click();
 }
 
 void TView3Dfrm::LoadProfile() {
   try {
     {
-      const QSignalBlocker quiet(VEEdit);
-      VEEdit->setValue(int(Round(FVerticalScale)));
+      const QSignalBlocker quiet(Palettes->VEEdit);
+      Palettes->VEEdit->setValue(int(Round(FVerticalScale)));
     }
     ApplyVerticalScale();
     LoadSettings(true);
-    if (btnRoughHard && !btnRoughHard->isEnabled() && btnRoughHard->isChecked()) btnDepthClick(true);
+    if (Palettes->btnRoughHard && !Palettes->btnRoughHard->isEnabled() && Palettes->btnRoughHard->isChecked()) Palettes->btnDepthClick(true);
   } catch (const std::exception& e) {
     ShowError(std::string("Error loading new profile. ") + e.what());
   }
@@ -193,11 +193,11 @@ void TView3Dfrm::CreateNewProfile1Click() {
     cbxSavedSettings->setEditText(QString::fromStdString(name));
   }
   HalvorixRecord.ProfileName = name;
-  SavePaletteSettings();
-  SaveProfileSelection();
+  Palettes->SavePaletteSettings();
+  Palettes->SaveProfileSelection();
 }
 
-void TView3Dfrm::mnuSavesettingsClick() { SavePaletteSettings(); }
+void TView3Dfrm::mnuSavesettingsClick() { Palettes->SavePaletteSettings(); }
 
 void TView3Dfrm::mnuDeletecurrentprofileClick() {
   const std::string name = TrimProfileName(cbxSavedSettings->currentText().toStdString());
@@ -225,7 +225,7 @@ void TView3Dfrm::mnuDeletecurrentprofileClick() {
 
 void TView3Dfrm::SaveProfileSettings() {
   try {
-    SavePaletteSettings();
+    Palettes->SavePaletteSettings();
   } catch (const std::exception& e) {
     ShowError(std::string("Error saving profile. ") + e.what());
   }
@@ -249,10 +249,10 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
     // The 2D map's seabed layer follows the roughness/hardness switch (the
     // "Seafloor" button still shows the switch as it was).
     if (MapView) {
-      if (btnRoughHard && btnRoughHard->isEnabled() != (r.EnableRH != 0)) RenderMapLayer(7, false);
+      if (Palettes->btnRoughHard && Palettes->btnRoughHard->isEnabled() != (r.EnableRH != 0)) RenderMapLayer(7, false);
       MapView->UpdateSecondPalette(0);
     }
-    UpdateRHButton();
+    Palettes->UpdateRHButton();
     UpdateRegridStep();
     r.LineHeight = dlg.CurrentLineHeight();
     r.MarkHeight = dlg.CurrentMarkHeight();
@@ -299,7 +299,7 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
     RefreshLines(true);
   }
   if (MapView && MapView->imgCursor) MapView->imgCursor->hide();
-  ApplyInterfaceColours(!(btnMoon && btnMoon->isChecked()));
+  Palettes->ApplyInterfaceColours(!(Palettes->btnMoon && Palettes->btnMoon->isChecked()));
   // 5.
   ApplyCompassDisplay();
   if (!r.EnableRH && ledRH) {

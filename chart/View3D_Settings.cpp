@@ -172,10 +172,10 @@ void TView3Dfrm::LoadSettings(bool ProfileSwitch) {
   r.EnableRH = ReadAllUsersBool("EnableRH", false, true);
   // Stored by the setup dialog as "1" or "0" and read as an integer.
   r.RHInterpolate = int16_t(ReadAllUsersInt("RHInterpolate", 1, true));
-  UpdateRHButton();
+  Palettes->UpdateRHButton();
   r.BackupReminder = int32_t(ReadAllUsersInt("BackupReminder", 7, true));
-  DepthView = ReadAllUsersBool("DepthView", true, true);
-  r.DepthView = DepthView;
+  Palettes->DepthView = ReadAllUsersBool("DepthView", true, true);
+  r.DepthView = Palettes->DepthView;
   // 2. The profile, and the write probe.
   std::string file;
   GetProfileFileName(file);
@@ -296,8 +296,8 @@ void TView3Dfrm::ApplyLoadedSettings() {
   ApplyCompassDisplay();
   const uint8_t unit = DepthUnit;
   HalvorixRecord.DepthUnitSuffix = unit == 2 ? "ft" : unit == 1 ? "fm" : "m";
-  if (DepthLegend) DepthLegend->setToolTip(unit == 2 ? "Feet" : unit == 1 ? "Fathoms" : "Metres");
-  if (lblUnit) lblUnit->setText(QString::fromStdString(HalvorixRecord.DepthUnitSuffix));
+  if (Palettes->DepthLegend) Palettes->DepthLegend->setToolTip(unit == 2 ? "Feet" : unit == 1 ? "Fathoms" : "Metres");
+  if (Palettes->lblUnit) Palettes->lblUnit->setText(QString::fromStdString(HalvorixRecord.DepthUnitSuffix));
   if (Xsection1) Xsection1->DepthUnit = HalvorixRecord.DepthUnitSuffix;
   // 10. Lake mode, drop keys.
   const bool lake = mnuSetupLake && mnuSetupLake->isChecked();

@@ -88,8 +88,8 @@ void TView3Dfrm::BuildTerrainControls() {
     cbxMapResolutionClick();
     cbxMapResolutionChange();
   });
+  // Armed by the first picture, and only when the sea intro is chosen.
   connect(tmrTasks, &QTimer::timeout, this, [this] { tmrTasksTimer(); });
-  tmrTasks->start();
 
   // The light: a marker whose direction lights the relief, and the scene's lamp.
   LightVectorDummy = Scene->root().addNew<sg::Dummy>("LightVectorDummy");
@@ -211,8 +211,8 @@ void TView3Dfrm::cbxMapResolutionClick() {
     pnlLeftToolbar->setEnabled(true);
     pnlTools->setEnabled(true);
     // The Auto button's range (its button opens a menu of areas).
-    if (HalvorixRecord.AutoColour) mnuImediateareaClick();
-    LegendChanged();
+    if (HalvorixRecord.AutoColour) Palettes->mnuImediateareaClick();
+    Palettes->LegendChanged();
     // 6.
     if (index == 5) {
       spnWireOut->setReadOnly(true);
@@ -250,7 +250,7 @@ void TView3Dfrm::mnuSeaClick() {
   if (!FHeightSource) return;
   FHeightSource->ForceReload = true;
   btnAcceptposClick();
-  mnuImediateareaClick();
+  Palettes->mnuImediateareaClick();
 }
 
 void TView3Dfrm::mnuSetupLakeClick() {

@@ -25,6 +25,8 @@
 #include "platform/gui/GuardedWait.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scene/HalvorixTexturing.h"
+#include "scene/MarksLines.h"
+#include "scene/VerticalScale.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Material.h"
 #include "scenegraph/Scene.h"
@@ -192,7 +194,7 @@ void TView3Dfrm::RenderMapLayer(int layer, bool classifyRH) {
         return;
       }
       if (!FRHTrackMask || FRHTrackMask->Mask.isNull()) BuildRHTrackMask();
-      CreateRHEditor();
+      Palettes->CreateRHEditor();
       TRHLayerInput in;
       in.Heights = &heights;
       in.Roughness = &FHeightSource->Roughness;
@@ -200,7 +202,7 @@ void TView3Dfrm::RenderMapLayer(int layer, bool classifyRH) {
       in.WaterLevel = level;
       in.Interpolate = HalvorixRecord.RHInterpolate == 1;
       in.TrackMask = FRHTrackMask ? &FRHTrackMask->Mask : nullptr;
-      TdlgRHGrid* grid = FRHGrid.get();
+      TdlgRHGrid* grid = Palettes->FRHGrid.get();
       in.ColourAt = [grid](int32_t r, int32_t h) { return grid ? grid->ColourAt(Roughness(r), Hardness(h)) : 0; };
       if (classifyRH && grid && FHeightSource->RHClasses.Allocated()) {
         in.Classes = &FHeightSource->RHClasses;
@@ -261,7 +263,7 @@ void TView3Dfrm::RefreshTerrainTexture() {
               landtex->texture().planeS, landtex->texture().planeT);
   landtex->texture().wrap = false;
   if (shader->material.polygonMode != sg::PolygonMode::Fill) return;  // wire frame: plain lines
-  if (DepthView) {
+  if (Palettes->DepthView) {
     if (units >= 4) {
       shader->texture2Name = "contrast";
       GLTexCombineShader1->Material3Name = "texture";
@@ -294,7 +296,7 @@ void TView3Dfrm::ApplyRHTexture() {
   // Soundings since the last picture get their discs first.
   BuildRHTrackMask();
   RenderMapLayer(7, false);
-  if (!DepthView && !RHLayer.isNull()) {
+  if (!Palettes->DepthView && !RHLayer.isNull()) {
     sg::LibMaterial* rhtex = GLMaterialLibrary1->find("RHtex");
     sg::LibMaterial* shader = GLMaterialLibrary1->find("shader");
     rhtex->texture().setImage(RHLayer);
@@ -418,7 +420,7 @@ void TView3Dfrm::ProcessHeightChange() {
   auto mapRefresh = std::make_optional<TMapRefreshHold>(*this);
   // What the loader's event would have done, here on the UI thread.
   UpdateRegridStep();
-  FStarting = false;
+  Palettes->FStarting = false;
   FViewChanged = true;
   // 1. A new raster window: the track mask is drawn afresh over it.
   if (!FRHTrackMask) FRHTrackMask = std::make_unique<TRHTrackMask>();
@@ -428,10 +430,10 @@ void TView3Dfrm::ProcessHeightChange() {
   // 2. - 3.
   ApplyReliefTexture();
   if (FRecentreOnBoat || HalvorixRecord.AutoColour)
-    AutoPaletteRange(2);
-  else if (IsPaletteRangeValid())
-    ApplyPaletteRange();
-  LegendChanged();
+    Palettes->AutoPaletteRange(2);
+  else if (Palettes->IsPaletteRangeValid())
+    Palettes->ApplyPaletteRange();
+  Palettes->LegendChanged();
   RefreshTerrainTexture();
   // Every tile comes from the new raster.
   TerrainRenderer1->ReleaseAllTiles();
@@ -439,7 +441,7 @@ void TView3Dfrm::ProcessHeightChange() {
   RefreshMapView(kMapNewRaster | kMapLayout);
   mapRefresh.reset();
   // 5. Lake or sea.
-  const QString green = FNightScheme ? "color: rgb(0, 255, 0)" : "color: rgb(0, 128, 0)";
+  const QString green = Palettes->FNightScheme ? "color: rgb(0, 255, 0)" : "color: rgb(0, 128, 0)";
   if (LakeRecord.LakeMode) {
     lblVersion->setText(QString::fromStdString(FVersionText));
     txtLake->setText("Lake: " + QString::fromStdString(LakeRecord.LakeName));
@@ -461,6 +463,18 @@ void TView3Dfrm::ProcessHeightChange() {
     ++FWorkingSetTrims;
   } catch (...) {
   }
+}
+
+void TView3Dfrm::ApplyVerticalScale() {
+  const double cell = HalvorixRecord.HeightSourceResolution > 0 ? HalvorixRecord.HeightSourceResolution
+                      : FHeightSource && FHeightSource->CellSize > 0 ? FHeightSource->CellSize
+                                                                      : 10;
+  const double scale = HalvorixRecord.HeightScale > 0 ? HalvorixRecord.HeightScale : 1;
+  const QVector3D s = TerrainRenderer1->scale();
+  const float z = float(FVerticalScale * 128.0 / cell / scale);
+  TerrainRenderer1->setScale(QVector3D(s.x(), s.y(), z));
+  if (MarksLines) MarksLines->SetVerticalScale(z);
+  scene::SetTerrainVerticalScale(z);
 }
 
 }  // namespace hx::chart

@@ -110,13 +110,13 @@ void TView3Dfrm::BuildToolsMenus() {
 
   QMenu* display = TopMenu("Display");
   display->addAction("Refresh Terrain", this, [this] { actRefreshExecute(); });
-  mnuPaletteToolbar = display->addAction("Palette Toolbar", this, [this] { mnuPaletteToolbarClick(); });
-  mnuPaletteToolbar->setCheckable(true);
-  mnuPaletteToolbar->setChecked(true);
+  Palettes->mnuPaletteToolbar = display->addAction("Palette Toolbar", this, [this] { Palettes->mnuPaletteToolbarClick(); });
+  Palettes->mnuPaletteToolbar->setCheckable(true);
+  Palettes->mnuPaletteToolbar->setChecked(true);
 
   QMenu* tools = TopMenu("Tools");
-  mnuPalette = tools->addAction("Colour Palette Editor", this, [this] { actPaletteEditorExecute(); });
-  actRHEditor = tools->addAction("RH Palette Editor", this, [this] { actRHEditorExecute(); });
+  Palettes->mnuPalette = tools->addAction("Colour Palette Editor", this, [this] { Palettes->actPaletteEditorExecute(); });
+  actRHEditor = tools->addAction("RH Palette Editor", this, [this] { Palettes->actRHEditorExecute(); });
   QMenu* packages = tools->addMenu("Kelpak Maps");
   packages->setObjectName("PopupExport");
   packages->addAction("Create Kelpak Map", this, [this] { mnuKelpakCreateClick(); });
@@ -142,7 +142,7 @@ void TView3Dfrm::BuildToolsMenus() {
     if (tag == 1 || tag == 2) a->setCheckable(true);
     connect(a, &QAction::triggered, this, [this, tag = tag] { ProcessDebug(tag); });
   }
-  debug->addAction("Shading", this, [this] { Shading1Click(); });
+  debug->addAction("Shading", this, [this] { Palettes->Shading1Click(); });
   debug->addAction("Norway word", this, [this] { khjk1Click(); });
   debug->addAction("CC test", this, [this] { CCtest1Click(); });
 
@@ -160,8 +160,8 @@ void TView3Dfrm::DepthUnitCommand(int unit) {
   // The range is kept in metres while the unit changes.
   int32_t low = 0, high = 0;
   bool okLow = false, okHigh = false;
-  low = minDepth->currentText().trimmed().toInt(&okLow);
-  high = maxDepth->currentText().trimmed().toInt(&okHigh);
+  low = Palettes->minDepth->currentText().trimmed().toInt(&okLow);
+  high = Palettes->maxDepth->currentText().trimmed().toInt(&okHigh);
   if (!okLow) low = PaletteRecord.DepthLow;
   if (!okHigh) high = PaletteRecord.DepthHigh;
   const double lowMetres = DepthUnitToMetres(float(low));
@@ -170,13 +170,13 @@ void TView3Dfrm::DepthUnitCommand(int unit) {
   PaletteRecord.DepthLow = int32_t(Round(MetresToDepthUnit(float(lowMetres))));
   PaletteRecord.DepthHigh = int32_t(Round(MetresToDepthUnit(float(highMetres))));
   {
-    const QSignalBlocker q1(minDepth), q2(maxDepth);
-    minDepth->setEditText(QString::number(PaletteRecord.DepthLow));
-    maxDepth->setEditText(QString::number(PaletteRecord.DepthHigh));
+    const QSignalBlocker q1(Palettes->minDepth), q2(Palettes->maxDepth);
+    Palettes->minDepth->setEditText(QString::number(PaletteRecord.DepthLow));
+    Palettes->maxDepth->setEditText(QString::number(PaletteRecord.DepthHigh));
   }
-  FMinDepthTag = PaletteRecord.DepthLow;
-  if (IsPaletteRangeValid()) ApplyPaletteRange();
-  DepthLegend->setToolTip(UnitHint(unit));
+  Palettes->FMinDepthTag = PaletteRecord.DepthLow;
+  if (Palettes->IsPaletteRangeValid()) Palettes->ApplyPaletteRange();
+  Palettes->DepthLegend->setToolTip(UnitHint(unit));
   LoadPlotterPlots(true);
   QAction* item = unit == 1 ? Fathoms1 : unit == 2 ? Feet1 : Meters;
   if (item) item->setChecked(true);
@@ -190,7 +190,7 @@ void TView3Dfrm::SetDepthUnit(int unit) {
   // 1. The interval in metres, still in the old unit; a text that is not a
   // number counts as 10, as saving takes it.
   bool ok = false;
-  double interval = cbxContourInterval->currentText().trimmed().toDouble(&ok);
+  double interval = Palettes->cbxContourInterval->currentText().trimmed().toDouble(&ok);
   if (!ok) interval = 10;
   const double metres = DepthUnitToMetres(float(interval));
   // The net dialog's wire out and doors, in metres while the unit changes.
@@ -219,13 +219,13 @@ void TView3Dfrm::SetDepthUnit(int unit) {
   DepthUnit = uint8_t(unit);
   // 3.
   {
-    const QSignalBlocker quiet(cbxContourInterval);
-    cbxContourInterval->setCurrentText(QString::fromStdString(ContourIntervalText(metres, unit)));
+    const QSignalBlocker quiet(Palettes->cbxContourInterval);
+    Palettes->cbxContourInterval->setCurrentText(QString::fromStdString(ContourIntervalText(metres, unit)));
   }
   // 4.
   const std::string suffix = unit == 1 ? "fm" : unit == 2 ? "ft" : "m";
   HalvorixRecord.DepthUnitSuffix = suffix;
-  lblUnit->setText(QString::fromStdString(suffix));
+  Palettes->lblUnit->setText(QString::fromStdString(suffix));
   // 5. (before the wire out below, which the old maximum would clip; quietly,
   // as a clipped value is no wire out the skipper chose)
   {
@@ -462,11 +462,11 @@ void TView3Dfrm::GoToChosenPackage(const TfrmKelpak& dialog) {
   if (!dialog.GotoFlag || dialog.GotoLatitude == 0 || dialog.GotoLongitude == 0) return;
   GoToPosition(dialog.GotoLatitude, dialog.GotoLongitude);
   // Through the boxes' own change handlers, so the profile keeps the range.
-  minDepth->setEditText(QString::number(dialog.GotoMinDepth));
-  maxDepth->setEditText(QString::number(dialog.GotoMaxDepth));
-  cbxContourInterval->setCurrentText(QString::fromStdString(FloatToStr(dialog.GotoContourInterval)));
-  VEEdit->setValue(dialog.GotoVerticalScale);
-  btnApply->click();
+  Palettes->minDepth->setEditText(QString::number(dialog.GotoMinDepth));
+  Palettes->maxDepth->setEditText(QString::number(dialog.GotoMaxDepth));
+  Palettes->cbxContourInterval->setCurrentText(QString::fromStdString(FloatToStr(dialog.GotoContourInterval)));
+  Palettes->VEEdit->setValue(dialog.GotoVerticalScale);
+  Palettes->btnApply->click();
 }
 
 void TView3Dfrm::RunPackageDialog(TfrmKelpak& dialog) {
@@ -518,11 +518,11 @@ bool TView3Dfrm::PrepareAndRunCreateDialog(std::unique_ptr<TfrmKelpak>& dialog) 
     dialog = std::make_unique<TfrmKelpak>(*dataModule_, this, this);
     dialog->SetRHAvailable(rh);
     dialog->SetDataFolder(ConfigRecord.DataPath);
-    dialog->SetPaletteFile(FPalettePath);
-    dialog->SetPaletteName(cbxPalette->currentText().toStdString());
+    dialog->SetPaletteFile(Palettes->FPalettePath);
+    dialog->SetPaletteName(Palettes->cbxPalette->currentText().toStdString());
     dialog->SetMaxDepth(PaletteRecord.DepthHigh);
     dialog->SetMinDepth(PaletteRecord.DepthLow);
-    dialog->SetVerticalScale(VEEdit->value());
+    dialog->SetVerticalScale(Palettes->VEEdit->value());
     const double interval = FHeightSource ? FHeightSource->Contours.Interval : 10;
     dialog->SetContourInterval(interval);
     dataModule_->LoadKelpakCatalogue(ConfigRecord.DataPath);
@@ -538,7 +538,7 @@ bool TView3Dfrm::PrepareAndRunCreateDialog(std::unique_ptr<TfrmKelpak>& dialog) 
     const std::vector<std::string> marks = MarksLines ? MarksLines->ExportToCsv() : std::vector<std::string>{};
     dialog->SetupMap(&heights, &classes, centreLat, centreLon, marks, ConfigRecord.GridSize,
                      HalvorixRecord.InshoreMode ? 15 : 9, cbxMapResolution->currentText().toStdString(),
-                     PaletteRecord.DepthHigh, PaletteRecord.DepthLow, VEEdit->value(), interval);
+                     PaletteRecord.DepthHigh, PaletteRecord.DepthLow, Palettes->VEEdit->value(), interval);
     dialog->ShowPage(0);
   } catch (const std::exception& e) {
     ShowError(std::string("Could not prepare the Kelpak map. ") + e.what());

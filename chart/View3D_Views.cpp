@@ -287,7 +287,7 @@ void TView3Dfrm::BuildViewControls() {
   // The view buttons sit on the left tool bar under "Apply Changes", so that
   // the top bar keeps its width; the strip's choices move below them.
   {
-    const QRect apply = btnApply ? btnApply->geometry() : QRect(4, 560, 120, 24);
+    const QRect apply = Palettes->btnApply ? Palettes->btnApply->geometry() : QRect(4, 560, 120, 24);
     btnSplit = ToolButton(pnlLeftToolbar, "btnSplit", "Split View", "Display Map View");
     btnSplit->setProperty("ImageIndex", 38);
     btnMapView = ToolButton(pnlLeftToolbar, "btnMapView", "Map View", "Map View");
@@ -466,8 +466,8 @@ void TView3Dfrm::InitialiseViews() {
   Xsection1->SetHeightScale(HalvorixRecord.HeightScale ? HalvorixRecord.HeightScale : 1);
   Xsection1->DepthUnit = HalvorixRecord.DepthUnitSuffix.empty() ? "m" : HalvorixRecord.DepthUnitSuffix;
   Xsection1->SetRHColourEvents(
-      [this](int32_t n) { return FRHGrid ? FRHGrid->ClassColour(int(n)) : 0; },
-      [this](int32_t r, int32_t h) { return FRHGrid ? FRHGrid->ColourAt(Roughness(r), Hardness(h)) : 0; });
+      [this](int32_t n) { return Palettes->FRHGrid ? Palettes->FRHGrid->ClassColour(int(n)) : 0; },
+      [this](int32_t r, int32_t h) { return Palettes->FRHGrid ? Palettes->FRHGrid->ColourAt(Roughness(r), Hardness(h)) : 0; });
 }
 
 // ---- 2D map ------------------------------------------------------------------------
@@ -505,7 +505,7 @@ void TView3Dfrm::SetMapViewMode(bool docked) {
       if (FHeightSource->LoaderState != 2) WaitUntil([this] { return FHeightSource->LoaderState == 2; });
       MapView->SetHeightSource(FHeightSource.get());
     }
-    MapView->ShowContours = btnContours && btnContours->isChecked();
+    MapView->ShowContours = Palettes->btnContours && Palettes->btnContours->isChecked();
     if (FHeightSource) {
       MapView->SetContourLines(&FHeightSource->Contours);
       QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -517,7 +517,7 @@ void TView3Dfrm::SetMapViewMode(bool docked) {
     }
   }
   // 2.
-  MapView->SetDarkMode(FNightScheme);
+  MapView->SetDarkMode(Palettes->FNightScheme);
   // 3.
   if (docked) {
     if (!pnlLeft->layout()) {
@@ -529,7 +529,7 @@ void TView3Dfrm::SetMapViewMode(bool docked) {
     // Its status bar and edges in the map's own colours, not the form's black.
     MapView->setAutoFillBackground(true);
     pnlLeft->layout()->addWidget(MapView);
-    MapView->btnSecondPal->setProperty("ImageIndex", FNightScheme ? 25 : 26);
+    MapView->btnSecondPal->setProperty("ImageIndex", Palettes->FNightScheme ? 25 : 26);
     AlignLeftPanel();
     pnlLeft->setFixedSize(300, 440);
     pnlLeft->show();
@@ -700,7 +700,7 @@ void TView3Dfrm::RefreshMapView(unsigned what) {
   double lat = 0, lon = 0;
   {
     TReadGuard guard(FHeightSource->Lock);
-    if (what & kMapContourFlag) MapView->ShowContours = btnContours && btnContours->isChecked();
+    if (what & kMapContourFlag) MapView->ShowContours = Palettes->btnContours && Palettes->btnContours->isChecked();
     if (raster) {
       // The map's redraw button rebuilt the same place: its zoom stays.
       if (MapView->RedrawRequested) {
@@ -721,7 +721,7 @@ void TView3Dfrm::RefreshMapView(unsigned what) {
   if (MapView->isVisible()) {
     // The terrain renders the roughness/hardness picture only for its own
     // seafloor view; a map showing it over the depth view needs it anew.
-    if (raster && DepthView && MapView->btnShowRH->isChecked()) RenderMapLayer(7, false);
+    if (raster && Palettes->DepthView && MapView->btnShowRH->isChecked()) RenderMapLayer(7, false);
     MapView->InvalidateMap();
   }
   if (raster) {
@@ -963,9 +963,9 @@ void TView3Dfrm::GLSceneViewer1BeforeRender() {
     FBeforeFirstRenderDone = true;
     if (FAutoRangePending) {
       FAutoRangePending = false;
-      if (btnAuto) btnAuto->click();
+      if (Palettes->btnAuto) Palettes->btnAuto->click();
     } else {
-      PaletteFirstRender();
+      Palettes->PaletteFirstRender();
     }
     WriteBootLog("Before first render end", true);
   }

@@ -271,19 +271,30 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
     int32_t FirstX = 0, FirstY = 0;
   };
   TRegridWindow RegridWindowFor(double west, double east, double south, double north) const;
+  // Where the depth grid of a window of s cells from raster cell (px, py)
+  // lies: on the last build's own nodes (its node i lies on the west edge
+  // of raster cell i), first node (GridX, GridY), Span cells a side, its
+  // start level every Step nodes (StartSize a side), so that every level
+  // has its nodes where the build's level of the same spacing had them. It
+  // reaches a Step beyond the window to the west and south.
+  struct TRegridLattice {
+    int GridX = 0, GridY = 0;  // raster cells
+    int Step = 2, StartSize = 5, Span = 8;
+    TGridBounds Bounds;
+  };
+  TRegridLattice RegridLatticeFor(int px, int py, int s) const;
   // The depth grid of a window of s cells (s + 1 nodes a side over b, every
-  // point an anchor, c = 2000) refined from start (WindowStartSize(s) nodes
-  // a side, the raster under the window): what RegridDepthWindow makes of
-  // the list from that start, with each level fed only the points that
-  // reach it.
-  // With buckets (in step with all) the points come from the buckets in
-  // reach instead of a pass over the list.
+  // point an anchor, c = 2000) refined from start (any size, the raster
+  // under the window): what RegridDepthWindow makes of the list from that
+  // start, with each level fed only the points that reach it. With buckets
+  // (in step with all) the points come from the buckets in reach instead of
+  // a pass over the list.
   static std::unique_ptr<TGrid> WindowDepthGrid(const TDepthPoints& all, int s, const TGridBounds& b,
                                                 const TGrid& start, int smoothLevel,
                                                 TPointBuckets* buckets = nullptr);
-  // The side of the squares a re-grid window of s cells of cellSize metres
-  // buckets the depth points by (its first level reaches about 1.75 s
-  // cells: 7 to 14 squares across).
+  // The side of the squares a depth grid of s cells of cellSize metres
+  // buckets the points by (its first level reaches 1.4 to 1.75 s cells:
+  // 5 to 14 squares across).
   static double RegridBucketMetres(int s, int cellSize);
   static int WindowStartSize(int s);
 

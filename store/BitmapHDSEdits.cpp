@@ -84,6 +84,24 @@ std::unique_ptr<TGrid> TKVTBitmapHDS::WindowDepthGrid(const TDepthPoints& all, i
 
 double TKVTBitmapHDS::RegridBucketMetres(int s, int cellSize) { return double(s) * std::max(cellSize, 1) / 4.0; }
 
+TKVTBitmapHDS::TRegridLattice TKVTBitmapHDS::RegridLatticeFor(int px, int py, int s) const {
+  TRegridLattice l;
+  l.Step = std::max(2, s / 2);
+  l.StartSize = 5;
+  l.Span = 4 * l.Step;
+  auto floorTo = [&](int v) { return (v >= 0 ? v / l.Step : -((l.Step - 1 - v) / l.Step)) * l.Step; };
+  l.GridX = floorTo(px) - l.Step;
+  l.GridY = floorTo(py) - l.Step;
+  // The build's last grid has N + 1 nodes over its Mercator bounds.
+  double x0 = MercWest, y0 = MercSouth, dx = (MercEast - MercWest) / n_, dy = (MercNorth - MercSouth) / n_;
+  if (!(dx > 0) || !(dy > 0)) {
+    CellIndexToMerc(WindowLeft, WindowBottom, x0, y0);
+    dx = dy = CellSize;
+  }
+  l.Bounds = {x0 + dx * l.GridX, x0 + dx * (l.GridX + l.Span), y0 + dy * l.GridY, y0 + dy * (l.GridY + l.Span)};
+  return l;
+}
+
 TKVTBitmapHDS::TRegridWindow TKVTBitmapHDS::RegridWindowFor(double west, double east, double south,
                                                             double north) const {
   TRegridWindow w;
@@ -130,6 +148,7 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
   const TRegridWindow win = RegridWindowFor(west, east, south, north);
   const int s = win.Size;
   int px, py, w, h;
+  int depthSize = 0, ox = 0, oy = 0;  // the depth grid's size and the window's offset in it
   TGridBounds b;
   std::unique_ptr<TGrid> first, second;  // depth; or hardness and roughness
   {
@@ -139,9 +158,10 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
     px = win.FirstX - WindowLeft;
     py = win.FirstY - WindowBottom;
     if (px < 0 || py < 0 || px > n_ - 1 || py > n_ - 1) return false;
-    // The window of s cells, cut at the raster's far edges. The grid keeps
-    // the whole window's size (s + 1 nodes, one per cell edge, aligned with
-    // the cells), so every cell of the cut window has its four nodes.
+    // The window of s cells, cut at the raster's far edges. The grids keep
+    // the whole window (s + 1 nodes a side for roughness and hardness, one
+    // per cell edge, aligned with the cells), so every cell of the cut
+    // window has its four nodes.
     w = std::min(s - 1, n_ - 1 - px);
     h = std::min(s - 1, n_ - 1 - py);
     CellIndexToMerc(win.FirstX, win.FirstY, b.xmin, b.ymin);
@@ -154,23 +174,39 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
     // from the window's first cell, and takes their mean (cells beyond the
     // raster's edge count as its last ones). Gridding those levels from the
     // points alone would spread the boat's own line over the whole window.
+    auto cornerMean = [&](const TOpenIntArray& raster, int x, int y) {
+      auto at = [&](int i, int j) { return double(raster(std::clamp(i, 0, n_ - 1), std::clamp(j, 0, n_ - 1))); };
+      return (at(x - 1, y - 1) + at(x, y - 1) + at(x - 1, y) + at(x, y)) / 4.0;
+    };
     const int n0 = WindowStartSize(s);
     auto startOf = [&](const TOpenIntArray& raster) {
       TGrid start(n0, n0);
-      auto at = [&](int x, int y) { return double(raster(std::clamp(x, 0, n_ - 1), std::clamp(y, 0, n_ - 1))); };
       for (int a = 0; a < n0; ++a)
-        for (int c = 0; c < n0; ++c) {
-          const int x = px + a * s / (n0 - 1), y = py + c * s / (n0 - 1);
-          start.Cell(a + 1, c + 1) = (at(x - 1, y - 1) + at(x, y - 1) + at(x - 1, y) + at(x, y)) / 4.0;
-        }
+        for (int c = 0; c < n0; ++c)
+          start.Cell(a + 1, c + 1) = cornerMean(raster, px + a * s / (n0 - 1), py + c * s / (n0 - 1));
       return start;
     };
     if (!rh) {
-      const TGrid start = startOf(Heights);
+      // The depth grid lies on the build's own nodes: a point feeds the
+      // nodes of the cell it lies in, so a grid whose nodes sit elsewhere
+      // puts the same soundings' plateaus on other sides of their lines
+      // than the build did (metres apart on a sloping seabed). Its start
+      // nodes lie a Step beyond the window to the west and south, where
+      // points just outside a grid's first cell would be counted into it.
+      const TRegridLattice lattice = RegridLatticeFor(px, py, s);
+      TGrid start(lattice.StartSize, lattice.StartSize);
+      for (int a = 0; a < lattice.StartSize; ++a)
+        for (int c = 0; c < lattice.StartSize; ++c) {
+          const int x = lattice.GridX + a * lattice.Step, y = lattice.GridY + c * lattice.Step;
+          start.Cell(a + 1, c + 1) = cornerMean(Heights, x, y);
+        }
       auto l = DepthPoints.Lock();
-      depthBucketMetres_ = RegridBucketMetres(s, CellSize);
+      depthBucketMetres_ = RegridBucketMetres(lattice.Span, CellSize);
       depthBuckets_.Sync(*l, l.OtherChanges(), l.HeadInserts(), depthBucketMetres_);
-      first = WindowDepthGrid(*l, s, b, start, smooth, &depthBuckets_);
+      first = WindowDepthGrid(*l, lattice.Span, lattice.Bounds, start, smooth, &depthBuckets_);
+      depthSize = lattice.Span + 1;
+      ox = px - lattice.GridX;
+      oy = py - lattice.GridY;
     } else {
       const TGrid hardStart = startOf(Hardness), roughStart = startOf(Roughness);
       auto l = RHPoints.Lock();
@@ -183,19 +219,21 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
       second = WindowGrid(*l, s, b, roughStart, refine(2));  // roughness
     }
   }
-  // One node per cell edge of the whole window, so the nodes line up with the cells.
-  auto fits = [&](const std::unique_ptr<TGrid>& g) { return g && g->Cols() == s + 1 && g->Rows() == s + 1; };
-  if (!fits(first) || (rh && !fits(second))) throw std::runtime_error("the window grid could not be made");
+  // One node per cell edge of the whole grid, so the nodes line up with the cells.
+  auto fits = [&](const std::unique_ptr<TGrid>& g, int n) { return g && g->Cols() == n && g->Rows() == n; };
+  if (!fits(first, rh ? s + 1 : depthSize) || (rh && !fits(second, s + 1)))
+    throw std::runtime_error("the window grid could not be made");
 
   // The new grid wins at the window's centre; its weight falls evenly to 0
   // at the window's edge, so the cells just inside it meet the untouched
   // ones outside without a step.
   const double K = s / 2;
-  auto blend = [&](TOpenIntArray& raster, const TGrid& grid) {
+  auto blend = [&](TOpenIntArray& raster, const TGrid& grid, int gi, int gj) {
     try {
       for (int r = 1; r <= w + 1; ++r)
         for (int q = 1; q <= h + 1; ++q) {
-          const double g = (grid.Cell(r, q) + grid.Cell(r + 1, q) + grid.Cell(r, q + 1) + grid.Cell(r + 1, q + 1)) / 4.0;
+          const int i = r + gi, j = q + gj;
+          const double g = (grid.Cell(i, j) + grid.Cell(i + 1, j) + grid.Cell(i, j + 1) + grid.Cell(i + 1, j + 1)) / 4.0;
           const double m = std::max(std::fabs(r - K - 0.5), std::fabs(q - K - 0.5)) / K;
           int16_t& cell = raster(px + r - 1, py + q - 1);
           cell = Clamp16(double(cell) * m + (1.0 - m) * g);
@@ -207,11 +245,11 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
   {
     TWriteGuard g(Lock);
     if (!rh) {
-      blend(Heights, *first);
+      blend(Heights, *first, ox, oy);
       MarkDirty(win.FirstX, win.FirstY, win.FirstX + w, win.FirstY + h);
     } else {
-      blend(Hardness, *first);
-      blend(Roughness, *second);
+      blend(Hardness, *first, 0, 0);
+      blend(Roughness, *second, 0, 0);
     }
   }
   if (rh) return true;

@@ -82,6 +82,11 @@ class ChartWindowTest : public ::testing::Test {
                                  data + "/HalvorixPalettes" + name);
     }
     InitialiseRecords(install + "/");
+    // No sea intro: it starts a second after the first picture, at a moment
+    // the machine's load decides, and with the tests' clock moving only in
+    // their own passes it hardly fades: an opaque, pickable sea surface at
+    // height 0 over the marks raised to it. A test of the intro turns it on.
+    WriteAllUsersSetting("DisplayIntro", "b", false);
     SetGridSize(512);
     ConfigRecord.DefaultDB = data + "/bathymetry.fdb";
     HalvorixRecord.TextureUnits = 4;

@@ -282,16 +282,16 @@ TEST_F(CameraTest, LastCameraRoundTripNetCameraAndShortFile) {
 
   struct Case {
     const char* text;
-    sg::Camera* TView3Dfrm::*camera;
+    sg::Camera* TChartScene::*camera;
     QVector3D position;  // of that camera afterwards
   } cases[] = {
       // The net cameras: the sky camera, where it is.
-      {"6\n9\n9\n9\n0\n0\n1\n1\n50\n", &TView3Dfrm::SkyCamera, QVector3D(0, 70, -30)},
-      {"7\n9\n9\n9\n0\n0\n1\n1\n50\n", &TView3Dfrm::SkyCamera, QVector3D(0, 70, -30)},
+      {"6\n9\n9\n9\n0\n0\n1\n1\n50\n", &TChartScene::SkyCamera, QVector3D(0, 70, -30)},
+      {"7\n9\n9\n9\n0\n0\n1\n1\n50\n", &TChartScene::SkyCamera, QVector3D(0, 70, -30)},
       // Cut short: what was read stands.
-      {"4\n5.000\n", &TView3Dfrm::UnderBoatCamera, QVector3D(5, 0, -1)},
+      {"4\n5.000\n", &TChartScene::UnderBoatCamera, QVector3D(5, 0, -1)},
       // A damaged scale: the position and direction stand, scale and focal length do not change.
-      {"2\n1\n16\n-16\n0\n0\n1\n0\n60\n", &TView3Dfrm::FishingCamera, QVector3D(1, 16, -16)},
+      {"2\n1\n16\n-16\n0\n0\n1\n0\n60\n", &TChartScene::FishingCamera, QVector3D(1, 16, -16)},
   };
   for (const Case& c : cases) {
     window->SkyCamera->setPosition(0, 70, -30);
@@ -301,7 +301,7 @@ TEST_F(CameraTest, LastCameraRoundTripNetCameraAndShortFile) {
       out << c.text;
     }
     window->LoadLastCamera();
-    sg::Camera* want = (*window).*(c.camera);
+    sg::Camera* want = window->Ctx.Parts.*(c.camera);
     EXPECT_EQ(window->CurrentCamera(), want) << c.text;
     EXPECT_EQ(want->position(), c.position) << c.text;
     EXPECT_GT(want->sceneScale, 0) << c.text;
@@ -421,7 +421,7 @@ TEST_F(CameraTest, VerticalExaggerationFollowsTheCamerasElevation) {
   HalvorixRecord.VEMode = 2;
   window->GLSceneViewer1->camera = window->SkyCamera;
   window->SkyCamera->setPosition(0, 30, -40);  // distance 50
-  window->VEEdit->setValue(10);               // runs VEEditChange
+  window->Palettes->VEEdit->setValue(10);               // runs VEEditChange
   EXPECT_NEAR(window->FVerticalExaggeration, 10 - 10 * 30.0 / 50, 1e-4);
   // The terrain's heights take it.
   const double cell = HalvorixRecord.HeightSourceResolution, scale = HalvorixRecord.HeightScale;
@@ -434,7 +434,7 @@ TEST_F(CameraTest, VerticalExaggerationFollowsTheCamerasElevation) {
   EXPECT_NEAR(window->TerrainRenderer1->scale().z(), 0.1 * 128.0 / cell / scale, 1e-6);
   // "VEMode" 1: the edit does not move it.
   HalvorixRecord.VEMode = 1;
-  window->VEEdit->setValue(20);
+  window->Palettes->VEEdit->setValue(20);
   EXPECT_FLOAT_EQ(window->FVerticalExaggeration, 0.1f);
 }
 
@@ -739,9 +739,9 @@ TEST_F(CameraTest, FollowAndRecordCaptionsByDayAndNight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.night) + " " + std::to_string(c.follow));
     if (c.night)
-      window->btnMoonClick();
+      window->Palettes->btnMoonClick();
     else
-      window->btnSunClick();
+      window->Palettes->btnSunClick();
     window->chkFollow->setChecked(c.follow);
     window->chkFollowClick();
     EXPECT_EQ(window->chkFollow->palette().color(QPalette::WindowText), c.follows);
@@ -753,7 +753,7 @@ TEST_F(CameraTest, FollowAndRecordCaptionsByDayAndNight) {
     }
   }
   // Day colours again: the captions follow without a click.
-  window->btnSunClick();
+  window->Palettes->btnSunClick();
   EXPECT_EQ(window->chkFollow->palette().color(QPalette::WindowText), QColor(Qt::black));
 }
 

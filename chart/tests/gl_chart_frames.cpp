@@ -102,8 +102,8 @@ TEST_F(ChartFramesTest, AFrameDrawnOnChangeShowsWhatAForcedFrameShows) {
       {"a camera move", [this] { window->CurrentCamera()->moveAroundTarget(-8, 35); }},
       {"another palette",
        [this] {
-         window->cbxPalette->setCurrentIndex(3);
-         window->cbxPaletteClick();
+         window->Palettes->cbxPalette->setCurrentIndex(3);
+         window->Palettes->cbxPaletteClick();
        }},
       {"a mark made beside the boat",
        [this] {

@@ -130,8 +130,29 @@ class ChartMouseTest : public ChartWindowTest {
     Pass();
     QCoreApplication::processEvents();
     viewer = window->GLSceneViewer1;
+    SettleStart();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(window->CurrentCamera(), window->SkyCamera);
     ASSERT_EQ(hds.LoaderState.load(), 2);
+  }
+  // The start's one-shot timers run now, not at a moment the machine's load
+  // decides: the view shown and focused, and, two seconds after the first
+  // picture, the focus handed to the latitude field, which between a press on
+  // the view and its moves would turn a drag into plain cursor moves.
+  void SettleStart() {
+    ASSERT_TRUE(Until([&] {
+      viewer->update();
+      return window->FFirstRenderDone;
+    }));
+    const std::pair<QTimer*, std::function<void()>> once[] = {
+        {window->tmrRender, [&] { window->tmrRenderTimer(); }},
+        {window->tmrPinP, [&] { window->tmrPinPTimer(); }},
+    };
+    for (const auto& [timer, run] : once)
+      if (timer->isActive()) {
+        timer->stop();
+        run();
+      }
   }
   QPoint Centre() const { return QPoint(viewer->width() / 2, viewer->height() / 2); }
   // The pixel of a scene point.
@@ -445,8 +466,8 @@ TEST_F(ChartMouseTest, TwoDepthClicksSetTheLegendRangeShallowFirst) {
   Click(deep);
   Click(shallow);
   EXPECT_FALSE(window->FDepthPickMode);
-  EXPECT_EQ(window->minDepth->currentText().toStdString(), std::to_string(std::lround(-window->TerrainDepthAt(b))));
-  EXPECT_EQ(window->maxDepth->currentText().toStdString(), std::to_string(std::lround(-window->TerrainDepthAt(a))));
+  EXPECT_EQ(window->Palettes->minDepth->currentText().toStdString(), std::to_string(std::lround(-window->TerrainDepthAt(b))));
+  EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), std::to_string(std::lround(-window->TerrainDepthAt(a))));
 }
 
 // The horizontal way a line of the scene points, absolute.

@@ -193,8 +193,8 @@ TEST_F(ChartSettingsTest, LoadsTheTableInBothRunModesWithChecksAndWritesBackNoth
     EXPECT_EQ(window->FBadFixLimit, 9);
     EXPECT_EQ(window->FDropKeys[2].first, 12345);
     EXPECT_EQ(HalvorixRecord.DepthUnitSuffix, "ft");
-    EXPECT_EQ(window->DepthLegend->toolTip().toStdString(), "Feet");
-    EXPECT_EQ(window->lblUnit->text().toStdString(), "ft");
+    EXPECT_EQ(window->Palettes->DepthLegend->toolTip().toStdString(), "Feet");
+    EXPECT_EQ(window->Palettes->lblUnit->text().toStdString(), "ft");
     ASSERT_NE(window->Xsection1, nullptr);
     EXPECT_EQ(window->Xsection1->DepthUnit, "ft");
     EXPECT_TRUE(window->FProfileOpened);
@@ -555,7 +555,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   // Before: no seabed classes, normal re-gridding; the record's net opening
   // cleared by the logger; the follow camera somewhere else.
   ASSERT_EQ(HalvorixRecord.EnableRH, 0);
-  ASSERT_FALSE(window->btnRoughHard->isEnabled());
+  ASSERT_FALSE(window->Palettes->btnRoughHard->isEnabled());
   EXPECT_FALSE(window->actRHEditor->isEnabled());
   EXPECT_EQ(window->actRHEditor->text().toStdString(), "RH Palette Editor");
   window->RHLayer = QImage();
@@ -582,7 +582,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
 
   // The seabed layer was drawn for the map, which shows it.
   EXPECT_EQ(HalvorixRecord.EnableRH, 1);
-  EXPECT_TRUE(window->btnRoughHard->isEnabled());
+  EXPECT_TRUE(window->Palettes->btnRoughHard->isEnabled());
   EXPECT_TRUE(window->actRHEditor->isEnabled());
   ASSERT_FALSE(window->RHLayer.isNull());
   EXPECT_EQ(window->RHLayer.width(), window->FHeightSource->GridSize());

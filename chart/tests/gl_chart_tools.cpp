@@ -78,43 +78,43 @@ TEST_F(ChartToolsTest, PaletteChangesKeepTheTilesAndOnlyANewContourIntervalRebui
   const Step steps[] = {
       {"another palette",
        [](TView3Dfrm& w) {
-         w.cbxPalette->setCurrentIndex(2);
-         w.cbxPaletteClick();
+         w.Palettes->cbxPalette->setCurrentIndex(2);
+         w.Palettes->cbxPaletteClick();
        },
        false},
       {"another range",
        [](TView3Dfrm& w) {
-         w.maxDepth->setEditText("70");
-         w.btnApplyClick();
+         w.Palettes->maxDepth->setEditText("70");
+         w.Palettes->btnApplyClick();
        },
        false},
-      {"flat colours", [](TView3Dfrm& w) { w.btnColorFlatClick(); }, false},
-      {"night", [](TView3Dfrm& w) { w.btnMoonClick(); }, false},
-      {"day", [](TView3Dfrm& w) { w.btnSunClick(); }, false},
-      {"the automatic range", [](TView3Dfrm& w) { w.mnuFullAreaClick(); }, false},
+      {"flat colours", [](TView3Dfrm& w) { w.Palettes->btnColorFlatClick(); }, false},
+      {"night", [](TView3Dfrm& w) { w.Palettes->btnMoonClick(); }, false},
+      {"day", [](TView3Dfrm& w) { w.Palettes->btnSunClick(); }, false},
+      {"the automatic range", [](TView3Dfrm& w) { w.Palettes->mnuFullAreaClick(); }, false},
       {"interval 20",
        [](TView3Dfrm& w) {
-         w.cbxContourInterval->setCurrentText("20");
-         w.btnApplyClick();
+         w.Palettes->cbxContourInterval->setCurrentText("20");
+         w.Palettes->btnApplyClick();
        },
        true},
-      {"interval 20 applied again", [](TView3Dfrm& w) { w.btnApplyClick(); }, false},
+      {"interval 20 applied again", [](TView3Dfrm& w) { w.Palettes->btnApplyClick(); }, false},
       {"contours off",
        [](TView3Dfrm& w) {
-         w.btnContours->setChecked(false);
-         w.btnContoursClick();
+         w.Palettes->btnContours->setChecked(false);
+         w.Palettes->btnContoursClick();
        },
        true},
       {"another palette with contours off",
        [](TView3Dfrm& w) {
-         w.cbxPalette->setCurrentIndex(1);
-         w.cbxPaletteClick();
+         w.Palettes->cbxPalette->setCurrentIndex(1);
+         w.Palettes->cbxPaletteClick();
        },
        false},
       {"contours on",
        [](TView3Dfrm& w) {
-         w.btnContours->setChecked(true);
-         w.btnContoursClick();
+         w.Palettes->btnContours->setChecked(true);
+         w.Palettes->btnContoursClick();
        },
        true},
   };
@@ -161,11 +161,11 @@ TEST_F(ChartToolsTest, ViewThumbnailIsTheViewOnWhiteAtPreviewSize) {
 // from the manage page: the chart takes the package's place and settings.
 TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
   SurveyedWindow(1024, 768, true);
-  window->minDepth->setEditText("2");
-  window->maxDepth->setEditText("45");
-  window->VEEdit->setValue(3);
-  window->cbxContourInterval->setCurrentText("5");
-  window->btnApplyClick();
+  window->Palettes->minDepth->setEditText("2");
+  window->Palettes->maxDepth->setEditText("45");
+  window->Palettes->VEEdit->setValue(3);
+  window->Palettes->cbxContourInterval->setCurrentText("5");
+  window->Palettes->btnApplyClick();
   const double centreLat = window->FHeightSource->CentreLat, centreLon = window->FHeightSource->CentreLon;
   HalvorixRecord.EnableRH = 1;
 
@@ -174,8 +174,8 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
     ran = true;
     EXPECT_EQ(TdlgProgress::Current(), nullptr) << "the progress window closes before the package window";
     EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.tabCreate);
-    EXPECT_EQ(dlg.PaletteFile, window->FPalettePath);
-    EXPECT_EQ(dlg.PaletteName, window->cbxPalette->currentText().toStdString());
+    EXPECT_EQ(dlg.PaletteFile, window->Palettes->FPalettePath);
+    EXPECT_EQ(dlg.PaletteName, window->Palettes->cbxPalette->currentText().toStdString());
     EXPECT_EQ(dlg.MinDepth, 2);
     EXPECT_EQ(dlg.MaxDepth, 45);
     EXPECT_EQ(dlg.VerticalScale, 3);
@@ -209,10 +209,10 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
   window->chkFollow->setChecked(false);
   window->chkFollowClick();
   window->GoToPlace("37.9", "-122.6");
-  window->minDepth->setEditText("0");
-  window->maxDepth->setEditText("100");
-  window->VEEdit->setValue(1);
-  window->btnApplyClick();
+  window->Palettes->minDepth->setEditText("0");
+  window->Palettes->maxDepth->setEditText("100");
+  window->Palettes->VEEdit->setValue(1);
+  window->Palettes->btnApplyClick();
   ASSERT_GT(std::fabs(window->FCentreLat - centreLat), 0.05);
 
   ran = false;
@@ -232,10 +232,10 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
   // Minutes are shown to three decimals: within two metres.
   EXPECT_NEAR(window->FCentreLat, centreLat, 2e-5);
   EXPECT_NEAR(window->FCentreLon, centreLon, 2e-5);
-  EXPECT_EQ(window->minDepth->currentText().toStdString(), "2");
-  EXPECT_EQ(window->maxDepth->currentText().toStdString(), "45");
-  EXPECT_EQ(window->VEEdit->value(), 3);
-  EXPECT_EQ(window->cbxContourInterval->currentText().toStdString(), "5");
+  EXPECT_EQ(window->Palettes->minDepth->currentText().toStdString(), "2");
+  EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "45");
+  EXPECT_EQ(window->Palettes->VEEdit->value(), 3);
+  EXPECT_EQ(window->Palettes->cbxContourInterval->currentText().toStdString(), "5");
   EXPECT_FALSE(window->chkFollow->isChecked());
   EXPECT_EQ(ReadUserInt("Pal-DHigh", 0, false), 45) << "applied and saved";
 

@@ -544,7 +544,7 @@ TEST_F(ChartViewsTest, ALegendChangeRefreshesTheMapWithTheContourSwitch) {
   }
   window->ProcessContourChange();
   ASSERT_EQ(map.ContourLines, &window->FHeightSource->Contours);
-  ASSERT_TRUE(window->btnContours->isChecked());
+  ASSERT_TRUE(window->Palettes->btnContours->isChecked());
   ASSERT_TRUE(map.ShowContours);
   const int withLines = Black(map.ComposeMap());
   EXPECT_GT(withLines, 100) << "the contour line is drawn";
@@ -554,29 +554,29 @@ TEST_F(ChartViewsTest, ALegendChangeRefreshesTheMapWithTheContourSwitch) {
   for (const bool on : {false, true}) {
     SCOPED_TRACE(on ? "on" : "off");
     RefreshCount refreshes(map);
-    window->btnContours->click();
-    EXPECT_EQ(window->btnContours->isChecked(), on);
+    window->Palettes->btnContours->click();
+    EXPECT_EQ(window->Palettes->btnContours->isChecked(), on);
     EXPECT_EQ(map.ShowContours, on);
     EXPECT_GE(refreshes.count(), 1);
     EXPECT_EQ(Black(map.ComposeMap()) > 100, on);
   }
   // The legend on its own: one refresh, the switch taken as it stands.
   {
-    const QSignalBlocker quiet(window->btnContours);
-    window->btnContours->setChecked(false);
+    const QSignalBlocker quiet(window->Palettes->btnContours);
+    window->Palettes->btnContours->setChecked(false);
   }
   RefreshCount refreshes(map);
-  window->LegendChanged();
+  window->Palettes->LegendChanged();
   EXPECT_EQ(refreshes.count(), 1);
   EXPECT_FALSE(map.ShowContours);
   // A map closed still takes it, for when it shows again.
   window->btnSplit->click();
   ASSERT_FALSE(map.isVisible());
   {
-    const QSignalBlocker quiet(window->btnContours);
-    window->btnContours->setChecked(true);
+    const QSignalBlocker quiet(window->Palettes->btnContours);
+    window->Palettes->btnContours->setChecked(true);
   }
-  window->LegendChanged();
+  window->Palettes->LegendChanged();
   EXPECT_EQ(refreshes.count(), 2);
   EXPECT_TRUE(map.ShowContours);
 }

@@ -396,17 +396,17 @@ TEST_F(ChartWindowTest, DepthMarkerPlacedOnTheLegendAndHiddenForAnEmptyRange) {
       {"20", "100", -100, false},  // shallower
   };
   for (const Case& c : cases) {
-    window->minDepth->setEditText(c.low);
-    window->maxDepth->setEditText(c.high);
-    window->shpDepth->hide();
+    window->Palettes->minDepth->setEditText(c.low);
+    window->Palettes->maxDepth->setEditText(c.high);
+    window->Palettes->shpDepth->hide();
     window->PlaceDepthMarker(c.depth);
-    EXPECT_EQ(window->shpDepth->isVisibleTo(window->shpDepth->parentWidget()), c.shown) << c.low << " " << c.depth;
+    EXPECT_EQ(window->Palettes->shpDepth->isVisibleTo(window->Palettes->shpDepth->parentWidget()), c.shown) << c.low << " " << c.depth;
   }
-  window->minDepth->setEditText("0");
-  window->maxDepth->setEditText("100");
+  window->Palettes->minDepth->setEditText("0");
+  window->Palettes->maxDepth->setEditText("100");
   window->PlaceDepthMarker(-500);
-  const int want = int(std::nearbyint((window->DepthLegend->height() - 2) * 0.5)) + window->DepthLegend->y() - 3;
-  EXPECT_EQ(window->shpDepth->y(), want);
+  const int want = int(std::nearbyint((window->Palettes->DepthLegend->height() - 2) * 0.5)) + window->Palettes->DepthLegend->y() - 3;
+  EXPECT_EQ(window->Palettes->shpDepth->y(), want);
 }
 
 TEST(ChartWindowLayout, WindowInsideTheWorkAreaAndScale) {
@@ -538,28 +538,28 @@ TEST_F(ChartWindowTest, PaletteKeysLoadIntoTheToolbarAndSaveBack) {
   WriteUserSetting("Pal-DayTime", "b", true);
   WriteUserSetting("Pal-VScale", "i", int64_t(400));  // out of range: 1
   Create();
-  EXPECT_EQ(window->minDepth->currentText().toStdString(), "5");
-  EXPECT_EQ(window->maxDepth->currentText().toStdString(), "60");
-  EXPECT_EQ(window->cbxPalette->currentText().toStdString(), "Halvorix #3");
-  EXPECT_EQ(window->FPalettePath, data + "/HalvorixPalettes/pal2.cpt");
-  EXPECT_EQ(window->cbxContourInterval->currentText().toStdString(), "25");
-  EXPECT_FALSE(window->btnContours->isChecked());
-  EXPECT_EQ(window->lblContouring->text().toStdString(), "Contouring Off");
-  EXPECT_TRUE(window->btnColorFlat->isChecked());
-  EXPECT_EQ(window->cbxShading->currentIndex(), 2);
+  EXPECT_EQ(window->Palettes->minDepth->currentText().toStdString(), "5");
+  EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "60");
+  EXPECT_EQ(window->Palettes->cbxPalette->currentText().toStdString(), "Halvorix #3");
+  EXPECT_EQ(window->Palettes->FPalettePath, data + "/HalvorixPalettes/pal2.cpt");
+  EXPECT_EQ(window->Palettes->cbxContourInterval->currentText().toStdString(), "25");
+  EXPECT_FALSE(window->Palettes->btnContours->isChecked());
+  EXPECT_EQ(window->Palettes->lblContouring->text().toStdString(), "Contouring Off");
+  EXPECT_TRUE(window->Palettes->btnColorFlat->isChecked());
+  EXPECT_EQ(window->Palettes->cbxShading->currentIndex(), 2);
   EXPECT_EQ(window->FHeightSource->Shading, 13);
-  EXPECT_EQ(window->VEEdit->value(), 1);
+  EXPECT_EQ(window->Palettes->VEEdit->value(), 1);
   EXPECT_EQ(window->TerrainRenderer1->ContourInterval, 0);
   // The palette spans 5 .. 60 m as heights (x10, negative down).
   EXPECT_EQ(window->FDepthPalette->GetEntry(0).Z1, -600);
   EXPECT_EQ(window->FDepthPalette->GetEntry(window->FDepthPalette->Count() - 1).Z2, -50);
 
   // Changes go back to the profile with Apply.
-  window->maxDepth->setEditText("80");
-  window->btnContours->click();
-  window->cbxContourInterval->setCurrentText("50");
-  window->btnColorSmooth->click();
-  window->btnApplyClick();
+  window->Palettes->maxDepth->setEditText("80");
+  window->Palettes->btnContours->click();
+  window->Palettes->cbxContourInterval->setCurrentText("50");
+  window->Palettes->btnColorSmooth->click();
+  window->Palettes->btnApplyClick();
   EXPECT_EQ(ReadUserInt("Pal-DHigh", 0, false), 80);
   EXPECT_TRUE(ReadUserBool("Pal-ContourOn", false, false));
   EXPECT_DOUBLE_EQ(ReadUserFloat("Pal-ContourInterval", 0, false), 50);
@@ -574,15 +574,15 @@ TEST_F(ChartWindowTest, AnUnusableStoredRangeRunsTheAutomaticRangeBeforeTheFirst
   WriteUserSetting("Pal-DLow", "i", int64_t(50));
   WriteUserSetting("Pal-DHigh", "i", int64_t(50));
   Create();
-  EXPECT_FALSE(window->FRangeReset);
-  EXPECT_TRUE(window->IsPaletteRangeValid());
-  EXPECT_LT(window->minDepth->currentText().toInt(), window->maxDepth->currentText().toInt());
+  EXPECT_FALSE(window->Palettes->FRangeReset);
+  EXPECT_TRUE(window->Palettes->IsPaletteRangeValid());
+  EXPECT_LT(window->Palettes->minDepth->currentText().toInt(), window->Palettes->maxDepth->currentText().toInt());
 
   // A range that is not a number: Apply warns and nothing changes.
   const auto before = window->FDepthPalette->GetEntry(0).Z1;
-  window->maxDepth->setEditText("abc");
+  window->Palettes->maxDepth->setEditText("abc");
   prompts.messages.clear();
-  window->btnApplyClick();
+  window->Palettes->btnApplyClick();
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "Warning! Invalid palette range. Please adjust before applying.");
   EXPECT_EQ(window->FDepthPalette->GetEntry(0).Z1, before);
@@ -613,16 +613,16 @@ TEST_F(ChartWindowTest, TheFirstRenderLoadsThePaletteAgainOnlyWhenItNoLongerMatc
     dm.reset();
     Create();
     window->resize(1024, 768);
-    const int64_t loads = window->FDepthPaletteLoads;
+    const int64_t loads = window->Palettes->FDepthPaletteLoads;
     window->FormShow();
     for (int i = 0; i < 20 && !window->FFirstRenderDone; ++i) {
       window->GLSceneViewer1->update();
       QCoreApplication::processEvents();
     }
     ASSERT_TRUE(window->FBeforeFirstRenderDone);
-    EXPECT_EQ(window->DepthView, c.depthView);
-    EXPECT_EQ(window->FDepthPaletteLoads - loads, c.loadsAgain ? 1 : 0);
-    EXPECT_TRUE(window->PaletteMatchesTerrain());
+    EXPECT_EQ(window->Palettes->DepthView, c.depthView);
+    EXPECT_EQ(window->Palettes->FDepthPaletteLoads - loads, c.loadsAgain ? 1 : 0);
+    EXPECT_TRUE(window->Palettes->PaletteMatchesTerrain());
     EXPECT_NEAR(window->FDepthPalette->GetEntry(0).Z1, c.deepest, 2);
     EXPECT_TRUE(prompts.messages.empty());
   }
@@ -638,32 +638,32 @@ TEST_F(ChartWindowTest, MissingOrEmptyPaletteFilesKeepAUsablePalette) {
   std::filesystem::create_directories(data + "/UserPalettes");
   std::ofstream(data + "/UserPalettes/Empty.cpt") << "# nothing\n\nB 0 0 0\n";
   prompts.messages.clear();
-  window->LoadDepthPalette("Empty");
+  window->Palettes->LoadDepthPalette("Empty");
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "Missing palette file " + data + "/UserPalettes/Empty.cpt. Switching to default");
   EXPECT_EQ(window->FDepthPalette->Count(), bands);
   // A name reaching outside the folders counts as missing: item 0 instead.
   prompts.messages.clear();
-  window->LoadDepthPalette("../HalvorixPalettes/pal3");
+  window->Palettes->LoadDepthPalette("../HalvorixPalettes/pal3");
   ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(window->FPalettePath, data + "/HalvorixPalettes/pal0.cpt");
+  EXPECT_EQ(window->Palettes->FPalettePath, data + "/HalvorixPalettes/pal0.cpt");
   // The palette creator's call lists and applies a new palette.
   std::ofstream(data + "/UserPalettes/Reef.cpt") << "0 255 0 0 10 0 0 255\n10 0 0 255 20 0 255 0\n";
   window->SelectDepthPalette("Reef", true);
-  EXPECT_EQ(window->cbxPalette->currentText().toStdString(), "Reef");
+  EXPECT_EQ(window->Palettes->cbxPalette->currentText().toStdString(), "Reef");
   EXPECT_EQ(window->FDepthPalette->Count(), 2);
   EXPECT_EQ(ReadUserString("Pal-DName", "", false), "Reef");
   // System palettes cannot be deleted; a user palette can.
-  window->cbxPalette->setCurrentIndex(0);
+  window->Palettes->cbxPalette->setCurrentIndex(0);
   prompts.messages.clear();
-  window->btnDeleteClick();
+  window->Palettes->btnDeleteClick();
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "Can not delete a system palette.");
-  window->cbxPalette->setCurrentIndex(window->cbxPalette->findText("Reef"));
+  window->Palettes->cbxPalette->setCurrentIndex(window->Palettes->cbxPalette->findText("Reef"));
   prompts.answers = {true};
-  window->btnDeleteClick();
+  window->Palettes->btnDeleteClick();
   EXPECT_FALSE(std::filesystem::exists(data + "/UserPalettes/Reef.cpt"));
-  EXPECT_EQ(window->cbxPalette->findText("Reef"), -1);
+  EXPECT_EQ(window->Palettes->cbxPalette->findText("Reef"), -1);
 }
 
 TEST_F(ChartWindowTest, DepthUnitsConvertTheRangeAndIntervalAndBack) {
@@ -675,32 +675,32 @@ TEST_F(ChartWindowTest, DepthUnitsConvertTheRangeAndIntervalAndBack) {
   Create();
   const auto deep = window->FDepthPalette->GetEntry(0).Z1;
   window->Feet1Click();
-  EXPECT_EQ(window->maxDepth->currentText().toStdString(), "9842");
-  EXPECT_EQ(window->cbxContourInterval->currentText().toStdString(), "33");
-  EXPECT_EQ(window->lblUnit->text().toStdString(), "ft");
-  EXPECT_EQ(window->DepthLegend->toolTip().toStdString(), "Feet");
+  EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "9842");
+  EXPECT_EQ(window->Palettes->cbxContourInterval->currentText().toStdString(), "33");
+  EXPECT_EQ(window->Palettes->lblUnit->text().toStdString(), "ft");
+  EXPECT_EQ(window->Palettes->DepthLegend->toolTip().toStdString(), "Feet");
   EXPECT_TRUE(window->Feet1->isChecked());
   EXPECT_NEAR(window->FDepthPalette->GetEntry(0).Z1, deep, 2);  // the same depths on the terrain
   window->MetersClick();
-  EXPECT_EQ(window->maxDepth->currentText().toStdString(), "3000");
-  EXPECT_EQ(window->minDepth->currentText().toStdString(), "0");
+  EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "3000");
+  EXPECT_EQ(window->Palettes->minDepth->currentText().toStdString(), "0");
   // Fathoms show the interval with two decimals (33 ft is 5.50 fm).
   window->Fathoms1Click();
-  EXPECT_EQ(window->cbxContourInterval->currentText().toStdString(), "5.50");
-  EXPECT_EQ(window->maxDepth->currentText().toStdString(), "1640");
+  EXPECT_EQ(window->Palettes->cbxContourInterval->currentText().toStdString(), "5.50");
+  EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "1640");
   window->MetersClick();
-  window->maxDepth->setEditText("3000");
+  window->Palettes->maxDepth->setEditText("3000");
   // An interval that is not a number takes 10 and the unit still changes.
-  window->cbxContourInterval->setCurrentText("abc");
+  window->Palettes->cbxContourInterval->setCurrentText("abc");
   window->Feet1Click();
-  EXPECT_EQ(window->cbxContourInterval->currentText().toStdString(), "33");
-  EXPECT_EQ(window->maxDepth->currentText().toStdString(), "9842");
+  EXPECT_EQ(window->Palettes->cbxContourInterval->currentText().toStdString(), "33");
+  EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "9842");
   // Feet below 1: the note, and the third item.
   prompts.messages.clear();
-  window->cbxContourInterval->setCurrentText("0.5");
+  window->Palettes->cbxContourInterval->setCurrentText("0.5");
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "Please note: When using feet for depth units, 1 is the minimum contour interval");
-  EXPECT_EQ(window->cbxContourInterval->currentIndex(), 2);
+  EXPECT_EQ(window->Palettes->cbxContourInterval->currentIndex(), 2);
   window->MetersClick();
 }
 
@@ -862,27 +862,27 @@ TEST_F(ChartWindowTest, DayAndNightSchemesOfTheToolbar) {
   const char* dir = std::getenv("HX_TEST_SHOTS");
   const std::string out = dir ? dir : data;
   HalvorixRecord.Interface = 0;
-  window->btnSunClick();
+  window->Palettes->btnSunClick();
   QCoreApplication::processEvents();
   GrabChartWindow(*window).save(QString::fromStdString(out + "/chart_day.png"));
-  EXPECT_FALSE(window->FNightScheme);
+  EXPECT_FALSE(window->Palettes->FNightScheme);
   EXPECT_EQ(window->pnlLeftToolbar->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
   EXPECT_EQ(ReadUserInt("DayPalette", -1, false), 0);
-  window->btnMoonClick();
+  window->Palettes->btnMoonClick();
   QCoreApplication::processEvents();
   GrabChartWindow(*window).save(QString::fromStdString(out + "/chart_night.png"));
-  EXPECT_TRUE(window->FNightScheme);
+  EXPECT_TRUE(window->Palettes->FNightScheme);
   EXPECT_EQ(window->pnlLeftToolbar->palette().color(QPalette::Window), QColor(0x3F, 0x3F, 0x3F));
   EXPECT_EQ(window->pnlTools->palette().color(QPalette::Window), QColor(0x3F, 0x3F, 0x3F));
-  EXPECT_EQ(window->btnApply->palette().color(QPalette::ButtonText), QColor(Qt::white));
-  EXPECT_EQ(window->minDepth->palette().color(QPalette::Base), QColor(0xC0, 0xC0, 0xC0));
+  EXPECT_EQ(window->Palettes->btnApply->palette().color(QPalette::ButtonText), QColor(Qt::white));
+  EXPECT_EQ(window->Palettes->minDepth->palette().color(QPalette::Base), QColor(0xC0, 0xC0, 0xC0));
   EXPECT_EQ(ReadUserInt("DayPalette", -1, false), 1);
   EXPECT_FALSE(ReadUserBool("Pal-DayTime", true, false));
   EXPECT_EQ(window->GLMaterialLibrary1->find("contrast")->texture().image().pixelColor(0, 0), QColor(3, 3, 3));
   // Interface 3 keeps the light colours at night but still darkens the terrain.
   HalvorixRecord.Interface = 3;
-  window->ApplyNightColours(true);
-  EXPECT_FALSE(window->FNightScheme);
+  window->Palettes->ApplyNightColours(true);
+  EXPECT_FALSE(window->Palettes->FNightScheme);
   EXPECT_EQ(window->GLMaterialLibrary1->find("contrast")->texture().image().pixelColor(0, 0), QColor(3, 3, 3));
   HalvorixRecord.Interface = 0;
 }
@@ -902,8 +902,8 @@ TEST_F(ChartWindowTest, StartsWhenTheRememberedSeabedPaletteIsDamaged) {
   const auto start = std::chrono::steady_clock::now();
   Create();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-  ASSERT_TRUE(window->FRHGrid);
-  EXPECT_EQ(window->cbxRHPalettes->currentText(), "Cut.rh");
+  ASSERT_TRUE(window->Palettes->FRHGrid);
+  EXPECT_EQ(window->Palettes->cbxRHPalettes->currentText(), "Cut.rh");
   ASSERT_FALSE(prompts.messages.empty());
   EXPECT_NE(std::find(prompts.messages.begin(), prompts.messages.end(),
                       "Invalid palette file. Error=line 11 holds NUL bytes (a damaged file)"),
@@ -918,28 +918,28 @@ TEST_F(ChartWindowTest, SeafloorViewShowsTheClassTableAndItsPalettes) {
   WriteAllUsersSetting("EnableRH", "b", true);
   Create();
   HalvorixRecord.EnableRH = 1;
-  window->UpdateRHButton();
-  EXPECT_TRUE(window->btnRoughHard->isEnabled());
-  EXPECT_EQ(window->btnRoughHard->toolTip().toStdString(), "Roughness/Hardness Palette");
-  EXPECT_NE(window->cbxRHPalettes->findText("Mine.rh"), -1);
-  window->btnDepthClick(false);
-  EXPECT_FALSE(window->DepthView);
-  EXPECT_TRUE(window->pnlRH->isVisibleTo(window->pnlLeftToolbar));
-  EXPECT_TRUE(window->cbxRHPalettes->isVisibleTo(window->pnlLeftToolbar));
-  EXPECT_FALSE(window->cbxPalette->isVisibleTo(window->pnlLeftToolbar));
-  EXPECT_GE(window->vleSeafloor->rowCount(), 31);
+  window->Palettes->UpdateRHButton();
+  EXPECT_TRUE(window->Palettes->btnRoughHard->isEnabled());
+  EXPECT_EQ(window->Palettes->btnRoughHard->toolTip().toStdString(), "Roughness/Hardness Palette");
+  EXPECT_NE(window->Palettes->cbxRHPalettes->findText("Mine.rh"), -1);
+  window->Palettes->btnDepthClick(false);
+  EXPECT_FALSE(window->Palettes->DepthView);
+  EXPECT_TRUE(window->Palettes->pnlRH->isVisibleTo(window->pnlLeftToolbar));
+  EXPECT_TRUE(window->Palettes->cbxRHPalettes->isVisibleTo(window->pnlLeftToolbar));
+  EXPECT_FALSE(window->Palettes->cbxPalette->isVisibleTo(window->pnlLeftToolbar));
+  EXPECT_GE(window->Palettes->vleSeafloor->rowCount(), 31);
   EXPECT_FALSE(ReadAllUsersBool("DepthView", true, false));
   // A default seabed palette cannot be deleted.
-  window->cbxRHPalettes->addItem("Halvorix.rhd");
-  window->cbxRHPalettes->setCurrentIndex(window->cbxRHPalettes->count() - 1);
+  window->Palettes->cbxRHPalettes->addItem("Halvorix.rhd");
+  window->Palettes->cbxRHPalettes->setCurrentIndex(window->Palettes->cbxRHPalettes->count() - 1);
   prompts.messages.clear();
-  window->btnDeleteClick();
+  window->Palettes->btnDeleteClick();
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "Can not delete a default RH palette.");
-  window->btnDepthClick(true);
-  EXPECT_TRUE(window->DepthView);
-  EXPECT_FALSE(window->pnlRH->isVisibleTo(window->pnlLeftToolbar));
+  window->Palettes->btnDepthClick(true);
+  EXPECT_TRUE(window->Palettes->DepthView);
+  EXPECT_FALSE(window->Palettes->pnlRH->isVisibleTo(window->pnlLeftToolbar));
   HalvorixRecord.EnableRH = 0;
-  window->UpdateRHButton();
-  EXPECT_EQ(window->btnRoughHard->toolTip().toStdString(), "Roughness/Hardness disabled");
+  window->Palettes->UpdateRHButton();
+  EXPECT_EQ(window->Palettes->btnRoughHard->toolTip().toStdString(), "Roughness/Hardness disabled");
 }

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -177,14 +178,14 @@ TEST_F(TerrainDisplayTest, FourUnitsCombineTheLitReliefAndTheLightAngleShowsOnSl
   EXPECT_LE(std::abs(Grey(north.pixel(flat.toPoint())) - Grey(south.pixel(flat.toPoint()))), 4);
 
   // Night: the contrast texture darkens the same view.
-  window->SetContrastLevel(false);
+  window->Palettes->SetContrastLevel(false);
   const QImage day = Frame();
-  window->SetContrastLevel(true);
+  window->Palettes->SetContrastLevel(true);
   EXPECT_LT(Grey(Frame().pixel(flat.toPoint())) + 10, Grey(day.pixel(flat.toPoint())));
   // And the whole night scheme as the skipper sees it.
-  window->btnMoonClick();
+  window->Palettes->btnMoonClick();
   Shot(Frame(), "terrain_4units_night");
-  window->btnSunClick();
+  window->Palettes->btnSunClick();
   Shot(Frame(), "terrain_4units_day");
 
   // Land drawn from the land layer on unit 3.
@@ -266,7 +267,7 @@ TEST_F(TerrainDisplayTest, TwoUnitsLightTheReliefTimesTheLayerAndTheSeabedViewSw
   // The seabed view wears the seabed layer instead.
   HalvorixRecord.EnableRH = 1;
   HalvorixRecord.RHInterpolate = 0;
-  window->DepthView = false;
+  window->Palettes->DepthView = false;
   window->ApplyRHTexture();
   EXPECT_EQ(shader->texture2Name, "RHtex");
   ASSERT_FALSE(window->RHLayer.isNull());
@@ -274,7 +275,7 @@ TEST_F(TerrainDisplayTest, TwoUnitsLightTheReliefTimesTheLayerAndTheSeabedViewSw
   // No seabed soundings: white below the water, land above.
   EXPECT_EQ(window->RHLayer.pixel(10, 10), qRgb(255, 255, 255));
   Shot(Frame(), "terrain_2units_seabed");
-  window->DepthView = true;
+  window->Palettes->DepthView = true;
   window->RefreshTerrainTexture();
   EXPECT_EQ(shader->texture2Name, "landtex");
 }
@@ -383,8 +384,8 @@ TEST_F(TerrainDisplayTest, TheAppliedVerticalScaleReachesTheRendererTheMarksAndT
   for (const Case& c : cases) {
     HalvorixRecord.VEMode = c.mode;
     if (c.mode == 1) {
-      window->VEEdit->setValue(int(c.value));
-      window->LegendChanged();
+      window->Palettes->VEEdit->setValue(int(c.value));
+      window->Palettes->LegendChanged();
     } else {
       window->SetVerticalExaggeration(float(c.value));
     }
@@ -423,7 +424,7 @@ TEST_F(TerrainDisplayTest, HeightEventsFromTheLoaderThreadOnlySetFlagsAndTheFram
   EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep,
                   float((hs.BuildEast - hs.BuildWest) / parts[std::clamp<int>(HalvorixRecord.RegridSize, 0, 2)]));
   EXPECT_EQ(window->FWorkingSetTrims, trims + 1);
-  EXPECT_FALSE(window->FStarting);
+  EXPECT_FALSE(window->Palettes->FStarting);
   EXPECT_EQ(window->txtAlt->text().toStdString(), "Mode: Sea  Alt: Sealevel");
 
   // Lake mode shows the lake in the status texts after the next change.
@@ -636,6 +637,44 @@ TEST_F(TerrainDisplayTest, SeaSurfaceDialogStoresItsChoiceAndTheSeaTextureShows)
   EXPECT_EQ(ReadUserInt("SeaAlpha", 0, false), 3);
 }
 
+// The sea intro ("Display sealevel intro on startup") waits from the first
+// picture, and only when chosen: off, the sea never flashes.
+TEST_F(TerrainDisplayTest, TheSeaIntroIsArmedByTheFirstPictureOnlyWhenChosen) {
+  std::optional<bool> armed;  // the timer's state just after the first picture
+  for (const bool intro : {false, true}) {
+    SCOPED_TRACE(intro ? "intro on" : "intro off");
+    WriteAllUsersSetting("DisplayIntro", "b", intro);
+    window.reset();
+    dm.reset();
+    Create();
+    EXPECT_FALSE(window->tmrTasks->isActive()) << "armed before the first picture";
+    armed.reset();
+    const auto after = window->GLSceneViewer1->afterRender;
+    window->GLSceneViewer1->afterRender = [this, &armed, after](sg::SceneViewer& v) {
+      after(v);
+      if (!armed && window->FFirstRenderDone) armed = window->tmrTasks->isActive();
+    };
+    window->resize(1024, 700);
+    window->FormShow();
+    ASSERT_TRUE(Until([&] {
+      window->GLSceneViewer1->update();
+      return armed.has_value();
+    }));
+    window->GLSceneViewer1->afterRender = after;
+    EXPECT_EQ(*armed, intro);
+    EXPECT_EQ(window->tmrTasks->interval(), 1000);
+    if (intro) continue;
+    // Well past the second: no flash began.
+    bool flashed = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    Until([&] {
+      flashed = flashed || window->FSeaFlashing;
+      return std::chrono::steady_clock::now() > end;
+    });
+    EXPECT_FALSE(flashed);
+  }
+}
+
 // ---- relief, light, day and night -------------------------------------------------------------
 
 // The terrain as the running chart shows it in Inshore mode (tenths of metres): a
@@ -655,7 +694,7 @@ class ReliefTest : public TerrainDisplayTest {
     WriteUserSetting("Pal-DayTime", "b", day);
     Make(0);
     ASSERT_EQ(HalvorixRecord.HeightScale, 10);
-    ASSERT_EQ(window->btnMoon->isChecked(), !day);
+    ASSERT_EQ(window->Palettes->btnMoon->isChecked(), !day);
     n = window->FHeightSource->GridSize();
   }
   // The shoal arrives as the soundings' re-grids bring it: new heights, the
@@ -673,7 +712,7 @@ class ReliefTest : public TerrainDisplayTest {
     hs.MakeNormal();
     hs.MarkDirty();
     window->ApplyReliefTexture();
-    window->btnApplyClick();
+    window->Palettes->btnApplyClick();
   }
   int Cx() const { return n / 2 + 20; }
   int Cy() const { return n / 2 + 12; }
@@ -708,8 +747,8 @@ class ReliefTest : public TerrainDisplayTest {
   }
   // The shading choice as the skipper makes it.
   void Shading(int index) {
-    window->cbxShading->setCurrentIndex(index);
-    window->cbxShadingClick();
+    window->Palettes->cbxShading->setCurrentIndex(index);
+    window->Palettes->cbxShadingClick();
   }
 };
 
@@ -732,9 +771,9 @@ TEST_F(ReliefTest, DayNightAndShadingOnTheSlopesAndTheLightPicksItsSide) {
     Shading(row.index);
     for (int night = 0; night < 2; ++night) {
       if (night)
-        window->btnMoonClick();
+        window->Palettes->btnMoonClick();
       else
-        window->btnSunClick();
+        window->Palettes->btnSunClick();
       const QImage f = Frame();
       Shot(f, QString("relief_shading%1_%2").arg(row.index).arg(night ? "night" : "day").toLatin1().constData());
       row.mean[night] = Mean(f, area);
@@ -771,7 +810,7 @@ TEST_F(ReliefTest, DayNightAndShadingOnTheSlopesAndTheLightPicksItsSide) {
   // Light from opposite sides, set as the light dialog sets it: the slope
   // facing the light is the brighter one.
   Shading(4);
-  window->btnSunClick();
+  window->Palettes->btnSunClick();
   struct Side {
     int angle;
     std::function<QPoint()> facing, away;
@@ -809,7 +848,7 @@ TEST_F(ReliefTest, NightClickedAndNightAtTheStartLookTheSame) {
   Start(true);
   Shoal();
   const QImage day = Frame();
-  window->btnMoonClick();
+  window->Palettes->btnMoonClick();
   const QImage clicked = Frame();
   Shot(clicked, "relief_night_clicked");
   double diff = 0;

@@ -227,6 +227,40 @@ TEST_F(RegridTest, TheBucketsFollowTheListAcrossInsertsEditsAndReloads) {
   EXPECT_EQ(hds->DepthPoints.Count(), twin->DepthPoints.Count());
 }
 
+TEST_F(RegridTest, AWindowOverTheBuildOfTheSameSoundingsKeepsItsRelief) {
+  // Three lines 20 cells apart over a sloping seabed, sounded every 0.8
+  // cells and built into the raster; then the frame loop's windows (16
+  // cells) along the lines, placed on the boat wherever it is, grid the
+  // same soundings again.
+  auto seabed = [](double x, double y) { return -(1000.0 + 7.0 * x + 13.0 * y + 0.05 * x * y); };
+  size_t soundings = 0;
+  for (double y : {13.3, 33.3, 53.3})
+    for (double x = 2.0; x < 62.0; x += 0.8, ++soundings) {
+      double mx, my;
+      hds->CellToMerc(float(x + hds->WindowLeft), float(y + hds->WindowBottom), mx, my);
+      hds->InsertDepthPoint({float(mx), float(my), float(seabed(x, y))});
+    }
+  ASSERT_TRUE(hds->LoadRasterAt(0, 0));  // the same box: the list as it is
+  ASSERT_EQ(hds->DepthPoints.Count(), soundings);
+  const TOpenIntArray built = hds->Heights;
+  ASSERT_LT(built(32, 33), -1500);
+
+  for (double y : {13.3, 33.3, 53.3})
+    for (double x = 8.0; x < 56.0; x += 2.7) {
+      const Box box = BoxOf(int(x) - 16, int(y) - 16, int(x) + 16, int(y) + 16);
+      hds->ReGridRaster(box.west, box.east, box.south, box.north);
+    }
+  // The seabed slopes 7 and 13 units a cell. A window whose nodes lay
+  // elsewhere than the build's put the lines' plateaus on other sides and
+  // moved cells by four cells' slope and more (57 units). On the build's
+  // nodes only its start differs: the raster's mean around a node where the
+  // build had the node itself, about a cell's slope at most.
+  int worst = 0;
+  for (int x = 0; x < N; ++x)
+    for (int y = 0; y < N; ++y) worst = std::max(worst, std::abs(hds->Heights(x, y) - built(x, y)));
+  EXPECT_LT(worst, 20) << "the re-grids moved the build's relief";
+}
+
 TEST_F(RegridTest, TheShadedReliefIsRebuiltAfterMoreThanRegridsPerShading) {
   hds->InsertDepthPoint(PointAt(32, 32, -3000));
   const Box box = BoxOf(24, 24, 40, 40);
@@ -300,31 +334,36 @@ TEST(WindowDepthGrid, IsTheWindowDriverOverEveryPointSumForSum) {
         for (int j = -1; j <= s + 1; j += std::max(1, s / 8))
           pts.insert(pts.begin() + ptrdiff_t(next() * double(pts.size())),
                      {float(bs.xmin + 20.0 * i), float(bs.ymin + 20.0 * j), float(-100 - 2000 * next())});
-      // The raster under the window starts the levels.
-      const int n0 = TKVTBitmapHDS::WindowStartSize(s);
-      TGrid start(n0, n0);
-      for (int i = 1; i <= n0; ++i)
-        for (int j = 1; j <= n0; ++j) start.Cell(i, j) = -100 - 2000 * next();
-      TDepthPoints copy = pts;
-      TGridContext ctx;
-      ctx.smoothLevel = smooth;
-      auto expected = RegridDepthWindow(copy, int(copy.size()), {0, 0, s + 1, s + 1}, 2000.0, bs, ctx, &start);
-      auto got = TKVTBitmapHDS::WindowDepthGrid(pts, s, bs, start, smooth);
-      ASSERT_EQ(got->Cols(), s + 1);
-      ASSERT_EQ(expected->Cols(), s + 1);
-      for (int i = 1; i <= s + 1; ++i)
-        for (int j = 1; j <= s + 1; ++j) ASSERT_EQ(got->Cell(i, j), expected->Cell(i, j)) << i << ", " << j;
-      // The same with the points taken from buckets: squares of the re-grid's
-      // size, small ones that wrap the table within the points' spread, and
-      // one square over everything.
-      for (double metres : {TKVTBitmapHDS::RegridBucketMetres(s, 20), 4.0, 1e6}) {
-        SCOPED_TRACE("squares of " + std::to_string(metres) + " m");
-        TPointBuckets buckets;
-        buckets.Rebuild(pts, metres);
-        got = TKVTBitmapHDS::WindowDepthGrid(pts, s, bs, start, smooth, &buckets);
+      // The raster under the window starts the levels: a grid of the
+      // window's own start size (roughness and hardness), or the depth
+      // re-grid's 5 nodes a side (a span of 4 start steps).
+      for (int n0 : {TKVTBitmapHDS::WindowStartSize(s), 5}) {
+        if (n0 == 5 && (s < 4 || s % 4 != 0)) continue;
+        SCOPED_TRACE("start " + std::to_string(n0));
+        TGrid start(n0, n0);
+        for (int i = 1; i <= n0; ++i)
+          for (int j = 1; j <= n0; ++j) start.Cell(i, j) = -100 - 2000 * next();
+        TDepthPoints copy = pts;
+        TGridContext ctx;
+        ctx.smoothLevel = smooth;
+        auto expected = RegridDepthWindow(copy, int(copy.size()), {0, 0, s + 1, s + 1}, 2000.0, bs, ctx, &start);
+        auto got = TKVTBitmapHDS::WindowDepthGrid(pts, s, bs, start, smooth);
         ASSERT_EQ(got->Cols(), s + 1);
+        ASSERT_EQ(expected->Cols(), s + 1);
         for (int i = 1; i <= s + 1; ++i)
           for (int j = 1; j <= s + 1; ++j) ASSERT_EQ(got->Cell(i, j), expected->Cell(i, j)) << i << ", " << j;
+        // The same with the points taken from buckets: squares of the
+        // re-grid's size, small ones that wrap the table within the points'
+        // spread, and one square over everything.
+        for (double metres : {TKVTBitmapHDS::RegridBucketMetres(s, 20), 4.0, 1e6}) {
+          SCOPED_TRACE("squares of " + std::to_string(metres) + " m");
+          TPointBuckets buckets;
+          buckets.Rebuild(pts, metres);
+          got = TKVTBitmapHDS::WindowDepthGrid(pts, s, bs, start, smooth, &buckets);
+          ASSERT_EQ(got->Cols(), s + 1);
+          for (int i = 1; i <= s + 1; ++i)
+            for (int j = 1; j <= s + 1; ++j) ASSERT_EQ(got->Cell(i, j), expected->Cell(i, j)) << i << ", " << j;
+        }
       }
     }
 }

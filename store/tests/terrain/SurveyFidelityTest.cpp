@@ -3,7 +3,9 @@
 // the height source as the chart's frame loop pushes it, with its re-grids,
 // and the chart re-centres on the boat twice on the way. The live raster must
 // show the survey's seabed, agree with a full rebuild of the same cells and
-// have no wall: no step far beyond the seabed's own.
+// have no wall: no step far beyond the seabed's own; and the frame loop's
+// re-grids over a rebuilt raster must keep the relief the build drew. The
+// three rasters and their differences go into HX_TEST_SHOTS.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -19,6 +21,7 @@
 #include "cellkey/Tessdex.h"
 #include "foundation/Mercator.h"
 #include "foundation/Records.h"
+#include "foundation/UserMessage.h"
 #include "logger/tools/SimTracks.h"
 #include "store/BitmapHDS.h"
 #include "store/LivePush.h"
@@ -163,6 +166,7 @@ class SurveyFidelityTest : public DbTest {
     lastX_ = -cx;
     lastY_ = cy;
     regridDistance_ = 0;
+    builtUpTo_ = soundings_.size();
     // The re-grid box: a 32nd of the raster's width each way.
     regridStep_ = (hds->BuildEast - hds->BuildWest) / 32;
   }
@@ -185,12 +189,17 @@ class SurveyFidelityTest : public DbTest {
       hds->InsertDepthPoint({float(mx), float(my), float(-depth)});
       soundings_.push_back(f);
       if (regridDistance_ > kRegridDistance) {
-        hds->ReGridRaster(f.lon - regridStep_, f.lon + regridStep_, f.lat - regridStep_, f.lat + regridStep_);
+        ReGridAround(f);
         ++regrids_;
         regridDistance_ = 0;
       }
     }
     hds->FollowPosition(cx, cy);
+  }
+
+  // The frame loop's re-grid box around a fix.
+  void ReGridAround(const SurveyFix& f) {
+    hds->ReGridRaster(f.lon - regridStep_, f.lon + regridStep_, f.lat - regridStep_, f.lat + regridStep_);
   }
 
   // Seabed depth (metres, positive down) at the centre of raster cell (i, j).
@@ -200,12 +209,23 @@ class SurveyFidelityTest : public DbTest {
     return simtracks::SurveyDepth(lat, lon);
   }
 
-  void Save(const std::string& name, const std::vector<double>& v, double lo, double hi) {
-    QImage img(N, N, QImage::Format_Grayscale8);
+  // Depths as grey from lo (black) to hi (white); with signed set, v as
+  // red (positive) or blue (negative) up to hi, with the cells near a
+  // sounding tinted green. North up.
+  void Save(const std::string& name, const std::vector<double>& v, double lo, double hi, bool signedMap = false,
+            const std::vector<char>* near = nullptr) {
+    QImage img(N, N, QImage::Format_RGB32);
     for (int j = 0; j < N; ++j)
       for (int i = 0; i < N; ++i) {
-        const double t = std::clamp((v[size_t(i) * N + size_t(j)] - lo) / (hi - lo), 0.0, 1.0);
-        img.setPixel(i, N - 1 - j, qRgb(int(t * 255), int(t * 255), int(t * 255)));
+        const size_t c = size_t(i) * N + size_t(j);
+        if (signedMap) {
+          const double t = std::clamp(v[c] / hi, -1.0, 1.0);
+          img.setPixel(i, N - 1 - j,
+                       qRgb(int(255 * std::max(0.0, t)), near && (*near)[c] ? 70 : 0, int(255 * std::max(0.0, -t))));
+        } else {
+          const int g = int(std::clamp((v[c] - lo) / (hi - lo), 0.0, 1.0) * 255);
+          img.setPixel(i, N - 1 - j, qRgb(g, g, g));
+        }
       }
     const char* dir = std::getenv("HX_TEST_SHOTS");
     const std::string folder = dir ? dir : (std::filesystem::temp_directory_path() / "hx-shots").string();
@@ -216,6 +236,7 @@ class SurveyFidelityTest : public DbTest {
   TQ7TDataModule dm;
   std::unique_ptr<TKVTBitmapHDS> hds;
   std::vector<SurveyFix> soundings_;
+  size_t builtUpTo_ = 0;  // soundings the last build around the boat had
   int regrids_ = 0;
 
  private:
@@ -231,6 +252,7 @@ TEST_F(SurveyFidelityTest, TheLiveRasterShowsTheSeabedWithoutFalseRelief) {
   // store has none.
   if (!std::filesystem::exists(HX_SURVEY_RECORDING)) GTEST_SKIP() << "no " << HX_SURVEY_RECORDING;
   const std::vector<SurveyFix> fixes = ReadSurvey(HX_SURVEY_RECORDING);
+  SetLastErrorText("");
   ASSERT_GT(fixes.size(), 1000u) << HX_SURVEY_RECORDING;
 
   // The chart starts on an empty database at the first fix and re-centres
@@ -254,19 +276,26 @@ TEST_F(SurveyFidelityTest, TheLiveRasterShowsTheSeabedWithoutFalseRelief) {
       seabed[size_t(i) * N + size_t(j)] = SeabedAt(i, j);
     }
 
-  // Cells within 20 m of a sounding.
-  std::vector<char> near(size_t(N) * N, 0);
-  const int reach = int(std::ceil(20.0 / hds->CellSize));
-  for (const SurveyFix& f : soundings_) {
+  // Cells within 20 m of a sounding, and the cells the re-grids reached
+  // after the last build around the boat (the window runs a 32nd of the
+  // raster each way from the boat; a margin of 20 m more).
+  std::vector<char> near(size_t(N) * N, 0), fresh(size_t(N) * N, 0);
+  auto mark = [&](const SurveyFix& f, double metres, std::vector<char>& into) {
     float cx, cy;
     hds->LatLongToCell(f.lat, f.lon, cx, cy);
     const float rx = cx - float(hds->WindowLeft), ry = cy - float(hds->WindowBottom);
+    const int reach = int(std::ceil(metres / hds->CellSize));
     for (int i = int(rx) - reach - 1; i <= int(rx) + reach + 1; ++i)
       for (int j = int(ry) - reach - 1; j <= int(ry) + reach + 1; ++j) {
         if (i < 0 || j < 0 || i >= N || j >= N) continue;
         const double dx = (i + 0.5 - rx) * hds->CellSize, dy = (j + 0.5 - ry) * hds->CellSize;
-        if (dx * dx + dy * dy <= 400.0) near[size_t(i) * N + size_t(j)] = 1;
+        if (dx * dx + dy * dy <= metres * metres) into[size_t(i) * N + size_t(j)] = 1;
       }
+  };
+  const double windowReach = N / 32 * hds->CellSize + 20.0;
+  for (size_t k = 0; k < soundings_.size(); ++k) {
+    mark(soundings_[k], 20.0, near);
+    if (k >= builtUpTo_) mark(soundings_[k], windowReach, fresh);
   }
 
   // A full rebuild of the same cells around the same centre.
@@ -277,36 +306,91 @@ TEST_F(SurveyFidelityTest, TheLiveRasterShowsTheSeabedWithoutFalseRelief) {
   for (int i = 0; i < N; ++i)
     for (int j = 0; j < N; ++j) rebuilt[size_t(i) * N + size_t(j)] = -double(hds->Heights(i, j)) / kDepthFactor;
 
-  // The lines lie 250 m apart over a seabed that changes by up to 0.09 m a
-  // metre across them, so even the full build of the cells misses the
-  // seabed by more than a metre 20 m off a line, and steps up to half a
-  // metre beyond the seabed's own steps between lines. The live raster is
-  // held to that with a margin; walls of re-grid windows are metres high.
-  double worstNear = 0, worstApart = 0, rebuiltNear = 0;
+  // The worst of each measure, apart for the area the last build had
+  // soundings around (0) and the area sailed after it (1).
+  struct Worst {
+    double fromSeabed = 0, rebuiltFromSeabed = 0, fromRebuilt = 0, step = 0, rebuiltStep = 0;
+  } worst[2];
   for (size_t c = 0; c < live.size(); ++c) {
     if (!near[c]) continue;
-    worstNear = std::max(worstNear, std::fabs(live[c] - seabed[c]));
-    rebuiltNear = std::max(rebuiltNear, std::fabs(rebuilt[c] - seabed[c]));
-    worstApart = std::max(worstApart, std::fabs(live[c] - rebuilt[c]));
+    Worst& w = worst[fresh[c] ? 1 : 0];
+    w.fromSeabed = std::max(w.fromSeabed, std::fabs(live[c] - seabed[c]));
+    w.rebuiltFromSeabed = std::max(w.rebuiltFromSeabed, std::fabs(rebuilt[c] - seabed[c]));
+    w.fromRebuilt = std::max(w.fromRebuilt, std::fabs(live[c] - rebuilt[c]));
   }
-  double worstStep = 0, rebuiltStep = 0;
   for (int i = 0; i + 1 < N; ++i)
     for (int j = 0; j + 1 < N; ++j) {
       const size_t c = size_t(i) * N + size_t(j);
       for (size_t o : {size_t(N), size_t(1)}) {
+        Worst& w = worst[fresh[c] || fresh[c + o] ? 1 : 0];
         const double own = std::fabs(seabed[c + o] - seabed[c]);
-        worstStep = std::max(worstStep, std::fabs(live[c + o] - live[c]) - own);
-        rebuiltStep = std::max(rebuiltStep, std::fabs(rebuilt[c + o] - rebuilt[c]) - own);
+        w.step = std::max(w.step, std::fabs(live[c + o] - live[c]) - own);
+        w.rebuiltStep = std::max(w.rebuiltStep, std::fabs(rebuilt[c + o] - rebuilt[c]) - own);
       }
     }
-  std::printf("within 20 m of a sounding: live %.2f m, rebuilt %.2f m from the seabed, live %.2f m from the "
-              "rebuilt; steps beyond the seabed's: live %.2f m, rebuilt %.2f m\n",
-              worstNear, rebuiltNear, worstApart, worstStep, rebuiltStep);
+  for (int a = 0; a < 2; ++a)
+    std::printf("%s: within 20 m of a sounding live %.2f m, rebuilt %.2f m from the seabed, live %.2f m from the "
+                "rebuilt; steps beyond the seabed's: live %.2f m, rebuilt %.2f m\n",
+                a ? "sailed after the last build" : "known to the last build", worst[a].fromSeabed,
+                worst[a].rebuiltFromSeabed, worst[a].fromRebuilt, worst[a].step,
+                worst[a].rebuiltStep);
+  std::vector<double> difference(live.size());
+  for (size_t c = 0; c < live.size(); ++c) difference[c] = live[c] - rebuilt[c];
   Save("fidelity-live.png", live, 5, 35);
-  EXPECT_LT(rebuiltStep, 0.6);
-  EXPECT_LT(worstStep, 2.5) << "a wall";
-  EXPECT_LT(worstNear, 4.0);
-  EXPECT_LT(worstApart, 4.0);
+  Save("fidelity-rebuilt.png", rebuilt, 5, 35);
+  Save("fidelity-seabed.png", seabed, 5, 35);
+  Save("fidelity-live-minus-rebuilt.png", difference, 0, 2.0, true, &near);
+
+  // The frame loop's re-grids along the whole track once more, now over the
+  // rebuilt raster: with the same soundings a window must give what the
+  // build gave, so the relief the build drew stays where it was.
+  for (size_t k = 0; k < soundings_.size(); k += 3) ReGridAround(soundings_[k]);
+  EXPECT_EQ(LastErrorText(), "") << "a re-grid failed";
+  std::vector<double> again(size_t(N) * N);
+  for (int i = 0; i < N; ++i)
+    for (int j = 0; j < N; ++j) again[size_t(i) * N + size_t(j)] = -double(hds->Heights(i, j)) / kDepthFactor;
+  double againFromRebuilt = 0, againStep = 0;
+  for (size_t c = 0; c < again.size(); ++c)
+    againFromRebuilt = std::max(againFromRebuilt, std::fabs(again[c] - rebuilt[c]));
+  for (int i = 0; i + 1 < N; ++i)
+    for (int j = 0; j + 1 < N; ++j) {
+      const size_t c = size_t(i) * N + size_t(j);
+      for (size_t o : {size_t(N), size_t(1)})
+        againStep = std::max(againStep, std::fabs(again[c + o] - again[c]) - std::fabs(seabed[c + o] - seabed[c]));
+    }
+  std::printf("re-grids over the rebuilt raster: %.2f m from it at most; steps beyond the seabed's %.2f m\n",
+              againFromRebuilt, againStep);
+  for (size_t c = 0; c < again.size(); ++c) difference[c] = again[c] - rebuilt[c];
+  Save("fidelity-regridded-minus-rebuilt.png", difference, 0, 2.0, true, &near);
+
+  // The full build itself: the lines lie 320 m apart over a seabed that
+  // changes by up to 0.09 m a metre across them, and each level of the
+  // gridding gives the nodes next to a line the line's soundings and seeds
+  // the nodes between from the level before; so it misses the seabed by up
+  // to 1.6 m 20 m off a line and steps up to half a metre beyond the
+  // seabed's own steps. No gridding of these soundings holds 0.6 m there.
+  EXPECT_LT(worst[0].rebuiltFromSeabed, 1.8);
+  EXPECT_LT(worst[0].rebuiltStep, 0.6);
+  // Re-grids over a raster built from the same soundings keep it as built:
+  // each window grids on the build's own nodes.
+  EXPECT_LT(againFromRebuilt, 0.3) << "a re-grid moved the relief the build drew";
+  EXPECT_LT(againStep, worst[0].rebuiltStep + 0.05) << "a re-grid drew a wall the build did not";
+  // Where the last build knew the soundings, the live raster is that
+  // build; a rebuild with the soundings sailed since moves it by up to
+  // 0.9 m, as far off as 300 m from them (the coarse levels see them).
+  EXPECT_LT(worst[0].fromRebuilt, 1.0);
+  EXPECT_LT(worst[0].fromSeabed, 2.0);
+  EXPECT_LT(worst[0].step, 0.5) << "a wall";
+  // Where the boat sailed after the last build, the raster under the
+  // windows is the build's guess from soundings 300 m and more away, here
+  // 10-15 m off the seabed. A window moves only the cells within 80 m of
+  // the boat, so 20 m off a new line the live raster is still up to 4 m
+  // from the rebuild, and between the soundings and the old guess it slopes
+  // by up to 2.5 m a cell more than the seabed; the next build (re-centre,
+  // restart) replaces all of it with the rebuilt raster above.
+  EXPECT_LT(worst[1].fromSeabed, 4.5);
+  EXPECT_LT(worst[1].fromRebuilt, 4.5);
+  EXPECT_LT(worst[1].step, 2.7);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The chart window's palette toolbar: depth range, palettes and their files,
-// the legend, automatic range, contours, shading, day and night colours, the
-// depth and seafloor views and the "Pal-" keys of the profile.
+// The palettes area of the chart window: the palette toolbar (depth range,
+// palettes and their files, the legend, automatic range, contours, shading),
+// day and night colours, the depth and seafloor views and the "Pal-" keys of
+// the profile.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -21,13 +22,14 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "chart/DepthLegend.h"
 #include "chart/PaletteTools.h"
 #include "chart/SettingsTable.h"
-#include "chart/View3D.h"
+#include "chart/PalettesArea.h"
 #include "controls/Prompt.h"
 #include "mapedit/PaletteCreator.h"
 #include "mapedit/RHGrid.h"
@@ -40,8 +42,6 @@
 #include "platform/Messages.h"
 #include "platform/gui/GuardedWait.h"
 #include "scene/GLTerrainRenderer.h"
-#include "scene/MarksLines.h"
-#include "scene/VerticalScale.h"
 #include "scenegraph/Material.h"
 #include "scenegraph/Scene.h"
 #include "scenegraph/Text.h"
@@ -130,7 +130,20 @@ struct Hourglass {
 
 // ---- the toolbar ------------------------------------------------------------------
 
-void TView3Dfrm::BuildPaletteToolbar(QWidget* topBar) {
+TPalettesArea::TPalettesArea(TChartContext& ctx, TNeeds& needs)
+    : ctx_(ctx), needs_(needs), link_(std::make_unique<QObject>()) {}
+
+TPalettesArea::~TPalettesArea() {
+  // No control reaches the area once it is gone; the editor goes with it.
+  link_.reset();
+  FClassColour = nullptr;
+  FRHGrid.reset();
+}
+
+int TPalettesArea::FreeTop() const { return kLegendTop + kLegendHeight + 22 + 56; }
+
+void TPalettesArea::BuildPaletteToolbar(QWidget* toolbar, QWidget* topBar) {
+  pnlLeftToolbar = toolbar;
   QWidget* t = pnlLeftToolbar;
   t->setFixedWidth(kToolbarWidth);
   const int w = kToolbarWidth - 8;
@@ -139,30 +152,31 @@ void TView3Dfrm::BuildPaletteToolbar(QWidget* topBar) {
   btnRoughHard = ToolButton(t, "btnRoughHard", "Seafloor", "Roughness/Hardness disabled",
                             QRect(4 + w / 2 + 1, 4, w / 2 - 1, 22), true);
   btnDepth->setChecked(true);
-  connect(btnDepth, &QToolButton::clicked, this, [this] { btnDepthClick(true); });
-  connect(btnRoughHard, &QToolButton::clicked, this, [this] { btnDepthClick(false); });
+  QObject::connect(btnDepth, &QToolButton::clicked, link_.get(), [this] { btnDepthClick(true); });
+  QObject::connect(btnRoughHard, &QToolButton::clicked, link_.get(), [this] { btnDepthClick(false); });
 
   cbxPalette = new QComboBox(t);
   cbxPalette->setObjectName("cbxPalette");
   cbxPalette->setGeometry(4, 30, w, 22);
-  connect(cbxPalette, qOverload<int>(&QComboBox::activated), this, [this](int) { cbxPaletteClick(); });
+  QObject::connect(cbxPalette, qOverload<int>(&QComboBox::activated), link_.get(), [this](int) { cbxPaletteClick(); });
   cbxRHPalettes = new QComboBox(t);
   cbxRHPalettes->setObjectName("cbxRHPalettes");
   cbxRHPalettes->setGeometry(4, 30, w, 22);
   cbxRHPalettes->hide();
-  connect(cbxRHPalettes, qOverload<int>(&QComboBox::activated), this, [this](int) { cbxRHPalettesClick(); });
+  QObject::connect(cbxRHPalettes, qOverload<int>(&QComboBox::activated), link_.get(),
+                   [this](int) { cbxRHPalettesClick(); });
 
   const int third = (w - 4) / 3;
   btnColorSmooth = ToolButton(t, "btnColorSmooth", "Smooth", "Smooth colours", QRect(4, 56, 50, 22), true);
   btnColorFlat = ToolButton(t, "btnColorFlat", "Flat", "Block colours", QRect(56, 56, 30, 22), true);
   btnDelete = ToolButton(t, "btnDelete", "Delete", "Delete Custom Palette", QRect(88, 56, w - 84, 22));
-  connect(btnColorSmooth, &QToolButton::clicked, this, [this] { btnColorSmoothClick(); });
-  connect(btnColorFlat, &QToolButton::clicked, this, [this] { btnColorFlatClick(); });
-  connect(btnDelete, &QToolButton::clicked, this, [this] { btnDeleteClick(); });
+  QObject::connect(btnColorSmooth, &QToolButton::clicked, link_.get(), [this] { btnColorSmoothClick(); });
+  QObject::connect(btnColorFlat, &QToolButton::clicked, link_.get(), [this] { btnColorFlatClick(); });
+  QObject::connect(btnDelete, &QToolButton::clicked, link_.get(), [this] { btnDeleteClick(); });
   popDelPal = new QMenu(btnDelete);
   mnuDeleteCustomPalette = popDelPal->addAction("Delete Custom Palette");
   btnDelete->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(btnDelete, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+  QObject::connect(btnDelete, &QWidget::customContextMenuRequested, link_.get(), [this](const QPoint& p) {
     popDelPalPopup();
     popDelPal->popup(btnDelete->mapToGlobal(p));
   });
@@ -170,9 +184,9 @@ void TView3Dfrm::BuildPaletteToolbar(QWidget* topBar) {
   btnSun = ToolButton(t, "btnSun", "Day", "Day colours", QRect(4, 82, third, 22), true);
   btnMoon = ToolButton(t, "btnMoon", "Night", "Night colours", QRect(6 + third, 82, third, 22), true);
   btnShading = ToolButton(t, "btnShading", "Shade", "Shading: 100%", QRect(8 + 2 * third, 82, third, 22));
-  connect(btnSun, &QToolButton::clicked, this, [this] { btnSunClick(); });
-  connect(btnMoon, &QToolButton::clicked, this, [this] { btnMoonClick(); });
-  connect(btnShading, &QToolButton::clicked, this, [this] { btnShadingClick(); });
+  QObject::connect(btnSun, &QToolButton::clicked, link_.get(), [this] { btnSunClick(); });
+  QObject::connect(btnMoon, &QToolButton::clicked, link_.get(), [this] { btnMoonClick(); });
+  QObject::connect(btnShading, &QToolButton::clicked, link_.get(), [this] { btnShadingClick(); });
 
   btnContours = ToolButton(t, "btnContours", "Contours", "Contour lines on or off", QRect(4, 108, w / 2 + 6, 22),
                            true);
@@ -182,8 +196,9 @@ void TView3Dfrm::BuildPaletteToolbar(QWidget* topBar) {
   cbxContourInterval->setInsertPolicy(QComboBox::NoInsert);
   cbxContourInterval->addItems({"10", "20", "25", "50", "100", "200", "250", "500", "1000"});
   cbxContourInterval->setGeometry(w / 2 + 12, 108, w - w / 2 - 8, 22);
-  connect(btnContours, &QToolButton::clicked, this, [this] { btnContoursClick(); });
-  connect(cbxContourInterval, &QComboBox::currentTextChanged, this, [this](const QString&) { cbxContourIntervalChange(); });
+  QObject::connect(btnContours, &QToolButton::clicked, link_.get(), [this] { btnContoursClick(); });
+  QObject::connect(cbxContourInterval, &QComboBox::currentTextChanged, link_.get(),
+                   [this](const QString&) { cbxContourIntervalChange(); });
   lblContouring = new QLabel("Contouring On", t);
   lblContouring->setObjectName("lblContouring");
   lblContouring->setGeometry(4, 132, w, 16);
@@ -195,16 +210,16 @@ void TView3Dfrm::BuildPaletteToolbar(QWidget* topBar) {
   cbxShading->setCurrentIndex(4);
   cbxShading->setGeometry(4, 108, w, 22);
   cbxShading->hide();
-  connect(cbxShading, qOverload<int>(&QComboBox::activated), this, [this](int) { cbxShadingClick(); });
-  connect(cbxShading, &QComboBox::currentIndexChanged, this, [this](int) { cbxShadingChange(); });
+  QObject::connect(cbxShading, qOverload<int>(&QComboBox::activated), link_.get(), [this](int) { cbxShadingClick(); });
+  QObject::connect(cbxShading, &QComboBox::currentIndexChanged, link_.get(), [this](int) { cbxShadingChange(); });
 
   btnPalEditor = ToolButton(t, "btnPalEditor", "Editor", "Palette editor", QRect(4, 152, w / 2 - 1, 22));
   btnAuto = ToolButton(t, "btnAuto", "Auto", "Automatic depth range", QRect(4 + w / 2 + 1, 152, w / 2 - 1, 22));
-  connect(btnPalEditor, &QToolButton::clicked, this, [this] { btnPalEditorClick(); });
+  QObject::connect(btnPalEditor, &QToolButton::clicked, link_.get(), [this] { btnPalEditorClick(); });
   popAuto = new QMenu(btnAuto);
-  mnuImediatearea = popAuto->addAction("Immediate area", this, [this] { mnuImediateareaClick(); });
-  mnuHalfarea1 = popAuto->addAction("Half area", this, [this] { mnuHalfarea1Click(); });
-  mnuFullArea = popAuto->addAction("Full Area", this, [this] { mnuFullAreaClick(); });
+  mnuImediatearea = popAuto->addAction("Immediate area", link_.get(), [this] { mnuImediateareaClick(); });
+  mnuHalfarea1 = popAuto->addAction("Half area", link_.get(), [this] { mnuHalfarea1Click(); });
+  mnuFullArea = popAuto->addAction("Full Area", link_.get(), [this] { mnuFullAreaClick(); });
   btnAuto->setMenu(popAuto);
   btnAuto->setPopupMode(QToolButton::InstantPopup);
 
@@ -212,11 +227,11 @@ void TView3Dfrm::BuildPaletteToolbar(QWidget* topBar) {
   maxDepth = RangeBox(t, "maxDepth", "Maximum depth colour range");
   minDepth->setGeometry(28, kLegendTop - 11 - 4, 72, 22);
   maxDepth->setGeometry(28, kLegendTop + kLegendHeight - 11 + 5, 72, 22);
-  connect(minDepth, &QComboBox::currentTextChanged, this, [this](const QString&) { minDepthChange(); });
-  connect(maxDepth, &QComboBox::currentTextChanged, this, [this](const QString&) { maxDepthChange(); });
+  QObject::connect(minDepth, &QComboBox::currentTextChanged, link_.get(), [this](const QString&) { minDepthChange(); });
+  QObject::connect(maxDepth, &QComboBox::currentTextChanged, link_.get(), [this](const QString&) { maxDepthChange(); });
   for (QComboBox* c : {minDepth, maxDepth})
-    connect(c, qOverload<int>(&QComboBox::activated), this, [this](int) {
-      if (GLSceneViewer1->isVisible()) GLSceneViewer1->setFocus();
+    QObject::connect(c, qOverload<int>(&QComboBox::activated), link_.get(), [this](int) {
+      if (ctx_.Viewer && ctx_.Viewer->isVisible()) ctx_.Viewer->setFocus();
     });
 
   DepthLegend = new TDepthLegend(t);
@@ -243,7 +258,7 @@ void TView3Dfrm::BuildPaletteToolbar(QWidget* topBar) {
   VEEdit->setValue(1);
   VEEdit->setGeometry(56, below, w - 52, 22);
   btnApply = ToolButton(t, "btnApply", "Apply Changes", "Apply Changes", QRect(4, below + 26, w, 24));
-  connect(btnApply, &QToolButton::clicked, this, [this] { btnApplyClick(); });
+  QObject::connect(btnApply, &QToolButton::clicked, link_.get(), [this] { btnApplyClick(); });
 
   // The seafloor class legend covers the depth legend in the seafloor view.
   pnlRH = new QWidget(t);
@@ -263,45 +278,35 @@ void TView3Dfrm::BuildPaletteToolbar(QWidget* topBar) {
   rhLayout->addWidget(vleSeafloor);
   pnlRH->hide();
 
-  // The cross-section's choices live on this toolbar too.
-  const int xs = below + 56;
-  chkXAuto = new QCheckBox("Auto", t);
-  chkXAuto->setGeometry(4, xs, w, 20);
-  chkCrossSectionType = new QCheckBox("Profile", t);
-  chkCrossSectionType->setGeometry(4, xs + 22, w, 20);
-  cbxCrossSectionType = new QComboBox(t);
-  cbxCrossSectionType->addItems({"Boat heading", "Boat to net"});
-  cbxCrossSectionType->setGeometry(4, xs + 44, w, 22);
-
   // The start button on the top tool bar shows or hides the toolbar.
   btnStart = ToolButton(topBar, "btnStart", "Palette", "Hide Palette toolbar", QRect());
   btnStart->setProperty("ImageIndex", 39);
-  connect(btnStart, &QToolButton::clicked, this, [this] { btnStartClick(); });
+  QObject::connect(btnStart, &QToolButton::clicked, link_.get(), [this] { btnStartClick(); });
   if (auto* bar = qobject_cast<QHBoxLayout*>(topBar->layout())) bar->insertWidget(0, btnStart);
 }
 
 // ---- range ----------------------------------------------------------------------
 
-bool TView3Dfrm::IsPaletteRangeValid() const {
+bool TPalettesArea::IsPaletteRangeValid() const {
   int32_t high = 0;
   if (!IntOf(maxDepth->currentText(), high)) return false;
   return FMinDepthTag < high;
 }
 
-int32_t TView3Dfrm::PaletteMinDepth() const {
+int32_t TPalettesArea::PaletteMinDepth() const {
   int32_t v = 0;
   if (!IntOf(minDepth->currentText(), v)) return 0;
   return v - LakeRecord.LakeAltitude;
 }
 
-int32_t TView3Dfrm::PaletteMaxDepth() const {
+int32_t TPalettesArea::PaletteMaxDepth() const {
   int32_t v = 0;
   if (!IntOf(maxDepth->currentText(), v)) return 0;
   return v - LakeRecord.LakeAltitude;
 }
 
-void TView3Dfrm::ApplyPaletteRange() {
-  if (!FDepthPalette) return;
+void TPalettesArea::ApplyPaletteRange() {
+  if (!ctx_.DepthPalette) return;
   if (!IsPaletteRangeValid()) {
     ShowInformation("Invalid palette range. Please adjust");
     return;
@@ -311,63 +316,42 @@ void TView3Dfrm::ApplyPaletteRange() {
   int32_t lo = int32_t(Round(DepthUnitToMetres(float(ScaleHeight(PaletteMinDepth())))));
   int32_t hi = int32_t(Round(DepthUnitToMetres(float(ScaleHeight(PaletteMaxDepth())))));
   if (lo >= hi) return;
-  if (FDepthPalette->NegativeDepths) {
+  if (ctx_.DepthPalette->NegativeDepths) {
     lo = -lo;
     hi = -hi;
   }
-  FDepthPalette->SpreadDepths(lo, hi, FHeightSource ? FHeightSource->MaxHeight : 0);
+  ctx_.DepthPalette->SpreadDepths(lo, hi, ctx_.HeightSource ? ctx_.HeightSource->MaxHeight : 0);
   const double interval = NumberOr(cbxContourInterval->currentText(), 10);
-  TerrainRenderer1->ContourInterval =
-      btnContours->isChecked() ? double(DepthUnitToMetres(float(interval))) * HalvorixRecord.HeightScale : 0.0;
-  if (FHeightSource) FHeightSource->Contours.Interval = interval;
-  FDepthPalette->Smooth = btnColorSmooth->isChecked();
-  FDepthPalette->BuildStrip();
+  ctx_.Parts.TerrainRenderer1->ContourInterval =
+      btnContours->isChecked() ? double(DepthUnitToMetres(float(interval))) * ctx_.Settings->HeightScale : 0.0;
+  if (ctx_.HeightSource) ctx_.HeightSource->Contours.Interval = interval;
+  ctx_.DepthPalette->Smooth = btnColorSmooth->isChecked();
+  ctx_.DepthPalette->BuildStrip();
   DepthLegend->update();
 }
 
-namespace {
-// The strip's texture coordinate along the terrain's heights: terrain
-// vertices carry height / 128 on their local z.
-QVector4D StripPlane(const TDepthPalette& p) {
-  const double z0 = p.StripStart;
-  const double zt = p.LandTop > 0 ? p.LandTop : p.StripEnd;
-  const double span = zt - z0 == 0 ? 1 : zt - z0;
-  return QVector4D(0, 0, float(128.0 / span), float(-z0 / span));
-}
-}  // namespace
-
-void TView3Dfrm::LegendChanged() {
-  if (!FDepthPalette) return;
-  sg::LibMaterial* texture = GLMaterialLibrary1->find("texture");
-  if (texture && !FDepthPalette->Strip().isNull()) {
-    texture->texture().setImage(FDepthPalette->Strip());
-    texture->texture().enabled = true;
-    texture->texture().planeS = StripPlane(*FDepthPalette);
-    texture->texture().planeT = QVector4D(0, 0, 0, 0.5f);
-  }
-  if (HalvorixRecord.VEMode == 1) {
-    FVerticalScale = VEEdit->value() == 0 ? 0.5 : VEEdit->value();
-    ApplyVerticalScale();
-  }
-  if (FHeightSource) {
-    FHeightSource->Contours.Interval = NumberOr(cbxContourInterval->currentText(), 100);
+void TPalettesArea::LegendChanged() {
+  if (!ctx_.DepthPalette) return;
+  needs_.MapPaletteStrip();
+  if (ctx_.Settings->VEMode == 1) needs_.SetVerticalScale(VEEdit->value() == 0 ? 0.5 : VEEdit->value(), true);
+  if (ctx_.HeightSource) {
+    ctx_.HeightSource->Contours.Interval = NumberOr(cbxContourInterval->currentText(), 100);
     // The strip, its range and the scale reach the terrain through the
     // material and the transform; only the contour lines live in the tiles,
     // so the tiles are rebuilt only when the interval they were drawn with
     // changes.
-    if (TerrainRenderer1->ContourInterval != FTileContourInterval) {
-      FTileContourInterval = TerrainRenderer1->ContourInterval;
-      FHeightSource->MarkDirty();
+    if (ctx_.Parts.TerrainRenderer1->ContourInterval != FTileContourInterval) {
+      FTileContourInterval = ctx_.Parts.TerrainRenderer1->ContourInterval;
+      ctx_.HeightSource->MarkDirty();
     }
   }
-  // The 2D map takes the contour switch and is drawn again.
-  RefreshMapView(kMapLayout | kMapContourFlag);
-  if (!isMinimized() && GLSceneViewer1->isVisible()) GLSceneViewer1->setFocus();
+  needs_.RefreshMapContours();
+  if (!ctx_.Window->isMinimized() && ctx_.Viewer && ctx_.Viewer->isVisible()) ctx_.Viewer->setFocus();
 }
 
-void TView3Dfrm::ApplyPaletteStrip() {
-  if (!FDepthPalette) return;
-  if (FLegendAuto && FHeightSource) {
+void TPalettesArea::ApplyPaletteStrip() {
+  if (!ctx_.DepthPalette) return;
+  if (FLegendAuto && ctx_.HeightSource) {
     AutoPaletteRange(2);
   } else if (IsPaletteRangeValid()) {
     ApplyPaletteRange();
@@ -375,49 +359,37 @@ void TView3Dfrm::ApplyPaletteStrip() {
   LegendChanged();
 }
 
-void TView3Dfrm::ApplyVerticalScale() {
-  const double cell = HalvorixRecord.HeightSourceResolution > 0 ? HalvorixRecord.HeightSourceResolution
-                      : FHeightSource && FHeightSource->CellSize > 0 ? FHeightSource->CellSize
-                                                                      : 10;
-  const double scale = HalvorixRecord.HeightScale > 0 ? HalvorixRecord.HeightScale : 1;
-  const QVector3D s = TerrainRenderer1->scale();
-  const float z = float(FVerticalScale * 128.0 / cell / scale);
-  TerrainRenderer1->setScale(QVector3D(s.x(), s.y(), z));
-  if (MarksLines) MarksLines->SetVerticalScale(z);
-  scene::SetTerrainVerticalScale(z);
-}
-
-void TView3Dfrm::DepthLegendPaint(QPainter& canvas) {
-  if (!FDepthPalette || FDepthPalette->Count() == 0) return;
+void TPalettesArea::DepthLegendPaint(QPainter& canvas) {
+  if (!ctx_.DepthPalette || ctx_.DepthPalette->Count() == 0) return;
   TLegendStyle style;
-  style.Night = btnMoon->isChecked() || HalvorixRecord.Interface == 2;
+  style.Night = btnMoon->isChecked() || ctx_.Settings->Interface == 2;
   style.ButtonFace = QApplication::palette().color(QPalette::Button);
-  style.LakeOffset = double(LakeRecord.LakeAltitude) * HalvorixRecord.HeightScale;
-  canvas.setFont(font());
-  const int y = PaintDepthLegend(canvas, DepthLegend->size(), *FDepthPalette, style);
-  const int left = FScalePercent >= 100 ? 28 : 30;
+  style.LakeOffset = double(LakeRecord.LakeAltitude) * ctx_.Settings->HeightScale;
+  canvas.setFont(ctx_.Window->font());
+  const int y = PaintDepthLegend(canvas, DepthLegend->size(), *ctx_.DepthPalette, style);
+  const int left = ctx_.State.FScalePercent >= 100 ? 28 : 30;
   minDepth->move(left, DepthLegend->y() - minDepth->height() / 2 - 4);
-  maxDepth->move(FScalePercent >= 100 ? 28 : 32, DepthLegend->y() + y - maxDepth->height() / 2 + 5);
+  maxDepth->move(ctx_.State.FScalePercent >= 100 ? 28 : 32, DepthLegend->y() + y - maxDepth->height() / 2 + 5);
   lblUnit->move(lblUnit->x(), maxDepth->y() + 3);
 }
 
-void TView3Dfrm::AutoPaletteRange(int area) {
-  if (!FHeightSource || !FHeightSource->Heights.Allocated()) return;
+void TPalettesArea::AutoPaletteRange(int area) {
+  if (!ctx_.HeightSource || !ctx_.HeightSource->Heights.Allocated()) return;
   const double water =
-      double(LakeRecord.LakeMode ? LakeRecord.LakeAltitude : LakeRecord.SeaHeight) * HalvorixRecord.HeightScale;
+      double(LakeRecord.LakeMode ? LakeRecord.LakeAltitude : LakeRecord.SeaHeight) * ctx_.Settings->HeightScale;
   float mn = 0, mx = 0;
   {
-    TReadGuard g(FHeightSource->Lock);
+    TReadGuard g(ctx_.HeightSource->Lock);
     if (area == 0)
-      FHeightSource->GetHeightRange(mn, mx);
+      ctx_.HeightSource->GetHeightRange(mn, mx);
     else if (area == 1)
-      FHeightSource->GetViewHeightRange(mn, mx);
+      ctx_.HeightSource->GetViewHeightRange(mn, mx);
     else
-      FHeightSource->GetNearHeightRange(mn, mx);
+      ctx_.HeightSource->GetNearHeightRange(mn, mx);
   }
-  const double lakeOffset = LakeRecord.LakeMode ? double(LakeRecord.LakeAltitude) * HalvorixRecord.HeightScale : 0;
-  const TAutoRange r = AutoRangeFor(mn, mx, HalvorixRecord.InshoreMode != 0, water, lakeOffset,
-                                    HalvorixRecord.HeightScale);
+  const double lakeOffset = LakeRecord.LakeMode ? double(LakeRecord.LakeAltitude) * ctx_.Settings->HeightScale : 0;
+  const TAutoRange r = AutoRangeFor(mn, mx, ctx_.Settings->InshoreMode != 0, water, lakeOffset,
+                                    ctx_.Settings->HeightScale);
   {
     const QSignalBlocker q1(minDepth), q2(maxDepth);
     minDepth->setEditText(QString::number(r.Low));
@@ -429,7 +401,7 @@ void TView3Dfrm::AutoPaletteRange(int area) {
 
 // ---- palette files --------------------------------------------------------------
 
-std::string TView3Dfrm::ResolvePaletteFile(const std::string& name) {
+std::string TPalettesArea::ResolvePaletteFile(const std::string& name) {
   std::string path = PaletteFileFor(name);
   if (!path.empty() && FileExistsCI(path)) return path;
   QApplication::beep();
@@ -442,12 +414,12 @@ std::string TView3Dfrm::ResolvePaletteFile(const std::string& name) {
   return PaletteFileFor(AppClass.DefaultPaletteName);
 }
 
-void TView3Dfrm::LoadDepthPalette(const std::string& name) {
-  if (name.empty() || !FDepthPalette) return;
+void TPalettesArea::LoadDepthPalette(const std::string& name) {
+  if (name.empty() || !ctx_.DepthPalette) return;
   minDepth->setToolTip("Minimum depth colour range");
   maxDepth->setToolTip("Maximum depth colour range");
   const std::string path = ResolvePaletteFile(name);
-  if (!ReadPaletteInto(*FDepthPalette, path)) {
+  if (!ReadPaletteInto(*ctx_.DepthPalette, path)) {
     // Nothing readable: the previous palette stays.
     QApplication::beep();
     ShowInformation("Missing palette file " + path + ". Switching to default");
@@ -458,30 +430,30 @@ void TView3Dfrm::LoadDepthPalette(const std::string& name) {
   ApplyPaletteRange();
 }
 
-void TView3Dfrm::ReloadDepthPalette() {
-  if (!FDepthPalette) return;
+void TPalettesArea::ReloadDepthPalette() {
+  if (!ctx_.DepthPalette) return;
   const std::string name = QString::fromStdString(PaletteRecord.DepthPaletteName).trimmed().toStdString();
-  FDepthPalette->Smooth = btnColorSmooth->isChecked();
+  ctx_.DepthPalette->Smooth = btnColorSmooth->isChecked();
   const std::string path = ResolvePaletteFile(name.empty() ? AppClass.DefaultPaletteName : name);
-  if (ReadPaletteInto(*FDepthPalette, path)) FPalettePath = path;
-  const int32_t scale = HalvorixRecord.HeightScale;
-  FDepthPalette->SpreadDepths(-PaletteRecord.DepthLow * scale, -PaletteRecord.DepthHigh * scale,
-                              FHeightSource ? FHeightSource->MaxHeight : 0);
-  FDepthPalette->BuildStrip();
+  if (ReadPaletteInto(*ctx_.DepthPalette, path)) FPalettePath = path;
+  const int32_t scale = ctx_.Settings->HeightScale;
+  ctx_.DepthPalette->SpreadDepths(-PaletteRecord.DepthLow * scale, -PaletteRecord.DepthHigh * scale,
+                              ctx_.HeightSource ? ctx_.HeightSource->MaxHeight : 0);
+  ctx_.DepthPalette->BuildStrip();
 }
 
-void TView3Dfrm::FillPaletteList() {
+void TPalettesArea::FillPaletteList() {
   const QSignalBlocker quiet(cbxPalette);
   cbxPalette->clear();
-  for (const std::string& n : PaletteListNames(HalvorixRecord.PlotterKind)) cbxPalette->addItem(QString::fromStdString(n));
+  for (const std::string& n : PaletteListNames(ctx_.Settings->PlotterKind)) cbxPalette->addItem(QString::fromStdString(n));
 }
 
-void TView3Dfrm::LoadPaletteList() {
-  if (FDepthPalette) FDepthPalette->NegativeDepths = true;
+void TPalettesArea::LoadPaletteList() {
+  if (ctx_.DepthPalette) ctx_.DepthPalette->NegativeDepths = true;
   FillPaletteList();
 }
 
-void TView3Dfrm::SelectDepthPalette(const std::string& name, bool add) {
+void TPalettesArea::SelectDepthPalette(const std::string& name, bool add) {
   if (!IsPlainPaletteName(name)) return;
   const QString n = QString::fromStdString(name);
   if (add && cbxPalette->findText(n) < 0) cbxPalette->addItem(n);
@@ -493,7 +465,7 @@ void TView3Dfrm::SelectDepthPalette(const std::string& name, bool add) {
   btnApplyClick();
 }
 
-void TView3Dfrm::cbxPaletteClick() {
+void TPalettesArea::cbxPaletteClick() {
   const std::string n = cbxPalette->currentText().trimmed().toStdString();
   if (n.empty()) return;
   SaveProfileSelection();
@@ -501,12 +473,12 @@ void TView3Dfrm::cbxPaletteClick() {
   btnApplyClick();
 }
 
-void TView3Dfrm::popDelPalPopup() {
+void TPalettesArea::popDelPalPopup() {
   const std::string f = UserPaletteFileFor(cbxPalette->currentText().toStdString());
   mnuDeleteCustomPalette->setEnabled(!f.empty() && FileExistsCI(f));
 }
 
-void TView3Dfrm::btnDeleteClick() {
+void TPalettesArea::btnDeleteClick() {
   if (btnDepth->isChecked()) {
     const std::string n = cbxPalette->currentText().toStdString();
     if (n.rfind(AppClass.PaletteNamePrefix, 0) == 0 || n.rfind("RoughHard", 0) == 0) {
@@ -523,7 +495,7 @@ void TView3Dfrm::btnDeleteClick() {
       cbxPalette->setCurrentIndex(0);
     }
     // The deferred Apply, as the track recorder's message does.
-    QMetaObject::invokeMethod(this, [this] { btnApplyClick(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(link_.get(), [this] { btnApplyClick(); }, Qt::QueuedConnection);
     cbxPaletteClick();
   } else {
     const std::string n = cbxRHPalettes->currentText().toStdString();
@@ -548,7 +520,7 @@ void TView3Dfrm::btnDeleteClick() {
 
 // ---- range boxes, smooth and contours ---------------------------------------------
 
-void TView3Dfrm::minDepthChange() {
+void TPalettesArea::minDepthChange() {
   if (minDepth->currentText() != "-") {
     int32_t v = 0;
     FMinDepthTag = IntOf(minDepth->currentText(), v) ? v : 0;
@@ -557,27 +529,27 @@ void TView3Dfrm::minDepthChange() {
   if (IsPaletteRangeValid()) ApplyPaletteRange();
 }
 
-void TView3Dfrm::maxDepthChange() {
+void TPalettesArea::maxDepthChange() {
   SaveProfileSelection();
   if (IsPaletteRangeValid()) ApplyPaletteRange();
 }
 
-void TView3Dfrm::SetSmoothPalette(bool smooth) {
+void TPalettesArea::SetSmoothPalette(bool smooth) {
   btnColorSmooth->setChecked(smooth);
   btnColorFlat->setChecked(!smooth);
 }
 
-void TView3Dfrm::btnColorSmoothClick() {
+void TPalettesArea::btnColorSmoothClick() {
   SetSmoothPalette(true);
   btnApplyClick();
 }
 
-void TView3Dfrm::btnColorFlatClick() {
+void TPalettesArea::btnColorFlatClick() {
   SetSmoothPalette(false);
   btnApplyClick();
 }
 
-void TView3Dfrm::btnContoursClick() {
+void TPalettesArea::btnContoursClick() {
   if (btnContours->isChecked()) {
     cbxContourInterval->setEnabled(true);
     const double v = ReadUserFloat("Pal-ContourInterval", 10, true);
@@ -587,13 +559,13 @@ void TView3Dfrm::btnContoursClick() {
     WriteUserSetting("Pal-ContourInterval", "f", NumberOr(cbxContourInterval->currentText(), 10));
     lblContouring->setText("Contouring Off");
     cbxContourInterval->setEnabled(false);
-    TerrainRenderer1->ContourInterval = 0;
+    ctx_.Parts.TerrainRenderer1->ContourInterval = 0;
   }
   ApplyPaletteRange();
   LegendChanged();
 }
 
-void TView3Dfrm::cbxContourIntervalChange() {
+void TPalettesArea::cbxContourIntervalChange() {
   const QString text = cbxContourInterval->currentText();
   if (text.trimmed().isEmpty()) return;
   bool ok = false;
@@ -603,82 +575,78 @@ void TView3Dfrm::cbxContourIntervalChange() {
     cbxContourInterval->setCurrentText("0.2");
     v = 0.2;
   }
-  if (ok && HalvorixRecord.DepthUnitSuffix == "ft" && v < 1) {
+  if (ok && ctx_.Settings->DepthUnitSuffix == "ft" && v < 1) {
     ShowInformation("Please note: When using feet for depth units, 1 is the minimum contour interval");
     const QSignalBlocker quiet(cbxContourInterval);
     cbxContourInterval->setCurrentIndex(2);
     v = NumberOr(cbxContourInterval->currentText(), 100);
   }
-  if (FHeightSource) FHeightSource->Contours.Interval = ok ? v : 100;
+  if (ctx_.HeightSource) ctx_.HeightSource->Contours.Interval = ok ? v : 100;
 }
 
-void TView3Dfrm::ApplyContourStyle(bool markDirty) {
-  const int32_t c = HalvorixRecord.ContourColour;
-  TerrainRenderer1->SetContourRed(float(c & 0xFF));
-  TerrainRenderer1->SetContourGreen(float((c >> 8) & 0xFF));
-  TerrainRenderer1->SetContourBlue(float((c >> 16) & 0xFF));
-  TerrainRenderer1->SetContourLineWidth(HalvorixRecord.ContourSize);
-  if (markDirty && FHeightSource) {
-    FTileContourInterval = TerrainRenderer1->ContourInterval;
-    FHeightSource->MarkDirty();
+void TPalettesArea::ApplyContourStyle(bool markDirty) {
+  const int32_t c = ctx_.Settings->ContourColour;
+  ctx_.Parts.TerrainRenderer1->SetContourRed(float(c & 0xFF));
+  ctx_.Parts.TerrainRenderer1->SetContourGreen(float((c >> 8) & 0xFF));
+  ctx_.Parts.TerrainRenderer1->SetContourBlue(float((c >> 16) & 0xFF));
+  ctx_.Parts.TerrainRenderer1->SetContourLineWidth(ctx_.Settings->ContourSize);
+  if (markDirty && ctx_.HeightSource) {
+    FTileContourInterval = ctx_.Parts.TerrainRenderer1->ContourInterval;
+    ctx_.HeightSource->MarkDirty();
   }
 }
 
 // ---- apply and auto ---------------------------------------------------------------
 
-void TView3Dfrm::btnApplyClick() {
-  if (!FDepthPalette) return;
+void TPalettesArea::btnApplyClick() {
+  if (!ctx_.DepthPalette) return;
   if (!IsPaletteRangeValid()) {
     QApplication::beep();
     ShowWarning("Warning! Invalid palette range. Please adjust before applying.");
     return;
   }
-  if (FHeightSource) WaitUntil([this] { return FHeightSource->LoaderState == 2; });
-  FReloading = true;
+  if (ctx_.HeightSource) WaitUntil([this] { return ctx_.HeightSource->LoaderState == 2; });
+  ctx_.State.FReloading = true;
   try {
     ApplyPaletteRange();
     LegendChanged();
-    RefreshTerrainTexture();
-    LoadPlotterPlots(false);
-    RefreshMarks();
-    RefreshLines(true);
-    if (!isMinimized()) GLSceneViewer1->update();
-    const QVector3D b = BoatCube->position();
-    BoatCube->setPosition(b.x(), TerrainHeightAt(b.x(), b.z()), b.z());
-    PlaceBoatDisk();
+    needs_.RefreshTerrainTexture();
+    needs_.RedrawMarksAndPlots();
+    if (!ctx_.Window->isMinimized() && ctx_.Viewer) ctx_.Viewer->update();
+    const QVector3D b = ctx_.Parts.BoatCube->position();
+    ctx_.Parts.BoatCube->setPosition(b.x(), needs_.TerrainHeightAt(b.x(), b.z()), b.z());
+    needs_.PlaceBoatDisk();
     try {
       SavePaletteSettings();
     } catch (const std::exception& e) {
       ShowError(std::string("Error saving profile. ") + e.what());
     }
-    GLSceneViewer1->update();
+    if (ctx_.Viewer) ctx_.Viewer->update();
   } catch (...) {
     // The picture keeps its previous colours.
   }
-  FReloading = false;
+  ctx_.State.FReloading = false;
 }
 
-namespace {
-void RunAuto(TView3Dfrm& w, int area) {
-  if (!w.FHeightSource) return;
-  WaitUntil([&w] { return w.FHeightSource->LoaderState == 2; });
+void TPalettesArea::RunAuto(int area) {
+  if (!ctx_.HeightSource) return;
+  WaitUntil([this] { return ctx_.HeightSource->LoaderState == 2; });
   Hourglass busy;
-  w.AutoPaletteRange(area);
-  w.LegendChanged();
-  w.RefreshTerrainTexture();
-  const QVector3D b = w.BoatCube->position();
-  w.BoatCube->setPosition(b.x(), w.TerrainHeightAt(b.x(), b.z()), b.z());
-  w.SaveProfileSelection();
+  AutoPaletteRange(area);
+  LegendChanged();
+  needs_.RefreshTerrainTexture();
+  const QVector3D b = ctx_.Parts.BoatCube->position();
+  ctx_.Parts.BoatCube->setPosition(b.x(), needs_.TerrainHeightAt(b.x(), b.z()), b.z());
+  SaveProfileSelection();
 }
-}  // namespace
 
-void TView3Dfrm::mnuImediateareaClick() { RunAuto(*this, 2); }
-void TView3Dfrm::mnuHalfarea1Click() { RunAuto(*this, 1); }
-void TView3Dfrm::mnuFullAreaClick() { RunAuto(*this, 0); }
+void TPalettesArea::mnuImediateareaClick() { RunAuto(2); }
+void TPalettesArea::mnuHalfarea1Click() { RunAuto(1); }
+void TPalettesArea::mnuFullAreaClick() { RunAuto(0); }
 
 // ---- settings ----------------------------------------------------------------------
 
-void TView3Dfrm::ShowPaletteRecord() {
+void TPalettesArea::ShowPaletteRecord() {
   if (PaletteRecord.DepthPaletteName.empty()) return;
   const QSignalBlocker q1(cbxPalette), q2(minDepth), q3(maxDepth);
   const int i = cbxPalette->findText(QString::fromStdString(PaletteRecord.DepthPaletteName));
@@ -688,10 +656,10 @@ void TView3Dfrm::ShowPaletteRecord() {
   FMinDepthTag = PaletteRecord.DepthLow;
 }
 
-void TView3Dfrm::LoadPaletteSettings() {
+void TPalettesArea::LoadPaletteSettings() {
   try {
-    if (!FStarting) HalvorixRecord.ProfileName = cbxSavedSettings->currentText().toStdString();
-    const bool inshore = HalvorixRecord.InshoreMode != 0;
+    if (!FStarting) ctx_.Settings->ProfileName = needs_.ProfileBoxText();
+    const bool inshore = ctx_.Settings->InshoreMode != 0;
     PaletteRecord.DepthLow = int32_t(ReadUserInt("Pal-DLow", 0, true));
     PaletteRecord.DepthHigh = int32_t(ReadUserInt("Pal-DHigh", 100, true));
     PaletteRecord.DepthPaletteName = ReadUserString("Pal-DName", AppClass.DefaultPaletteName, true);
@@ -719,8 +687,8 @@ void TView3Dfrm::LoadPaletteSettings() {
       cbxContourInterval->setCurrentText(QString::fromStdString(FloatToStr(interval)));
       VEEdit->setValue(vscale);
     }
-    FVerticalScale = vscale;
-    if (FHeightSource) FHeightSource->Contours.Interval = interval;
+    needs_.SetVerticalScale(vscale, false);
+    if (ctx_.HeightSource) ctx_.HeightSource->Contours.Interval = interval;
     SetSmoothPalette(smooth);
     btnContours->setChecked(contourOn);
     cbxContourInterval->setEnabled(contourOn);
@@ -737,7 +705,7 @@ void TView3Dfrm::LoadPaletteSettings() {
     btnMoon->setChecked(!day);
     if (shading > 6) shading = 4;
     ApplyShadingLevel(shading);
-    FLegendAuto = HalvorixRecord.AutoColour != 0;
+    FLegendAuto = ctx_.Settings->AutoColour != 0;
     if (!FStarting) {
       RefreshRelief();
       LoadDepthPalette(cbxPalette->currentText().toStdString());
@@ -747,7 +715,7 @@ void TView3Dfrm::LoadPaletteSettings() {
   }
 }
 
-void TView3Dfrm::SavePaletteSettings() {
+void TPalettesArea::SavePaletteSettings() {
   try {
     // One cycle of the profile file: a palette change saves twice.
     WriteUserSettings({{"Pal-DLow", "i", int64_t(PaletteRecord.DepthLow)},
@@ -765,7 +733,7 @@ void TView3Dfrm::SavePaletteSettings() {
   }
 }
 
-void TView3Dfrm::SaveProfileSelection() {
+void TPalettesArea::SaveProfileSelection() {
   if (!IsPaletteRangeValid()) return;
   int32_t lo = 0, hi = 0;
   if (!IntOf(minDepth->currentText(), lo) || !IntOf(maxDepth->currentText(), hi)) return;
@@ -773,49 +741,48 @@ void TView3Dfrm::SaveProfileSelection() {
   PaletteRecord.DepthHigh = hi;
   PaletteRecord.DepthPaletteName = cbxPalette->currentText().toStdString();
   if (!cbxRHPalettes->currentText().isEmpty()) PaletteRecord.RHPaletteName = cbxRHPalettes->currentText().toStdString();
-  const std::string profile = TrimProfileName(cbxSavedSettings->currentText().toStdString());
+  const std::string profile = TrimProfileName(needs_.ProfileBoxText());
   // A typed name that is no plain file name never becomes the profile.
   if (IsValidProfileName(profile)) {
-    HalvorixRecord.ProfileName = profile;
-    WriteAllUsersSetting(HalvorixRecord.InshoreMode ? "LastProfileIS" : "LastProfileDS", "s", profile);
+    ctx_.Settings->ProfileName = profile;
+    WriteAllUsersSetting(ctx_.Settings->InshoreMode ? "LastProfileIS" : "LastProfileDS", "s", profile);
   }
   SavePaletteSettings();
 }
 
 // ---- shading ------------------------------------------------------------------------
 
-void TView3Dfrm::ApplyShadingLevel(int index) {
-  if (!FHeightSource) return;
+void TPalettesArea::ApplyShadingLevel(int index) {
+  if (!ctx_.HeightSource) return;
   if (cbxShading->currentIndex() != index) {
     const QSignalBlocker quiet(cbxShading);
     cbxShading->setCurrentIndex(index);
   }
   btnShading->setToolTip("Shading: " + cbxShading->currentText());
-  FHeightSource->SetShading(ShadingStrength(index, FShadingBase));
+  ctx_.HeightSource->SetShading(ShadingStrength(index, FShadingBase));
 }
 
-void TView3Dfrm::RefreshRelief() {
+void TPalettesArea::RefreshRelief() {
   try {
-    if (!FHeightSource) return;
+    if (!ctx_.HeightSource) return;
     {
-      TWriteGuard g(FHeightSource->Lock);
-      FHeightSource->RefreshShading();
+      TWriteGuard g(ctx_.HeightSource->Lock);
+      ctx_.HeightSource->RefreshShading();
     }
-    ApplyReliefTexture();
-    TerrainRenderer1->ReleaseAllTiles();
+    needs_.RefreshTerrainRelief();
   } catch (...) {
   }
 }
 
-void TView3Dfrm::cbxShadingClick() {
+void TPalettesArea::cbxShadingClick() {
   ApplyShadingLevel(cbxShading->currentIndex());
   RefreshRelief();
   cbxShading->hide();
 }
 
-void TView3Dfrm::cbxShadingChange() { btnShading->setToolTip("Shading: " + cbxShading->currentText()); }
+void TPalettesArea::cbxShadingChange() { btnShading->setToolTip("Shading: " + cbxShading->currentText()); }
 
-void TView3Dfrm::btnShadingClick() {
+void TPalettesArea::btnShadingClick() {
   if (cbxShading->isVisible()) {
     cbxShading->hide();
     return;
@@ -825,19 +792,19 @@ void TView3Dfrm::btnShadingClick() {
   cbxShading->setFocus();
 }
 
-void TView3Dfrm::Shading1Click() {
+void TPalettesArea::Shading1Click() {
   std::string value = "64";
   if (!InputText("shading", "enter shade value", value)) return;
   bool ok = false;
   const int v = QString::fromStdString(value).trimmed().toInt(&ok);
   if (!ok) return;
   FShadingBase = v;
-  if (FHeightSource) FHeightSource->SetShading(v);
+  if (ctx_.HeightSource) ctx_.HeightSource->SetShading(v);
 }
 
 // ---- day and night ---------------------------------------------------------------------
 
-void TView3Dfrm::btnSunClick() {
+void TPalettesArea::btnSunClick() {
   btnSun->setChecked(true);
   btnMoon->setChecked(false);
   ApplyNightColours(false);
@@ -845,7 +812,7 @@ void TView3Dfrm::btnSunClick() {
   btnApplyClick();
 }
 
-void TView3Dfrm::btnMoonClick() {
+void TPalettesArea::btnMoonClick() {
   cbxShading->hide();
   btnSun->setChecked(false);
   btnMoon->setChecked(true);
@@ -854,24 +821,16 @@ void TView3Dfrm::btnMoonClick() {
   btnApplyClick();
 }
 
-void TView3Dfrm::SetContrastLevel(bool night) {
-  sg::LibMaterial* contrast = GLMaterialLibrary1->find("contrast");
-  if (!contrast) return;
-  QImage pixel(1, 1, QImage::Format_RGB888);
-  const int g = night ? 3 : 255;
-  pixel.fill(QColor(g, g, g));
-  contrast->texture().setImage(pixel);
-  contrast->texture().envColour = QVector4D(153 / 255.0f, 153 / 255.0f, 153 / 255.0f, 1);
-}
+void TPalettesArea::SetContrastLevel(bool night) { needs_.SetTerrainContrast(night); }
 
-void TView3Dfrm::ApplyDayPalette(int palette) { SetContrastLevel(palette == 1); }
+void TPalettesArea::ApplyDayPalette(int palette) { SetContrastLevel(palette == 1); }
 
-void TView3Dfrm::ApplyNightColours(bool night) {
+void TPalettesArea::ApplyNightColours(bool night) {
   ApplyInterfaceColours(!night);
   SetContrastLevel(night);
   WriteUserSetting("DayPalette", "i", int64_t(night ? 1 : 0));
   FDayPalette = night ? 1 : 0;
-  if (Scene) Scene->ambientLight = night ? QVector4D(0, 0, 0, 1) : QVector4D(0.95f, 0.95f, 0.95f, 1);
+  if (ctx_.Scene) ctx_.Scene->ambientLight = night ? QVector4D(0, 0, 0, 1) : QVector4D(0.95f, 0.95f, 0.95f, 1);
   auto grey = [](double v) { return QColor::fromRgbF(float(v), float(v), float(v)); };
   if (night)
     FSkyBands = {grey(0.5), grey(0.3), grey(0.3), grey(0.1), grey(0.1), QColor(Qt::black)};
@@ -880,12 +839,12 @@ void TView3Dfrm::ApplyNightColours(bool night) {
                  QColor::fromRgbF(0.749f, 0.847f, 0.847f), QColor::fromRgbF(0.196f, 0.6f, 0.8f)};
   // The HUD texts: white at night, black by day.
   const QVector4D ink = night ? QVector4D(1, 1, 1, 1) : QVector4D(0, 0, 0, 1);
-  if (txtDepth) txtDepth->colour = QVector4D(ink.x(), ink.y(), ink.z(), txtDepth->colour.w());
+  if (sg::HUDText* depth = ctx_.Parts.txtDepth) depth->colour = QVector4D(ink.x(), ink.y(), ink.z(), depth->colour.w());
   DepthLegend->update();
 }
 
-void TView3Dfrm::ApplyInterfaceColours(bool light) {
-  const int iface = HalvorixRecord.Interface;
+void TPalettesArea::ApplyInterfaceColours(bool light) {
+  const int iface = ctx_.Settings->Interface;
   const bool dark = iface != 3 && (iface == 2 || !light);
   FNightScheme = dark;
   const QPalette system = QApplication::palette();
@@ -907,8 +866,9 @@ void TView3Dfrm::ApplyInterfaceColours(bool light) {
     p.setColor(QPalette::ButtonText, Qt::black);
     w->setPalette(p);
   };
-  for (QWidget* w : findChildren<QWidget*>()) {
-    if (w == GLSceneViewer1 || w->isWindow()) continue;
+  const std::vector<QWidget*> panels = needs_.SchemePanels();
+  for (QWidget* w : ctx_.Window->findChildren<QWidget*>()) {
+    if (w == ctx_.Viewer || w->isWindow()) continue;
     if (qobject_cast<QToolButton*>(w)) {
       paint(w, button, text, true);
     } else if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QLineEdit*>(w)) {
@@ -918,37 +878,37 @@ void TView3Dfrm::ApplyInterfaceColours(bool light) {
       QPalette p = w->palette();
       p.setColor(QPalette::WindowText, text);
       w->setPalette(p);
-    } else if (w == pnlTools || w == pnlLeftToolbar || w == pnlRH || w == pnlLeft || w == static_cast<QWidget*>(MainMenu1)) {
+    } else if (w == pnlLeftToolbar || w == pnlRH || std::find(panels.begin(), panels.end(), w) != panels.end()) {
       paint(w, button, text, true);
     }
   }
-  UpdateCheckBoxColours();
+  needs_.RecolourCheckBoxes();
 }
 
 // ---- depth and seafloor views -------------------------------------------------------------
 
-void TView3Dfrm::btnDepthClick(bool depth) {
-  if (FHeightSource) WaitUntil([this] { return FHeightSource->LoaderState == 2; });
+void TPalettesArea::btnDepthClick(bool depth) {
+  if (ctx_.HeightSource) WaitUntil([this] { return ctx_.HeightSource->LoaderState == 2; });
   Hourglass busy;
-  if (hudInfo) hudInfo->colour = btnSun->isChecked() ? QVector4D(0, 0, 0, 1) : QVector4D(1, 1, 1, 1);
+  if (ctx_.Parts.hudInfo) ctx_.Parts.hudInfo->colour = btnSun->isChecked() ? QVector4D(0, 0, 0, 1) : QVector4D(1, 1, 1, 1);
   if (depth) {
     btnPalEditor->setProperty("ImageIndex", 18);
     cbxRHPalettes->hide();
     cbxPalette->show();
-    if (hudInfo) hudInfo->text = "Depth Palette";
+    if (ctx_.Parts.hudInfo) ctx_.Parts.hudInfo->text = "Depth Palette";
     ShowPaletteRecord();
     btnDepth->setChecked(true);
     btnRoughHard->setChecked(false);
     pnlRH->hide();
     ApplyPaletteRange();
     LegendChanged();
-    RefreshTerrainTexture();
+    needs_.RefreshTerrainTexture();
     DepthView = true;
   } else {
     btnPalEditor->setProperty("ImageIndex", 31);
     cbxPalette->hide();
     cbxRHPalettes->show();
-    if (hudInfo) hudInfo->text = "Rough/Hard Palette";
+    if (ctx_.Parts.hudInfo) ctx_.Parts.hudInfo->text = "Rough/Hard Palette";
     btnDepth->setChecked(false);
     btnRoughHard->setChecked(true);
     pnlRH->show();
@@ -956,19 +916,19 @@ void TView3Dfrm::btnDepthClick(bool depth) {
     RefreshRHTexture();
     DepthView = false;
   }
-  HalvorixRecord.DepthView = DepthView ? 1 : 0;
+  ctx_.Settings->DepthView = DepthView ? 1 : 0;
   WriteAllUsersSetting("DepthView", "b", DepthView);
 }
 
-void TView3Dfrm::UpdateRHButton() {
-  const bool on = HalvorixRecord.EnableRH != 0;
+void TPalettesArea::UpdateRHButton() {
+  const bool on = ctx_.Settings->EnableRH != 0;
   btnRoughHard->setEnabled(on);
   btnRoughHard->setToolTip(on ? "Roughness/Hardness Palette" : "Roughness/Hardness disabled");
 }
 
 // ---- roughness/hardness palettes ----------------------------------------------------------
 
-void TView3Dfrm::AddRHPaletteFiles(const std::string& folder, const std::string& mask) {
+void TPalettesArea::AddRHPaletteFiles(const std::string& folder, const std::string& mask) {
   // The mask is "*.rh*": any name whose extension starts with "rh".
   const std::string ext = mask.size() > 2 ? mask.substr(1, mask.size() - 2) : ".rh";
   for (const std::string& f : ListDirectoryCI(folder)) {
@@ -979,7 +939,7 @@ void TView3Dfrm::AddRHPaletteFiles(const std::string& folder, const std::string&
   }
 }
 
-void TView3Dfrm::LoadRHPaletteList() {
+void TPalettesArea::LoadRHPaletteList() {
   const std::string folder = ConfigRecord.DataPath + "/RHPalettes";
   const QSignalBlocker quiet(cbxRHPalettes);
   cbxRHPalettes->clear();
@@ -1000,9 +960,9 @@ void TView3Dfrm::LoadRHPaletteList() {
   }
 }
 
-void TView3Dfrm::CreateRHEditor() {
+void TPalettesArea::CreateRHEditor() {
   if (FRHGrid) return;
-  FRHGrid = std::make_shared<TdlgRHGrid>(this, nullptr);
+  FRHGrid = std::make_shared<TdlgRHGrid>(ctx_.Face, nullptr);
   FRHGrid->hide();
   FRHGrid->SetPaletteFolder(ConfigRecord.DataPath + "/RHPalettes");
   LoadRHPaletteList();
@@ -1010,12 +970,12 @@ void TView3Dfrm::CreateRHEditor() {
   const std::string name = cbxRHPalettes->currentText().toStdString();
   if (IsPlainPaletteName(name) && FileExistsCI(ConfigRecord.DataPath + "/RHPalettes/" + name))
     FRHGrid->SelectPalette(name);
-  FRHGrid->SetHeightSource(FHeightSource.get());
+  FRHGrid->SetHeightSource(ctx_.HeightSource);
   FClassColour = [this](int32_t n) { return FRHGrid ? FRHGrid->ClassColour(int(n)) : 0; };
   RefreshRHLegend();
 }
 
-void TView3Dfrm::RefreshRHLegend() {
+void TPalettesArea::RefreshRHLegend() {
   if (!FRHGrid) return;
   TLegendRows rows;
   FRHGrid->FillLegend(rows);
@@ -1029,7 +989,7 @@ void TView3Dfrm::RefreshRHLegend() {
   vleSeafloor->viewport()->update();
 }
 
-void TView3Dfrm::cbxRHPalettesClick() {
+void TPalettesArea::cbxRHPalettesClick() {
   if (!FRHGrid) return;
   FRHGrid->SelectPalette(cbxRHPalettes->currentText().toStdString());
   SaveProfileSelection();
@@ -1037,13 +997,13 @@ void TView3Dfrm::cbxRHPalettesClick() {
   RefreshRHLegend();
 }
 
-void TView3Dfrm::RefreshRHTexture() {
+void TPalettesArea::RefreshRHTexture() {
   // The class texture itself is the terrain display's (built from the
   // editor's lookups); the legend follows here.
-  ApplyRHTexture();
+  needs_.RefreshSeabedClassTexture();
 }
 
-void TView3Dfrm::btnPalEditorClick() {
+void TPalettesArea::btnPalEditorClick() {
   cbxShading->hide();
   if (btnDepth->isChecked())
     actPaletteEditorExecute();
@@ -1051,14 +1011,14 @@ void TView3Dfrm::btnPalEditorClick() {
     actRHEditorExecute();
 }
 
-void TView3Dfrm::actPaletteEditorExecute() {
+void TPalettesArea::actPaletteEditorExecute() {
   // The creator names itself by the user's language and calls
   // SelectDepthPalette with what it saved.
-  TdlgPalette creator(this, this);
+  TdlgPalette creator(ctx_.Face, ctx_.Window);
   creator.exec();
 }
 
-void TView3Dfrm::actRHEditorExecute() {
+void TPalettesArea::actRHEditorExecute() {
   if (!FRHGrid) return;
   FRHGrid->btnSave->setEnabled(false);
   FRHGrid->ShowEditor();
@@ -1066,8 +1026,8 @@ void TView3Dfrm::actRHEditorExecute() {
 
 // ---- start ------------------------------------------------------------------------
 
-void TView3Dfrm::RefillRangeLists() {
-  const bool inshore = HalvorixRecord.InshoreMode != 0;
+void TPalettesArea::RefillRangeLists() {
+  const bool inshore = ctx_.Settings->InshoreMode != 0;
   const QStringList inshoreItems{"0",   "1",   "2",   "5",   "10",  "20",  "40",   "50",   "70",  "100", "200",
                                  "300", "400", "500", "600", "700", "800", "900", "1000", "2000", "3000"};
   const QStringList deepItems{"0",   "5",   "10",  "50",  "100", "200",  "300",  "400",
@@ -1085,7 +1045,7 @@ void TView3Dfrm::RefillRangeLists() {
   }
 }
 
-void TView3Dfrm::PaletteBeforeFirstFrame() {
+void TPalettesArea::PaletteBeforeFirstFrame() {
   RefillRangeLists();
   ReloadDepthPalette();
   if (FRangeReset) {
@@ -1097,18 +1057,16 @@ void TView3Dfrm::PaletteBeforeFirstFrame() {
   }
   UpdateRHButton();
   if (mnuPalette)
-    mnuPalette->setText(HalvorixRecord.LanguageId == 1033 ? "Color Palette Editor" : "Colour Palette Editor");
+    mnuPalette->setText(ctx_.Settings->LanguageId == 1033 ? "Color Palette Editor" : "Colour Palette Editor");
   FStarting = false;
 }
 
-bool TView3Dfrm::PaletteMatchesTerrain() const {
-  if (!FDepthPalette) return true;
-  sg::LibMaterial* texture = GLMaterialLibrary1->find("texture");
-  if (!texture) return true;
-  return texture->texture().image() == FDepthPalette->Strip() && texture->texture().planeS == StripPlane(*FDepthPalette);
+bool TPalettesArea::PaletteMatchesTerrain() const {
+  if (!ctx_.DepthPalette) return true;
+  return needs_.TerrainWearsPaletteStrip();
 }
 
-void TView3Dfrm::PaletteFirstRender() {
+void TPalettesArea::PaletteFirstRender() {
   // The palette was loaded with the data; the show's reload rebuilt it from
   // the stored range. Where that changed nothing the terrain wears, loading
   // the same file again would only repeat the work.
@@ -1123,12 +1081,12 @@ void TView3Dfrm::PaletteFirstRender() {
   if (!path.empty() && FileExistsCI(path))
     load();
   else
-    QTimer::singleShot(0, this, load);
+    QTimer::singleShot(0, link_.get(), load);
 }
 
 // ---- the toolbar itself ---------------------------------------------------------------
 
-void TView3Dfrm::btnStartClick() {
+void TPalettesArea::btnStartClick() {
   if (btnStart->property("ImageIndex").toInt() == 38) {
     pnlLeftToolbar->show();
     btnStart->setProperty("ImageIndex", 39);
@@ -1142,6 +1100,6 @@ void TView3Dfrm::btnStartClick() {
   }
 }
 
-void TView3Dfrm::mnuPaletteToolbarClick() { btnStart->click(); }
+void TPalettesArea::mnuPaletteToolbarClick() { btnStart->click(); }
 
 }  // namespace hx::chart

@@ -1,0 +1,114 @@
+#pragma once
+// What the areas of the chart window share, handed to each area as one
+// context. The window owns everything the context reaches and fills the
+// pointers as it makes the parts: the scene and viewer at creation, the height
+// source, palette and ship record when the data initialises (after the areas
+// are made), so an area reads them when it needs them and never keeps a copy.
+//
+// An area reaches another area only through the narrow interface it declares
+// in its own header (its "needs"), which the window wires; areas never include
+// one another's headers.
+#include <array>
+#include <cstdint>
+
+class QWidget;
+
+namespace hx {
+class TKVTBitmapHDS;
+class TDepthPalette;
+class TShipData;
+class TQ7TDataModule;
+class IChartWindow;
+struct THalvorixRecord;
+namespace sg {
+class Scene;
+class SceneViewer;
+class MaterialLibrary;
+class SceneObject;
+class Camera;
+class Dummy;
+class Disk;
+class ArrowLine;
+class Plane;
+class HUDText;
+}  // namespace sg
+namespace scene {
+class TGLTerrainRenderer;
+}
+}  // namespace hx
+
+namespace hx::chart {
+
+// The live state of the boat and the view that every area reads and the frame
+// loop keeps up to date.
+struct TChartState {
+  double FCentreLat = 0, FCentreLon = 0;
+  double FViewLatitude = 0, FViewLongitude = 0;
+  double FPrevFixLatitude = 0, FPrevFixLongitude = 0;
+  float FBoatHeading = 0, FCourse = 0, FSpeed = 0;
+  float FCameraHeading = 0;
+  float FNetTemperature = 0;
+  float FTideHeight = 0;
+  double FFixTime = 0;
+  bool FLoggingSuspended = false;
+  bool FNetInUse = false;
+  bool FMarksEnabled = false;
+  // Asks to the frame loop: the camera moved, the view must be drawn, the
+  // heights or contours changed, re-centre on the boat.
+  bool FCameraChanged = false;
+  bool FViewChanged = false;
+  bool FHeightChanged = false, FContoursChanged = false;
+  bool FRecentreOnBoat = false;
+  bool FReloading = false;
+  bool FMouseDragging = false;
+  bool FOrbiting = false, FViewSettled = false;
+  bool FRescaleRequest = false;
+  std::array<float, 3> FBoatScale{0.3f, 0.3f, 0.3f};
+  int32_t FMapResolutionIndex = 1;
+  int FScalePercent = 100;
+};
+
+// The scene objects the window builds once and several areas move or read.
+struct TChartScene {
+  scene::TGLTerrainRenderer* TerrainRenderer1 = nullptr;
+  sg::Dummy* SkyCube = nullptr;
+  sg::Dummy* BoatCube = nullptr;
+  sg::Dummy* NetCube = nullptr;
+  sg::Dummy* FishCameraCube = nullptr;
+  sg::Dummy* DCFromBoat = nullptr;
+  sg::Dummy* DCUnderBoat = nullptr;
+  sg::Dummy* DummyCube2 = nullptr;
+  sg::Dummy* DCRoam = nullptr;
+  sg::SceneObject* BoatModel = nullptr;  // what stands for the boat until a model loads
+  sg::Disk* GLDisk1 = nullptr;
+  sg::Disk* GLDisk2 = nullptr;
+  sg::ArrowLine* GLHeadingVector = nullptr;
+  sg::Plane* SeaPlane = nullptr;
+  sg::Camera* SkyCamera = nullptr;
+  sg::Camera* FishingCamera = nullptr;
+  sg::Camera* FromBoatCamera = nullptr;
+  sg::Camera* UnderBoatCamera = nullptr;
+  sg::Camera* AtBottomCamera = nullptr;
+  sg::Camera* BehindCamera = nullptr;
+  sg::Camera* NetCamera = nullptr;
+  sg::Camera* GLCameraRoam = nullptr;
+  sg::HUDText* hudInfo = nullptr;
+  sg::HUDText* txtDepth = nullptr;
+};
+
+struct TChartContext {
+  QWidget* Window = nullptr;     // parent of the areas' controls and dialogs
+  IChartWindow* Face = nullptr;  // the window as the dialogs see it
+  sg::Scene* Scene = nullptr;
+  sg::SceneViewer* Viewer = nullptr;
+  sg::MaterialLibrary* Materials = nullptr;
+  TKVTBitmapHDS* HeightSource = nullptr;
+  TDepthPalette* DepthPalette = nullptr;
+  TShipData* Ship = nullptr;
+  TQ7TDataModule* Data = nullptr;
+  THalvorixRecord* Settings = nullptr;  // the program's settings record
+  TChartState State;
+  TChartScene Parts;
+};
+
+}  // namespace hx::chart

@@ -1,0 +1,213 @@
+#pragma once
+// The palettes area of the chart window: the palette tool bar on the left
+// (depth range boxes, palette choice and files, smooth or block colours, the
+// legend, the automatic range, contour lines and their interval, the relief
+// shading level), the day and night colour schemes, the depth and seafloor
+// views with the seabed class palettes and their editor, and the "Pal-" keys
+// of the profile. The arithmetic that stands alone is chart/PaletteTools.h.
+//
+// The area reaches the rest of the window only through TNeeds: it asks the
+// terrain display to refresh or to wear the strip, it never touches the
+// terrain's materials itself.
+#include <QColor>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/ChartContext.h"
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QObject;
+class QPainter;
+class QSpinBox;
+class QTableWidget;
+class QToolButton;
+class QWidget;
+
+namespace hx {
+class TdlgRHGrid;
+}
+
+namespace hx::chart {
+
+class TDepthLegend;
+
+class TPalettesArea {
+ public:
+  // What the palettes ask of the rest of the window.
+  class TNeeds {
+   public:
+    virtual ~TNeeds() = default;
+    // The terrain display.
+    virtual void RefreshTerrainTexture() = 0;      // redraws the terrain's depth or seabed texture
+    virtual void RefreshSeabedClassTexture() = 0;  // rebuilds the seabed class texture from the editor
+    virtual void RefreshTerrainRelief() = 0;       // takes the height source's new relief and redraws
+    virtual void MapPaletteStrip() = 0;            // lays the palette's strip along the terrain's heights
+    virtual bool TerrainWearsPaletteStrip() const = 0;  // the strip on the terrain is the palette's
+    virtual void SetTerrainContrast(bool night) = 0;    // darkens the terrain at night
+    // The terrain's vertical scale; applied to terrain and marks when asked.
+    virtual void SetVerticalScale(double scale, bool apply) = 0;
+    virtual float TerrainHeightAt(float x, float z) = 0;
+    // The boat's disks, the marks, lines and plotter plots drawn again.
+    virtual void PlaceBoatDisk() = 0;
+    virtual void RedrawMarksAndPlots() = 0;
+    // The 2D map takes the contour switch and is drawn again.
+    virtual void RefreshMapContours() = 0;
+    // The profile box's text (the profile a palette change is saved to).
+    virtual std::string ProfileBoxText() const = 0;
+    // The window's panels that take the scheme's panel colours, and the
+    // check boxes' own colours after a scheme change.
+    virtual std::vector<QWidget*> SchemePanels() const = 0;
+    virtual void RecolourCheckBoxes() = 0;
+  };
+
+  TPalettesArea(TChartContext& ctx, TNeeds& needs);
+  ~TPalettesArea();
+  TPalettesArea(const TPalettesArea&) = delete;
+  TPalettesArea& operator=(const TPalettesArea&) = delete;
+
+  // The palette tool bar's controls on toolbar (pnlLeftToolbar); the start
+  // button goes on the top tool bar.
+  void BuildPaletteToolbar(QWidget* toolbar, QWidget* topBar);
+  // Where the tool bar has room below its own controls (the cross-section's
+  // choices go there).
+  int FreeTop() const;
+
+  QWidget* pnlLeftToolbar = nullptr;  // the window's; shown or hidden by btnStart
+  QComboBox* minDepth = nullptr;      // shallow end; its Tag is FMinDepthTag
+  QComboBox* maxDepth = nullptr;
+  QComboBox* cbxPalette = nullptr;
+  QComboBox* cbxRHPalettes = nullptr;
+  QComboBox* cbxContourInterval = nullptr;
+  QComboBox* cbxShading = nullptr;
+  TDepthLegend* DepthLegend = nullptr;
+  QFrame* shpDepth = nullptr;  // the depth marker beside the legend
+  QWidget* pnlRH = nullptr;    // the seafloor class legend
+  QToolButton *btnColorSmooth = nullptr, *btnColorFlat = nullptr, *btnContours = nullptr, *btnShading = nullptr;
+  QToolButton *btnSun = nullptr, *btnMoon = nullptr, *btnDepth = nullptr, *btnRoughHard = nullptr;
+  QToolButton *btnApply = nullptr, *btnAuto = nullptr, *btnDelete = nullptr, *btnPalEditor = nullptr;
+  QToolButton* btnStart = nullptr;
+  QLabel* lblContouring = nullptr;
+  QLabel* lblUnit = nullptr;
+  QSpinBox* VEEdit = nullptr;
+  QTableWidget* vleSeafloor = nullptr;
+  QMenu* popAuto = nullptr;
+  QMenu* popDelPal = nullptr;
+  QAction *mnuImediatearea = nullptr, *mnuHalfarea1 = nullptr, *mnuFullArea = nullptr;
+  QAction* mnuDeleteCustomPalette = nullptr;
+  // The menu bar's items of the area (the tools menus make them).
+  QAction* mnuPaletteToolbar = nullptr;
+  QAction* mnuPalette = nullptr;
+  int32_t FMinDepthTag = 0;
+
+  bool IsPaletteRangeValid() const;
+  int32_t PaletteMinDepth() const;
+  int32_t PaletteMaxDepth() const;
+  void ApplyPaletteRange();
+  void LegendChanged();
+  void DepthLegendPaint(QPainter& canvas);
+  void AutoPaletteRange(int area);
+  void LoadDepthPalette(const std::string& name);
+  void ReloadDepthPalette();
+  void FillPaletteList();
+  void SelectDepthPalette(const std::string& name, bool add);
+  void LoadPaletteSettings();
+  void SavePaletteSettings();
+  void ShowPaletteRecord();
+  void SetSmoothPalette(bool smooth);
+  void ApplyShadingLevel(int index);
+  void RefreshRelief();
+  void ApplyNightColours(bool night);
+  void ApplyInterfaceColours(bool light);
+  void SetContrastLevel(bool night);
+  void ApplyContourStyle(bool markDirty);
+  void LoadRHPaletteList();
+  void AddRHPaletteFiles(const std::string& folder, const std::string& mask);
+  void RefreshRHTexture();
+  void RefreshRHLegend();
+  void UpdateRHButton();
+  void SaveProfileSelection();
+  // The file of a palette name, or item 0's after the missing-file message.
+  std::string ResolvePaletteFile(const std::string& name);
+  // Handlers.
+  void minDepthChange();
+  void maxDepthChange();
+  void cbxContourIntervalChange();
+  void cbxPaletteClick();
+  void cbxRHPalettesClick();
+  void popDelPalPopup();
+  void btnColorFlatClick();
+  void btnColorSmoothClick();
+  void btnContoursClick();
+  void btnApplyClick();
+  void btnSunClick();
+  void btnMoonClick();
+  void btnDeleteClick();
+  void btnPalEditorClick();
+  void actPaletteEditorExecute();
+  void actRHEditorExecute();
+  void btnDepthClick(bool depth);
+  void btnShadingClick();
+  void cbxShadingClick();
+  void cbxShadingChange();
+  void Shading1Click();
+  void btnStartClick();
+  void mnuPaletteToolbarClick();
+  void mnuImediateareaClick();
+  void mnuHalfarea1Click();
+  void mnuFullAreaClick();
+  // Kept from the first version of the window: the terrain keeps its range
+  // after a raster change (automatic over the immediate area with
+  // "AutoColour") and the strip follows.
+  void ApplyPaletteStrip();
+  void LoadPaletteList();
+  void ApplyDayPalette(int palette);
+  // The range lists of the run mode, and the first palette before the first
+  // frame (the automatic range when the stored one was unusable).
+  void RefillRangeLists();
+  void PaletteBeforeFirstFrame();
+  // Before the first render: the named palette again, only when the palette
+  // no longer matches what the terrain wears (the reload at show spreads the
+  // stored range as metres, so feet or a lake level part them).
+  void PaletteFirstRender();
+  bool PaletteMatchesTerrain() const;
+  int64_t FDepthPaletteLoads = 0;  // named palettes loaded, for the record
+  // State.
+  int32_t FShadingBase = 64;
+  std::string FPalettePath;  // the palette file last loaded
+  bool FRangeReset = false;
+  bool FStarting = true;
+  bool FNightScheme = false;
+  int FDayPalette = 0;  // "DayPalette": 1 night, 0 day
+  bool DepthView = true;
+  // Automatic colouring after every raster change ("AutoColour").
+  bool FLegendAuto = false;
+  // The contour interval the terrain's tiles were last marked for rebuild
+  // with (scene units; -1 before the first legend).
+  double FTileContourInterval = -1;
+  // The sky's three bands (start and stop colours), day or night.
+  std::array<QColor, 6> FSkyBands{};
+  // A class colour lookup of the seabed class editor, while one exists.
+  std::function<int32_t(int32_t)> FClassColour;
+  // The seabed class editor, made hidden with the window (no owner).
+  std::shared_ptr<TdlgRHGrid> FRHGrid;
+  void CreateRHEditor();
+
+ private:
+  void RunAuto(int area);
+  TChartContext& ctx_;
+  TNeeds& needs_;
+  // The receiver of the controls' signals: gone with the area, so no
+  // control reaches it afterwards.
+  std::unique_ptr<QObject> link_;
+};
+
+}  // namespace hx::chart
