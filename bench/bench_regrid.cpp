@@ -3,8 +3,10 @@
 // 1,000,000 points pending, measured in process CPU time and interleaved,
 // iteration by iteration, with one plain pass over the same pending points
 // and with the straightforward window driver over every point (the sums the
-// re-grid must give); and the insertion of a sounding at the head of a
-// 10,000,000-point list beside a vector's front insert.
+// re-grid must give), a few soundings inserted at the head before each; the
+// first re-grid after another change of the list; and the insertion of a
+// sounding at the head of a 10,000,000-point list beside a vector's front
+// insert.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -78,7 +80,15 @@ void BM_ReGridRaster_1MPending_Interleaved(benchmark::State& state) {
   hx::TGridContext ctx;
   ctx.smoothLevel = 1;
   double regrid = 0, plain = 0, straight = 0;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> near(-40, 40);
   for (auto _ : state) {
+    // New soundings arrive between re-grids, as the frame loop inserts them.
+    for (int i = 0; i < 4; ++i) {
+      double mx, my;
+      s.hds->CellToMerc(float(near(rng)), float(near(rng)), mx, my);
+      s.hds->InsertDepthPoint({float(mx), float(my), -500});
+    }
     double t0 = hx::bench::ProcessSeconds();
     benchmark::DoNotOptimize(s.hds->ReGridRaster(s.west, s.east, s.south, s.north));
     double t1 = hx::bench::ProcessSeconds();
@@ -110,6 +120,36 @@ void BM_ReGridRaster_1MPending_Interleaved(benchmark::State& state) {
   state.counters["window"] = win.Size;
 }
 BENCHMARK(BM_ReGridRaster_1MPending_Interleaved)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The first re-grid after a change other than new soundings at the head (a
+// build, a point edit), which indexes the list anew; interleaved with a
+// plain pass.
+void BM_ReGridRaster_AfterListChange_Interleaved(benchmark::State& state) {
+  Source& s = AllPending();
+  double regrid = 0, plain = 0;
+  for (auto _ : state) {
+    s.hds->DepthPoints.Lock().Changed();
+    double t0 = hx::bench::ProcessSeconds();
+    benchmark::DoNotOptimize(s.hds->ReGridRaster(s.west, s.east, s.south, s.north));
+    double t1 = hx::bench::ProcessSeconds();
+    state.SetIterationTime(t1 - t0);
+    regrid += t1 - t0;
+    t0 = hx::bench::ProcessSeconds();
+    {
+      auto l = s.hds->DepthPoints.Lock();
+      double sum = 0;
+      for (const TDepthPoint& p : *l) sum += double(p.x) + double(p.y) + double(p.value);
+      benchmark::DoNotOptimize(sum);
+    }
+    t1 = hx::bench::ProcessSeconds();
+    plain += t1 - t0;
+  }
+  const double n = double(state.iterations());
+  state.counters["regrid_ms"] = 1e3 * regrid / n;
+  state.counters["plain_pass_ms"] = 1e3 * plain / n;
+  state.counters["regrid_per_pass"] = regrid / plain;
+}
+BENCHMARK(BM_ReGridRaster_AfterListChange_Interleaved)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 constexpr size_t kListSize = 10000000;
 

@@ -93,16 +93,14 @@ TKVTBitmapHDS::~TKVTBitmapHDS() {
 
 void TKVTBitmapHDS::InsertDepthPoint(const TDepthPoint& p) {
   auto l = DepthPoints.Lock();
-  l->push_front(p);
+  l.PushHead(p);
   ++DatabaseCells;
-  l.Changed();
 }
 
 void TKVTBitmapHDS::InsertRHPoint(const TRHPoint& p) {
   auto l = RHPoints.Lock();
-  l->push_front(p);
+  l.PushHead(p);
   ++RHPointCount;
-  l.Changed();
 }
 
 void TKVTBitmapHDS::ClearDepthPoints() { DepthPoints.Clear(); }

@@ -290,9 +290,16 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   // The depth grid of a window of s cells (s + 1 nodes a side over b, every
   // point an anchor, c = 2000) refined from start (any size, the raster
   // under the window): what RegridDepthWindow makes of the list from that
-  // start, with each level fed only the points that reach it.
+  // start, with each level fed only the points that reach it. With buckets
+  // (in step with all) the points come from the buckets in reach instead of
+  // a pass over the list.
   static std::unique_ptr<TGrid> WindowDepthGrid(const TDepthPoints& all, int s, const TGridBounds& b,
-                                                const TGrid& start, int smoothLevel);
+                                                const TGrid& start, int smoothLevel,
+                                                TPointBuckets* buckets = nullptr);
+  // The side of the squares a depth grid of s cells of cellSize metres
+  // buckets the points by (its first level reaches 1.4 to 1.75 s cells:
+  // 5 to 14 squares across).
+  static double RegridBucketMetres(int s, int cellSize);
   static int WindowStartSize(int s);
 
   // Cell edits (positions in Mercator metres). Deletes stay in the module's
@@ -358,6 +365,10 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   float Interpolated(const TOpenIntArray& r, float x, float y) const;
 
   int n_;
+  // Where the depth points lie, for the re-grids, and the squares the last
+  // re-grid wanted (0: none yet); only under DepthPoints' lock.
+  TPointBuckets depthBuckets_;
+  double depthBucketMetres_ = 0;
   std::unique_ptr<TCellRangeReader> reader_;
   std::string readerPath_;
   int readerCount_ = 0;

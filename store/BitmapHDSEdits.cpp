@@ -75,12 +75,14 @@ std::unique_ptr<TGrid> WindowGrid(const std::deque<P>& all, int s, const TGridBo
 int TKVTBitmapHDS::WindowStartSize(int s) { return s >= 4 ? 3 : 2; }
 
 std::unique_ptr<TGrid> TKVTBitmapHDS::WindowDepthGrid(const TDepthPoints& all, int s, const TGridBounds& b,
-                                                      const TGrid& start, int smoothLevel) {
+                                                      const TGrid& start, int smoothLevel, TPointBuckets* buckets) {
   // Re-grids run on one thread at a time per source; the buffers stay
   // between them.
   static thread_local TWindowWork work;
-  return RefineWindowFrom(start, s + 1, b, all, kRegridC, smoothLevel, work);
+  return RefineWindowFrom(start, s + 1, b, all, kRegridC, smoothLevel, work, buckets);
 }
+
+double TKVTBitmapHDS::RegridBucketMetres(int s, int cellSize) { return double(s) * std::max(cellSize, 1) / 4.0; }
 
 TKVTBitmapHDS::TRegridLattice TKVTBitmapHDS::RegridLatticeFor(int px, int py, int s) const {
   TRegridLattice l;
@@ -199,7 +201,9 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
           start.Cell(a + 1, c + 1) = cornerMean(Heights, x, y);
         }
       auto l = DepthPoints.Lock();
-      first = WindowDepthGrid(*l, lattice.Span, lattice.Bounds, start, smooth);
+      depthBucketMetres_ = RegridBucketMetres(lattice.Span, CellSize);
+      depthBuckets_.Sync(*l, l.OtherChanges(), l.HeadInserts(), depthBucketMetres_);
+      first = WindowDepthGrid(*l, lattice.Span, lattice.Bounds, start, smooth, &depthBuckets_);
       depthSize = lattice.Span + 1;
       ox = px - lattice.GridX;
       oy = py - lattice.GridY;

@@ -1,5 +1,7 @@
 #include "store/Grid.h"
 
+#include <bit>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -206,10 +208,151 @@ struct Reach {
   bool operator()(const TDepthPoint& p) const { return (p.x > xlo) & (p.x < xhi) & (p.y > ylo) & (p.y < yhi); }
 };
 
+// A bucket side: the power of two of metres nearest below the wanted one.
+double BucketSide(double metres) {
+  if (!(metres >= 1.0 && metres < 1e9)) return metres >= 1e9 ? 1073741824.0 : 1.0;
+  return std::exp2(std::floor(std::log2(metres)));
+}
+
 }  // namespace
 
+namespace {
+
+// The square of a coordinate: nondecreasing in it (all a bucket range
+// needs), or -1 for a position no square holds (not finite, or beyond 2^29
+// sides from 0).
+inline int64_t SquareOf(float v, double inverse) {
+  const double t = double(v) * inverse;
+  if (!(t > -536870912.0 && t < 536870912.0)) return -1;
+  return int64_t(t + 1073741824.0);  // the sum is positive: truncation floors
+}
+
+}  // namespace
+
+size_t TPointBuckets::KeyOf(float x, float y) const {
+  const int64_t u = SquareOf(x, inverse_), v = SquareOf(y, inverse_);
+  if (u < 0 || v < 0) return size_t(kSide) * kSide;  // stray
+  return size_t(v & (kSide - 1)) * kSide + size_t(u & (kSide - 1));
+}
+
+void TPointBuckets::Rebuild(const TDepthPoints& points, double bucketMetres) {
+  built_ = false;
+  side_ = BucketSide(bucketMetres);
+  inverse_ = 1.0 / side_;
+  base_ = 0;
+  size_ = 0;
+  buckets_.resize(size_t(kSide) * kSide);
+  // Places are 32-bit; a longer list keeps the index empty (and unused).
+  const bool fits = points.size() < size_t(1) << 30;
+  // Each bucket gets its room at once: one pass keys and counts, one fills.
+  std::vector<uint32_t> counts(buckets_.size() + 1, 0);
+  keys_.resize(fits ? points.size() : 0);
+  if (fits) {
+    uint16_t* key = keys_.data();
+    for (const TDepthPoint& p : points) {
+      *key = uint16_t(KeyOf(p.x, p.y));
+      ++counts[*key++];
+    }
+  }
+  for (size_t k = 0; k < counts.size(); ++k) {
+    std::vector<Entry>& b = k < buckets_.size() ? buckets_[k] : stray_;
+    b.clear();
+    if (b.capacity() > 2 * size_t(counts[k]) + 64) std::vector<Entry>().swap(b);
+    b.reserve(counts[k] + counts[k] / 8);
+  }
+  if (!fits) return;
+  int32_t seq = 0;
+  const uint16_t* key = keys_.data();
+  for (const TDepthPoint& p : points) {
+    const size_t k = *key++;
+    (k < buckets_.size() ? buckets_[k] : stray_).push_back({p.x, p.y, p.value, seq++});
+  }
+  size_ = points.size();
+}
+
+void TPointBuckets::Sync(const TDepthPoints& points, uint64_t otherChanges, uint64_t headInserts,
+                         double bucketMetres) {
+  const double want = BucketSide(bucketMetres);
+  const uint64_t added = headInserts - headInserts_;
+  const bool follows = built_ && otherChanges == otherChanges_ && headInserts >= headInserts_ &&
+                       added <= points.size() && points.size() == size_ + added && side_ <= 2 * want &&
+                       side_ >= want / 8 && base_ - int64_t(added) > int64_t(INT32_MIN) &&
+                       points.size() < size_t(1) << 30;
+  if (!follows) {
+    Rebuild(points, want);
+    built_ = true;
+  } else {
+    // The newest point is the list's first; the places of the older ones
+    // all moved on by added.
+    base_ -= int64_t(added);
+    for (size_t i = 0; i < added; ++i) {
+      const TDepthPoint& p = points[i];
+      const size_t k = KeyOf(p.x, p.y);
+      (k < buckets_.size() ? buckets_[k] : stray_).push_back({p.x, p.y, p.value, int32_t(base_ + int64_t(i))});
+    }
+    size_ += added;
+  }
+  otherChanges_ = otherChanges;
+  headInserts_ = headInserts;
+}
+
+size_t TPointBuckets::Gather(float xlo, float xhi, float ylo, float yhi, TDepthPoint* out) {
+  if (size_ == 0) return 0;
+  size_t found = 0;
+  auto scan = [&](const std::vector<Entry>& b) {
+    if (found_.size() < found + b.size()) found_.resize(std::max(2 * found_.size(), found + b.size()));
+    Entry* f = found_.data();
+    // No branches: which points pass is as good as random.
+    for (const Entry& e : b) {
+      f[found] = e;
+      found += (e.x > xlo) & (e.x < xhi) & (e.y > ylo) & (e.y < yhi);
+    }
+  };
+  scan(stray_);
+  // The squares the limits cover; a span of the whole table (or limits
+  // that are not numbers) reads every bucket.
+  auto span = [&](float lo, float hi, int64_t& first, int64_t& count) {
+    const int64_t a = SquareOf(lo, inverse_), z = SquareOf(hi, inverse_);
+    if (a < 0 || z < 0 || z - a >= kSide - 1) {
+      first = 0;
+      count = kSide;
+    } else {
+      first = a;
+      count = std::max<int64_t>(0, z - a + 1);
+    }
+  };
+  int64_t u0, cols, v0, rows;
+  span(xlo, xhi, u0, cols);
+  span(ylo, yhi, v0, rows);
+  for (int64_t r = 0; r < rows; ++r)
+    for (int64_t q = 0; q < cols; ++q)
+      scan(buckets_[size_t((v0 + r) & (kSide - 1)) * kSide + size_t((u0 + q) & (kSide - 1))]);
+
+  // Back into list order: a bit per place, then each point's rank among
+  // the set bits.
+  const size_t words = (size_ + 63) / 64;
+  bits_.assign(words, 0);
+  ranks_.resize(words);
+  const Entry* f = found_.data();
+  for (size_t i = 0; i < found; ++i) {
+    const uint64_t place = uint64_t(int64_t(f[i].seq) - base_);
+    bits_[place >> 6] |= uint64_t(1) << (place & 63);
+  }
+  uint32_t total = 0;
+  for (size_t w = 0; w < words; ++w) {
+    ranks_[w] = total;
+    total += uint32_t(std::popcount(bits_[w]));
+  }
+  for (size_t i = 0; i < found; ++i) {
+    const uint64_t place = uint64_t(int64_t(f[i].seq) - base_);
+    const uint64_t below = bits_[place >> 6] & ((uint64_t(1) << (place & 63)) - 1);
+    out[ranks_[place >> 6] + uint32_t(std::popcount(below))] = {f[i].x, f[i].y, f[i].value};
+  }
+  return total;
+}
+
 std::unique_ptr<TGrid> RefineWindowFrom(const TGrid& start, int last, const TGridBounds& b, const TDepthPoints& points,
-                                        double c, int window, TWindowWork& work) {
+                                        double c, int window, TWindowWork& work, TPointBuckets* buckets) {
   // The level sizes: 2 h - 1 from the start's size up to the first that
   // reaches last.
   int top = start.Cols();
@@ -231,9 +374,13 @@ std::unique_ptr<TGrid> RefineWindowFrom(const TGrid& start, int last, const TGri
     const Reach first(b, 2 * cn - 1);
     if (work.points.size() < points.size()) work.points.resize(points.size());
     TDepthPoint* out = work.points.data();
-    for (const TDepthPoint& p : points) {
-      out[count] = p;
-      count += first(p) ? 1 : 0;
+    if (buckets && buckets->Size() == points.size()) {
+      count = buckets->Gather(first.xlo, first.xhi, first.ylo, first.yhi, out);
+    } else {
+      for (const TDepthPoint& p : points) {
+        out[count] = p;
+        count += first(p) ? 1 : 0;
+      }
     }
   }
 

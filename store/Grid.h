@@ -70,14 +70,58 @@ struct TWindowWork {
   std::vector<TDepthPoint> points;
   std::vector<double> W, V, coarse, x, y;
 };
+// Where the points of a depth list lie: buckets over squares of Mercator
+// metres (a power of two a side, the table wrapping every 128 squares), each
+// point with its place in the list. A re-grid reads only the buckets in its
+// reach instead of the whole list and still takes the points in list order.
+// The index follows its list by the list's counters: points inserted at the
+// head are added as they come, any other change rebuilds it at the next
+// Sync. It holds a copy of every point (16 bytes each).
+class TPointBuckets {
+ public:
+  // Brings the index up to the list: otherChanges counts the list's changes
+  // other than head inserts, headInserts its head inserts (TPointList's
+  // counters); bucketMetres is the wanted side of a square, and a side more
+  // than 2x larger or 8x smaller than it rebuilds the index.
+  void Sync(const TDepthPoints& points, uint64_t otherChanges, uint64_t headInserts, double bucketMetres);
+  // Builds it anew for a list that no counters follow.
+  void Rebuild(const TDepthPoints& points, double bucketMetres);
+  size_t Size() const { return size_; }
+  // The points with xlo < x < xhi and ylo < y < yhi, in list order, into
+  // out (room for Size() points); returns how many.
+  size_t Gather(float xlo, float xhi, float ylo, float yhi, TDepthPoint* out);
+
+ private:
+  struct Entry {
+    float x, y, value;
+    int32_t seq;  // the place in the list is seq - base_
+  };
+  static constexpr int kSide = 128;
+  size_t KeyOf(float x, float y) const;
+
+  std::vector<std::vector<Entry>> buckets_;
+  std::vector<Entry> stray_;  // positions no square holds (not finite, far off)
+  double side_ = 0, inverse_ = 0;
+  int64_t base_ = 0;
+  size_t size_ = 0;
+  bool built_ = false;
+  uint64_t otherChanges_ = 0, headInserts_ = 0;
+  std::vector<uint16_t> keys_;  // Rebuild's buffer
+  // Gather's buffers, grown once.
+  std::vector<Entry> found_;
+  std::vector<uint64_t> bits_;
+  std::vector<uint32_t> ranks_;
+};
+
 // The levels of a re-grid window over b from a start grid (2 h - 1 nodes a
 // side each, up to the first of at least last), every point an anchor
 // (constant c, k = 1), each level seeded from the one before with reach
 // window: the grid the depth pass gives level by level over the whole list,
 // sum for sum, but the list is read once, only the points that can reach a
-// level are visited, and no level allocates.
+// level are visited, and no level allocates. With buckets (in step with
+// points) the first level's points come from the buckets in its reach.
 std::unique_ptr<TGrid> RefineWindowFrom(const TGrid& start, int last, const TGridBounds& b, const TDepthPoints& points,
-                                        double c, int window, TWindowWork& work);
+                                        double c, int window, TWindowWork& work, TPointBuckets* buckets = nullptr);
 // Roughness/hardness pass: selector 1 grids the hardness, any other the
 // roughness. Points from index limit on only fill cells nothing else reached.
 std::unique_ptr<TGrid> RefineClassGrid(int selector, const TGrid* coarse, int nx, int ny, const TGridBounds& b,
@@ -142,6 +186,16 @@ class TPointList {
     std::deque<T>* operator->() { return &list_.items_; }
     // Call after changing the list through this access.
     void Changed() { ++list_.changes_; }
+    // A new entry at the head (counted apart, so an index of the list can
+    // follow it without a rebuild).
+    void PushHead(const T& p) {
+      list_.items_.push_front(p);
+      ++list_.changes_;
+      ++list_.headInserts_;
+    }
+    uint64_t Changes() const { return list_.changes_; }
+    uint64_t HeadInserts() const { return list_.headInserts_; }
+    uint64_t OtherChanges() const { return list_.changes_ - list_.headInserts_; }
 
    private:
     std::unique_lock<std::mutex> lock_;
@@ -153,6 +207,7 @@ class TPointList {
     std::lock_guard<std::mutex> g(mutex_);
     items_.push_front(p);
     ++changes_;
+    ++headInserts_;
   }
   void Append(const T& p) {
     std::lock_guard<std::mutex> g(mutex_);
@@ -177,6 +232,7 @@ class TPointList {
   std::mutex mutex_;
   std::deque<T> items_;
   uint64_t changes_ = 0;
+  uint64_t headInserts_ = 0;  // of changes_
 };
 
 }  // namespace hx

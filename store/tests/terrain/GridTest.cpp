@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 namespace hx {
 namespace {
@@ -212,6 +214,97 @@ TEST(Grid, PointListInsertsAtTheHeadAndCountsChanges) {
   EXPECT_EQ(list.Changes(), 3u);
   list.Clear();
   EXPECT_EQ(list.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace hx
+
+namespace hx {
+namespace {
+
+// What the buckets must give: the points inside the limits, in list order.
+std::vector<TDepthPoint> Inside(const TDepthPoints& pts, float xlo, float xhi, float ylo, float yhi) {
+  std::vector<TDepthPoint> out;
+  for (const TDepthPoint& p : pts)
+    if (p.x > xlo && p.x < xhi && p.y > ylo && p.y < yhi) out.push_back(p);
+  return out;
+}
+
+std::string Differs(const std::vector<TDepthPoint>& want, TPointBuckets& buckets, float xlo, float xhi, float ylo,
+                    float yhi, size_t room) {
+  std::vector<TDepthPoint> got(room + 1);
+  got.resize(buckets.Gather(xlo, xhi, ylo, yhi, got.data()));
+  if (got.size() != want.size())
+    return "count " + std::to_string(got.size()) + " instead of " + std::to_string(want.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    if (std::memcmp(&got[i], &want[i], sizeof(TDepthPoint)) != 0) return "point " + std::to_string(i) + " differs";
+  return "";
+}
+
+TEST(PointBuckets, FollowTheListThroughHeadInsertsAndOtherChanges) {
+  TPointList<TDepthPoint> list;
+  TPointBuckets buckets;
+  uint32_t seed = 99;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1 << 24);
+  };
+  // Around a window at (5000, 7000) of 640 m, with points 128 squares of
+  // 160 m away (the same bucket), on square edges, and positions no square
+  // holds.
+  auto point = [&] {
+    float x = 4000 + 3000 * next(), y = 6000 + 3000 * next();
+    if (next() < 0.1f) x += 128 * 160.0f;
+    if (next() < 0.05f) x = std::floor(x / 160) * 160;
+    return TDepthPoint{x, y, -100 * next()};
+  };
+  {
+    auto l = list.Lock();
+    for (int i = 0; i < 5000; ++i) l->push_back(point());
+    l->push_back({NAN, 7000, -1});
+    l->push_back({INFINITY, 7000, -1});
+    l->push_back({3e30f, 7000, -1});
+    l.Changed();
+  }
+  struct Limits {
+    float xlo, xhi, ylo, yhi;
+  } limits[] = {{4800, 5900, 6800, 7900},   // a few squares
+                {5000, 5001, 7000, 7001},   // inside one square
+                {-1e30f, 1e30f, 6000, 9000},  // every column
+                {5900, 4800, 6800, 7900},   // empty
+                {-INFINITY, INFINITY, -INFINITY, INFINITY}};
+  struct Step {
+    const char* name;
+    std::function<void(TPointList<TDepthPoint>::Access&)> change;
+    double metres;
+  } steps[] = {
+      {"first sync", [](auto&) {}, 160},
+      {"soundings at the head", [&](auto& l) { for (int i = 0; i < 300; ++i) l.PushHead(point()); }, 160},
+      {"no change", [](auto&) {}, 200},
+      {"a point deleted", [](auto& l) { l->erase(l->begin() + 17); l.Changed(); }, 160},
+      {"a value edited", [](auto& l) { (*l)[40].value = -4; l.Changed(); }, 160},
+      {"more at the head", [&](auto& l) { for (int i = 0; i < 7; ++i) l.PushHead(point()); }, 160},
+      {"a point appended unannounced", [&](auto& l) { l->push_back(point()); }, 160},
+      {"larger squares", [](auto&) {}, 1000},
+      {"smaller squares", [](auto&) {}, 20},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    auto l = list.Lock();
+    step.change(l);
+    buckets.Sync(*l, l.OtherChanges(), l.HeadInserts(), step.metres);
+    ASSERT_EQ(buckets.Size(), l->size());
+    for (const Limits& m : limits)
+      EXPECT_EQ(Differs(Inside(*l, m.xlo, m.xhi, m.ylo, m.yhi), buckets, m.xlo, m.xhi, m.ylo, m.yhi, l->size()), "")
+          << m.xlo << " " << m.xhi;
+  }
+  // A cleared list leaves nothing to gather.
+  list.Clear();
+  auto l = list.Lock();
+  buckets.Sync(*l, l.OtherChanges(), l.HeadInserts(), 160);
+  EXPECT_EQ(buckets.Size(), 0u);
+  TDepthPoint none;
+  EXPECT_EQ(buckets.Gather(-1e30f, 1e30f, -1e30f, 1e30f, &none), 0u);
 }
 
 }  // namespace

@@ -171,6 +171,62 @@ TEST_F(RegridTest, ANewLineLeavesNoWallAtTheWindowsEdge) {
   EXPECT_GT(hds->Heights(32, 24), -1250) << "the line spread to the window's south edge";
 }
 
+TEST_F(RegridTest, TheBucketsFollowTheListAcrossInsertsEditsAndReloads) {
+  // A twin source indexes its list anew before every re-grid; this one
+  // follows the list. Both rasters must stay the same, cell for cell.
+  auto twin = std::make_unique<TKVTBitmapHDS>(N);
+  twin->DataFolder = hds->DataFolder;
+  twin->CellSize = 20;
+  twin->ReloadPauseMs = 0;
+  twin->SetRasterOrigin(63.0, 8.0);
+  ASSERT_TRUE(twin->LoadRasterAt(0, 0));
+  twin->Heights.Fill(-1000);
+  uint32_t seed = 7;
+  auto next = [&](int lo, int hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + int((seed >> 8) % uint32_t(hi - lo + 1));
+  };
+  auto insert = [&](int count, int lo, int hi) {
+    for (int i = 0; i < count; ++i) {
+      const TDepthPoint p = PointAt(next(lo, hi), next(lo, hi), float(-next(500, 3000)));
+      hds->InsertDepthPoint(p);
+      twin->InsertDepthPoint(p);
+    }
+  };
+  auto regrid = [&](int x, int y) {
+    const Box box = BoxOf(x - 8, y - 8, x + 8, y + 8);
+    twin->DepthPoints.Lock().Changed();
+    hds->ReGridRaster(box.west, box.east, box.south, box.north);
+    twin->ReGridRaster(box.west, box.east, box.south, box.north);
+    int differ = 0;
+    for (int i = 0; i < N; ++i)
+      for (int j = 0; j < N; ++j) differ += hds->Heights(i, j) != twin->Heights(i, j);
+    return differ;
+  };
+  insert(3000, -20, 84);
+  EXPECT_EQ(regrid(32, 32), 0);
+  insert(40, 28, 36);
+  EXPECT_EQ(regrid(30, 34), 0);
+  for (TKVTBitmapHDS* h : {hds.get(), twin.get()}) {
+    auto l = h->DepthPoints.Lock();
+    l->erase(l->begin() + 100, l->begin() + 400);
+    (*l)[5].value = -2999;
+    l.Changed();
+  }
+  EXPECT_EQ(regrid(34, 30), 0);
+  insert(25, 28, 36);
+  EXPECT_EQ(regrid(32, 32), 0);
+  // A reload over the same box keeps the list (its thinning may shorten it)
+  // and indexes it on the loader thread.
+  ASSERT_TRUE(hds->LoadRasterAt(0, 0));
+  ASSERT_TRUE(twin->LoadRasterAt(0, 0));
+  insert(500, 10, 54);
+  EXPECT_EQ(regrid(32, 32), 0);
+  insert(30, 28, 36);
+  EXPECT_EQ(regrid(33, 31), 0);
+  EXPECT_EQ(hds->DepthPoints.Count(), twin->DepthPoints.Count());
+}
+
 TEST_F(RegridTest, AWindowOverTheBuildOfTheSameSoundingsKeepsItsRelief) {
   // Three lines 20 cells apart over a sloping seabed, sounded every 0.8
   // cells and built into the raster; then the frame loop's windows (16
@@ -296,6 +352,18 @@ TEST(WindowDepthGrid, IsTheWindowDriverOverEveryPointSumForSum) {
         ASSERT_EQ(expected->Cols(), s + 1);
         for (int i = 1; i <= s + 1; ++i)
           for (int j = 1; j <= s + 1; ++j) ASSERT_EQ(got->Cell(i, j), expected->Cell(i, j)) << i << ", " << j;
+        // The same with the points taken from buckets: squares of the
+        // re-grid's size, small ones that wrap the table within the points'
+        // spread, and one square over everything.
+        for (double metres : {TKVTBitmapHDS::RegridBucketMetres(s, 20), 4.0, 1e6}) {
+          SCOPED_TRACE("squares of " + std::to_string(metres) + " m");
+          TPointBuckets buckets;
+          buckets.Rebuild(pts, metres);
+          got = TKVTBitmapHDS::WindowDepthGrid(pts, s, bs, start, smooth, &buckets);
+          ASSERT_EQ(got->Cols(), s + 1);
+          for (int i = 1; i <= s + 1; ++i)
+            for (int j = 1; j <= s + 1; ++j) ASSERT_EQ(got->Cell(i, j), expected->Cell(i, j)) << i << ", " << j;
+        }
       }
     }
 }
