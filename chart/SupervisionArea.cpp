@@ -19,6 +19,7 @@
 #include <system_error>
 #include <thread>
 
+#include "chart/NamedTimer.h"
 #include "chart/ToolRowLayout.h"
 #include "controls/KVXLED.h"
 #include "controls/Prompt.h"
@@ -95,13 +96,6 @@ TKVXLED* Lamp(QWidget* parent, const char* name, const char* hint) {
   return led;
 }
 
-QTimer* Timer(QObject* owner, const char* name, int interval) {
-  auto* t = new QTimer(owner);
-  t->setObjectName(name);
-  t->setInterval(interval);
-  return t;
-}
-
 }  // namespace
 
 TSupervisionArea::TSupervisionArea(TChartContext& ctx, TNeeds& needs, QBoxLayout* toolRow)
@@ -121,8 +115,8 @@ TSupervisionArea::TSupervisionArea(TChartContext& ctx, TNeeds& needs, QBoxLayout
     if (l != ledGPS) ToolRowLayout::keepWithPrevious(l);  // the lamps wrap as one group
     toolRow->addWidget(l);
   }
-  tmrSystem = Timer(ctx_.Window, "tmrSystem", 600000);
-  tmrOneSec = Timer(ctx_.Window, "tmrOneSec", 1000);
+  tmrSystem = NamedTimer(ctx_.Window, "tmrSystem", 600000);
+  tmrOneSec = NamedTimer(ctx_.Window, "tmrOneSec", 1000);
 
   SupervisionClock = [] { return hx::Now(); };
   // The count-down window: it ignores the reminder by itself after two

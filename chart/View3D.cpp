@@ -1,5 +1,6 @@
 // The chart window: its controls, scene, creation and data initialisation.
 #include "chart/TerrainLayers.h"
+#include "chart/NamedTimer.h"
 #include "chart/ToolRowLayout.h"
 #include "chart/View3D.h"
 
@@ -76,13 +77,6 @@ QLineEdit* Field(QWidget* parent, int width) {
   auto* e = new QLineEdit(parent);
   e->setFixedWidth(width);
   return e;
-}
-
-QTimer* Timer(QObject* owner, const char* name, int interval) {
-  auto* t = new QTimer(owner);
-  t->setObjectName(name);
-  t->setInterval(interval);
-  return t;
 }
 
 }  // namespace
@@ -237,13 +231,13 @@ void TView3Dfrm::BuildControls() {
   middle->addWidget(GLSceneViewer1, 1);
   outer->addLayout(middle, 1);
 
-  tmrSaveMark = Timer(this, "tmrSaveMark", 2000);
-  SpeedTimer = Timer(this, "SpeedTimer", 1000);
-  tmrSaveWireLenght = Timer(this, "tmrSaveWireLenght", 2000);
-  tmrTest = Timer(this, "tmrTest", 15000);
-  tmrRecord = Timer(this, "tmrRecord", 100);
-  tmrTasks = Timer(this, "tmrTasks", 1000);
-  tmrPinP = Timer(this, "tmrPinP", 2000);
+  tmrSaveMark = NamedTimer(this, "tmrSaveMark", 2000);
+  SpeedTimer = NamedTimer(this, "SpeedTimer", 1000);
+  tmrSaveWireLenght = NamedTimer(this, "tmrSaveWireLenght", 2000);
+  tmrTest = NamedTimer(this, "tmrTest", 15000);
+  tmrRecord = NamedTimer(this, "tmrRecord", 100);
+  tmrTasks = NamedTimer(this, "tmrTasks", 1000);
+  tmrPinP = NamedTimer(this, "tmrPinP", 2000);
 
   GLCadencer1 = new sg::Cadencer(this);
   GLCadencer1->minDeltaTime = 0.0166667;

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "chart/CameraRig.h"
+#include "chart/tests/AreaTestApp.h"
 #include "chart/CamerasArea.h"
 #include "controls/testsupport/ScriptedPrompts.h"
 #include "foundation/Records.h"
@@ -29,13 +30,6 @@ using namespace hx;
 using namespace hx::chart;
 
 namespace {
-
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "chart_cameras_area_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
 
 // What the area asked of the window, and the answers the test gives.
 class RecordingNeeds : public TCamerasArea::TNeeds {
@@ -76,7 +70,7 @@ class RecordingNeeds : public TCamerasArea::TNeeds {
 class CamerasAreaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureApp();
+    hx_chart_testing::EnsureWidgetsApp();
     ClearCameraPresets();
     savedSettings_ = HalvorixRecord;
     savedDataPath_ = ConfigRecord.DataPath;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "chart/PalettesArea.h"
+#include "chart/tests/AreaTestApp.h"
 #include "chart/Startup.h"
 #include "controls/testsupport/ScriptedPrompts.h"
 #include "foundation/Records.h"
@@ -26,13 +27,6 @@ using namespace hx;
 using namespace hx::chart;
 
 namespace {
-
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "chart_palettes_area_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
 
 // What the area asked of the rest of the window.
 class TRecordingNeeds : public TPalettesArea::TNeeds {
@@ -65,7 +59,7 @@ class TRecordingNeeds : public TPalettesArea::TNeeds {
 
 class PalettesArea : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { EnsureApp(); }
+  static void SetUpTestSuite() { hx_chart_testing::EnsureWidgetsApp(); }
   void SetUp() override {
     ResetRecords();
     const std::string install = prefix.driveC() + "/Halvorix3D";

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "chart/SupervisionArea.h"
+#include "chart/tests/AreaTestApp.h"
 #include "controls/KVXLED.h"
 #include "controls/testsupport/ScriptedPrompts.h"
 #include "foundation/DateTime.h"
@@ -32,13 +33,6 @@ using namespace hx;
 using namespace hx::chart;
 
 namespace {
-
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "chart_supervision_area_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
 
 // What the area asked of the rest of the window, in order.
 class RecordingNeeds : public TSupervisionArea::TNeeds {
@@ -97,7 +91,7 @@ class SupervisionArea : public ::testing::Test {
     SetPrompts(previousPrompts);
   }
 
-  bool app_ = (EnsureApp(), true);  // before the widgets below
+  bool app_ = (hx_chart_testing::EnsureWidgetsApp(), true);  // before the widgets below
   hx::testing::TempPrefix prefix;
   hx::testing::ScriptedPrompts prompts;
   IPrompts* previousPrompts = nullptr;

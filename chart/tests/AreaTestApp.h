@@ -1,0 +1,15 @@
+#pragma once
+// The one QApplication of a test program that builds an area of the chart
+// window on its own (widgets on the offscreen platform, no GL).
+#include <QApplication>
+
+namespace hx_chart_testing {
+
+inline void EnsureWidgetsApp() {
+  static int argc = 1;
+  static char name[] = "chart_area_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
+}
+
+}  // namespace hx_chart_testing
