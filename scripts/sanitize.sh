@@ -36,7 +36,9 @@ bash "$root/scripts/install-deps.sh"
 # cannot be told apart from ours by suppressions without hiding ours too.
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0:strict_init_order=1:check_initialization_order=1:suppressions=$sup/asan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$sup/ubsan.supp"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:suppressions=$sup/tsan.supp"
+# The longest history, so the earlier access of a race keeps its stack (and
+# a suppression can see whether Qt's frames made it).
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=7:suppressions=$sup/tsan.supp"
 
 run_tests() {  # BUILD-DIR CTEST-ARGS...
   local build="$1"
