@@ -263,8 +263,8 @@ TEST_F(SimPanelTest, PresetsDecodeNearTheirPlacesWithDepths) {
     ASSERT_TRUE(WaitFor([this] { return form_->Sim().Playback().CurrentLine() > 300; })) << c.n;
     EXPECT_NEAR(rec_->Latitude, c.lat, 0.05) << c.n;
     EXPECT_NEAR(rec_->Longitude, c.lon, 0.05) << c.n;
-    EXPECT_GE(rec_->Depth, c.minDepth) << c.n;
-    EXPECT_LE(rec_->Depth, c.maxDepth) << c.n;
+    EXPECT_GE(+rec_->Depth, c.minDepth) << c.n;
+    EXPECT_LE(+rec_->Depth, c.maxDepth) << c.n;
     EXPECT_EQ(form_->LabelText("lblLastStatus"), "Simulation running");
     Click("btnStop");
     EXPECT_FALSE(Running());
@@ -279,7 +279,7 @@ TEST_F(SimPanelTest, ControlledSimulatorSailsTheSpiral) {
   ASSERT_TRUE(form_->Sim().SimTimer()->isActive());
   ASSERT_TRUE(WaitFor([this] { return rec_->Latitude > -41.30995 && rec_->Latitude < -41.3; }));
   EXPECT_NEAR(rec_->Longitude, 174.31, 1e-3);
-  EXPECT_GT(rec_->Depth, 99.0f);
+  EXPECT_GT(+rec_->Depth, 99.0f);
   EXPECT_FALSE(Label("lblQuad").empty());
 
   // Pause holds the timer; up again runs it.
@@ -374,7 +374,7 @@ TEST_F(SimProgram, FilePlaybackRepeatsUntilATerminationSignal) {
   ::kill(static_cast<pid_t>(proc_.processId()), SIGTERM);
   ASSERT_TRUE(proc_.waitForFinished(2000)) << "ends within 2 s";
   EXPECT_EQ(proc_.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(rec_->LoggerRunning, 0);
+  EXPECT_EQ(+rec_->LoggerRunning, 0);
 }
 
 TEST_F(SimProgram, BadSimulateSwitchIsRefused) {
