@@ -366,7 +366,7 @@ TEST_F(SimProgram, FilePlaybackRepeatsUntilATerminationSignal) {
   ASSERT_TRUE(WaitFor([this] { return rec_->LoggerRunning == 1 && rec_->Depth > 40; }, 15000));
   std::set<float> depths;
   ASSERT_TRUE(WaitFor([&] {
-    depths.insert(rec_->Depth);
+    depths.insert(+rec_->Depth);
     return depths.size() >= 5;
   }));
   Spin(300);
