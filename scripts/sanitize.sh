@@ -2,8 +2,8 @@
 # The suite under the sanitizers, in build folders of their own:
 #   build-asan  every subsystem with AddressSanitizer and UndefinedBehaviorSanitizer
 #               (-DHX_SANITIZE=address,undefined); every test is run.
-#   build-tsan  the chart with ThreadSanitizer (-DHX_SANITIZE=thread); the
-#               frame-loop and height-source tests of the chart are run.
+#   build-tsan  the chart with ThreadSanitizer (-DHX_SANITIZE=thread); only
+#               the frame-loop and height-source tests are built and run.
 # Not run by CI: the two instrumented builds share no compiled objects with
 # the Release build and, with the runs, take well over an hour, past CI's
 # budget. Run it by hand after changes to threads, buffers or file readers.
@@ -13,9 +13,12 @@
 #   bash scripts/sanitize.sh tsan       only the ThreadSanitizer run
 #
 # Extra arguments go to ctest (e.g. -R Name). HX_SANITIZE_JOBS sets the
-# build's parallelism (default 3). Suppressions (third-party code only) are in
-# scripts/sanitizers/. A report stops its test, so ctest lists it as failed;
-# the reports are in each test's output (build-*/Testing/Temporary/LastTest.log).
+# build's and the run's parallelism (default 3); HX_SKIP_BUILD=1 runs the
+# tests of an existing build without configuring or building first (so the
+# tests built so far can run while the rest of the build goes on).
+# Suppressions (third-party code only) are in scripts/sanitizers/. A report
+# stops its test, so ctest lists it as failed; the reports are in each test's
+# output (build-*/Testing/Temporary/LastTest.log).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sup="$root/scripts/sanitizers"
@@ -33,7 +36,9 @@ bash "$root/scripts/install-deps.sh"
 # cannot be told apart from ours by suppressions without hiding ours too.
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0:strict_init_order=1:check_initialization_order=1:suppressions=$sup/asan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$sup/ubsan.supp"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:suppressions=$sup/tsan.supp"
+# The longest history, so the earlier access of a race keeps its stack (and
+# a suppression can see whether Qt's frames made it).
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=7:suppressions=$sup/tsan.supp"
 
 run_tests() {  # BUILD-DIR CTEST-ARGS...
   local build="$1"
@@ -51,19 +56,26 @@ run_tests() {  # BUILD-DIR CTEST-ARGS...
 
 status=0
 if [ "$what" != tsan ]; then
-  cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHX_SUBSYSTEMS= \
-    -DHX_BUILD_BENCH=OFF -DHX_SANITIZE=address,undefined
-  cmake --build "$root/build-asan" -j "$jobs"
+  if [ "${HX_SKIP_BUILD:-0}" != 1 ]; then
+    cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHX_SUBSYSTEMS= \
+      -DHX_BUILD_BENCH=OFF -DHX_SANITIZE=address,undefined
+    cmake --build "$root/build-asan" -j "$jobs"
+  fi
   run_tests "$root/build-asan" "$@" || status=1
 fi
 if [ "$what" != asan ]; then
-  cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHX_SUBSYSTEMS=chart \
-    -DHX_BUILD_BENCH=OFF -DHX_SANITIZE=thread
-  cmake --build "$root/build-tsan" -j "$jobs"
+  if [ "${HX_SKIP_BUILD:-0}" != 1 ]; then
+    cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHX_SUBSYSTEMS=chart \
+      -DHX_BUILD_BENCH=OFF -DHX_SANITIZE=thread
+    # Only the programs of the tests run below.
+    cmake --build "$root/build-tsan" -j "$jobs" --target chart_window_gl_tests chart_terrain_gl_tests \
+      chart_views_gl_tests store_terrain_tests
+  fi
   # The frame loop with the height source's loader thread: the chart window
-  # tests, the terrain's height events and the map that follows the loop.
-  run_tests "$root/build-tsan" -L chart \
-    -R '^(ChartWindowTest\.|TerrainDisplayTest\.HeightEvents|ChartViewsTest\.(TheMapFollows|DockedMapShows))' \
+  # tests, the terrain's height events, the map that follows the loop, and
+  # the height source's own loader-thread tests.
+  run_tests "$root/build-tsan" -L '^(chart|store)$' \
+    -R '^(ChartWindowTest\.|TerrainDisplayTest\.HeightEvents|ChartViewsTest\.(TheMapFollows|DockedMapShows)|LoaderTest\.)' \
     "$@" || status=1
 fi
 exit "$status"

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#if defined(__SANITIZE_THREAD__)
+#include <dlfcn.h>
+#endif
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -93,7 +96,25 @@ bool MakeFirebirdRoot(const std::string& root, std::string* error) {
   return true;
 }
 
+namespace {
+
+// ThreadSanitizer leaves the embedded engine's own locks and memory out of
+// its checks (a called_from_lib suppression, since the engine is not built
+// with it) and stops the program when such a library is unloaded, as
+// Firebird unloads its engine plugin at shutdown: the sanitizer build keeps
+// the engine loaded for the process's life.
+void KeepEngineLoadedUnderThreadSanitizer() {
+#if defined(__SANITIZE_THREAD__)
+  static void* const engine =
+      dlopen((fs::path(SystemFirebirdDir()) / "plugins" / "libEngine12.so").c_str(), RTLD_NOW | RTLD_NODELETE);
+  (void)engine;
+#endif
+}
+
+}  // namespace
+
 bool PrepareFirebird(std::string* error) {
+  KeepEngineLoadedUnderThreadSanitizer();
   std::string root = FirebirdRootPath();
   std::error_code ec;
   if (!fs::exists(fs::path(root) / "firebird.conf", ec) || !fs::exists(fs::path(root) / "plugins.conf", ec)) {

@@ -231,7 +231,7 @@ TEST_F(AutoDetect, SeabedBrands) {
     EXPECT_EQ(settings_.RoughnessTalker(), c.input) << c.line;
     EXPECT_DOUBLE_EQ(settings_.edtrmin, c.rmin) << c.line;
     EXPECT_DOUBLE_EQ(settings_.edthmax, c.rmax) << c.line;
-    EXPECT_EQ(rec_->RHEnabled, 1) << c.line;
+    EXPECT_EQ(+rec_->RHEnabled, 1) << c.line;
   }
   // PSAP comes first.
   Detect({Nmea("PJRCS,BTH,4.5"), Nmea("PSAP,x,01,x,55.2,M,x,5,x,2.5")});

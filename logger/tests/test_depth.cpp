@@ -78,7 +78,7 @@ TEST_F(Depth, SentencesUnitsAndOffsets) {
     c.setup(settings_);
     rec_->Depth = -1;
     Feed(c.sentence);
-    if (std::isnan(c.expected)) EXPECT_EQ(rec_->Depth, -1) << c.sentence;
+    if (std::isnan(c.expected)) EXPECT_EQ(+rec_->Depth, -1) << c.sentence;
     else EXPECT_NEAR(rec_->Depth, c.expected, 1e-4) << c.sentence;
     EXPECT_EQ(Bit1(3), c.bit3) << c.sentence;
   }
@@ -106,7 +106,7 @@ TEST_F(Depth, EmptyDepthSetsBothBitsAndIsNotHandled) {
 
 TEST_F(Depth, OldSounderPrefix) {
   Feed(Nmea("SDDBT,,f,12.3,M,,F", "U$"));
-  EXPECT_EQ(rec_->Depth, 0);
+  EXPECT_EQ(+rec_->Depth, 0);
   settings_.chkOldJRC = true;
   Feed(Nmea("SDDBT,,f,12.3,M,,F", "U$"));
   EXPECT_FLOAT_EQ(rec_->Depth, 12.3f);
@@ -217,7 +217,7 @@ TEST_F(Depth, CarModeUsesTheGgaAltitude) {
   settings_.cbxPosSource = ItemIndex(items::PosSource, "RMC");
   FeedN("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
   EXPECT_FLOAT_EQ(rec_->Depth, 545.4f);
-  EXPECT_EQ(rec_->Latitude, 0);
+  EXPECT_EQ(+rec_->Latitude, 0);
   settings_.chkForceNeg = true;
   FeedN("GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,546.0,M,46.9,M,,");
   EXPECT_FLOAT_EQ(rec_->Depth, -546.f);

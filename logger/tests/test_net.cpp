@@ -200,27 +200,27 @@ TEST_F(Net, NotusSkipsFieldsThatAreNotNumbers) {
   core->NetTypeClick(7);
   Mark();
   FeedN("NTDDT,abc,M,2.5,M,,M,4.5,M,5.5,M");
-  EXPECT_EQ(rec_->NetValues.Ch19, -1);
+  EXPECT_EQ(+rec_->NetValues.Ch19, -1);
   EXPECT_EQ(Text(LoggerText::edtPortDoor), "");
   EXPECT_FLOAT_EQ(rec_->NetValues.Ch20, 2.5f);
-  EXPECT_EQ(rec_->NetValues.Ch21, -1);
+  EXPECT_EQ(+rec_->NetValues.Ch21, -1);
   EXPECT_FLOAT_EQ(rec_->NetValues.Ch23, 5.5f);
 
   // Field 5 empty: no net depth, the rest still published.
   FeedN("NTTRL,85.0,M,12.0,M,,M,20.0,M,7,8,9.5");
-  EXPECT_EQ(rec_->NetDepth, -1);
+  EXPECT_EQ(+rec_->NetDepth, -1);
   EXPECT_FLOAT_EQ(rec_->NetSpread, 85.0f);
   EXPECT_FLOAT_EQ(rec_->NetHeight, 12.0f);
-  EXPECT_EQ(rec_->NetValues.Ch24, 7);
-  EXPECT_EQ(rec_->NetValues.Ch25, 8);
+  EXPECT_EQ(+rec_->NetValues.Ch24, 7);
+  EXPECT_EQ(+rec_->NetValues.Ch25, 8);
 
   // An opening that is not a number leaves the opening alone; an integer
   // field with a fraction is not a whole number.
   FeedN("NTTRL,86.0,M,13.0,M,,M,x,M,7.5,9,");
   EXPECT_FLOAT_EQ(rec_->NetOpening, 20.0f);
   EXPECT_FLOAT_EQ(rec_->NetHeight, 13.0f);
-  EXPECT_EQ(rec_->NetValues.Ch24, 7);
-  EXPECT_EQ(rec_->NetValues.Ch25, 9);
+  EXPECT_EQ(+rec_->NetValues.Ch24, 7);
+  EXPECT_EQ(+rec_->NetValues.Ch25, 9);
   EXPECT_FLOAT_EQ(rec_->NetValues.Ch28, 9.5f);
 
   // Notus writes its own openings without the 0..100 limit.
@@ -268,7 +268,7 @@ TEST_F(Net, DepthBoundsWithAndWithoutTheWindow) {
     Mark();
     core->FilterNetDepth(c.value, c.unit);
     if (std::isnan(c.expected)) {
-      EXPECT_EQ(rec_->NetDepth, -1) << c.value;
+      EXPECT_EQ(+rec_->NetDepth, -1) << c.value;
       EXPECT_TRUE(core->Status2() & 1) << c.value;
     } else {
       EXPECT_NEAR(rec_->NetDepth, c.expected, 1e-3) << c.value;
@@ -337,7 +337,7 @@ TEST_F(Net, HeightWindow) {
   settings_.edtHeightRecover = 5;
   // 0 is inside the filter's bounds.
   core->FilterNetHeight("0", "0", false);
-  EXPECT_EQ(rec_->NetHeight, 0);
+  EXPECT_EQ(+rec_->NetHeight, 0);
   EXPECT_FALSE(core->Status2() & 2);
   for (const char* h : {"10", "11", "12"}) core->FilterNetHeight(h, "0", false);
   core->FilterNetHeight("30", "0", false);
@@ -362,7 +362,7 @@ TEST_F(Net, HeightWindow) {
 TEST_F(Net, PositionHemispheresAndRepeats) {
   Mark();
   core->FilterNetPosition("5830.000", "X", "00500.000", "E");
-  EXPECT_EQ(rec_->NetLatitude, -1);
+  EXPECT_EQ(+rec_->NetLatitude, -1);
   EXPECT_TRUE(core->Status2() & 16);
   EXPECT_EQ(Text(LoggerText::txtNetLat), "5830.000 X");
 
@@ -384,7 +384,7 @@ TEST_F(Net, PositionHemispheresAndRepeats) {
   // An unreadable position is a bad one.
   rec_->NetLatitude = -1;
   core->FilterNetPosition("58x0", "N", "00500.000", "E");
-  EXPECT_EQ(rec_->NetLatitude, -1);
+  EXPECT_EQ(+rec_->NetLatitude, -1);
   EXPECT_TRUE(core->Status2() & 16);
   EXPECT_TRUE(core->NetFlags().position);
 }
@@ -397,10 +397,10 @@ TEST_F(Net, OpeningSpreadAndHeading) {
   EXPECT_FLOAT_EQ(rec_->NetOpening, 50.f);
   EXPECT_EQ(Text(LoggerText::txtNetOpening), "120");
   core->DecodeNetOpening("abc");
-  EXPECT_EQ(rec_->NetOpening, 0);
+  EXPECT_EQ(+rec_->NetOpening, 0);
 
   core->SetNetSpread(" ", "M");
-  EXPECT_EQ(rec_->NetSpread, -1);
+  EXPECT_EQ(+rec_->NetSpread, -1);
   EXPECT_FALSE(core->NetFlags().spread);
   core->SetNetSpread("85.5", "M");
   EXPECT_FLOAT_EQ(rec_->NetSpread, 85.5f);
@@ -408,7 +408,7 @@ TEST_F(Net, OpeningSpreadAndHeading) {
   EXPECT_TRUE(core->NetFlags().spread);
 
   core->SetNetHeading("");
-  EXPECT_EQ(rec_->NetHeading, -1);
+  EXPECT_EQ(+rec_->NetHeading, -1);
   core->SetNetHeading("271.5");
   EXPECT_FLOAT_EQ(rec_->NetHeading, 271.5f);
   EXPECT_EQ(Text(LoggerText::txtNetheading), "271.5");
@@ -419,7 +419,7 @@ TEST_F(Net, HeightWithOpeningFromHfb) {
   core->NetTypeClick(0);
   Mark();
   FeedN("IIHFB,120,M,8.5,M");  // opening out of range: kept
-  EXPECT_EQ(rec_->NetOpening, -1);
+  EXPECT_EQ(+rec_->NetOpening, -1);
   EXPECT_FLOAT_EQ(rec_->NetHeight, 8.5f);
   EXPECT_EQ(Text(LoggerText::txtNetOpening), "120");
   EXPECT_EQ(Text(LoggerText::txtNetHeight), "8.50");

@@ -47,7 +47,7 @@ TEST_F(Position, GgaAndRmcSourcesAndTalkers) {
   settings_.cbxPosSource = ItemIndex(items::PosSource, "GGA");
   settings_.cbxPosTalker = ItemIndex(items::PosTalker, "IN");
   FeedN("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
-  EXPECT_EQ(rec_->Latitude, 0);
+  EXPECT_EQ(+rec_->Latitude, 0);
   FeedN("INGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
   EXPECT_NEAR(rec_->Latitude, 48.1173, 1e-6);
   EXPECT_NEAR(rec_->Longitude, 11.516666666, 1e-6);
@@ -63,15 +63,15 @@ TEST_F(Position, SamePositionIsPublishedOnceAndStuckFromTheSeventh) {
   for (int i = 1; i <= 8; ++i) {
     Feed(s);
     if (i == 1) {
-      EXPECT_NE(rec_->Latitude, 0);
+      EXPECT_NE(+rec_->Latitude, 0);
       rec_->Latitude = 1;  // a republish would overwrite this
     }
     EXPECT_EQ(Bit1(1), i >= 7) << i;
   }
-  EXPECT_EQ(rec_->Latitude, 1);
+  EXPECT_EQ(+rec_->Latitude, 1);
   Feed(Gll(1.001, 1.0));
   EXPECT_FALSE(Bit1(1));
-  EXPECT_NE(rec_->Latitude, 1);
+  EXPECT_NE(+rec_->Latitude, 1);
 }
 
 TEST_F(Position, SetupModeClearsInsteadOfSetting) {
@@ -86,7 +86,7 @@ TEST_F(Position, JumpsOverOneKilometreAreRejectedFiveTimesInARow) {
   const double lat0 = rec_->Latitude;
   for (int i = 1; i <= 5; ++i) {
     Feed(Gll(1.81, 1.0));  // 1.5 km north
-    EXPECT_EQ(rec_->Latitude, lat0) << i;
+    EXPECT_EQ(+rec_->Latitude, lat0) << i;
     EXPECT_TRUE(Bit1(1)) << i;
     EXPECT_EQ(core_->PositionJumps(), i);
   }
@@ -122,11 +122,11 @@ TEST_F(Position, OtherPortChangesNothing) {
   const uint16_t status = core_->Status1();
   clock_.AdvanceSeconds(20);
   Feed(Gll(1.0, 1.0), 3);
-  EXPECT_EQ(rec_->Latitude, 0);
+  EXPECT_EQ(+rec_->Latitude, 0);
   EXPECT_EQ(core_->Status1(), status);
   EXPECT_EQ(core_->Times().position, before);  // the watchdog still sees no GPS
   Feed(Gll(1.0, 1.0), 2);
-  EXPECT_NE(rec_->Latitude, 0);
+  EXPECT_NE(+rec_->Latitude, 0);
   EXPECT_EQ(core_->Times().position, clock_.Now());
 }
 
@@ -139,13 +139,13 @@ TEST_F(Position, GpsOffsetShiftsAlongTheHeadingOnlyWhileItIsCurrent) {
   Feed(Gll(1.1, 1.0));
   const double moved = logger::DistanceBetween(60 + 1.1 / 60, 5 + 1.0 / 60, rec_->Latitude, rec_->Longitude);
   EXPECT_NEAR(moved, 10, 0.2);
-  EXPECT_GT(rec_->Latitude, 60 + 1.1 / 60);
+  EXPECT_GT(+rec_->Latitude, 60 + 1.1 / 60);
 }
 
 TEST_F(Position, PcTimeIsPublishedWithTheNextPositionWhileTimeIsStale) {
   core_->PCTimeFlag() = true;
   Feed(Gll(1.0, 1.0));
-  EXPECT_EQ(rec_->Year, 2025);
+  EXPECT_EQ(+rec_->Year, 2025);
   EXPECT_EQ(Text(LoggerText::lblLastDateTime).substr(0, 3), "PC-");
 }
 
@@ -174,12 +174,12 @@ class DateTimeTest : public CoreTest {};
 
 TEST_F(DateTimeTest, ZdaPublishesDateTimeAndFixTime) {
   FeedN("GPZDA,123456.00,23,07,2015,00,00");
-  EXPECT_EQ(rec_->Year, 2015);
-  EXPECT_EQ(rec_->Month, 7);
-  EXPECT_EQ(rec_->Day, 23);
-  EXPECT_EQ(rec_->Hour, 12);
-  EXPECT_EQ(rec_->Minute, 34);
-  EXPECT_EQ(rec_->Second, 56);
+  EXPECT_EQ(+rec_->Year, 2015);
+  EXPECT_EQ(+rec_->Month, 7);
+  EXPECT_EQ(+rec_->Day, 23);
+  EXPECT_EQ(+rec_->Hour, 12);
+  EXPECT_EQ(+rec_->Minute, 34);
+  EXPECT_EQ(+rec_->Second, 56);
   EXPECT_NEAR(rec_->FixDateTime, EncodeDate(2015, 7, 23) + EncodeTime(12, 34, 56, 0), 1e-9);
   EXPECT_NEAR(core_->GPSDateTime(), rec_->FixDateTime, 1e-9);
   EXPECT_EQ(Text(LoggerText::lblLastDateTime), "GP-23/07/15 12:34:56");
@@ -191,14 +191,14 @@ TEST_F(DateTimeTest, ZdaPublishesDateTimeAndFixTime) {
 TEST_F(DateTimeTest, RmcDateWithTwoDigitYear) {
   settings_.cbxDateTime = ItemIndex(items::DateTimeSrc, "RMC");
   FeedN("GPRMC,081500,A,4807.038,N,01131.000,E,022.4,084.4,230715,003.1,W");
-  EXPECT_EQ(rec_->Year, 2015);
-  EXPECT_EQ(rec_->Month, 7);
-  EXPECT_EQ(rec_->Day, 23);
-  EXPECT_EQ(rec_->Hour, 8);
-  EXPECT_EQ(rec_->Minute, 15);
+  EXPECT_EQ(+rec_->Year, 2015);
+  EXPECT_EQ(+rec_->Month, 7);
+  EXPECT_EQ(+rec_->Day, 23);
+  EXPECT_EQ(+rec_->Hour, 8);
+  EXPECT_EQ(+rec_->Minute, 15);
   // ZDA is not the source now
   FeedN("GPZDA,123456.00,24,07,2016,00,00");
-  EXPECT_EQ(rec_->Year, 2015);
+  EXPECT_EQ(+rec_->Year, 2015);
 }
 
 TEST_F(DateTimeTest, RepeatedTimeSetsBitZeroFromTheSeventh) {
@@ -217,10 +217,10 @@ TEST_F(DateTimeTest, BadDateFallsBackToPcUtc) {
   clock_.SetZone(z);
   FeedN("GPZDA,123456.00,31,02,2015,00,00");
   // local 2025-06-01 12:00 is 11:00 UTC
-  EXPECT_EQ(rec_->Year, 2025);
-  EXPECT_EQ(rec_->Month, 6);
-  EXPECT_EQ(rec_->Day, 1);
-  EXPECT_EQ(rec_->Hour, 11);
+  EXPECT_EQ(+rec_->Year, 2025);
+  EXPECT_EQ(+rec_->Month, 6);
+  EXPECT_EQ(+rec_->Day, 1);
+  EXPECT_EQ(+rec_->Hour, 11);
   EXPECT_EQ(Text(LoggerText::lblLastDateTime), "PC-01/06/25 11:00:00");
   EXPECT_EQ(Text(LoggerText::txtDate), "PC-01-Jun-25");
   EXPECT_EQ(Text(LoggerText::txtTime), "PC-11:00:00 am");
@@ -229,7 +229,7 @@ TEST_F(DateTimeTest, BadDateFallsBackToPcUtc) {
 TEST_F(DateTimeTest, BadTimeAndShortFields) {
   FeedN("GPZDA,1299,23,07,2015,00,00");  // minute 99, seconds missing
   EXPECT_EQ(Text(LoggerText::txtTime).substr(0, 3), "PC-");
-  EXPECT_EQ(rec_->Year, 2025);
+  EXPECT_EQ(+rec_->Year, 2025);
   FeedN("GPZDA,,,,");
   EXPECT_EQ(Text(LoggerText::lblLastDateTime).substr(0, 3), "PC-");
 }
@@ -238,8 +238,8 @@ TEST_F(DateTimeTest, ShipDataKeepsFixTimeForInvalidParts) {
   FeedN("GPZDA,123456.00,23,07,2015,00,00");
   const double fix = rec_->FixDateTime;
   ship_->SetDateTime(0, 31, 2, 2015);
-  EXPECT_EQ(rec_->Day, 31);
-  EXPECT_EQ(rec_->FixDateTime, fix);
+  EXPECT_EQ(+rec_->Day, 31);
+  EXPECT_EQ(+rec_->FixDateTime, fix);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Routing of sentences to decoders and what each publishes in the ship record.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "logger/tests/LoggerTestSupport.h"
@@ -67,7 +68,10 @@ TEST_F(Routing, HeadingCogSogFromEveryChosenSource) {
     SetUp();
     c.setup(settings_);
     FeedN(c.body);
-    EXPECT_FLOAT_EQ(rec_->*(c.field), c.expected) << c.body;
+    // The record is packed: the field is copied out, not loaded as a float.
+    float value = 0;
+    std::memcpy(&value, &(rec_->*(c.field)), sizeof value);
+    EXPECT_FLOAT_EQ(value, c.expected) << c.body;
   }
 }
 
@@ -85,11 +89,11 @@ TEST_F(Routing, RmcWarningStatusBlocksEverythingUnlessIgnored) {
   settings_.chkIgnoreRMCCheck = false;
   settings_.cbxDateTime = ItemIndex(items::DateTimeSrc, "RMC");
   FeedN("GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
-  EXPECT_EQ(rec_->Latitude, 0);
-  EXPECT_EQ(rec_->SOG, 0);
-  EXPECT_EQ(rec_->COG, 0);
-  EXPECT_EQ(rec_->Heading, 0);
-  EXPECT_EQ(rec_->Year, 0);
+  EXPECT_EQ(+rec_->Latitude, 0);
+  EXPECT_EQ(+rec_->SOG, 0);
+  EXPECT_EQ(+rec_->COG, 0);
+  EXPECT_EQ(+rec_->Heading, 0);
+  EXPECT_EQ(+rec_->Year, 0);
   EXPECT_EQ(Text(LoggerText::lblWarning), "RMC NMEA warning detected. V");
   EXPECT_TRUE(Bit1(1));
   // Ignored warning flag: taken, and the label keeps the warning.
@@ -105,7 +109,7 @@ TEST_F(Routing, RmcWarningStatusBlocksEverythingUnlessIgnored) {
 TEST_F(Routing, ChecksumsAreCheckedWhenAsked) {
   settings_.cbxHeading = ItemIndex(items::Heading, "GPHDT");
   Feed("$GPHDT,10.0,T*00");
-  EXPECT_EQ(rec_->Heading, 0);
+  EXPECT_EQ(+rec_->Heading, 0);
   EXPECT_EQ(Text(LoggerText::lblLastStatus), "Data incoming");
   EXPECT_EQ(Text(LoggerText::lblLastFlag), "");  // not decoded, not published
   settings_.chkCheckSum = false;
@@ -148,7 +152,7 @@ TEST_F(Routing, StatusWordsStartAtSixAndArePublished) {
   EXPECT_EQ(Text(LoggerText::lblLastFlag), "F1:6 F2:0");
   EXPECT_EQ(Text(LoggerText::edtFlags), "6");
   EXPECT_EQ(Text(LoggerText::edtFlags2), "0");
-  EXPECT_EQ(rec_->Status1, 6);
+  EXPECT_EQ(+rec_->Status1, 6);
   EXPECT_EQ(SetStatusBit(0xFF, 9), 0xFF);
   EXPECT_EQ(SetStatusBit(0x1FF, 3), 0xFF);
   EXPECT_EQ(ClearStatusBit(0x1FF, 0), 0xFE);
@@ -251,13 +255,13 @@ TEST_F(Routing, NetTemperatureIsPublishedWithoutPlus) {
 
 TEST_F(Routing, RoughnessInputTurnsTheSensorWordOn) {
   settings_.cbxRoughnessBrand = ItemIndex(items::RoughnessBrand, "Seascan");
-  EXPECT_EQ(rec_->RHEnabled, 0);
+  EXPECT_EQ(+rec_->RHEnabled, 0);
   FeedN("XXYYY,1");
-  EXPECT_EQ(rec_->RHEnabled, 1);
+  EXPECT_EQ(+rec_->RHEnabled, 1);
   settings_.cbxRoughnessBrand = 0;
   core_->SetStatus2Bit(2, true);
   core_->RoughnessBrandChanged();
-  EXPECT_EQ(rec_->RHEnabled, 0);
+  EXPECT_EQ(+rec_->RHEnabled, 0);
   EXPECT_EQ(core_->Status2() & 4, 0);
 }
 

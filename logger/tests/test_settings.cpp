@@ -212,7 +212,7 @@ TEST_F(SettingsFile, CoreLoadSaveAndRestore) {
   core_->SetSettingsFile(Path());
   WriteFile("[NMEA]\nRoughEnable=1\nPosSource=0\n");
   core_->LoadSettings();
-  EXPECT_EQ(rec_->RHEnabled, 1);
+  EXPECT_EQ(+rec_->RHEnabled, 1);
   EXPECT_EQ(settings_.PosSource(), "GLL");
   EXPECT_FALSE(core_->SettingsChanged());
   core_->MarkSettingsChanged();
@@ -222,7 +222,7 @@ TEST_F(SettingsFile, CoreLoadSaveAndRestore) {
   EXPECT_EQ(Key("NMEA", "PosSource"), "1");
   EXPECT_TRUE(core_->RestoreFactoryDefaults());
   EXPECT_EQ(settings_.PosSource(), "RMC");
-  EXPECT_EQ(rec_->RHEnabled, 0);
+  EXPECT_EQ(+rec_->RHEnabled, 0);
 }
 
 TEST_F(SettingsFile, KeyTableOwnersAreTheControls) {

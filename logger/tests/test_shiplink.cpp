@@ -31,11 +31,11 @@ TEST_F(ShipLink, ChannelsAndTexts) {
 
 TEST_F(ShipLink, SixthTargetIsDroppedUntilASlotIsFree) {
   for (int i = 1; i <= 6; ++i) ship_->AddTarget(i, 1, 1, 2, 3, 4, 5, 6);
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(rec_->Targets[k].Number, k + 1);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(+rec_->Targets[k].Number, k + 1);
   rec_->Targets[2].NewFlag = 0;
   ship_->AddTarget(7, 1, 1, 2, 3, 4, 5, 6);
-  EXPECT_EQ(rec_->Targets[2].Number, 7);
-  EXPECT_EQ(rec_->Targets[2].NewFlag, 1);
+  EXPECT_EQ(+rec_->Targets[2].Number, 7);
+  EXPECT_EQ(+rec_->Targets[2].NewFlag, 1);
 }
 
 TEST_F(ShipLink, TideSettingsAccessors) {

@@ -31,22 +31,22 @@ TEST_F(Targets, DecodedIntoTheFirstFreeSlot) {
   EXPECT_FLOAT_EQ(t.CPA, 0.5f);
   EXPECT_FLOAT_EQ(t.CPATime, 10.f);
   EXPECT_EQ(Text(LoggerText::lblArpaData), "ID:01 R:2.5 B:45.0 H:90.0 S:12.0 CPA:0.5 CPAT:10.0");
-  EXPECT_EQ(rec_->Targets[1].NewFlag, 0);
+  EXPECT_EQ(+rec_->Targets[1].NewFlag, 0);
   EXPECT_FALSE(Bit2(3));
 }
 
 TEST_F(Targets, SixthTargetIsDroppedUntilASlotIsRead) {
   for (int n = 1; n <= 6; ++n) Feed(Ttm(n));
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(rec_->Targets[i].NewFlag, 1);
-    EXPECT_EQ(rec_->Targets[i].Number, i + 1);
+    EXPECT_EQ(+rec_->Targets[i].NewFlag, 1);
+    EXPECT_EQ(+rec_->Targets[i].Number, i + 1);
   }
   EXPECT_FALSE(Bit2(3));
   // A reader empties slot 3; the next target goes there.
   rec_->Targets[2].NewFlag = 0;
   Feed(Ttm(7));
-  EXPECT_EQ(rec_->Targets[2].Number, 7);
-  EXPECT_EQ(rec_->Targets[2].NewFlag, 1);
+  EXPECT_EQ(+rec_->Targets[2].Number, 7);
+  EXPECT_EQ(+rec_->Targets[2].NewFlag, 1);
 }
 
 TEST_F(Targets, BadFieldsMakeTheRecordBad) {
@@ -61,7 +61,7 @@ TEST_F(Targets, BadFieldsMakeTheRecordBad) {
     Restart();
     view_.SetText(LoggerText::lblArpaData, "before");
     Feed(Nmea(b));
-    EXPECT_EQ(rec_->Targets[0].NewFlag, 0) << b;
+    EXPECT_EQ(+rec_->Targets[0].NewFlag, 0) << b;
     EXPECT_TRUE(Bit2(3)) << b;
     EXPECT_EQ(Text(LoggerText::lblArpaData), "before") << b;
     EXPECT_EQ(Text(LoggerText::lblArpaDataRaw), Nmea(b));
@@ -73,12 +73,12 @@ TEST_F(Targets, BadFieldsMakeTheRecordBad) {
 
 TEST_F(Targets, IdentifierComparedExactly) {
   Feed(Nmea("RAttm,1,2.5,45.0,T,12.0,90.0,T,0.5,10.0"));
-  EXPECT_EQ(rec_->Targets[0].NewFlag, 0);
+  EXPECT_EQ(+rec_->Targets[0].NewFlag, 0);
   settings_.edtArpa = "$ARTTM";
   Feed(Ttm(1));
-  EXPECT_EQ(rec_->Targets[0].NewFlag, 0);
+  EXPECT_EQ(+rec_->Targets[0].NewFlag, 0);
   Feed(Nmea("ARTTM,4,2.5,45.0,T,12.0,90.0,T,0.5,10.0"));
-  EXPECT_EQ(rec_->Targets[0].Number, 4);
+  EXPECT_EQ(+rec_->Targets[0].Number, 4);
 }
 
 // -------------------------------------------------------------- seabed
@@ -145,11 +145,11 @@ TEST_F(Seabed, RecordsOfEachBrandAndTheirScaling) {
     ApplyRHRange(settings_);
     Mark();
     Feed(c.line);
-    EXPECT_EQ(rec_->Hardness, c.hardness) << c.brand << " " << c.line;
-    EXPECT_EQ(rec_->Roughness, c.roughness) << c.brand << " " << c.line;
-    EXPECT_EQ(rec_->RHDepth, c.depth) << c.brand << " " << c.line;
+    EXPECT_EQ(+rec_->Hardness, c.hardness) << c.brand << " " << c.line;
+    EXPECT_EQ(+rec_->Roughness, c.roughness) << c.brand << " " << c.line;
+    EXPECT_EQ(+rec_->RHDepth, c.depth) << c.brand << " " << c.line;
     EXPECT_EQ(Bit2(2), c.bit2) << c.brand << " " << c.line;
-    EXPECT_EQ(rec_->RHEnabled, std::string(c.brand) == "Disabled" ? 0 : 1) << c.brand;
+    EXPECT_EQ(+rec_->RHEnabled, std::string(c.brand) == "Disabled" ? 0 : 1) << c.brand;
   }
 }
 
@@ -181,15 +181,15 @@ TEST_F(Seabed, JrcValueReadUpToTheChecksumAndRoughnessUntouched) {
   Brand("JRC");
   rec_->Roughness = 77;
   core->DecodeJRCHardness("BTH", "4.5*3C");
-  EXPECT_EQ(rec_->Hardness, 5000);
-  EXPECT_EQ(rec_->Roughness, 77);
+  EXPECT_EQ(+rec_->Hardness, 5000);
+  EXPECT_EQ(+rec_->Roughness, 77);
   EXPECT_EQ(Text(LoggerText::edtHardness), "4.500");
   EXPECT_EQ(Text(LoggerText::edtHardScaled), "5000.000");
   // Other kinds only refresh the record time.
   clock_.AdvanceSeconds(20);
   core->DecodeJRCHardness("XYZ", "1");
   EXPECT_DOUBLE_EQ(core->Times().roughHard, clock_.Now());
-  EXPECT_EQ(rec_->Hardness, 5000);
+  EXPECT_EQ(+rec_->Hardness, 5000);
 }
 
 TEST_F(Seabed, RoxAnnServesAsTheSounder) {
@@ -221,9 +221,9 @@ TEST_F(Seabed, ControlledSimulatorFeed) {
   Brand("Seascan");
   Mark();
   core->SetRHValues(0.05, 0.04);  // 2.5 and 1.6 before scaling
-  EXPECT_EQ(rec_->Roughness, 2499);
-  EXPECT_EQ(rec_->Hardness, 1599);
-  EXPECT_EQ(rec_->RHDepth, 0);
+  EXPECT_EQ(+rec_->Roughness, 2499);
+  EXPECT_EQ(+rec_->Hardness, 1599);
+  EXPECT_EQ(+rec_->RHDepth, 0);
   EXPECT_FALSE(core->DepthReceived());
 }
 

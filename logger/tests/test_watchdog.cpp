@@ -91,7 +91,7 @@ TEST_F(Watchdog, VesselValuesAgeOutStrictlyAfterFifteenSeconds) {
   EXPECT_TRUE(Bit1(1));
   EXPECT_TRUE(Bit1(2));
   EXPECT_FALSE(core_->DepthReceived());
-  EXPECT_EQ(rec_->Depth, 0.0f);
+  EXPECT_EQ(+rec_->Depth, 0.0f);
   EXPECT_EQ(Text(LT::txtSOG), "5.0") << "motion values live 30 s";
 
   clock_.AdvanceSeconds(15);
@@ -156,14 +156,14 @@ TEST_F(Watchdog, NetAndSeabedValuesAgeOutAfterThirtySeconds) {
   // Seabed input "Disabled": left alone.
   EXPECT_FALSE(Bit2(2));
   EXPECT_EQ(Text(LT::edtRough), "3");
-  EXPECT_EQ(rec_->Roughness, 500);
+  EXPECT_EQ(+rec_->Roughness, 500);
 
   settings_.cbxRoughnessBrand = ItemIndex(items::RoughnessBrand, "Seascan");
   dog_->Tick();
   EXPECT_TRUE(Bit2(2));
   EXPECT_EQ(Text(LT::edtRough), "");
-  EXPECT_EQ(rec_->Roughness, 0);
-  EXPECT_EQ(rec_->Hardness, 0);
+  EXPECT_EQ(+rec_->Roughness, 0);
+  EXPECT_EQ(+rec_->Hardness, 0);
 }
 
 TEST_F(Watchdog, TalkersLoggingWordAndSettingsSave) {

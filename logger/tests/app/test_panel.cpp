@@ -166,10 +166,10 @@ TEST_F(Panel, MessagesFromAnotherProcess) {
   PostFromOtherProcess(kMsgClose, 1, 1);
   ASSERT_TRUE(WaitFor([this] { return form_->Terminated(); }));
   EXPECT_TRUE(dialogs_.questions.empty());
-  EXPECT_EQ(rec_->LoggerRunning, 1);  // until the window is destroyed
+  EXPECT_EQ(+rec_->LoggerRunning, 1);  // until the window is destroyed
   form_.reset();
-  EXPECT_EQ(rec_->LoggerRunning, 0);
-  EXPECT_EQ(rec_->TideHeight, 0.0);
+  EXPECT_EQ(+rec_->LoggerRunning, 0);
+  EXPECT_EQ(+rec_->TideHeight, 0.0);
 }
 
 TEST_F(Panel, SendStringForwardingAndOwnDatagrams) {
@@ -282,14 +282,14 @@ TEST_F(Panel, WatchdogTickOnTheInjectedClock) {
   form_->tmrUpdateTimer();
   EXPECT_EQ(form_->DataWindow().windowTitle().toStdString(), TdlgDataInfo::kCaptionWaiting);
   EXPECT_EQ(form_->LabelText("lblLastStatus"), "waiting...");
-  EXPECT_EQ(rec_->Depth, 0.0f);
+  EXPECT_EQ(+rec_->Depth, 0.0f);
   EXPECT_TRUE(rec_->Status1 & 4);
   EXPECT_EQ(form_->LabelText("lblLastFlag").rfind("F1:", 0), 0u);
 
   // A ship record made afresh by the service learns again that a logger runs.
   rec_->LoggerRunning = 0;
   form_->tmrUpdateTimer();
-  EXPECT_EQ(rec_->LoggerRunning, 1);
+  EXPECT_EQ(+rec_->LoggerRunning, 1);
 
   // The ship record's logging word drives the box; the box drives the word.
   EXPECT_EQ(form_->LabelText("lblLastDBLogging"), "Active");
@@ -299,7 +299,7 @@ TEST_F(Panel, WatchdogTickOnTheInjectedClock) {
   EXPECT_FALSE(box->isChecked());
   EXPECT_EQ(form_->LabelText("lblLastDBLogging"), "Disabled");
   box->click();
-  EXPECT_EQ(rec_->LoggingDisabled, 0);
+  EXPECT_EQ(+rec_->LoggingDisabled, 0);
   EXPECT_EQ(form_->LabelText("lblLastDBLogging"), "Active");
 
   // A change on the panel reaches the settings file with the next tick.
@@ -321,7 +321,7 @@ TEST_F(Panel, ShutdownQuestionCloseBoxAndSupportPage) {
   ASSERT_EQ(dialogs_.questions.size(), 1u);
   EXPECT_EQ(dialogs_.questions[0].rfind("Warning! Closing this program", 0), 0u);
   EXPECT_FALSE(form_->Terminated());
-  EXPECT_EQ(rec_->LoggerRunning, 1);
+  EXPECT_EQ(+rec_->LoggerRunning, 1);
 
   dialogs_.answers = {true};
   form_->mnuCloseClick();

@@ -141,10 +141,10 @@ TEST_F(Program, SerialAndUdpSentencesReachTheShipRecord) {
   SendUdp(zda + "\r\n" + dbt + "\r\n" + vtg);
   ASSERT_TRUE(WaitFor([this] { return std::fabs(rec_->Depth - 42.5f) < 1e-4; }));
   ASSERT_TRUE(WaitFor([this] { return rec_->Year == 2024; }));
-  EXPECT_EQ(rec_->Month, 3);
-  EXPECT_EQ(rec_->Day, 5);
-  EXPECT_EQ(rec_->Hour, 10);
-  EXPECT_EQ(rec_->Minute, 15);
+  EXPECT_EQ(+rec_->Month, 3);
+  EXPECT_EQ(+rec_->Day, 5);
+  EXPECT_EQ(+rec_->Hour, 10);
+  EXPECT_EQ(+rec_->Minute, 15);
 
   // A line beyond 4 KiB is dropped; the stream goes on after it.
   ASSERT_TRUE(pty_.Write(std::string(5000, 'x') + "\r\n" + Nmea("SDDBT,,f,50.0,M,,F") + "\r\n"));
@@ -163,8 +163,8 @@ TEST_F(Program, SerialAndUdpSentencesReachTheShipRecord) {
   ASSERT_TRUE(Ended(10000));
   EXPECT_EQ(proc_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(proc_.exitCode(), 0);
-  EXPECT_EQ(rec_->LoggerRunning, 0);
-  EXPECT_EQ(rec_->TideHeight, 0.0);
+  EXPECT_EQ(+rec_->LoggerRunning, 0);
+  EXPECT_EQ(+rec_->TideHeight, 0.0);
   EXPECT_TRUE(FindMessageWindow(kPanelClass, kPanelCaption).IsNull());
 
   // The recording holds every line, the buffered ones written at the end.
@@ -186,12 +186,12 @@ TEST_F(Program, OneInstanceOnlyAndTerminationSignalShutsDownCleanly) {
   ASSERT_TRUE(second_.waitForFinished(10000));
   EXPECT_EQ(second_.exitCode(), 0);
   EXPECT_EQ(proc_.state(), QProcess::Running);
-  EXPECT_EQ(rec_->LoggerRunning, 1);
+  EXPECT_EQ(+rec_->LoggerRunning, 1);
 
   proc_.terminate();
   ASSERT_TRUE(Ended(10000));
   EXPECT_EQ(proc_.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(rec_->LoggerRunning, 0);
+  EXPECT_EQ(+rec_->LoggerRunning, 0);
 }
 
 // The first-run question is open (nobody answers it on a headless machine):
@@ -209,7 +209,7 @@ TEST_F(Program, TerminationSignalEndsItWhileTheFirstRunQuestionIsOpen) {
   ASSERT_TRUE(Ended(3000));
   EXPECT_EQ(proc_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(proc_.exitCode(), 0);
-  EXPECT_EQ(rec_->LoggerRunning, 0);
+  EXPECT_EQ(+rec_->LoggerRunning, 0);
   EXPECT_NE(hx::testing::ReadFileText(data_ + "/WakrelLog.txt").find("Starting KVXWakrel"), std::string::npos);
 }
 

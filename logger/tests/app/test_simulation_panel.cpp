@@ -263,8 +263,8 @@ TEST_F(SimPanelTest, PresetsDecodeNearTheirPlacesWithDepths) {
     ASSERT_TRUE(WaitFor([this] { return form_->Sim().Playback().CurrentLine() > 300; })) << c.n;
     EXPECT_NEAR(rec_->Latitude, c.lat, 0.05) << c.n;
     EXPECT_NEAR(rec_->Longitude, c.lon, 0.05) << c.n;
-    EXPECT_GE(rec_->Depth, c.minDepth) << c.n;
-    EXPECT_LE(rec_->Depth, c.maxDepth) << c.n;
+    EXPECT_GE(+rec_->Depth, c.minDepth) << c.n;
+    EXPECT_LE(+rec_->Depth, c.maxDepth) << c.n;
     EXPECT_EQ(form_->LabelText("lblLastStatus"), "Simulation running");
     Click("btnStop");
     EXPECT_FALSE(Running());
@@ -279,7 +279,7 @@ TEST_F(SimPanelTest, ControlledSimulatorSailsTheSpiral) {
   ASSERT_TRUE(form_->Sim().SimTimer()->isActive());
   ASSERT_TRUE(WaitFor([this] { return rec_->Latitude > -41.30995 && rec_->Latitude < -41.3; }));
   EXPECT_NEAR(rec_->Longitude, 174.31, 1e-3);
-  EXPECT_GT(rec_->Depth, 99.0f);
+  EXPECT_GT(+rec_->Depth, 99.0f);
   EXPECT_FALSE(Label("lblQuad").empty());
 
   // Pause holds the timer; up again runs it.
@@ -366,7 +366,7 @@ TEST_F(SimProgram, FilePlaybackRepeatsUntilATerminationSignal) {
   ASSERT_TRUE(WaitFor([this] { return rec_->LoggerRunning == 1 && rec_->Depth > 40; }, 15000));
   std::set<float> depths;
   ASSERT_TRUE(WaitFor([&] {
-    depths.insert(rec_->Depth);
+    depths.insert(+rec_->Depth);
     return depths.size() >= 5;
   }));
   Spin(300);
@@ -374,7 +374,7 @@ TEST_F(SimProgram, FilePlaybackRepeatsUntilATerminationSignal) {
   ::kill(static_cast<pid_t>(proc_.processId()), SIGTERM);
   ASSERT_TRUE(proc_.waitForFinished(2000)) << "ends within 2 s";
   EXPECT_EQ(proc_.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(rec_->LoggerRunning, 0);
+  EXPECT_EQ(+rec_->LoggerRunning, 0);
 }
 
 TEST_F(SimProgram, BadSimulateSwitchIsRefused) {

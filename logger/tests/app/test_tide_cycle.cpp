@@ -103,8 +103,8 @@ const TDateTime kFix = EncodeDate(2026, 3, 5) + EncodeTime(10, 15, 0, 0);
 TEST_F(TideCycle, Engine0PublishesTheNearestStationsTideAtTheFixTime) {
   Make();
   // Started at launch ("UseTide" defaults to 1) but no position yet.
-  EXPECT_EQ(rec_->TideActive, 1);
-  EXPECT_EQ(rec_->StationRange, 40000);
+  EXPECT_EQ(+rec_->TideActive, 1);
+  EXPECT_EQ(+rec_->StationRange, 40000);
   EXPECT_EQ(Label("lblTideStation"), "No lat/Long provided by Wakrel.");
   EXPECT_EQ(Label("lblTideEngine"), "KVX");
   EXPECT_FALSE(form_->Watchdog().tidePublishedOnce);
@@ -135,8 +135,8 @@ TEST_F(TideCycle, Engine0PublishesTheNearestStationsTideAtTheFixTime) {
   // Out of range: height 0, the station name stays.
   AllUsers().Write("ALLUSERS", "StationRange", "100");
   form_->btnRefreshTideClick();
-  EXPECT_EQ(rec_->StationRange, 100);
-  EXPECT_EQ(rec_->TideHeight, 0);
+  EXPECT_EQ(+rec_->StationRange, 100);
+  EXPECT_EQ(+rec_->TideHeight, 0);
   EXPECT_EQ(StationName(), std::string(kLongName).substr(0, 39));
   EXPECT_EQ(Label("lblTideStation"), "No station found within range");
   EXPECT_EQ(Label("LblLastTide"), "0");
@@ -166,11 +166,11 @@ TEST_F(TideCycle, StopPublishesZeroAndTheSharedSettingRestarts) {
   Make();
   FixNearFirstHarbour();
   form_->btnRefreshTideClick();
-  ASSERT_NE(rec_->TideHeight, 0);
+  ASSERT_NE(+rec_->TideHeight, 0);
 
   form_->StopTide1Click();
-  EXPECT_EQ(rec_->TideHeight, 0);
-  EXPECT_EQ(rec_->TideActive, 0);
+  EXPECT_EQ(+rec_->TideHeight, 0);
+  EXPECT_EQ(+rec_->TideActive, 0);
   EXPECT_EQ(AllUsers().Read("ALLUSERS", "UseTide").value_or(""), "0");
   EXPECT_EQ(Label("LblLastTide"), "Disabled");
   EXPECT_EQ(form_->DataWindow().Field(LoggerText::edtTide), "0");
@@ -183,14 +183,14 @@ TEST_F(TideCycle, StopPublishesZeroAndTheSharedSettingRestarts) {
   form_->tmrTideTimer();
   EXPECT_TRUE(form_->Tide().running);
   EXPECT_TRUE(form_->Tide().chkTideActive->isChecked());
-  EXPECT_EQ(rec_->TideActive, 1);
+  EXPECT_EQ(+rec_->TideActive, 1);
   EXPECT_NEAR(rec_->TideHeight, Predict(0, kFix), 0.0006);
 
   // A computation that is still running refuses a second one.
   form_->Tide().busy = true;
   rec_->TideHeight = 42;
   EXPECT_FALSE(form_->ComputeTide(false, false));
-  EXPECT_EQ(rec_->TideHeight, 42);
+  EXPECT_EQ(+rec_->TideHeight, 42);
   form_->Tide().busy = false;
 }
 
@@ -208,7 +208,7 @@ TEST_F(TideCycle, LookupsNeverChangeTheVesselsTide) {
   form_->SetLookupTime(true, EncodeDate(2026, 3, 6) + EncodeTime(3, 0, 0, 0));
   EXPECT_FALSE(form_->ComputeTide(true, true));
   EXPECT_EQ(t.results, (std::vector<std::string>{"No station found within range", "Range: ", "Tide: ", "DateTime:"}));
-  EXPECT_EQ(rec_->TideHeight, vessel);
+  EXPECT_EQ(+rec_->TideHeight, vessel);
 
   // One that finds the second harbour, nearest first in the list.
   t.lookupLat = "-41.59";
@@ -222,7 +222,7 @@ TEST_F(TideCycle, LookupsNeverChangeTheVesselsTide) {
   ASSERT_TRUE(t.stations.has_value());
   ASSERT_EQ(t.stations->size(), 2u);
   EXPECT_EQ(t.stations->front().rfind("Second Harbour       ", 0), 0u);
-  EXPECT_EQ(rec_->TideHeight, vessel);
+  EXPECT_EQ(+rec_->TideHeight, vessel);
   EXPECT_EQ(StationName(), std::string(kLongName).substr(0, 39));
 
   // A live computation keeps the lookup's list; a 0/0 lookup says so.
@@ -270,7 +270,7 @@ TEST_F(TideCycle, Engine1NoPortIsNoStationAndMinusOneIsAHeight) {
 
   // No port: 0 is published, not the datum.
   form_->btnRefreshTideClick();
-  EXPECT_EQ(rec_->TideHeight, 0);
+  EXPECT_EQ(+rec_->TideHeight, 0);
   EXPECT_EQ(Label("lblTideStation"), "No station found within range");
 
   server->ports->items = {std::make_shared<OnePort>(-1.5)};
@@ -294,7 +294,7 @@ TEST_F(TideCycle, Engine2FromTheInstallFolderWithItsStream) {
   rec_->TideHeight = 7;
   form_->btnRefreshTideClick();
   EXPECT_EQ(Label("lblWarning"), "Unable to load libhydro32.so");
-  EXPECT_EQ(rec_->TideHeight, 7);
+  EXPECT_EQ(+rec_->TideHeight, 7);
 
   fs::copy_file(HX_HYDRO32_LIB, ConfigRecord.InstallPath + "/libhydro32.so");
   form_->btnRefreshTideClick();
@@ -302,14 +302,14 @@ TEST_F(TideCycle, Engine2FromTheInstallFolderWithItsStream) {
   EXPECT_NEAR(rec_->TideHeight, Predict(0, kFix), 1e-9);
   EXPECT_EQ(StationName(), "Unknown");
   EXPECT_EQ(Label("lblStationRange"), "N/A");
-  EXPECT_EQ(rec_->StreamSpeed, 0);  // no stream station in this file
+  EXPECT_EQ(+rec_->StreamSpeed, 0);  // no stream station in this file
 
   // Far from every station: result 8, height 0.
   rec_->Latitude = 10.0;
   rec_->Longitude = -10.0;
   form_->btnRefreshTideClick();
   EXPECT_EQ(Label("lblWarning"), "Location outside range or land. Result = 8");
-  EXPECT_EQ(rec_->TideHeight, 0);
+  EXPECT_EQ(+rec_->TideHeight, 0);
   EXPECT_EQ(Label("lblStationRange"), "N/A Proudman");
 
   form_->Tide().cbxCompute->setCurrentIndex(0);
@@ -335,7 +335,7 @@ TEST_F(TideCycle, StationRangeEdit) {
   EXPECT_EQ(AllUsers().Read("ALLUSERS", "StationRange").value_or(""), "15000");
   FixNearFirstHarbour();
   form_->btnRefreshTideClick();
-  EXPECT_EQ(rec_->StationRange, 15000);
+  EXPECT_EQ(+rec_->StationRange, 15000);
 }
 
 // Both tide pages as the user sees them after a computation; kept as

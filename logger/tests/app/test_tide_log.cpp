@@ -193,7 +193,7 @@ TEST_F(TideLog, UnwritableLogSwitchesOffAndFixesGoOn) {
     EXPECT_FALSE(Box()->isChecked());
     EXPECT_FALSE(Item("miStartTideCorrectionLogging")->isChecked());
     EXPECT_NEAR(rec_->Latitude, -(41 + 10.5019 / 60.0), 1e-6);
-    EXPECT_EQ(rec_->Status1 & 2, 0);
+    EXPECT_EQ(+rec_->Status1 & 2, 0);
   }
 }
 

@@ -86,7 +86,7 @@ TEST(TideProgram, PublishesTheTideAtTheVesselForAnotherProcess) {
   proc.start(HX_KVXWAKREL3D, {});
   ASSERT_TRUE(proc.waitForStarted(5000));
   ASSERT_TRUE(WaitFor([&] { return rec->LoggerRunning == 1; }, 15000));
-  EXPECT_EQ(rec->TideActive, 1);
+  EXPECT_EQ(+rec->TideActive, 1);
 
   // A fix near the first harbour, at the present UTC time.
   int y, m, d, h, n, s, ms;
@@ -110,7 +110,7 @@ TEST(TideProgram, PublishesTheTideAtTheVesselForAnotherProcess) {
   ASSERT_TRUE(db);
   tide::Predictor p(*db, 0);
   EXPECT_NEAR(rec->TideHeight, p.Value(DateTimeToUnix(now)), 0.0006);
-  EXPECT_EQ(rec->StationRange, 40000);
+  EXPECT_EQ(+rec->StationRange, 40000);
 
   proc.kill();
   proc.waitForFinished(5000);

@@ -313,11 +313,14 @@ TEST_F(LoaderTest, EveryBuildHidesTheProgressWindowItShowed) {
   };
   int builds = 0;
   bool askDuringBuild = false;
+  // Made here rather than on the loader's stack: the event that sets it
+  // reaches the UI thread through Qt's queue, which ThreadSanitizer cannot see.
+  std::atomic<bool> asked{false};
   hds->OnHeightChanged = [&](void*) {
     if (++builds != 1 || !askDuringBuild) return;
     // The redraw asked for from an event the build's wait serves; the loader
     // goes on once it was asked.
-    std::atomic<bool> asked{false};
+    asked = false;
     QMetaObject::invokeMethod(
         qApp,
         [&] {
