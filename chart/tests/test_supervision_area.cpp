@@ -339,10 +339,10 @@ TEST_F(SupervisionArea, OneSecondWorkInItsOrder) {
   area->tmrOneSecTimer();
   EXPECT_EQ(needs.calls,
             (std::vector<std::string>{"stop following", "position fields", "goto", "rescale", "search sector"}));
-  EXPECT_EQ(needs.requested.LatDegrees, 57);
-  EXPECT_DOUBLE_EQ(needs.requested.LatMinutes, 12.5);
+  EXPECT_EQ(+needs.requested.LatDegrees, 57);
+  EXPECT_DOUBLE_EQ(+needs.requested.LatMinutes, 12.5);
   ASSERT_TRUE(ship.ReadNavBlock(r));
-  EXPECT_EQ(r.GotoRequest, 0);
+  EXPECT_EQ(+r.GotoRequest, 0);
 
   // The twentieth tick checks services, logger and tide; so does a click on
   // the logger's lamp.
