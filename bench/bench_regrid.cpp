@@ -62,6 +62,26 @@ Source& AllPending() {
   return s;
 }
 
+// The figures the re-grid is held against: one plain pass over the pending
+// points (each read once under the list's lock), and the re-grid itself, in
+// process CPU seconds.
+double PlainPassSeconds(Source& s) {
+  const double t0 = hx::bench::ProcessSeconds();
+  {
+    auto l = s.hds->DepthPoints.Lock();
+    double sum = 0;
+    for (const TDepthPoint& p : *l) sum += double(p.x) + double(p.y) + double(p.value);
+    benchmark::DoNotOptimize(sum);
+  }
+  return hx::bench::ProcessSeconds() - t0;
+}
+
+double RegridSeconds(Source& s) {
+  const double t0 = hx::bench::ProcessSeconds();
+  benchmark::DoNotOptimize(s.hds->ReGridRaster(s.west, s.east, s.south, s.north));
+  return hx::bench::ProcessSeconds() - t0;
+}
+
 
 // One iteration runs the three cases one after the other, so a change in
 // the machine's load meets all three alike; the main time is the re-grid's.
@@ -89,26 +109,17 @@ void BM_ReGridRaster_1MPending_Interleaved(benchmark::State& state) {
       s.hds->CellToMerc(float(near(rng)), float(near(rng)), mx, my);
       s.hds->InsertDepthPoint({float(mx), float(my), -500});
     }
-    double t0 = hx::bench::ProcessSeconds();
-    benchmark::DoNotOptimize(s.hds->ReGridRaster(s.west, s.east, s.south, s.north));
-    double t1 = hx::bench::ProcessSeconds();
-    state.SetIterationTime(t1 - t0);
-    regrid += t1 - t0;
+    const double r = RegridSeconds(s);
+    state.SetIterationTime(r);
+    regrid += r;
+    plain += PlainPassSeconds(s);
     {
-      // A plain pass: every pending point read once under the list's lock.
-      t0 = hx::bench::ProcessSeconds();
       auto l = s.hds->DepthPoints.Lock();
-      double sum = 0;
-      for (const TDepthPoint& p : *l) sum += double(p.x) + double(p.y) + double(p.value);
-      benchmark::DoNotOptimize(sum);
-      t1 = hx::bench::ProcessSeconds();
-      plain += t1 - t0;
-      t0 = hx::bench::ProcessSeconds();
+      double t0 = hx::bench::ProcessSeconds();
       auto g = hx::RegridDepthWindow(*l, int(l->size()), {0, 0, lattice.Span + 1, lattice.Span + 1}, 2000.0, b, ctx,
                                      &start);
       benchmark::DoNotOptimize(g);
-      t1 = hx::bench::ProcessSeconds();
-      straight += t1 - t0;
+      straight += hx::bench::ProcessSeconds() - t0;
     }
   }
   const double n = double(state.iterations());
@@ -129,20 +140,10 @@ void BM_ReGridRaster_AfterListChange_Interleaved(benchmark::State& state) {
   double regrid = 0, plain = 0;
   for (auto _ : state) {
     s.hds->DepthPoints.Lock().Changed();
-    double t0 = hx::bench::ProcessSeconds();
-    benchmark::DoNotOptimize(s.hds->ReGridRaster(s.west, s.east, s.south, s.north));
-    double t1 = hx::bench::ProcessSeconds();
-    state.SetIterationTime(t1 - t0);
-    regrid += t1 - t0;
-    t0 = hx::bench::ProcessSeconds();
-    {
-      auto l = s.hds->DepthPoints.Lock();
-      double sum = 0;
-      for (const TDepthPoint& p : *l) sum += double(p.x) + double(p.y) + double(p.value);
-      benchmark::DoNotOptimize(sum);
-    }
-    t1 = hx::bench::ProcessSeconds();
-    plain += t1 - t0;
+    const double r = RegridSeconds(s);
+    state.SetIterationTime(r);
+    regrid += r;
+    plain += PlainPassSeconds(s);
   }
   const double n = double(state.iterations());
   state.counters["regrid_ms"] = 1e3 * regrid / n;
