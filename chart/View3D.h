@@ -3,13 +3,15 @@
 // its tool bars, lamps, position fields and timers, and the frame loop that
 // feeds the boat's soundings into the terrain.
 //
-// The class is split over several source files, one per area of the window
-// (View3D.cpp creation and data, View3D_FrameLoop.cpp the frame loop,
-// View3D_Marks.cpp,
-// View3D_BoatNet.cpp, View3D_Input.cpp,
-// View3D_Settings.cpp, View3D_Textures.cpp). Each area keeps its members in
-// its own marked section below; add new members to the section of the area
-// that owns them.
+// The palettes, the cameras and navigation, and the supervision are area
+// classes of their own (chart/PalettesArea.h, CamerasArea.h,
+// SupervisionArea.h) that the window makes and holds; what they share is the
+// context of chart/ChartContext.h. The rest of the class is still split over
+// several source files, one per area of the window (View3D.cpp creation and
+// data, View3D_FrameLoop.cpp the frame loop, View3D_Marks.cpp,
+// View3D_BoatNet.cpp, View3D_Input.cpp, View3D_Settings.cpp,
+// View3D_Textures.cpp, ...). Each keeps its members in its own marked section
+// below; add new members to the section of the area that owns them.
 #include <QColor>
 #include <QImage>
 #include <QPointF>
