@@ -292,10 +292,11 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   // under the window): what RegridDepthWindow makes of the list from that
   // start, with each level fed only the points that reach it. With buckets
   // (in step with all) the points come from the buckets in reach instead of
-  // a pass over the list.
+  // a pass over the list. With wanted, only those nodes are made (see
+  // RefineWindowFrom).
   static std::unique_ptr<TGrid> WindowDepthGrid(const TDepthPoints& all, int s, const TGridBounds& b,
                                                 const TGrid& start, int smoothLevel,
-                                                TPointBuckets* buckets = nullptr);
+                                                TPointBuckets* buckets = nullptr, const TNodeBox* wanted = nullptr);
   // The side of the squares a depth grid of s cells of cellSize metres
   // buckets the points by (its first level reaches 1.4 to 1.75 s cells:
   // 5 to 14 squares across).

@@ -364,6 +364,24 @@ TEST(WindowDepthGrid, IsTheWindowDriverOverEveryPointSumForSum) {
           for (int i = 1; i <= s + 1; ++i)
             for (int j = 1; j <= s + 1; ++j) ASSERT_EQ(got->Cell(i, j), expected->Cell(i, j)) << i << ", " << j;
         }
+        // Only some nodes wanted (a re-grid blends the window's part of a
+        // larger grid): those are the same sums, with or without buckets.
+        TPointBuckets buckets;
+        buckets.Rebuild(pts, TKVTBitmapHDS::RegridBucketMetres(s, 20));
+        const TNodeBox boxes[] = {{s / 4 + 1, 3 * s / 4 + 2, s / 4 + 1, 3 * s / 4 + 2},
+                                  {1, 2, s, s + 1},
+                                  {s / 2 + 1, s / 2 + 1, 1, s + 1},
+                                  {s + 1, s + 1, s / 2, s / 2 + 1}};
+        for (const TNodeBox& box : boxes)
+          for (TPointBuckets* from : {static_cast<TPointBuckets*>(nullptr), &buckets}) {
+            SCOPED_TRACE("nodes " + std::to_string(box.ilo) + ".." + std::to_string(box.ihi) + " by " +
+                         std::to_string(box.jlo) + ".." + std::to_string(box.jhi) + (from ? ", buckets" : ""));
+            got = TKVTBitmapHDS::WindowDepthGrid(pts, s, bs, start, smooth, from, &box);
+            ASSERT_EQ(got->Cols(), s + 1);
+            for (int i = box.ilo; i <= box.ihi; ++i)
+              for (int j = box.jlo; j <= box.jhi; ++j)
+                ASSERT_EQ(got->Cell(i, j), expected->Cell(i, j)) << i << ", " << j;
+          }
       }
     }
 }
