@@ -198,13 +198,14 @@ struct Reach {
   float xlo, xhi, ylo, yhi;
   Reach(const TGridBounds& b, int n) { Set(b, -2.0 / (n - 1) - 0.01, double(n) / (n - 1) + 0.01); }
   // The points that reach nodes box.ilo .. box.ihi (and jlo .. jhi) of n: a
-  // point touches nodes int(t) + 1 and int(t) + 2 at t cells from the first
-  // node (int() truncates, so t down to -2 still touches node 1); a cell's
-  // width more on each side, and the same margin as above.
+  // point t cells from the first node touches nodes int(t) + 1 and
+  // int(t) + 2, so it reaches node lo from t = lo - 2 on, and (int()
+  // truncates towards zero) nodes 1 and 2 from a cell further out; the same
+  // margin as above.
   Reach(const TGridBounds& b, int n, const TNodeBox& box) {
     const double cell = 1.0 / (n - 1);
-    Set(b, (box.ilo - 3) * cell - 0.01, (box.ihi + 1) * cell + 0.01, (box.jlo - 3) * cell - 0.01,
-        (box.jhi + 1) * cell + 0.01);
+    auto from = [&](int lo) { return (lo >= 3 ? lo - 2 : lo - 3) * cell - 0.01; };
+    Set(b, from(box.ilo), box.ihi * cell + 0.01, from(box.jlo), box.jhi * cell + 0.01);
   }
   void Set(const TGridBounds& b, double lo, double hi) { Set(b, lo, hi, lo, hi); }
   void Set(const TGridBounds& b, double lo, double hi, double vlo, double vhi) {
