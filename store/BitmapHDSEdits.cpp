@@ -257,8 +257,17 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
     }
   }
   if (rh) return true;
+  // The relief is remade where the re-grids since it was made changed
+  // heights.
+  if (reliefX0_ > reliefX1_) {
+    reliefX0_ = px, reliefX1_ = px + w, reliefY0_ = py, reliefY1_ = py + h;
+  } else {
+    reliefX0_ = std::min(reliefX0_, px), reliefX1_ = std::max(reliefX1_, px + w);
+    reliefY0_ = std::min(reliefY0_, py), reliefY1_ = std::max(reliefY1_, py + h);
+  }
   if (++RegridCount > RegridsPerShading) {
-    MakeNormal();
+    MakeNormalOver(reliefX0_, reliefY0_, reliefX1_, reliefY1_);
+    reliefX0_ = 1, reliefX1_ = 0;
     RegridCount = 0;
     return true;
   }

@@ -281,6 +281,40 @@ TEST_F(RegridTest, TheShadedReliefIsRebuiltAfterMoreThanRegridsPerShading) {
   hds->LoaderState = 2;
 }
 
+TEST_F(RegridTest, TheReliefRedrawnWhereRegridsChangedHeightsIsTheWholeReliefRedrawn) {
+  for (int x = 0; x < N; ++x)
+    for (int y = 0; y < N; ++y) hds->Heights(x, y) = int16_t(-1000 - 10 * x);
+  hds->RegridsPerShading = 1;
+  hds->MakeNormal();
+  auto firstDifference = [](const QImage& a, const QImage& b) -> std::string {
+    if (a.size() != b.size()) return "sizes differ";
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        if (a.pixel(x, y) != b.pixel(x, y)) return "pixel " + std::to_string(x) + ", " + std::to_string(y);
+    return "";
+  };
+  // Soundings inside the raster's range keep the relief's scale, so only
+  // around the two windows since the last relief is it redrawn; the last,
+  // far deeper, changes the scale. Windows cut at the raster's far edges too.
+  const struct {
+    int x, y;
+    float depth;
+  } soundings[] = {{20, 20, -1300}, {40, 44, -1250}, {44, 40, -1500}, {8, 50, -1100},
+                   {61, 8, -1600},  {30, 62, -1400}, {10, 10, -1200}, {32, 32, -3000}};
+  int shaded = 0;
+  for (const auto& s : soundings) {
+    SCOPED_TRACE(std::to_string(s.x) + ", " + std::to_string(s.y));
+    hds->InsertDepthPoint(PointAt(s.x, s.y, s.depth));
+    const Box box = BoxOf(s.x - 8, s.y - 8, s.x + 8, s.y + 8);
+    if (!hds->ReGridRaster(box.west, box.east, box.south, box.north)) continue;
+    ++shaded;
+    const QImage drawn = hds->ShadedRelief.copy();
+    hds->MakeNormal();
+    EXPECT_EQ(firstDifference(drawn, hds->ShadedRelief), "");
+  }
+  EXPECT_EQ(shaded, 4);
+}
+
 TEST_F(RegridTest, RoughnessAndHardnessGoToTheirOwnRasters) {
   TDepthPoint p = PointAt(32, 32, 0);
   hds->InsertRHPoint({p.x, p.y, 120, 30});
