@@ -141,7 +141,7 @@ void TView3Dfrm::FormShow() {
   // 3.7 The marks panel's lock: marks may not be dragged, and the panel's
   // slider, colour and text stay as they are.
   FMarkLock = ReadUserBool("MarkLock", false, true);
-  if (dlgTBMarks) dlgTBMarks->SetMarkLock(FMarkLock);
+  if (Marks->dlgTBMarks) Marks->dlgTBMarks->SetMarkLock(FMarkLock);
   // 3.8
   RestoreWindowPlacement();
   // 3.9

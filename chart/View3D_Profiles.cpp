@@ -286,17 +286,17 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
         BoatNet->PlaceFollowCamera(boat, NetCube ? NetCube->position() : boat, FishingCamera, target);
         if (FishCameraCube) FishCameraCube->setPosition(target);
       }
-      UpdateDropCaptions();
+      Marks->UpdateDropCaptions();
       Cameras->ApplyUTMDisplay();
     }
   }
   // 4. In every case.
   if (actRHEditor) actRHEditor->setEnabled(r.EnableRH != 0);
-  if (dlg.MarksChanged()) RefreshMarks();
+  if (dlg.MarksChanged()) Marks->RefreshMarks();
   if (dlg.LinesChanged()) {
     for (sg::Lines* l : {BoatTrackLine, NetTrackLine})
       if (l) l->lineWidth = float(r.TrackWidth);
-    RefreshLines(true);
+    Marks->RefreshLines(true);
   }
   if (MapView && MapView->imgCursor) MapView->imgCursor->hide();
   Palettes->ApplyInterfaceColours(!(Palettes->btnMoon && Palettes->btnMoon->isChecked()));
