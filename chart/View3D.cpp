@@ -100,7 +100,7 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   MakeCamerasArea();
   InstallKeyPreview();
   BuildSettingsControls();
-  BuildTerrainControls();
+  MakeTerrainDisplayArea();
   BuildViewControls();
 }
 
@@ -708,7 +708,7 @@ void TView3Dfrm::InitialiseData() {
   SetupMaterials(HalvorixRecord.TextureUnits);
   // 12.
   Palettes->cbxShading->setCurrentIndex(4);
-  ApplyShading(4);
+  TerrainDisplay->ApplyShading(4);
   FHeightSource->MaxPoolSize = 8388608;
   // 13. Marks manager.
   scene::TSceneViewerLink link;
@@ -745,7 +745,7 @@ void TView3Dfrm::InitialiseData() {
   FDepthPalette->NegativeDepths = true;
   Palettes->LoadPaletteList();
   Palettes->LoadPaletteSettings();
-  ApplyVerticalScale();
+  TerrainDisplay->ApplyVerticalScale();
   // 20. Ship record.
   Boot("Create shared memory");
   FShipData = std::make_unique<TShipData>();
@@ -788,16 +788,16 @@ void TView3Dfrm::InitialiseData() {
   // 24.
   Cameras->SetPositionFieldsReadOnly(chkFollow->isChecked());
   // 25. The height source's events only set flags.
-  FHeightSource->OnHeightChanged = [this](void* s) { HeightChanged(s); };
-  FHeightSource->OnBeforeChange = [this](void* s) { BeforeChange(s); };
-  FHeightSource->OnContoursReady = [this](void* s) { ContoursReady(s); };
+  FHeightSource->OnHeightChanged = [this](void* s) { TerrainDisplay->HeightChanged(s); };
+  FHeightSource->OnBeforeChange = [this](void* s) { TerrainDisplay->BeforeChange(s); };
+  FHeightSource->OnContoursReady = [this](void* s) { TerrainDisplay->ContoursReady(s); };
   if (FHeightSource->Contours.Interval == 0) FHeightSource->Contours.Interval = 100.0;
   FHeightSource->ProgressWindow = progress_;
   // 26. Terrain and the first raster.
   TerrainRenderer1->SetHeightDataSource(FHeightSource.get());
   TerrainRenderer1->SourceReady = [this] { return FHeightSource && FHeightSource->LoaderState == 2; };
   TerrainRenderer1->OnGetTerrainBounds = [this](float& l, float& t, float& r, float& b) {
-    TerrainRenderer1GetTerrainBounds(l, t, r, b);
+    TerrainDisplay->TerrainRenderer1GetTerrainBounds(l, t, r, b);
   };
   FHeightSource->BusyWhileLoading = true;
   FHeightSource->LoadRasterAt(cx, cy);
@@ -810,7 +810,7 @@ void TView3Dfrm::InitialiseData() {
   // 28.
   TerrainRenderer1->SetTilesPerTexture(float(ConfigRecord.GridSize) / float(TerrainRenderer1->TileSize()));
   // 29. The palette strip on the terrain.
-  ApplyReliefTexture();
+  TerrainDisplay->ApplyReliefTexture();
   Palettes->PaletteBeforeFirstFrame();
   // 30.
   FCameraChanged = true;
@@ -830,7 +830,7 @@ void TView3Dfrm::InitialiseData() {
   GLSceneViewer1->setEnabled(true);
 }
 
-void TView3Dfrm::SetupMaterials(int textureUnits) { SetupTerrainMaterials(textureUnits); }
+void TView3Dfrm::SetupMaterials(int textureUnits) { TerrainDisplay->SetupTerrainMaterials(textureUnits); }
 
 void TView3Dfrm::SetMarksEnabled(bool on) {
   FMarksEnabled = on;
