@@ -101,7 +101,7 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   MakeBoatNetArea();
   InstallKeyPreview();
   BuildSettingsControls();
-  BuildTerrainControls();
+  MakeTerrainDisplayArea();
   BuildViewControls();
 }
 
@@ -711,7 +711,7 @@ void TView3Dfrm::InitialiseData() {
   SetupMaterials(HalvorixRecord.TextureUnits);
   // 12.
   Palettes->cbxShading->setCurrentIndex(4);
-  ApplyShading(4);
+  TerrainDisplay->ApplyShading(4);
   FHeightSource->MaxPoolSize = 8388608;
   // 13. Marks manager.
   scene::TSceneViewerLink link;
@@ -749,7 +749,7 @@ void TView3Dfrm::InitialiseData() {
   FDepthPalette->NegativeDepths = true;
   Palettes->LoadPaletteList();
   Palettes->LoadPaletteSettings();
-  ApplyVerticalScale();
+  TerrainDisplay->ApplyVerticalScale();
   // 20. Ship record.
   Boot("Create shared memory");
   FShipData = std::make_unique<TShipData>();
@@ -792,16 +792,16 @@ void TView3Dfrm::InitialiseData() {
   // 24.
   Cameras->SetPositionFieldsReadOnly(chkFollow->isChecked());
   // 25. The height source's events only set flags.
-  FHeightSource->OnHeightChanged = [this](void* s) { HeightChanged(s); };
-  FHeightSource->OnBeforeChange = [this](void* s) { BeforeChange(s); };
-  FHeightSource->OnContoursReady = [this](void* s) { ContoursReady(s); };
+  FHeightSource->OnHeightChanged = [this](void* s) { TerrainDisplay->HeightChanged(s); };
+  FHeightSource->OnBeforeChange = [this](void* s) { TerrainDisplay->BeforeChange(s); };
+  FHeightSource->OnContoursReady = [this](void* s) { TerrainDisplay->ContoursReady(s); };
   if (FHeightSource->Contours.Interval == 0) FHeightSource->Contours.Interval = 100.0;
   FHeightSource->ProgressWindow = progress_;
   // 26. Terrain and the first raster.
   TerrainRenderer1->SetHeightDataSource(FHeightSource.get());
   TerrainRenderer1->SourceReady = [this] { return FHeightSource && FHeightSource->LoaderState == 2; };
   TerrainRenderer1->OnGetTerrainBounds = [this](float& l, float& t, float& r, float& b) {
-    TerrainRenderer1GetTerrainBounds(l, t, r, b);
+    TerrainDisplay->TerrainRenderer1GetTerrainBounds(l, t, r, b);
   };
   FHeightSource->BusyWhileLoading = true;
   FHeightSource->LoadRasterAt(cx, cy);
@@ -814,7 +814,7 @@ void TView3Dfrm::InitialiseData() {
   // 28.
   TerrainRenderer1->SetTilesPerTexture(float(ConfigRecord.GridSize) / float(TerrainRenderer1->TileSize()));
   // 29. The palette strip on the terrain.
-  ApplyReliefTexture();
+  TerrainDisplay->ApplyReliefTexture();
   Palettes->PaletteBeforeFirstFrame();
   // 30.
   FCameraChanged = true;
@@ -834,7 +834,7 @@ void TView3Dfrm::InitialiseData() {
   GLSceneViewer1->setEnabled(true);
 }
 
-void TView3Dfrm::SetupMaterials(int textureUnits) { SetupTerrainMaterials(textureUnits); }
+void TView3Dfrm::SetupMaterials(int textureUnits) { TerrainDisplay->SetupTerrainMaterials(textureUnits); }
 
 void TView3Dfrm::SetMarksEnabled(bool on) {
   FMarksEnabled = on;

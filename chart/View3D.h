@@ -35,6 +35,7 @@
 #include "chart/MarksArea.h"
 #include "chart/PalettesArea.h"
 #include "chart/SupervisionArea.h"
+#include "chart/TerrainDisplayArea.h"
 #include "foundation/Records.h"
 #include "foundation/ShipData.h"
 #include "mapedit/ChartWindow.h"
@@ -1014,90 +1015,13 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   static QImage PlotterButtonImage(int index);
 
   // ======================================================================
-  // Terrain display: textures, detail, lake and sea (View3D_Textures.cpp)
+  // Terrain display: textures, detail, lake and sea, map resolution
+  // (chart/TerrainDisplayArea.h; made in View3D_TerrainDisplayLinks.cpp)
   // ======================================================================
-  void HeightChangedHandler();
-  void ContoursChangedHandler();
-  // The terrain's vertical scale ("Pal-VScale", or the exaggeration) onto
-  // the terrain and the marks.
-  void ApplyVerticalScale();
-  double FVerticalScale = 1;
-  void ApplyReliefTexture();
-  void RefreshTerrainTexture();
-  void RefreshDepthLayer();
-  // The light follows angle (plus the stored light angle when asked).
-  void ApplyLightDirection(int angle, bool addLightAngle = true);
-  void ApplyShading(int item);
-  // The sea surface flashes (full alpha, fading in the frame loop).
-  bool FSeaFlashing = false;
-  // Callbacks of the height source (loader thread): only set flags.
-  void HeightChanged(void* sender);
-  void BeforeChange(void* sender);
-  void ContoursReady(void* sender);
-  // The frame loop's work once those flags are set (UI thread).
-  void ProcessHeightChange();
-  void ProcessContourChange();
-  // Menus, labels, light and combiner of the terrain display (creation).
-  void BuildTerrainControls();
-  void SetupTerrainMaterials(int textureUnits);
-  void ApplyRHTexture();
-  void BuildRHTrackMask();
-  void SetTerrainWireFrame(bool on);
-  double MetresToCells(double x) const;
-  void UpdateRegridStep();
-  bool GetForcedWrites() override;
-  void TerrainRenderer1GetTerrainBounds(float& left, float& top, float& right, float& bottom);
-  // A position picked in the 2D map (its event order: heading, longitude, latitude).
-  void MapUpdate(void* map, int heading, double longitude, double latitude);
-  // Map resolution.
-  void cbxMapResolutionClick();
-  void cbxMapResolutionChange();
-  // Lake and sea, sea surface, light, small handlers.
-  void mnuSeaClick();
-  void mnuSetupLakeClick();
-  void mnuDisplaySeaSurfaceClick();
-  void mnuLightDirectionClick();
-  void mnuDisplayDepthClick();
-  void mnuShowErrorsClick();
-  void mnuUpdateHistoryClick();
-  void tmrTasksTimer();
-  static float CompassHeading(const QVector3D& v);
-  static float CompassTilt(const QVector3D& v);
-  // The water level of a layer pass in raster units.
-  static double LayerWaterLevel();
-  // The object-linear planes that lay a raster-sized layer onto the terrain.
-  static void LayerPlanes(int left, int bottom, int size, QVector4D& s, QVector4D& t);
-  // The layers (24-bit, raster size) and the seabed track mask.
-  QImage LandDepthLayer, RHLayer;
-  std::unique_ptr<TRHTrackMask> FRHTrackMask;
-  // Random(n) of the land bands; tests seed their own.
-  std::function<int(int)> FLayerRandom;
-  bool FDetailLoaded = false;
-  bool FMapResolutionChange = false;
-  bool FForceMapResolution = false;
-  // The net while the widest resolution holds it out of use.
-  bool FNetStateSaved = false, FSavedNetInUse = false;
-  int FSavedNetTrackingKind = 0;
-  // 0 off, 1 and 2 the tracking kinds of the net.
-  int FNetTrackingKind = 0;
-  bool FKeepMap = false;  // "Refresh Terrain" leaves the 2D map alone once
-  int FWorkingSetTrims = 0;
-  std::unique_ptr<sg::TexCombineShader> GLTexCombineShader1;
-  sg::Dummy* LightVectorDummy = nullptr;
-  sg::LightSource* GLLightSource1 = nullptr;
-  // The mode and altitude text (the lake's name shares txtLake with the
-  // rough-sea state).
-  QLabel* txtAlt = nullptr;
-  sg::HUDText* hudBoatDepth = nullptr;  // the model depth text, txtDepth
-  QAction *mnuDisplaySeaSurface = nullptr, *mnuLightDirection = nullptr;
-  QAction *mnuDisplayDepth = nullptr, *mnuShowErrors = nullptr, *mnuUpdateHistory = nullptr, *mnuWireFrame = nullptr;
-  // Dialog runners; tests replace them. True when the dialog was confirmed.
-  std::function<bool(TdlgLakes&)> RunLakesDialog;
-  std::function<bool(TdlgSealevel&)> RunSealevelDialog;
-  std::function<void(QDialog&)> RunModalDialog;
-  // The rebuild at the position boxes after a resolution change or a lake
-  // go-to; tests make it fail or watch what it reads.
-  std::function<void()> RebuildAtPosition;
+  std::unique_ptr<TTerrainDisplayArea::TNeeds> FTerrainDisplayNeeds;  // before the area, which uses it
+  std::unique_ptr<TTerrainDisplayArea> TerrainDisplay;
+  void MakeTerrainDisplayArea();
+  bool GetForcedWrites() override { return TerrainDisplay->GetForcedWrites(); }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -1122,9 +1046,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // The hourglass while the data initialises (ended before any message).
   void SetStartBusy(bool on);
   bool startBusy_ = false;
-  // The loader thread's flags, read by the frame loop.
-  std::atomic<bool> heightChangedFlag_{false};
-  std::atomic<bool> contoursReadyFlag_{false};
 };
 
 // Gathers the 2D map's refreshes of one change into one.

@@ -170,12 +170,6 @@ bool TView3Dfrm::InfoRowShown(const std::string& row) const {
   return it == FInfoRows.end() || it->second.Shown;
 }
 
-// ---- the height source's callbacks (loader thread): flags only ---------------------------
-
-void TView3Dfrm::HeightChanged(void*) { heightChangedFlag_ = true; }
-void TView3Dfrm::BeforeChange(void*) {}
-void TView3Dfrm::ContoursReady(void*) { contoursReadyFlag_ = true; }
-
 // ---- the pass -------------------------------------------------------------------------
 
 void TView3Dfrm::FinishPass() {
@@ -205,8 +199,8 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // 1.
   if (!FHeightSource || FHeightSource->LoaderState == 1 || !CurrentCamera() || !FShipData) return;
   ++FPassCount;
-  if (heightChangedFlag_.exchange(false)) FHeightChanged = true;
-  if (contoursReadyFlag_.exchange(false)) FContoursChanged = true;
+  if (TerrainDisplay->TakeHeightChange()) FHeightChanged = true;
+  if (TerrainDisplay->TakeContoursReady()) FContoursChanged = true;
   // Soundings held while the source was busy.
   if ((!FHeldDepthPoints.empty() || !FHeldRHPoints.empty()) && FHeightSource->LoaderState == 2) FlushHeldPoints();
   // 2.
@@ -221,11 +215,11 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     hudInfo->colour.setW(a < 0.1f ? 0 : a);
   }
   // The sea surface flashes and fades back to its setting.
-  if (FSeaFlashing) {
+  if (TerrainDisplay->FSeaFlashing) {
     sg::LibMaterial* sea = GLMaterialLibrary1->find("seatex");
     float& alpha = sea->material.diffuse[3];
     if (alpha < 0.1f) {
-      FSeaFlashing = false;
+      TerrainDisplay->FSeaFlashing = false;
       const bool level = HalvorixRecord.SeaLevel != 0;
       alpha = level ? HalvorixRecord.SeaAlpha / 10.0f : 0.0f;
       SeaPlane->setPosition(SeaPlane->position().x(), level ? 0 : -400, SeaPlane->position().z());
@@ -244,7 +238,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     sg::markSceneChanged();
     // One refresh of the 2D map for the whole change.
     const TMapRefreshHold mapRefresh(*this);
-    HeightChangedHandler();
+    TerrainDisplay->HeightChangedHandler();
     if (FRecentreOnBoat) {
       Cameras->NorthTspClick();
       Palettes->LegendChanged();
@@ -271,7 +265,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   if (FContoursChanged) {
     FContoursChanged = false;
     sg::markSceneChanged();
-    ContoursChangedHandler();
+    TerrainDisplay->ContoursChangedHandler();
     FHeightSource->LastError.clear();
     if (progress_) progress_->Post(kProgressBarMessage, 0, 0);
   }
@@ -340,7 +334,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
       FLastDrawnCameraHeading = FCameraHeading;
       MapShowHeadings();
       ShowHeadings();
-      if (HalvorixRecord.LightAuto) ApplyLightDirection(int(std::trunc(FBoatHeading)));
+      if (HalvorixRecord.LightAuto) TerrainDisplay->ApplyLightDirection(int(std::trunc(FBoatHeading)));
     }
   }
   // 18. The mark table changed.
@@ -500,7 +494,7 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
     const bool rhShown = (Palettes->btnRoughHard && Palettes->btnRoughHard->isChecked()) ||
                          (MapViewVisible() && MapView->btnShowRH->isChecked());
     if ((FPushCounter == 3 || FPushCounter == 8) && HalvorixRecord.DynamicRH && rhShown) RefreshRHTexture();
-    if (FPushCounter == 2 && MapView) RefreshDepthLayer();
+    if (FPushCounter == 2 && MapView) TerrainDisplay->RefreshDepthLayer();
     if (FPushCounter >= 10) FPushCounter = 0;
   }
   // 9.
@@ -528,7 +522,7 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
       }
       // The re-grid marked the tiles of its window; a new relief goes on
       // the terrain.
-      if (relief) ApplyReliefTexture();
+      if (relief) TerrainDisplay->ApplyReliefTexture();
       // Automatic colouring follows the re-grid; the whole terrain is
       // coloured again only when the range moved.
       if (Palettes->FLegendAuto) {

@@ -345,7 +345,7 @@ void TView3Dfrm::SetLightDirection(int angle) {
     if (applied > 360) applied -= 360;
   }
   // The angle is complete: the light angle is not added a second time.
-  ApplyLightDirection(applied, false);
+  TerrainDisplay->ApplyLightDirection(applied, false);
 }
 
 // ---- camera resolution ---------------------------------------------------------------

@@ -639,7 +639,7 @@ void TView3Dfrm::ClickMapButton() {
 void TView3Dfrm::MapUpdate(int heading, double latitude, double longitude) {
   // The map closed: its button comes up.
   if (latitude == 0 && longitude == 0 && btnMapView) btnMapView->setChecked(false);
-  MapUpdate(nullptr, heading, longitude, latitude);
+  TerrainDisplay->MapUpdate(nullptr, heading, longitude, latitude);
 }
 
 // The frame loop: headings changed.
@@ -659,7 +659,7 @@ void TView3Dfrm::MapShowBoat(double latitude, double longitude) {
 void TView3Dfrm::MapSoundingPushed() {
   if (!MapViewVisible()) {
     if (++FMapRefreshCounter >= 10) {
-      if (HalvorixRecord.TextureUnits < 4) RefreshTerrainTexture();
+      if (HalvorixRecord.TextureUnits < 4) TerrainDisplay->RefreshTerrainTexture();
       FMapRefreshCounter = 0;
     }
     return;
@@ -668,7 +668,7 @@ void TView3Dfrm::MapSoundingPushed() {
   if (MapView->RefreshPending) {
     MapView->RebuildMapImage();
     if (HalvorixRecord.TextureUnits < 4)
-      if (sg::LibMaterial* land = GLMaterialLibrary1->find("landtex")) land->texture().setImage(LandDepthLayer);
+      if (sg::LibMaterial* land = GLMaterialLibrary1->find("landtex")) land->texture().setImage(TerrainDisplay->LandDepthLayer);
   }
 }
 
@@ -690,8 +690,8 @@ void TView3Dfrm::RefreshMapView(unsigned what) {
     return;
   }
   // "Refresh Terrain" keeps the map's window once.
-  if ((what & kMapNewRaster) && FKeepMap) {
-    FKeepMap = false;
+  if ((what & kMapNewRaster) && TerrainDisplay->FKeepMap) {
+    TerrainDisplay->FKeepMap = false;
     what &= ~unsigned(kMapNewRaster);
   }
   if (!MapView || !FHeightSource || what == 0) return;
@@ -721,7 +721,7 @@ void TView3Dfrm::RefreshMapView(unsigned what) {
   if (MapView->isVisible()) {
     // The terrain renders the roughness/hardness picture only for its own
     // seafloor view; a map showing it over the depth view needs it anew.
-    if (raster && Palettes->DepthView && MapView->btnShowRH->isChecked()) RenderMapLayer(7, false);
+    if (raster && Palettes->DepthView && MapView->btnShowRH->isChecked()) TerrainDisplay->RenderMapLayer(7, false);
     MapView->InvalidateMap();
   }
   if (raster) {
