@@ -10,6 +10,8 @@
 // one another's headers.
 #include <array>
 #include <cstdint>
+#include <map>
+#include <string>
 
 class QWidget;
 
@@ -19,6 +21,7 @@ class TDepthPalette;
 class TShipData;
 class TQ7TDataModule;
 class IChartWindow;
+class IProgressWindow;
 struct THalvorixRecord;
 namespace sg {
 class Scene;
@@ -34,6 +37,7 @@ class HUDText;
 }  // namespace sg
 namespace scene {
 class TGLTerrainRenderer;
+class TMarksLines;
 }
 }  // namespace hx
 
@@ -96,6 +100,22 @@ struct TChartScene {
   sg::HUDText* txtDepth = nullptr;
 };
 
+// The information panel's rows by name: shown flag and text. The frame loop
+// and the read-outs write them; the panel draws them.
+struct TInfoRow {
+  bool Shown = true;
+  std::string Text;
+};
+struct TInfoRows {
+  std::map<std::string, TInfoRow> Rows;
+  void SetInfoRow(const std::string& row, const std::string& text) { Rows[row].Text = text; }
+  // A row nobody chose yet counts as shown.
+  bool InfoRowShown(const std::string& row) const {
+    auto it = Rows.find(row);
+    return it == Rows.end() || it->second.Shown;
+  }
+};
+
 struct TChartContext {
   QWidget* Window = nullptr;     // parent of the areas' controls and dialogs
   IChartWindow* Face = nullptr;  // the window as the dialogs see it
@@ -109,6 +129,12 @@ struct TChartContext {
   THalvorixRecord* Settings = nullptr;  // the program's settings record
   TChartState State;
   TChartScene Parts;
+  // Frame loop and start-up: the information panel's rows, the progress
+  // window of the height source's builds, the marks manager (made when the
+  // data initialises).
+  TInfoRows Info;
+  IProgressWindow* Progress = nullptr;
+  scene::TMarksLines* MarksLines = nullptr;
 };
 
 }  // namespace hx::chart

@@ -156,8 +156,8 @@ void TView3Dfrm::PlaceBearingPoint(const QVector3D& point) {
   BearingCube->setPosition(point.x(), boat.y(), point.z());
   if (BearingLine) BearingLine->nodes[1] = boat - BearingCube->position();
   // Never below the seabed.
-  if (std::lround(SceneHeightToDepth(BearingCube->position().y())) < std::lround(TerrainDepthAt(point)))
-    BearingCube->setPosition(point.x(), TerrainHeightAt(point.x(), point.z()) + 1, point.z());
+  if (std::lround(FrameLoop->SceneHeightToDepth(BearingCube->position().y())) < std::lround(FrameLoop->TerrainDepthAt(point)))
+    BearingCube->setPosition(point.x(), FrameLoop->TerrainHeightAt(point.x(), point.z()) + 1, point.z());
   BearingCube->visible = true;
   Cameras->PlaceBearingLabel();
   UpdateBearingReadout();
@@ -167,8 +167,8 @@ void TView3Dfrm::PlaceBearingPoint(const QVector3D& point) {
 void TView3Dfrm::PlacePointToPointStart(const QVector3D& point) {
   if (!BearingCubeStart) return;
   QVector3D at(point.x(), point.y() + float(DepthToSceneHeight(1)), point.z());
-  if (std::lround(SceneHeightToDepth(at.y())) < std::lround(TerrainDepthAt(point)))
-    at.setY(TerrainHeightAt(point.x(), point.z()) + 1);
+  if (std::lround(FrameLoop->SceneHeightToDepth(at.y())) < std::lround(FrameLoop->TerrainDepthAt(point)))
+    at.setY(FrameLoop->TerrainHeightAt(point.x(), point.z()) + 1);
   BearingCubeStart->setPosition(at);
   if (BearingLineStart) BearingLineStart->nodes[1] = {0, 0, 0};
   BearingCubeStart->visible = true;
@@ -181,8 +181,8 @@ void TView3Dfrm::PlacePointToPointStart(const QVector3D& point) {
 void TView3Dfrm::PlacePointToPointEnd(const QVector3D& point) {
   if (!BearingCubeStart || !BearingCubeEnd) return;
   QVector3D at(point.x(), point.y() + float(DepthToSceneHeight(1)), point.z());
-  if (std::lround(SceneHeightToDepth(at.y())) < std::lround(TerrainDepthAt(point)))
-    at.setY(TerrainHeightAt(point.x(), point.z()) + 1);
+  if (std::lround(FrameLoop->SceneHeightToDepth(at.y())) < std::lround(FrameLoop->TerrainDepthAt(point)))
+    at.setY(FrameLoop->TerrainHeightAt(point.x(), point.z()) + 1);
   BearingCubeEnd->setPosition(at);
   if (BearingLineStart) BearingLineStart->nodes[1] = at - BearingCubeStart->position();
   UpdatePointToPointReadout();
@@ -257,7 +257,7 @@ bool TView3Dfrm::AddPipeNodeAt(const QVector3D& point) {
     auto* pipe = dynamic_cast<sg::Pipe*>(FLineObject);
     if (!pipe || !MarksLines || !TerrainRenderer1 || !FHeightSource) return false;
     double clearance = DepthToSceneHeight(HalvorixRecord.LineHeight);
-    if (SceneHeightToDepth(point.y()) > -50 && HalvorixRecord.LineHeight > 50)
+    if (FrameLoop->SceneHeightToDepth(point.y()) > -50 && HalvorixRecord.LineHeight > 50)
       clearance = DepthToSceneHeight(HalvorixRecord.InshoreMode ? 5 : 20);
     if (sg::SceneObject* end = Scene->root().findChild("GLEndPipe", false))
       end->setPosition(point.x(), point.y() + float(clearance), point.z());

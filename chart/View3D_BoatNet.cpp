@@ -145,7 +145,7 @@ void TView3Dfrm::LoadBoatModel(const std::string& requested) {
 }
 
 float TView3Dfrm::CameraScaleFactor() const {
-  if (CurrentCamera() != SkyCamera || !SkyCamera || !SkyCamera->target) return 1;
+  if (FrameLoop->CurrentCamera() != SkyCamera || !SkyCamera || !SkyCamera->target) return 1;
   return SkyCameraScaleFactor((SkyCamera->absolutePosition() - SkyCamera->target->absolutePosition()).length());
 }
 
@@ -242,7 +242,7 @@ void TView3Dfrm::BuildNetModel(int netType, float netLength, float opening) {
     BuildNetControls();
   }
   const float c = FHeightSource ? float(FHeightSource->CellSize) : 1.0f;
-  const float f = CurrentCamera() == SkyCamera ? CameraScaleFactor() : 1.0f;
+  const float f = FrameLoop->CurrentCamera() == SkyCamera ? CameraScaleFactor() : 1.0f;
   float twinWidth = 0;
   if (NetFrm && NetFrm->edtNetWidth) twinWidth = DepthUnitToMetres(float(NetFrm->edtNetWidth->GetSciIntegerValue()));
   const TNetRig rig = NetRigFor(netType, netLength, opening, c, f, twinWidth);
@@ -376,9 +376,9 @@ void TView3Dfrm::UpdateInfoHUD() {
       double k = std::cos(net.NetLatitude * M_PI / 180);
       float spread = net.NetSpread;
       if (system == 2 && spread < 25) spread = NetFrm ? float(NetFrm->GetSpreadMetres()) : FNetSettings.Spread;
-      SetInfoRow("Net Spread", metresText(spread));
-      SetInfoRow("Net Opening", metresText(net.NetOpening));
-      if (InfoRowShown("Net Temperature")) SetInfoRow("Net Temperature", FormatFloat("0.0", net.WaterTemp));
+      Ctx.Info.SetInfoRow("Net Spread", metresText(spread));
+      Ctx.Info.SetInfoRow("Net Opening", metresText(net.NetOpening));
+      if (Ctx.Info.InfoRowShown("Net Temperature")) Ctx.Info.SetInfoRow("Net Temperature", FormatFloat("0.0", net.WaterTemp));
       ShowTrawlValues(net, spread);
       placeNetDepthLabel(depthText(net.NetDepth));
       // 3. Where the net is.
@@ -466,17 +466,17 @@ void TView3Dfrm::UpdateInfoHUD() {
       }
       // 11.
       const std::string unit = " " + HalvorixRecord.DepthUnitSuffix;
-      if (InfoRowShown("Net Depth"))
-        SetInfoRow("Net Depth", noDepth ? "No reading" : FormatFloat("0.0", MetresToDepthUnit(net.NetDepth)) + unit);
-      if (InfoRowShown("Net Height"))
-        SetInfoRow("Net Height", noDepth ? "No reading" : FormatFloat("0.0", MetresToDepthUnit(net.NetHeight)) + unit);
+      if (Ctx.Info.InfoRowShown("Net Depth"))
+        Ctx.Info.SetInfoRow("Net Depth", noDepth ? "No reading" : FormatFloat("0.0", MetresToDepthUnit(net.NetDepth)) + unit);
+      if (Ctx.Info.InfoRowShown("Net Height"))
+        Ctx.Info.SetInfoRow("Net Height", noDepth ? "No reading" : FormatFloat("0.0", MetresToDepthUnit(net.NetHeight)) + unit);
       if (at) return;
     } else {
       SetNetColour(TNetColour::Red);
     }
   } else if ((system == 1 || system == 3 || system == 8) && FNetInUse) {
     // The wire path: the net trails astern by the wire, sweep and depth.
-    const double k = std::cos(FLastFixLatitude * M_PI / 180);
+    const double k = std::cos(FrameLoop->FLastFixLatitude * M_PI / 180);
     ShowNet(true);
     TNetSensorData& net = FNetSensorData;
     if (FShipData) {
@@ -489,7 +489,7 @@ void TView3Dfrm::UpdateInfoHUD() {
     if (system == 8) {
       if (FNetSettings.NetType == kTwinRig) {
         wire = int(std::lround(v.Ch21));
-        SetInfoRow("Catch Sensors", std::string(v.Ch32 == 1 ? "Port:On " : "Port:Off ") +
+        Ctx.Info.SetInfoRow("Catch Sensors", std::string(v.Ch32 == 1 ? "Port:On " : "Port:Off ") +
                                         (v.Ch36 == 1 ? "Strb:On" : "Strb:Off"));
       } else {
         for (float w : {v.Ch19, v.Ch23, v.Ch20, v.Ch22})
@@ -497,7 +497,7 @@ void TView3Dfrm::UpdateInfoHUD() {
             wire = int(std::lround(w));
             break;
           }
-        SetInfoRow("Catch Sensors", std::string(v.Ch24 == 1 ? "Snr1:On " : "Snr1:Off ") +
+        Ctx.Info.SetInfoRow("Catch Sensors", std::string(v.Ch24 == 1 ? "Snr1:On " : "Snr1:Off ") +
                                         (v.Ch25 == 1 ? "Snr2:On" : "Snr2:Off"));
       }
       if (UseNetOpening() && net.NetOpening != s) {
@@ -510,9 +510,9 @@ void TView3Dfrm::UpdateInfoHUD() {
       SetWireOutSpin(wire, true);
       if (HUDWire)
         HUDWire->text = QString("W:%1 %2").arg(spnWireOut->text(), QString::fromStdString(HalvorixRecord.DepthUnitSuffix));
-      SetInfoRow("Net Wire Out", metresText(float(wire)));
+      Ctx.Info.SetInfoRow("Net Wire Out", metresText(float(wire)));
     } else {
-      SetInfoRow("Net Wire Out", metresText(spnWireOut ? float(spnWireOut->value()) : 0));
+      Ctx.Info.SetInfoRow("Net Wire Out", metresText(spnWireOut ? float(spnWireOut->value()) : 0));
     }
     // 9. (read before placing) The virtual net keeps its height over the
     // seabed where it was.
@@ -521,7 +521,7 @@ void TView3Dfrm::UpdateInfoHUD() {
       TReadGuard read(FHeightSource->Lock);
       const float height = s + FNetClearance;
       // Over a seabed shallower than the net's height it stays in the water.
-      depth = std::max(0.0f, float(-TerrainDepthAt(NetCube->position())) - height);
+      depth = std::max(0.0f, float(-FrameLoop->TerrainDepthAt(NetCube->position())) - height);
       net.NetDepth = depth;
       if (system != 3) net.NetHeight = height;
     }
@@ -569,8 +569,8 @@ void TView3Dfrm::UpdateInfoHUD() {
     if (spread < 25) spread = NetFrm ? float(NetFrm->GetSpreadMetres()) : FNetSettings.Spread;
     // 11.
     placeNetDepthLabel(FormatFloat("0", MetresToDepthUnit(net.NetDepth)));
-    SetInfoRow("Net Spread", metresText(spread));
-    SetInfoRow("Net Opening", metresText(net.NetOpening));
+    Ctx.Info.SetInfoRow("Net Spread", metresText(spread));
+    Ctx.Info.SetInfoRow("Net Opening", metresText(net.NetOpening));
     ShowTrawlValues(net, spread);
     // 12.
     NetCube->setPosition(NetCube->position().x(), float(DepthToSceneHeight(-net.NetDepth)), NetCube->position().z());
@@ -581,14 +581,14 @@ void TView3Dfrm::UpdateInfoHUD() {
       frmNetInfo->SetNetLatitude(lat);
       frmNetInfo->SetNetLongitude(lon);
     }
-    if (InfoRowShown("Net Depth")) SetInfoRow("Net Depth", depthText(net.NetDepth));
-    if (InfoRowShown("Net Height")) SetInfoRow("Net Height", depthText(net.NetHeight));
+    if (Ctx.Info.InfoRowShown("Net Depth")) Ctx.Info.SetInfoRow("Net Depth", depthText(net.NetDepth));
+    if (Ctx.Info.InfoRowShown("Net Height")) Ctx.Info.SetInfoRow("Net Height", depthText(net.NetHeight));
     return;
   }
   // No net to place: parked behind the boat, shown only while a sensor says
   // its position is stale.
-  if (InfoRowShown("Net Depth")) SetInfoRow("Net Depth", "");
-  if (InfoRowShown("Net Height")) SetInfoRow("Net Height", "");
+  if (Ctx.Info.InfoRowShown("Net Depth")) Ctx.Info.SetInfoRow("Net Depth", "");
+  if (Ctx.Info.InfoRowShown("Net Height")) Ctx.Info.SetInfoRow("Net Height", "");
   const QVector3D back = boat - BoatCube->direction().normalized() * 25;
   NetCube->setPosition(back);
   QVector3D target = boat;

@@ -210,7 +210,7 @@ void TView3Dfrm::UpdateMarkDepth() {
     FMarksPanel.Depth = "n/a";
     return;
   }
-  const long depth = std::lround(-SceneHeightToDepth(FSelectedObject->position().y()));
+  const long depth = std::lround(-FrameLoop->SceneHeightToDepth(FSelectedObject->position().y()));
   FSelectedMark.Height = int32_t(depth);
   const double altitude = LakeRecord.LakeMode ? LakeRecord.LakeAltitude : 0;
   FMarksPanel.Depth = Format("%.0f", {double(MetresToDepthUnit(float(double(depth) + altitude)))});

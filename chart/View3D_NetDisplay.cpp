@@ -194,7 +194,7 @@ void TView3Dfrm::UpdateNetInfoWindow() {
   info->SetBearing(FoldBearing(VectorBearing(v)));
   info->SetCOG(FCourse);
   info->UpdateCOGOffset();
-  info->SetModelDepth(float(-TerrainDepthAt(net)));
+  info->SetModelDepth(float(-FrameLoop->TerrainDepthAt(net)));
   info->SetSensorDepth(FNetSensorData.NetHeight != 0 ? FNetSensorData.NetHeight + FNetSensorData.NetDepth : 0);
 }
 
@@ -316,7 +316,7 @@ void TView3Dfrm::tmrSaveWireLenghtTimer() {
 void TView3Dfrm::PlaceFollowCamera(const QVector3D& boat, const QVector3D& net, sg::Camera* camera,
                                    QVector3D& target) {
   if (!camera) return;
-  if (CurrentCamera() != camera) {
+  if (FrameLoop->CurrentCamera() != camera) {
     target = SkyCube ? SkyCube->position() : boat;
     // The picture-in-picture view may still be looking through it.
     const bool inset = HalvorixRecord.PinPDisplay && HalvorixRecord.PinPCam == 1;
@@ -390,8 +390,8 @@ bool TView3Dfrm::MatchedNetPosition(const TNetSensorData& net, QPointF& merc) {
   double x = merc.x(), y = merc.y();
   float hit = 0, score = 0;
   int32_t state = 0;
-  const bool found = scene::MatchNetPosition(sensors, wire, RoundToInt(FNetSettings.Sweep), heading, FBoatMercX,
-                                             FBoatMercY, k, *FHeightSource, x, y, hit, score, state);
+  const bool found = scene::MatchNetPosition(sensors, wire, RoundToInt(FNetSettings.Sweep), heading, FrameLoop->FBoatMercX,
+                                             FrameLoop->FBoatMercY, k, *FHeightSource, x, y, hit, score, state);
   StepMatchColour(found ? state : 2);
   if (!found || (x == 0 && y == 0)) return false;
   merc = QPointF(x, y);

@@ -63,8 +63,8 @@ class TPalettesNeeds final : public TPalettesArea::TNeeds {
     w_.FVerticalScale = scale;
     if (apply) w_.ApplyVerticalScale();
   }
-  float TerrainHeightAt(float x, float z) override { return w_.TerrainHeightAt(x, z); }
-  void PlaceBoatDisk() override { w_.PlaceBoatDisk(); }
+  float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
+  void PlaceBoatDisk() override { w_.FrameLoop->PlaceBoatDisk(); }
   void RedrawMarksAndPlots() override {
     w_.LoadPlotterPlots(false);
     w_.RefreshMarks();

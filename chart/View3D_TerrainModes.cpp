@@ -116,17 +116,17 @@ void TView3Dfrm::MapUpdate(void*, int heading, double longitude, double latitude
   FHeightSource->LatLongToCell(latitude, longitude, cx, cy);
   const QVector3D s = TerrainRenderer1->scale();
   const float x = -cx * s.x(), z = cy * s.y();
-  BoatCube->setPosition(x, TerrainHeightAt(x, z), z);
+  BoatCube->setPosition(x, FrameLoop->TerrainHeightAt(x, z), z);
   SkyCube->setPosition(BoatCube->position());
   // 3.
   FBoatHeading = FCourse = float(heading);
   RestoreCameraPreset(2, 2);
-  SetHeadingDirection(*BoatCube, FBoatHeading);
+  FrameLoop->SetHeadingDirection(*BoatCube, FBoatHeading);
   UpdateInfoHUD();
   if (!isMinimized() && GLSceneViewer1->isVisible()) GLSceneViewer1->setFocus();
   // 4. The raster follows the boat, or the sky camera where it looks.
-  const QVector3D f = CurrentCamera() != SkyCamera || chkFollow->isChecked() ? BoatCube->position()
-                                                                            : CurrentCamera()->absolutePosition();
+  const QVector3D f = FrameLoop->CurrentCamera() != SkyCamera || chkFollow->isChecked() ? BoatCube->position()
+                                                                            : FrameLoop->CurrentCamera()->absolutePosition();
   FHeightSource->FollowPosition(-f.x() / (s.x() != 0 ? s.x() : 1), f.z() / (s.y() != 0 ? s.y() : 1));
   WaitUntil([this] { return FHeightSource->LoaderState == 2; });
   UpdateRangeBearingToBoat();
@@ -181,7 +181,7 @@ void TView3Dfrm::cbxMapResolutionClick() {
     Quietly(chkFollow, false);
     HalvorixRecord.MapResolution = index;
     WriteUserSetting(HalvorixRecord.InshoreMode ? "MapResolution" : "MapResolutionDS", "i", int64_t(index));
-    FHeightSource->CellSize = CellSizeForLatitude(FCentreLat);
+    FHeightSource->CellSize = FrameLoop->CellSizeForLatitude(FCentreLat);
     HalvorixRecord.HeightSourceResolution = FHeightSource->CellSize;
     HalvorixRecord.MaxResolution = index == 5;
     // 4. The widest resolution has no room for the net.
@@ -242,7 +242,7 @@ void TView3Dfrm::mnuSeaClick() {
   mnuSea->setChecked(true);
   mnuSetupLake->setChecked(false);
   SetLakeMode(false, false, 0, "");
-  lblVersion->setText(QString::fromStdString(FVersionText));
+  lblVersion->setText(QString::fromStdString(Startup->FVersionText));
   txtAlt->setText("Mode: Sea  Alt: Sealevel");
   txtAlt->setStyleSheet(QString());
   if (txtLake) txtLake->setStyleSheet(QString());
@@ -277,7 +277,7 @@ void TView3Dfrm::mnuSetupLakeClick() {
     rebuild();
   }
   if (LakeRecord.LakeMode && dialog.LakeActivated) {
-    lblVersion->setText(QString::fromStdString(FVersionText));
+    lblVersion->setText(QString::fromStdString(Startup->FVersionText));
     txtAlt->setText(QString("Mode: Lake  Alt: %1m").arg(LakeRecord.LakeAltitude));
     if (txtLake) txtLake->setText("Lake: " + QString::fromStdString(LakeRecord.LakeName));
     mnuSea->setChecked(false);

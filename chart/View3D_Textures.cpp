@@ -443,7 +443,7 @@ void TView3Dfrm::ProcessHeightChange() {
   // 5. Lake or sea.
   const QString green = Palettes->FNightScheme ? "color: rgb(0, 255, 0)" : "color: rgb(0, 128, 0)";
   if (LakeRecord.LakeMode) {
-    lblVersion->setText(QString::fromStdString(FVersionText));
+    lblVersion->setText(QString::fromStdString(Startup->FVersionText));
     txtLake->setText("Lake: " + QString::fromStdString(LakeRecord.LakeName));
     txtAlt->setText(QString("Mode: Lake  Alt: %1m").arg(LakeRecord.LakeAltitude));
     txtLake->setStyleSheet(green);

@@ -154,7 +154,7 @@ TEST_F(BoatNetTest, NetTypesBuildTheirModelsAndTheNetShowsAndColours) {
     window->BuildNetModel(k.type, 60, 12);
     EXPECT_FALSE(window->Netform->parts().empty());  // the type's model was read
     EXPECT_EQ(HalvorixRecord.UseNetModels, 0);
-    const float f = window->CurrentCamera() == window->SkyCamera ? window->CameraScaleFactor() : 1;
+    const float f = window->FrameLoop->CurrentCamera() == window->SkyCamera ? window->CameraScaleFactor() : 1;
     const TNetRig rig = NetRigFor(k.type, 60, 12, c, f);
     EXPECT_EQ(window->Netform->scale(), rig.Scale);
     EXPECT_EQ(window->PortCable->nodes[0], rig.WireNodes[2]);
