@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 
 class QWidget;
 
@@ -20,6 +22,7 @@ class TDepthPalette;
 class TShipData;
 class TQ7TDataModule;
 class IChartWindow;
+class IProgressWindow;
 struct THalvorixRecord;
 namespace sg {
 class Scene;
@@ -113,6 +116,22 @@ struct TChartScene {
   sg::HUDText* txtDepth = nullptr;
 };
 
+// The information panel's rows by name: shown flag and text. The frame loop
+// and the read-outs write them; the panel draws them.
+struct TInfoRow {
+  bool Shown = true;
+  std::string Text;
+};
+struct TInfoRows {
+  std::map<std::string, TInfoRow> Rows;
+  void SetInfoRow(const std::string& row, const std::string& text) { Rows[row].Text = text; }
+  // A row nobody chose yet counts as shown.
+  bool InfoRowShown(const std::string& row) const {
+    auto it = Rows.find(row);
+    return it == Rows.end() || it->second.Shown;
+  }
+};
+
 struct TChartContext {
   QWidget* Window = nullptr;     // parent of the areas' controls and dialogs
   IChartWindow* Face = nullptr;  // the window as the dialogs see it
@@ -132,6 +151,10 @@ struct TChartContext {
   scene::TMarksLines* MarksLines = nullptr;
   sg::BitmapFont* Font = nullptr;
   std::function<bool(int32_t& colour)> ChooseColour;
+  // Frame loop and start-up: the information panel's rows, the progress
+  // window of the height source's builds.
+  TInfoRows Info;
+  IProgressWindow* Progress = nullptr;
 };
 
 }  // namespace hx::chart

@@ -462,11 +462,6 @@ void TTerrainDisplayArea::TerrainRenderer1GetTerrainBounds(float& left, float& t
 void TTerrainDisplayArea::HeightChangedHandler() { ProcessHeightChange(); }
 void TTerrainDisplayArea::ContoursChangedHandler() { ProcessContourChange(); }
 
-// Flags only: the loader thread calls them.
-void TTerrainDisplayArea::HeightChanged(void*) { heightChangedFlag_ = true; }
-void TTerrainDisplayArea::BeforeChange(void*) {}
-void TTerrainDisplayArea::ContoursReady(void*) { contoursReadyFlag_ = true; }
-
 void TTerrainDisplayArea::ProcessContourChange() {
   if (ctx_.HeightSource && ctx_.HeightSource->ContoursDone) needs_.ShowMapContours();
   ctx_.State.FContoursChanged = false;

@@ -146,13 +146,6 @@ class TTerrainDisplayArea {
   void ApplyShading(int item);
   // The sea surface flashes (full alpha, fading in the frame loop).
   bool FSeaFlashing = false;
-  // Callbacks of the height source (loader thread): only set flags.
-  void HeightChanged(void* sender);
-  void BeforeChange(void* sender);
-  void ContoursReady(void* sender);
-  // The frame loop takes those flags (UI thread); each is cleared as read.
-  bool TakeHeightChange() { return heightChangedFlag_.exchange(false); }
-  bool TakeContoursReady() { return contoursReadyFlag_.exchange(false); }
   // The frame loop's work once those flags are set (UI thread).
   void ProcessHeightChange();
   void ProcessContourChange();
@@ -230,8 +223,6 @@ class TTerrainDisplayArea {
   TChartContext& ctx_;
   TNeeds& needs_;
   // The loader thread's flags, read by the frame loop.
-  std::atomic<bool> heightChangedFlag_{false};
-  std::atomic<bool> contoursReadyFlag_{false};
   // The receiver of the controls' signals: the connections end with the area.
   QObject guard_;
 };

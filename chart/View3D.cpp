@@ -87,6 +87,7 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   Ctx.Face = this;
   Ctx.Data = dataModule;
   Ctx.Settings = &HalvorixRecord;
+  Ctx.Progress = progress;
   setObjectName("View3Dfrm");
   setWindowTitle("Halvorix 3D");
   resize(1046, 784);
@@ -95,6 +96,8 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   pal.setColor(QPalette::Window, Qt::black);
   setPalette(pal);
   MakePalettesArea();
+  MakeFrameLoopArea();
+  MakeStartupArea();
   BuildControls();
   BuildScene();
   MakeCamerasArea();
@@ -109,7 +112,8 @@ TView3Dfrm::~TView3Dfrm() {
   RemovePartFilters();
   FormDestroy();
   if (GLCadencer1) GLCadencer1->setEnabled(false);
-  endpoint_.reset();
+  Startup->CloseEndpoint();
+  Ctx.MarksLines = nullptr;
   MarksLines.reset();
   Ctx.MarksLines = nullptr;
   // The map (freed with the window's children) must not reach the height
@@ -245,8 +249,8 @@ void TView3Dfrm::BuildControls() {
   GLCadencer1->minDeltaTime = 0.0166667;
   GLCadencer1->viewer = GLSceneViewer1;
   GLCadencer1->onProgress = [this](double dt, double t) {
-    GLCadencer1Progress(dt, t);
-    FinishPass();
+    FrameLoop->GLCadencer1Progress(dt, t);
+    FrameLoop->FinishPass();
   };
 }
 
@@ -405,41 +409,6 @@ void TView3Dfrm::BuildScene() {
   GLCadencer1->scene = Scene.get();
 }
 
-sg::Camera* TView3Dfrm::CurrentCamera() const { return GLSceneViewer1 ? GLSceneViewer1->camera : nullptr; }
-
-// ---- static helpers ---------------------------------------------------------------
-
-QRect TView3Dfrm::WindowRectFor(int screenSize, const QRect& workArea) {
-  if (screenSize == 2) return QRect(0, 0, 800, 600);
-  if (screenSize == 3) return QRect(0, 0, 1024, 768);
-  // The work area as it lies on the screen: a task bar on the left or top
-  // moves it, and the window stays inside it.
-  return QRect(workArea.left(), workArea.top(), workArea.width(), workArea.height() - 1);
-}
-
-QRect TView3Dfrm::FitFrameInto(const QRect& client, const QMargins& frame, const QRect& area) {
-  QRect f = client.marginsAdded(frame);
-  if (f.width() > area.width()) f.setWidth(area.width());
-  if (f.height() > area.height()) f.setHeight(area.height());
-  if (f.right() > area.right()) f.moveRight(area.right());
-  if (f.bottom() > area.bottom()) f.moveBottom(area.bottom());
-  if (f.left() < area.left()) f.moveLeft(area.left());
-  if (f.top() < area.top()) f.moveTop(area.top());
-  return f.marginsRemoved(frame);
-}
-
-int TView3Dfrm::ScalePercentFor(const QSize& screen) {
-  const int byWidth = int(std::nearbyint(screen.width() / 1024.0 * 100));
-  const int byHeight = int(std::nearbyint(screen.height() / 768.0 * 100));
-  return std::min(100, std::min(byWidth, byHeight));
-}
-
-std::pair<std::string, std::string> TView3Dfrm::SplitUserMenuLine(const std::string& line) {
-  const auto comma = line.find(',');
-  if (comma == std::string::npos) return {line, {}};
-  return {line.substr(0, comma), line.substr(comma + 1)};
-}
-
 // ---- creation -------------------------------------------------------------------
 
 void TView3Dfrm::FormCreate() {
@@ -447,20 +416,9 @@ void TView3Dfrm::FormCreate() {
   CreateMouseControls();
   // 1. Double buffering is Qt's own.
   // 2. The two user menu entries of "dl.txt" in the product's default data folder.
-  {
-    const std::string dl = AppClass.DefaultDataPath + "/dl.txt";
-    std::ifstream in(ResolveCase(dl));
-    int n = 0;
-    std::string line;
-    while (in && n < 2 && std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      FUserMenu[size_t(n)] = SplitUserMenuLine(line);
-      FUserMenuVisible[n] = true;
-      ++n;
-    }
-  }
+  Startup->ReadUserMenu();
   // 3. No "Create Line" menu entry.
-  FMenuCreateLineVisible = false;
+  Startup->FMenuCreateLineVisible = false;
   // 4. The left tool bar's layout is the layout's.
   // 5. First values.
   FViewSettled = false;
@@ -478,11 +436,7 @@ void TView3Dfrm::FormCreate() {
   // 9.
   pnlLeft->hide();
   Palettes->pnlRH->hide();
-  FRegridDistance = 0;
-  FHalfSecondClock = 0;
-  FNoFixTicks = 0;
-  FPushCounter = 0;
-  FMapRefreshCounter = 0;
+  FrameLoop->ResetCounters();
   hudInfo->colour.setW(0);
   hudInfo->text.clear();
   // 10.
@@ -493,14 +447,14 @@ void TView3Dfrm::FormCreate() {
     if (QScreen* s = QGuiApplication::primaryScreen()) work = s->availableGeometry();
     // The rectangle is the window's outer one; until the window manager
     // has framed the window it stands for the client area.
-    FCreatedFrame = WindowRectFor(ConfigRecord.ScreenSize, work);
+    FCreatedFrame = TStartupArea::WindowRectFor(ConfigRecord.ScreenSize, work);
     setGeometry(FCreatedFrame);
   }
   // 12.
   FViewLatitude = 0;
   FViewLongitude = 0;
-  FBadFixCount = 0;
-  FBadFixLimit = 4;
+  FrameLoop->FBadFixCount = 0;
+  FrameLoop->FBadFixLimit = 4;
   CursorSprite->visible = false;
   Supervision->FBackupReminderArmed = true;
   Supervision->FAskServiceLevel = true;
@@ -563,26 +517,26 @@ void TView3Dfrm::FormCreate() {
     pnlTools->hide();
     GLSceneViewer1->hide();
     pnlLeftToolbar->hide();
-    FSystemMenuEnabled = false;
+    Startup->FSystemMenuEnabled = false;
   } else {
     Boot("Mainform Create run inital setup");
-    InitialiseData();
+    Startup->InitialiseData();
   }
   // 19.
   if (HalvorixRecord.CloseRequest != "CLOSENOW") {
-    if (dataInitialised_ && MarksLines) MarksLines->SetVerticalScale(TerrainRenderer1->scale().z());
-    if (dataInitialised_) scene::SetTerrainVerticalScale(TerrainRenderer1->scale().z());
+    if (Startup->DataInitialised && MarksLines) MarksLines->SetVerticalScale(TerrainRenderer1->scale().z());
+    if (Startup->DataInitialised) scene::SetTerrainVerticalScale(TerrainRenderer1->scale().z());
     QSize screen(1280, 1024);
     if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->size();
-    FScalePercent = ScalePercentFor(screen);
+    FScalePercent = TStartupArea::ScalePercentFor(screen);
     HalvorixRecord.ScalePercent = FScalePercent;
     SetLightDirection(HalvorixRecord.LightAngle - 180);
     FRescaleRequest = false;
     Palettes->FDayPalette = int(ReadUserInt("DayPalette", 0, true));
     Palettes->ApplyDayPalette(Palettes->FDayPalette);
     SetApplicationHintDisplayTime(10000);
-    NoteRendererInCrashLog();
-    if (dataInitialised_) InitialiseViews();
+    Startup->NoteRendererInCrashLog();
+    if (Startup->DataInitialised) InitialiseViews();
   }
   // 20.
   Boot("Mainform Load RH Palettes");
@@ -591,285 +545,8 @@ void TView3Dfrm::FormCreate() {
   // 21.
   Boot("Mainform Create end");
   setWindowTitle(QString::fromStdString(AppClass.Title));
-  // The endpoint other programs reach the chart window by.
-  endpoint_ = std::make_unique<MessageWindow>(
-      "TView3Dfrm", AppClass.Title,
-      [this](uint32_t msg, int64_t w, int64_t l) { return HandleWindowMessage(msg, w, l); });
-  std::string error;
-  if (!endpoint_->Open(&error)) Boot("Chart window endpoint not opened: " + error);
+  Startup->OpenEndpoint();
 }
-
-bool TView3Dfrm::MessageEndpointOpen() const { return endpoint_ && endpoint_->IsOpen(); }
-
-int64_t TView3Dfrm::HandleWindowMessage(uint32_t msg, int64_t wParam, int64_t lParam) {
-  switch (msg) {
-    case 12346:  // the plotter's cursor
-      CursorMessageReceiver(wParam, lParam);
-      return 1;
-    case 1104:  // the model editor changed the boat
-      BoatNet->BoatChangedMessage();
-      Cameras->SaveAllCameraPresets();
-      return 1;
-    default:
-      return 0;
-  }
-}
-
-bool TView3Dfrm::ConnectDatabase() {
-  // 6. Embedded engine or "host:path"; the prefix setting is kept for the
-  // configuration it describes.
-  Boot("Before db connect");
-  const bool tcp = ReadAllUsersBool("UseTCP", true, true);
-  (void)tcp;  // the database path decides the mode
-  const std::string db = ConfigRecord.DefaultDB;
-  // 7.
-  if (!FileExistsCI(db)) {
-    SetStartBusy(false);
-    if (AskYesNo("No database found. Would you like to start the system with a new empty database?",
-                 PromptIcon::Information)) {
-      std::error_code ec;
-      const std::string templ =
-          ResolveCase((std::filesystem::path(db).parent_path() / store::kTemplateFileName).string());
-      // Copied whole: a copy cut short would be taken for a database later.
-      if (FileExistsCI(templ) && !std::filesystem::exists(db, ec)) CopyFileWhole(templ, db);
-    }
-    SetStartBusy(true);
-  }
-  // 8.
-  ClearReadOnlyAttribute(db);
-  bool ok = false;
-  if (dataModule_) {
-    dataModule_->SetDatabaseName(ResolveCase(db));
-    ok = FileExistsCI(db) && dataModule_->Connect();
-  }
-  Boot("After db connect");
-  if (!ok) {
-    SetStartBusy(false);
-    if (progress_) progress_->Post(kProgressBarMessage, 0, 0);
-    const std::string why = dataModule_ ? dataModule_->LastError : std::string("no database module");
-    ShowError("Couldnt establish connection to database. Please check the service Firebird is running. Error = " +
-              (why.empty() ? std::string("the database file does not exist") : why));
-    HalvorixRecord.CloseRequest = "CLOSENOW";
-    QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
-    close();
-    return false;
-  }
-  return true;
-}
-
-void TView3Dfrm::SetStartBusy(bool on) {
-  if (on == startBusy_) return;
-  startBusy_ = on;
-  if (on)
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  else
-    QApplication::restoreOverrideCursor();
-}
-
-void TView3Dfrm::InitialiseData() {
-  // 1.
-  SetStartBusy(true);
-  FLastDrawnHeading = -1;
-  FLastPushX = FLastPushY = 0;
-  // 2. Camera resolution.
-  const int camRes = ConfigRecord.TerrainQualityDistance == 0 ? int(ReadAllUsersInt("CameraMode", 2, true))
-                                                              : ConfigRecord.TerrainQualityDistance;
-  SetCamRes(camRes);
-  // 3. Run mode.
-  const bool inshore = HalvorixRecord.InshoreMode != 0;
-  HalvorixRecord.DualMode = inshore ? 1 : 0;
-  HalvorixRecord.TableLetter = inshore ? "I" : "Y";
-  HalvorixRecord.ModeLetter = inshore ? "I" : "K";
-  HalvorixRecord.HeightScale = inshore ? 10 : 1;
-  if (inshore) {
-    int i = 0;
-    for (const char* v : {"0.25", "0.5", "1", "2", "5"}) Palettes->cbxContourInterval->insertItem(i++, v);
-  }
-  if (dataModule_) {
-    dataModule_->SetModeLetter(HalvorixRecord.ModeLetter);
-    dataModule_->SetTableLetter(HalvorixRecord.TableLetter);
-  }
-  // 4.
-  pnlTools->show();
-  pnlLeftToolbar->show();
-  // 5. Boat model.
-  BoatNet->LoadBoatModel();
-  // 6 - 8. Database.
-  if (!ConnectDatabase()) {
-    SetStartBusy(false);
-    return;
-  }
-  // 9.
-  Boot("Check db version");
-  dataModule_->CheckVersion();
-  // 10.
-  FHeightSource = std::make_unique<TKVTBitmapHDS>(ConfigRecord.GridSize);
-  Ctx.HeightSource = FHeightSource.get();
-  if (!dataModule_->Connected()) dataModule_->Connect();
-  if (!PeanoDataBase) PeanoDataBase = std::make_unique<TPeanoDataBase>(inshore ? 15 : 9);
-  // 11. Materials by the card's texture units.
-  SetupMaterials(HalvorixRecord.TextureUnits);
-  // 12.
-  Palettes->cbxShading->setCurrentIndex(4);
-  TerrainDisplay->ApplyShading(4);
-  FHeightSource->MaxPoolSize = 8388608;
-  // 13. Marks manager.
-  scene::TSceneViewerLink link;
-  link.Camera = SkyCamera;
-  link.Size = [this] { return GLSceneViewer1->size(); };
-  MarksLines = std::make_unique<scene::TMarksLines>(link, GLWindowsBitmapFont2.get(), GLMaterialLibrary1.get(),
-                                                    Scene.get());
-  Ctx.MarksLines = MarksLines.get();
-  MarksLines->SetTerrainRenderer(TerrainRenderer1);
-  MarksLines->SetHeightSource(FHeightSource.get());
-  MarksLines->SetDataModule(dataModule_);
-  // 14.
-  FHeightSource->Etopo2Path = ConfigRecord.DataPath + "/etopo2.dos";
-  FHeightSource->Etopo1Path = ConfigRecord.DataPath + "/etopo1.bi2";
-  // 15. The profile.
-  LoadSettings();
-  // 16.
-  spnWireOut->setMaximum(int(std::nearbyint(MetresToDepthUnit(3000))));
-  // 17.
-  SetMarksEnabled(true);
-  FillMapResolutionList();
-  FMapResolutionIndex = std::clamp(HalvorixRecord.MapResolution, 0, 5);
-  cbxMapResolution->setCurrentIndex(FMapResolutionIndex);
-  FHeightSource->CellSize = CellSizeForLatitude(FCentreLat);
-  HalvorixRecord.HeightSourceResolution = FHeightSource->CellSize;
-  HalvorixRecord.MaxResolution = FMapResolutionIndex == 5;
-  // 18.
-  if (PeanoDataBase) PeanoDataBase->SetBits(inshore ? 15 : 9);
-  // 19. Database, palette.
-  FHeightSource->DataModule = dataModule_;
-  FDepthPalette = std::make_unique<TDepthPalette>();
-  Ctx.DepthPalette = FDepthPalette.get();
-  FDepthPalette->Smooth = true;
-  FDepthPalette->GreyFill = HalvorixRecord.TextureUnits < 4;
-  FDepthPalette->NegativeDepths = true;
-  Palettes->LoadPaletteList();
-  Palettes->LoadPaletteSettings();
-  TerrainDisplay->ApplyVerticalScale();
-  // 20. Ship record.
-  Boot("Create shared memory");
-  FShipData = std::make_unique<TShipData>();
-  Ctx.Ship = FShipData.get();
-  if (ConfigRecord.ConfigDialogFlag) {
-    FShipData->ResetDataBlock();
-    WaitUntil([t = std::chrono::steady_clock::now()] {
-      return std::chrono::steady_clock::now() - t > std::chrono::milliseconds(2000);
-    });
-  }
-  // 21. Plotter blocks.
-  if (HalvorixRecord.SharePlotter) {
-    if (!FShipData->ConnectPlotterData()) FShipData->CreatePlotterData();
-    if (!FShipData->ConnectPlotterLines() && FShipData->CreatePlotterLines()) FShipData->ClearPlotterLines();
-    if (!FShipData->ConnectPlotterMarks() && FShipData->CreatePlotterMarks()) FShipData->ClearPlotterMarks();
-  }
-  // 22.
-  FShipData->SetHeightScale(HalvorixRecord.HeightScale);
-  // 23. First position.
-  float cx = 0, cy = 0;
-  {
-    double lat = 0, lon = 0;
-    uint16_t status = 0;
-    const bool fix = FShipData->ReadPosition(lat, lon, status) && lat != 0 && lon != 0 && std::fabs(lat) <= 90 &&
-                     std::fabs(lon) <= 180;
-    if (fix) {
-      FCentreLat = lat;
-      FCentreLon = lon;
-    }
-    FHeightSource->CellSize = CellSizeForLatitude(FCentreLat);
-    HalvorixRecord.HeightSourceResolution = FHeightSource->CellSize;
-    FHeightSource->SetRasterOrigin(FCentreLat, FCentreLon);
-    FHeightSource->LatLongToCell(FCentreLat, FCentreLon, cx, cy);
-    {
-      const QSignalBlocker quiet(chkFollow);
-      chkFollow->setChecked(fix);
-    }
-    if (fix) Supervision->ShowInitialDataStatus(int16_t(status));
-  }
-  // 24.
-  Cameras->SetPositionFieldsReadOnly(chkFollow->isChecked());
-  // 25. The height source's events only set flags.
-  FHeightSource->OnHeightChanged = [this](void* s) { TerrainDisplay->HeightChanged(s); };
-  FHeightSource->OnBeforeChange = [this](void* s) { TerrainDisplay->BeforeChange(s); };
-  FHeightSource->OnContoursReady = [this](void* s) { TerrainDisplay->ContoursReady(s); };
-  if (FHeightSource->Contours.Interval == 0) FHeightSource->Contours.Interval = 100.0;
-  FHeightSource->ProgressWindow = progress_;
-  // 26. Terrain and the first raster.
-  TerrainRenderer1->SetHeightDataSource(FHeightSource.get());
-  TerrainRenderer1->SourceReady = [this] { return FHeightSource && FHeightSource->LoaderState == 2; };
-  TerrainRenderer1->OnGetTerrainBounds = [this](float& l, float& t, float& r, float& b) {
-    TerrainDisplay->TerrainRenderer1GetTerrainBounds(l, t, r, b);
-  };
-  FHeightSource->BusyWhileLoading = true;
-  FHeightSource->LoadRasterAt(cx, cy);
-  FHeightSource->BusyWhileLoading = false;
-  WaitUntil([this] { return FHeightSource->LoaderState == 2; });
-  // 27. Boat and sky at the cell.
-  BoatCube->setPosition(-cx * TerrainRenderer1->scale().x(), 0, cy * TerrainRenderer1->scale().y());
-  SkyCube->setPosition(BoatCube->position());
-  FNetClearance = 0;
-  // 28.
-  TerrainRenderer1->SetTilesPerTexture(float(ConfigRecord.GridSize) / float(TerrainRenderer1->TileSize()));
-  // 29. The palette strip on the terrain.
-  TerrainDisplay->ApplyReliefTexture();
-  Palettes->PaletteBeforeFirstFrame();
-  // 30.
-  FCameraChanged = true;
-  BoatNet->BuildNetModel();
-  // 31.
-  Marks->LoadMarkGroups();
-  HalvorixRecord.SelectedGroup = -2;
-  // 32. The frame loop starts.
-  SetStartBusy(false);
-  dataInitialised_ = true;
-  GLCadencer1->setEnabled(true);
-  // 33. Camera presets.
-  Cameras->SaveAllCameraPresets();
-  // 34.
-  FVersionText = inshore ? "Zeveriv Avu" : "Zazezir Uze";
-  lblVersion->setText(QString::fromStdString(FVersionText));
-  GLSceneViewer1->setEnabled(true);
-}
-
-void TView3Dfrm::SetupMaterials(int textureUnits) { TerrainDisplay->SetupTerrainMaterials(textureUnits); }
-
-void TView3Dfrm::SetMarksEnabled(bool on) {
-  FMarksEnabled = on;
-  if (!on) Marks->SetSelectedObject(nullptr);
-}
-
-void TView3Dfrm::FillMapResolutionList() {
-  cbxMapResolution->clear();
-  for (int i = 0; i <= 5; ++i) {
-    std::string t;
-    GetRangeText(i, HalvorixRecord.InshoreMode != 0, t);
-    cbxMapResolution->addItem(QString::fromStdString(t));
-  }
-  cbxMapResolution->setCurrentIndex(1);
-}
-
-void TView3Dfrm::AddProfileName(const std::string& fileName) {
-  cbxSavedSettings->addItem(QString::fromStdString(std::filesystem::path(fileName).stem().string()));
-}
-
-void TView3Dfrm::NoteRendererInCrashLog() {
-  // The crash log beside the program; its first line names the card.
-  try {
-    const std::string log = ConfigRecord.ProgramPath + "/halvorix.elf";
-    if (!FileExistsCI(log)) return;
-    std::ifstream in(ResolveCase(log), std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    const std::string first = all.substr(0, all.find('\n'));
-    if (first.find("GRAPHIC CARD") != std::string::npos) return;
-    WriteFileWhole(ResolveCase(log), "GRAPHIC CARD " + HalvorixRecord.GraphicsRenderer + "\r\n" + all);
-  } catch (...) {
-  }
-}
-
 
 // ---- IChartWindow -------------------------------------------------------------------
 

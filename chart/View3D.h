@@ -3,12 +3,12 @@
 // its tool bars, lamps, position fields and timers, and the frame loop that
 // feeds the boat's soundings into the terrain.
 //
-// The palettes, the cameras and navigation, and the supervision are area
-// classes of their own (chart/PalettesArea.h, CamerasArea.h,
-// SupervisionArea.h) that the window makes and holds; what they share is the
+// The palettes, the cameras and navigation, the supervision and the frame
+// loop are area classes of their own (chart/PalettesArea.h, CamerasArea.h,
+// SupervisionArea.h, FrameLoopArea.h) that the window makes and holds; what they share is the
 // context of chart/ChartContext.h. The rest of the class is still split over
 // several source files, one per area of the window (View3D.cpp creation and
-// data, View3D_FrameLoop.cpp the frame loop, View3D_Marks.cpp,
+// data, View3D_Marks.cpp,
 // View3D_BoatNet.cpp, View3D_Input.cpp, View3D_Settings.cpp,
 // View3D_Textures.cpp, ...). Each keeps its members in its own marked section
 // below; add new members to the section of the area that owns them.
@@ -33,7 +33,9 @@
 #include "chart/CamerasArea.h"
 #include "chart/ChartContext.h"
 #include "chart/MarksArea.h"
+#include "chart/FrameLoopArea.h"
 #include "chart/PalettesArea.h"
+#include "chart/StartupArea.h"
 #include "chart/SupervisionArea.h"
 #include "chart/TerrainDisplayArea.h"
 #include "foundation/Records.h"
@@ -141,30 +143,17 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // ======================================================================
   // Creation and data initialisation
   // ======================================================================
+  // The area (chart/StartupArea.h; made and linked in View3D_StartupLinks.cpp)
+  // runs the data initialisation, the endpoint and the user menu; FormCreate
+  // is the creation sequence over the areas.
+  std::unique_ptr<TStartupArea::TNeeds> FStartupNeeds;  // before the area, which uses it
+  std::unique_ptr<TStartupArea> Startup;
+  void MakeStartupArea();
   void FormCreate();
-  void InitialiseData();
-  void SetMarksEnabled(bool on);
-  void FillMapResolutionList();
-  void AddProfileName(const std::string& fileName);
-  void NoteRendererInCrashLog();
   void RefreshRHLegend() override;
-  // The window's endpoint for messages from other programs (class
-  // "TView3Dfrm", caption the product title); opened by FormCreate.
-  bool MessageEndpointOpen() const;
-  int64_t HandleWindowMessage(uint32_t msg, int64_t wParam, int64_t lParam);
-  // The window geometry FormCreate chose (screen size setting or work area).
-  static QRect WindowRectFor(int screenSize, const QRect& workArea);
-  // The client rectangle that puts a window with this frame inside the work
-  // area: cut to the area's size, then moved onto it.
-  static QRect FitFrameInto(const QRect& client, const QMargins& frame, const QRect& area);
   // Where the floating map's frame (outer size) first goes: the 3D view's
-  // bottom right corner, within the work area.
+  // bottom right corner, within the work area (View3D_Views.cpp).
   static QPoint FloatingMapPlace(const QRect& view, const QSize& outer, const QRect& area);
-  // The form scale for a screen: the smaller of width/1024 and height/768
-  // in percent, rounded, at most 100.
-  static int ScalePercentFor(const QSize& screen);
-  // "dl.txt" lines: caption before the first comma, command after it.
-  static std::pair<std::string, std::string> SplitUserMenuLine(const std::string& line);
 
   // Controls and scene objects (design names).
   sg::SceneViewer* GLSceneViewer1 = nullptr;
@@ -257,12 +246,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   bool& FRescaleRequest = Ctx.State.FRescaleRequest;
   std::array<float, 3>& FBoatScale = Ctx.State.FBoatScale;
   int32_t& FMapResolutionIndex = Ctx.State.FMapResolutionIndex;
-  std::array<std::pair<std::string, std::string>, 2> FUserMenu;  // caption, command
-  bool FUserMenuVisible[2] = {false, false};
-  bool FMenuCreateLineVisible = true;
-  bool FSystemMenuEnabled = true;
   int& FScalePercent = Ctx.State.FScalePercent;
-  std::string FVersionText;
   // The picture-in-picture and sea settings read at creation.
   int PinPFrameRate = 4;
   // The drop-key slots F2 .. F8: colour and object kind.
@@ -283,74 +267,20 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   int FormScalePercent() const override { return FScalePercent; }
 
   // ======================================================================
-  // Frame loop and live data
+  // Frame loop and live data (chart/FrameLoopArea.h; made and linked in
+  // View3D_FrameLoopLinks.cpp)
   // ======================================================================
-  void GLCadencer1Progress(double deltaTime, double newTime);
-  // After every pass, ended early or not: the overlays are brought up to
-  // date and the view is told whether every pass must draw (a movie, the
-  // frame-rate figures, FForceEveryPass); otherwise it draws only when what
-  // it shows changed (the viewer compares the scene's key).
-  void FinishPass();
-  // Draw every pass whatever changed (tests and benchmarks compare with it).
-  bool FForceEveryPass = false;
-  // The overlays last in the tree and the information panel's rows from the
-  // row table, before a frame is judged or drawn.
+  std::unique_ptr<TFrameLoopArea::TNeeds> FFrameLoopNeeds;  // before the area, which uses it
+  std::unique_ptr<TFrameLoopArea> FrameLoop;
+  void MakeFrameLoopArea();
+  double DepthToSceneHeight(double value) const override { return FrameLoop->DepthToSceneHeight(value); }
+  // The information panel's rows (the context's), under the window's name.
+  std::map<std::string, TInfoRow>& FInfoRows = Ctx.Info.Rows;
+  // The view modes' steps of the pass (View3D_Views.cpp): the overlays last
+  // in the tree and the information panel's rows from the row table, before
+  // a frame is judged or drawn; the 2D map's cursor in 3D.
   void PrepareOverlays();
-  float TerrainHeightAt(float x, float z);
-  bool KeepCameraAboveTerrain();
-  void PlaceDepthMarker(float depth);
-  void PlaceBoatDisk();
-  void ShowHeadings();
   void ShowMapCursor();
-  static float HeadingOfVector(float vx, float vy);
-  static void SetHeadingDirection(sg::SceneObject& object, float heading);
-  // Conversions between depths, scene heights and raster cells.
-  double DepthToSceneHeight(double value) const;
-  double SceneHeightToDepth(double height) const;
-  double TerrainDepthAt(const QVector3D& scenePoint) const;
-  int32_t CellSizeForLatitude(double latitude) const;
-  // The camera the 3D view draws with.
-  sg::Camera* CurrentCamera() const;
-
-  // Whether a sounding is pushed into the height source (the gate of the
-  // frame loop): moved far enough, good status, a depth, "Record Data".
-  static bool SoundingGateOpen(bool inshore, int32_t cellSize, double squaredMove, int16_t status1, double depth,
-                               bool recordData);
-  // The height of a pushed depth point (raster units).
-  static float PushedHeight(double depth, float tideHeight, int32_t heightScale, bool lakeMode,
-                            int32_t lakeAltitude);
-
-  // Frame-loop state.
-  double FHalfSecondClock = 0;
-  bool FHalfSecondTick = false;
-  int32_t FNoFixTicks = 0;
-  int32_t FBadFixCount = 0, FBadFixLimit = 4;
-  float FLastPushX = 0, FLastPushY = 0;
-  double FRegridDistance = 0;
-  int32_t FPushCounter = 0;
-  int32_t FMapRefreshCounter = 0;
-  double FBoatMercX = 0, FBoatMercY = 0;
-  float FLastDrawnHeading = -1, FLastDrawnCameraHeading = 0;
-  bool FKeepSkyOnBoat = false;
-  double FLastFixLatitude = 0, FLastFixLongitude = 0;  // this pass's fix
-  bool FHaveFix = false;                                // a fix was read since the start
-  // Pushes that met a busy height source; handed over once it is ready.
-  std::vector<TDepthPoint> FHeldDepthPoints;
-  std::vector<TRHPoint> FHeldRHPoints;
-  void InsertRHPoint(const TRHPoint& p);
-  // Counters for tests and benchmarks.
-  int64_t FPushCount = 0, FRegridCount = 0, FPassCount = 0;
-  // A reload asked for by a pass, run from the event loop (a pass never waits).
-  bool FFollowPending = false;
-  float FFollowX = 0, FFollowY = 0;
-  // The information panel's rows by name: shown flag and text.
-  struct TInfoRow {
-    bool Shown = true;
-    std::string Text;
-  };
-  std::map<std::string, TInfoRow> FInfoRows;
-  void SetInfoRow(const std::string& row, const std::string& text);
-  bool InfoRowShown(const std::string& row) const;
 
   // ======================================================================
   // Cameras and navigation (chart/CamerasArea.h), and the window's keys
@@ -1029,23 +959,9 @@ class TView3Dfrm : public QWidget, public IChartWindow {
  private:
   void BuildControls();
   void BuildScene();
-  void SetupMaterials(int textureUnits);
-  bool ConnectDatabase();
-  void LiveData(bool& refresh);
-  bool AcceptFix(const TFixData& fix);
-  void PushSounding(const TFixData& fix, double squaredMove, float x, float z);
-  void ViewRefresh(bool movedByKeys);
-  void FlushHeldPoints();
-  void RunPendingFollow();
-  void ShowPosition(double latitude, double longitude);
 
   TQ7TDataModule* dataModule_ = nullptr;
   IProgressWindow* progress_ = nullptr;
-  std::unique_ptr<MessageWindow> endpoint_;
-  bool dataInitialised_ = false;
-  // The hourglass while the data initialises (ended before any message).
-  void SetStartBusy(bool on);
-  bool startBusy_ = false;
 };
 
 // Gathers the 2D map's refreshes of one change into one.

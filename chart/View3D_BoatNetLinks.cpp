@@ -20,17 +20,17 @@ class TBoatNetLinks : public TBoatNetArea::TNeeds {
  public:
   explicit TBoatNetLinks(TView3Dfrm& w) : w_(w) {}
 
-  sg::Camera* CurrentCamera() const override { return w_.CurrentCamera(); }
+  sg::Camera* CurrentCamera() const override { return w_.FrameLoop->CurrentCamera(); }
   double DepthToSceneHeight(double depth) const override { return w_.DepthToSceneHeight(depth); }
-  double TerrainDepthAt(const QVector3D& scenePoint) const override { return w_.TerrainDepthAt(scenePoint); }
-  double LastFixLatitude() const override { return w_.FLastFixLatitude; }
+  double TerrainDepthAt(const QVector3D& scenePoint) const override { return w_.FrameLoop->TerrainDepthAt(scenePoint); }
+  double LastFixLatitude() const override { return w_.FrameLoop->FLastFixLatitude; }
   void BoatMercator(double& x, double& y) const override {
-    x = w_.FBoatMercX;
-    y = w_.FBoatMercY;
+    x = w_.FrameLoop->FBoatMercX;
+    y = w_.FrameLoop->FBoatMercY;
   }
   bool FollowingBoat() const override { return w_.chkFollow && w_.chkFollow->isChecked(); }
-  void SetInfoRow(const std::string& row, const std::string& text) override { w_.SetInfoRow(row, text); }
-  bool InfoRowShown(const std::string& row) const override { return w_.InfoRowShown(row); }
+  void SetInfoRow(const std::string& row, const std::string& text) override { w_.Ctx.Info.SetInfoRow(row, text); }
+  bool InfoRowShown(const std::string& row) const override { return w_.Ctx.Info.InfoRowShown(row); }
   void SaveCameraPresets() override {
     w_.Cameras->SaveCameraPreset(1, *w_.FishingCamera);
     w_.Cameras->SaveCameraPreset(2, *w_.SkyCamera);

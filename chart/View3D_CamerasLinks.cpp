@@ -33,12 +33,12 @@ class CamerasNeeds final : public TCamerasArea::TNeeds {
     captions["Latitude at Cursor"] = utm ? "Northing at Cursor" : "Latitude at Cursor";
     captions["Longitude at Cursor"] = utm ? "Easting at Cursor" : "Longitude at Cursor";
     // The zone rows show with UTM where their position rows show.
-    w_.FInfoRows["UTM Zone"].Shown = utm && w_.InfoRowShown("Latitude");
-    w_.FInfoRows["UTM Zone at Cursor"].Shown = utm && w_.InfoRowShown("Latitude at Cursor");
+    w_.FInfoRows["UTM Zone"].Shown = utm && w_.Ctx.Info.InfoRowShown("Latitude");
+    w_.FInfoRows["UTM Zone at Cursor"].Shown = utm && w_.Ctx.Info.InfoRowShown("Latitude at Cursor");
   }
   void RecolourCheckBoxes() override { w_.UpdateCheckBoxColours(); }
   void ShowDataStatus(int16_t status) override { w_.Supervision->ShowInitialDataStatus(status); }
-  int32_t CellSizeForLatitude(double latitude) override { return w_.CellSizeForLatitude(latitude); }
+  int32_t CellSizeForLatitude(double latitude) override { return w_.FrameLoop->CellSizeForLatitude(latitude); }
   void UpdateInfoHUD() override { w_.BoatNet->UpdateInfoHUD(); }
   int NetSystem() override { return w_.NetOption(); }
   bool NetTrackRunning() override { return w_.actTrackNet && w_.actTrackNet->isChecked(); }
@@ -59,8 +59,8 @@ class CamerasNeeds final : public TCamerasArea::TNeeds {
   }
   void ReloadPlotterPlots() override { w_.LoadPlotterPlots(true); }
   bool UserDefinedPlace(int tag, std::string& latitude, std::string& longitude) override {
-    if (tag < 0 || tag > 1 || !w_.FUserMenuVisible[tag]) return false;
-    std::tie(latitude, longitude) = w_.FUserMenu[size_t(tag)];
+    if (tag < 0 || tag > 1 || !w_.Startup->FUserMenuVisible[tag]) return false;
+    std::tie(latitude, longitude) = w_.Startup->FUserMenu[size_t(tag)];
     return true;
   }
   sg::SceneObject* ShownRadarTarget() override { return w_.FShownTarget; }

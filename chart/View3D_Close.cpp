@@ -132,7 +132,7 @@ void TView3Dfrm::FormShow() {
     Palettes->VEEdit->setValue(int(Round(Cameras->FVerticalExaggeration)));
   }
   // 3.4
-  if (dataInitialised_ && FShipData) Supervision->SyncRecordData(FShipData->IsLoggingSuspended());
+  if (Startup->DataInitialised && FShipData) Supervision->SyncRecordData(FShipData->IsLoggingSuspended());
   // 3.5 The plotter button and menu follow the installed plotter.
   ApplyPlotterKind();
   // 3.6
@@ -231,7 +231,7 @@ void TView3Dfrm::RestoreWindowPlacement() {
     setMinimumSize(0, 0);
   }
   const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-  const QRect g = FitFrameInto(geometry(), frame, area);
+  const QRect g = TStartupArea::FitFrameInto(geometry(), frame, area);
   if (g != geometry()) setGeometry(g);
   // The window manager frames the window after it is mapped; the frame is
   // fitted again then.
@@ -254,7 +254,7 @@ void TView3Dfrm::KeepFrameInWorkArea() {
   // a saved placement: its client area, kept within the work area.
   const QRect client = FCreatedFrame.isValid() ? FCreatedFrame.marginsRemoved(frame) : geometry();
   FCreatedFrame = QRect();
-  const QRect g = FitFrameInto(client, frame, area);
+  const QRect g = TStartupArea::FitFrameInto(client, frame, area);
   if (g != geometry()) setGeometry(g);
 }
 

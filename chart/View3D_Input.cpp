@@ -149,7 +149,7 @@ void TView3Dfrm::ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys)
         const QVector3D dir = BoatCube->direction();
         QVector3D p = BoatCube->position() +
                       QVector3D(k.a * dir.x() + k.b * dir.z(), 0, k.a * dir.z() - k.b * dir.x()) * f;
-        p.setY(TerrainHeightAt(p.x(), p.z()));
+        p.setY(FrameLoop->TerrainHeightAt(p.x(), p.z()));
         BoatCube->setPosition(p);
       }
     }
@@ -163,7 +163,7 @@ void TView3Dfrm::ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys)
       continue;
     }
     FBoatHeading = std::fmod(FBoatHeading + turn + 360.0f, 360.0f);
-    if (BoatCube) SetHeadingDirection(*BoatCube, FBoatHeading);
+    if (BoatCube) FrameLoop->SetHeadingDirection(*BoatCube, FBoatHeading);
     FCourse = FBoatHeading;
   }
 }

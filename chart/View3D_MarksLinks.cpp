@@ -36,10 +36,10 @@ class TMarksLinks : public TMarksArea::TNeeds {
     w_.hudTarget->x = 10;
     w_.hudTarget->y = 60;
   }
-  double SceneHeightToDepth(double height) const override { return w_.SceneHeightToDepth(height); }
+  double SceneHeightToDepth(double height) const override { return w_.FrameLoop->SceneHeightToDepth(height); }
   double DepthToSceneHeight(double depth) const override { return w_.DepthToSceneHeight(depth); }
-  double TerrainDepthAt(const QVector3D& point) const override { return w_.TerrainDepthAt(point); }
-  float TerrainHeightAt(float x, float z) override { return w_.TerrainHeightAt(x, z); }
+  double TerrainDepthAt(const QVector3D& point) const override { return w_.FrameLoop->TerrainDepthAt(point); }
+  float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
   void WritePlotterMarks() override { w_.WritePlotterMarks(false); }
   void WritePlotterLines() override { w_.WritePlotterLines(false); }
   void UpdateTrackVisibility() override { w_.UpdateTrackVisibility(); }

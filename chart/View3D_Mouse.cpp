@@ -231,7 +231,7 @@ void TView3Dfrm::Beep() {
 // ---- picking --------------------------------------------------------------------------
 
 bool TView3Dfrm::PickTerrainPoint(int x, int y, QVector3D& point) const {
-  sg::Camera* cam = CurrentCamera();
+  sg::Camera* cam = FrameLoop->CurrentCamera();
   if (!cam || !TerrainRenderer1 || !GLSceneViewer1) return false;
   const sg::Ray ray = cam->pixelToRay(QPointF(x, y), GLSceneViewer1->viewportSize());
   sg::RayHit hit;
@@ -249,7 +249,7 @@ sg::SceneObject* TView3Dfrm::PickObject(int x, int y) const {
 }
 
 QVector3D TView3Dfrm::ScreenToSelectedPlane(int x, int y) const {
-  sg::Camera* cam = CurrentCamera();
+  sg::Camera* cam = FrameLoop->CurrentCamera();
   if (!Marks->FSelectedObject || !cam || !GLSceneViewer1) return {};
   const float h = Marks->FSelectedObject->absolutePosition().y();
   const sg::Ray ray = cam->pixelToRay(QPointF(x, y), GLSceneViewer1->viewportSize());
@@ -260,7 +260,7 @@ QVector3D TView3Dfrm::ScreenToSelectedPlane(int x, int y) const {
 }
 
 QVector3D TView3Dfrm::SkyPanStep(int fromX, int fromY, int toX, int toY) const {
-  sg::Camera* cam = CurrentCamera();
+  sg::Camera* cam = FrameLoop->CurrentCamera();
   if (!cam || !GLSceneViewer1) return {};
   // The ground the cursor holds: the seabed where the drag step starts, else
   // the level of the camera's target.
@@ -493,11 +493,11 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
     }
     // The depth slider runs from the seabed under the mark to 100 above the water.
     TDepthSlider& s = FMarkDepthSlider;
-    const int d = int(std::lround(-TerrainDepthAt(picked->absolutePosition())));
+    const int d = int(std::lround(-FrameLoop->TerrainDepthAt(picked->absolutePosition())));
     if (s.Max < -d) s.Max = 1 - d;
     s.Min = -d;
     s.Max = LakeRecord.LakeAltitude + 100;
-    s.Value = int(std::lround(SceneHeightToDepth(picked->absolutePosition().y())));
+    s.Value = int(std::lround(FrameLoop->SceneHeightToDepth(picked->absolutePosition().y())));
     s.Increment = s.Max < 101 ? 1 : 10;
     ApplyMarkDepthSlider();
     Marks->ShowSelectedMarkDetails(created);
@@ -525,7 +525,7 @@ void TView3Dfrm::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
   FHeightSource->CellToLatLong(-at.x() / sx, at.z() / sz, cLat, cLon);
   const double range = DistanceBetween(bLat, bLon, cLat, cLon);
 
-  double depth = TerrainDepthAt(at);
+  double depth = FrameLoop->TerrainDepthAt(at);
   const std::string seabed = depth > 0 ? std::string("Land") : RHDescriptionAt(at);
   if (LakeRecord.LakeMode) depth -= LakeRecord.LakeAltitude;
   const bool metric = HalvorixRecord.BearingMeas != 0;
@@ -538,23 +538,23 @@ void TView3Dfrm::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
   }
 
   const bool utm = HalvorixRecord.UseUTM != 0;
-  if (InfoRowShown("Latitude at Cursor")) {
+  if (Ctx.Info.InfoRowShown("Latitude at Cursor")) {
     std::string t;
     PositionToText(true, utm, HalvorixRecord.AlwaysUTMZone, cLat, cLon, true, t);
-    SetInfoRow("Latitude at Cursor", t);
+    Ctx.Info.SetInfoRow("Latitude at Cursor", t);
     PositionToText(false, utm, HalvorixRecord.AlwaysUTMZone, cLat, cLon, true, t);
-    SetInfoRow("Longitude at Cursor", t);
+    Ctx.Info.SetInfoRow("Longitude at Cursor", t);
     if (utm) {
       GetUtmZoneText(t);
-      SetInfoRow("UTM Zone at Cursor", t);
+      Ctx.Info.SetInfoRow("UTM Zone at Cursor", t);
     }
   }
-  if (InfoRowShown("Depth at Cursor")) {
-    SetInfoRow("Depth at Cursor", depthText + " " + HalvorixRecord.DepthUnitSuffix);
-    SetInfoRow("Boat to Cursor Bearing", FormatFloat("000", bearing));
-    SetInfoRow("Boat to Cursor Range", rangeText);
+  if (Ctx.Info.InfoRowShown("Depth at Cursor")) {
+    Ctx.Info.SetInfoRow("Depth at Cursor", depthText + " " + HalvorixRecord.DepthUnitSuffix);
+    Ctx.Info.SetInfoRow("Boat to Cursor Bearing", FormatFloat("000", bearing));
+    Ctx.Info.SetInfoRow("Boat to Cursor Range", rangeText);
   }
-  if (InfoRowShown("RH at Cursor")) SetInfoRow("RH at Cursor", seabed);
+  if (Ctx.Info.InfoRowShown("RH at Cursor")) Ctx.Info.SetInfoRow("RH at Cursor", seabed);
 
   if (frmMouseInfo) {
     frmMouseInfo->SetRange(float(range / 1852));
@@ -596,7 +596,7 @@ void TView3Dfrm::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
 }
 
 void TView3Dfrm::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y) {
-  sg::Camera* cam = CurrentCamera();
+  sg::Camera* cam = FrameLoop->CurrentCamera();
   if (!cam || GLSceneViewer1->cursor().shape() == Qt::BlankCursor) return;
   if (CursorSprite) CursorSprite->visible = false;
   // Without the focus (another control of the window has it) the moves only
@@ -693,11 +693,11 @@ void TView3Dfrm::DragMarkStep(const QVector3D& planePoint) {
   long seabed;
   {
     TReadGuard g(FHeightSource->Lock);
-    seabed = std::lround(TerrainDepthAt(end));
+    seabed = std::lround(FrameLoop->TerrainDepthAt(end));
   }
   const float ceiling = float(DepthToSceneHeight(LakeRecord.LakeAltitude + 100));
   if (end.y() > ceiling) end.setY(ceiling);
-  if (std::lround(SceneHeightToDepth(end.y())) < seabed) {
+  if (std::lround(FrameLoop->SceneHeightToDepth(end.y())) < seabed) {
     RejectMarkMove(kept);
     return;
   }
@@ -728,8 +728,8 @@ void TView3Dfrm::EndMarkDrag() {
   TDepthSlider& s = FMarkDepthSlider;
   const QVector3D at = Marks->FSelectedObject->absolutePosition();
   s.Min = -100;
-  s.Max = int(std::lround(-TerrainDepthAt(at)));
-  s.Value = s.Max - int(std::lround(-SceneHeightToDepth(at.y()))) - 100;
+  s.Max = int(std::lround(-FrameLoop->TerrainDepthAt(at)));
+  s.Value = s.Max - int(std::lround(-FrameLoop->SceneHeightToDepth(at.y()))) - 100;
   s.Increment = s.Max <= 100 ? 1 : 10;
   ApplyMarkDepthSlider();
   if (MarksLines && MarksLines->EditMode() == 2) Marks->StoreMovedMark();
@@ -739,14 +739,14 @@ void TView3Dfrm::EndMarkDrag() {
 // ---- release ------------------------------------------------------------------------------
 
 void TView3Dfrm::GLSceneViewer1MouseUp(int x, int y) {
-  if (!CurrentCamera()) return;
+  if (!FrameLoop->CurrentCamera()) return;
   FRescaleRequest = true;
   FMouseDragging = false;
   FDragRefused = false;
   EndMarkDrag();
   QVector3D at;
   if (!FDepthPickMode || !PickTerrainPoint(x, y, at)) return;
-  FDepthPicks.push_back(std::to_string(std::lround(-TerrainDepthAt(at))));
+  FDepthPicks.push_back(std::to_string(std::lround(-FrameLoop->TerrainDepthAt(at))));
   if (FDepthPicks.size() < 2) return;
   const double a = std::stod(FDepthPicks[0]), b = std::stod(FDepthPicks[1]);
   if (Palettes->minDepth) Palettes->minDepth->setCurrentText(QString::fromStdString(FormatFloat("#", MetresToDepthUnit(float(std::min(a, b))))));

@@ -22,8 +22,8 @@ class TPalettesNeeds final : public TPalettesArea::TNeeds {
   bool TerrainWearsPaletteStrip() const override { return w_.TerrainDisplay->WearsPaletteStrip(); }
   void SetTerrainContrast(bool night) override { w_.TerrainDisplay->SetTerrainContrast(night); }
   void SetVerticalScale(double scale, bool apply) override { w_.TerrainDisplay->SetVerticalScale(scale, apply); }
-  float TerrainHeightAt(float x, float z) override { return w_.TerrainHeightAt(x, z); }
-  void PlaceBoatDisk() override { w_.PlaceBoatDisk(); }
+  float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
+  void PlaceBoatDisk() override { w_.FrameLoop->PlaceBoatDisk(); }
   void RedrawMarksAndPlots() override {
     w_.LoadPlotterPlots(false);
     w_.Marks->RefreshMarks();

@@ -290,7 +290,7 @@ void TView3Dfrm::btnPlotterClick() {
   FViewLatitude = lat;
   FViewLongitude = lon;
   Marks->ClearHighlight();
-  FHeightSource->CellSize = CellSizeForLatitude(lat);
+  FHeightSource->CellSize = FrameLoop->CellSizeForLatitude(lat);
   FHeightSource->SetRasterOrigin(lat, lon);
   // Each step waits for the height source on the event loop, never in a sleep.
   auto step3 = [this] {
@@ -470,7 +470,7 @@ void TView3Dfrm::ShowTarget(int32_t number, bool, float cpaTime, float cpa, floa
   target->setScale(BoatModel->scale());
   // Bow along the heading the way the boat's is: north +z, east -x here.
   target->setDirection({0, 0, 1});
-  SetHeadingDirection(*target, heading);
+  FrameLoop->SetHeadingDirection(*target, heading);
   FViewChanged = true;
 }
 

@@ -276,7 +276,7 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
     } else {
       if (BoatCube && TerrainRenderer1 && FHeightSource && FHeightSource->LoaderState == 2) {
         const QVector3D p = BoatCube->position();
-        BoatCube->setPosition(p.x(), TerrainHeightAt(p.x(), p.z()), p.z());
+        BoatCube->setPosition(p.x(), FrameLoop->TerrainHeightAt(p.x(), p.z()), p.z());
       }
       // The net in use hangs again from the boat where it now is.
       if (FNetInUse && NetFrm) ApplyNetSettings();

@@ -155,7 +155,7 @@ const TDirectKey kDirectKeys[] = {
        R().DynamicRH = B(v);
        if (w.mnuDynamicRH) w.mnuDynamicRH->setChecked(AsBool(v));
      }},
-    {"BadLLMax", nullptr, 'i', 6, 6, nullptr, false, TAKE { (void)def; w.FBadFixLimit = I(v); }},
+    {"BadLLMax", nullptr, 'i', 6, 6, nullptr, false, TAKE { (void)def; w.FrameLoop->FBadFixLimit = I(v); }},
     {"LastCamera", nullptr, 'b', 0, 0, nullptr, false, TAKE { (void)w; (void)def; R().LastCamera = B(v); }},
 };
 #undef TAKE
@@ -239,7 +239,7 @@ void TView3Dfrm::LoadSettings(bool ProfileSwitch) {
       cbxSavedSettings->setEditText(QString::fromStdString(r.ProfileName));
     }
     try {
-      ShowPosition(FCentreLat, FCentreLon);
+      FrameLoop->ShowPosition(FCentreLat, FCentreLon);
     } catch (...) {
     }
   }

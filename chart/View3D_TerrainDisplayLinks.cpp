@@ -56,7 +56,7 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
   void SetMarksCellSize(int32_t cellSize) override {
     if (w_.MarksLines) w_.MarksLines->SetCellSize(cellSize);
   }
-  void ShowVersionText() override { w_.lblVersion->setText(QString::fromStdString(w_.FVersionText)); }
+  void ShowVersionText() override { w_.lblVersion->setText(QString::fromStdString(w_.Startup->FVersionText)); }
   void ShowRoughSeaLabel() override { w_.UpdateRoughSeaLabel(); }
   void RecolourCheckBoxes() override { w_.UpdateCheckBoxColours(); }
   QMenu* TopMenu(const QString& caption) override { return w_.TopMenu(caption); }
@@ -68,12 +68,12 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
   }
   void SetPositionFieldsReadOnly(bool readOnly) override { w_.Cameras->SetPositionFieldsReadOnly(readOnly); }
   void FillGoToFields(double latitude, double longitude) override { w_.FillGoToFields(latitude, longitude); }
-  float TerrainHeightAt(float x, float z) override { return w_.TerrainHeightAt(x, z); }
-  sg::Camera* CurrentCamera() const override { return w_.CurrentCamera(); }
-  int32_t CellSizeForLatitude(double latitude) const override { return w_.CellSizeForLatitude(latitude); }
+  float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
+  sg::Camera* CurrentCamera() const override { return w_.FrameLoop->CurrentCamera(); }
+  int32_t CellSizeForLatitude(double latitude) const override { return w_.FrameLoop->CellSizeForLatitude(latitude); }
   void TickFrame() override { w_.GLCadencer1->tick(); }
   void TurnBoatToHeading() override {
-    TView3Dfrm::SetHeadingDirection(*w_.BoatCube, w_.FBoatHeading);
+    TFrameLoopArea::SetHeadingDirection(*w_.BoatCube, w_.FBoatHeading);
     w_.BoatNet->UpdateInfoHUD();
   }
   void UpdateRangeBearingToBoat() override { w_.Marks->UpdateRangeBearingToBoat(); }

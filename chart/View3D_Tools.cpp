@@ -269,11 +269,11 @@ void TView3Dfrm::ShowTideReadout() {
   if (!FShipData->ReadDataRec(rec)) return;
   if (rec.TideActive == 1) {
     FTideHeight = rec.TideHeight;
-    SetInfoRow("Tide", TideReadoutText(rec.TideHeight, rec.StreamSpeed, rec.StreamDirection,
+    Ctx.Info.SetInfoRow("Tide", TideReadoutText(rec.TideHeight, rec.StreamSpeed, rec.StreamDirection,
                                        HalvorixRecord.DepthUnitSuffix));
   } else {
     FTideHeight = 0;
-    SetInfoRow("Tide", "");
+    Ctx.Info.SetInfoRow("Tide", "");
   }
 }
 
@@ -452,7 +452,7 @@ std::string TView3Dfrm::SaveViewThumbnail() {
 }
 
 void TView3Dfrm::GoToPosition(double latitude, double longitude) {
-  ShowPosition(latitude, longitude);
+  FrameLoop->ShowPosition(latitude, longitude);
   Cameras->FGoToArmed = true;
   // Pressed as the button is: the raster reloads around the place.
   Cameras->btnAcceptposClick(true);

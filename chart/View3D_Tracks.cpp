@@ -301,7 +301,7 @@ void TView3Dfrm::DrawTrack(bool boat) {
   for (size_t i = line->nodes.size(); i < list.Points.size(); ++i) {
     const scene::TTrackPoint& p = list.Points[i];
     QVector3D at = MarksLines->LatLongToScene(p.Latitude, p.Longitude, 0);
-    const float ground = TerrainHeightAt(at.x(), at.z()) + float(DepthToSceneHeight(5));
+    const float ground = FrameLoop->TerrainHeightAt(at.x(), at.z()) + float(DepthToSceneHeight(5));
     float y = ground;
     if (!boat) y = std::max(float(-DepthToSceneHeight(p.Depth)), ground);
     at.setY(y);

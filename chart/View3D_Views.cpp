@@ -658,9 +658,9 @@ void TView3Dfrm::MapShowBoat(double latitude, double longitude) {
 // texture is refreshed every tenth push while no map shows.
 void TView3Dfrm::MapSoundingPushed() {
   if (!MapViewVisible()) {
-    if (++FMapRefreshCounter >= 10) {
+    if (++FrameLoop->FMapRefreshCounter >= 10) {
       if (HalvorixRecord.TextureUnits < 4) TerrainDisplay->RefreshTerrainTexture();
-      FMapRefreshCounter = 0;
+      FrameLoop->FMapRefreshCounter = 0;
     }
     return;
   }
@@ -741,7 +741,7 @@ void TView3Dfrm::ShowMapCursor() {
   const float x = -cx * TerrainRenderer1->scale().x(), z = cy * TerrainRenderer1->scale().y();
   const float f = BoatNet->CameraScaleFactor();
   const float terrain = TerrainRenderer1->InterpolatedHeight(QVector3D(x, 0, z));
-  const float lift = (TerrainDepthAt(QVector3D(x, terrain, z)) < -300 ? 5.0f : 3.0f) * f * MapViewCursor->height * 2;
+  const float lift = (FrameLoop->TerrainDepthAt(QVector3D(x, terrain, z)) < -300 ? 5.0f : 3.0f) * f * MapViewCursor->height * 2;
   MapViewCursor->setPosition(x, terrain + lift, z);
   MapViewCursor->setScale(f);
   MapViewCursor->visible = true;
@@ -834,7 +834,7 @@ void TView3Dfrm::FeedCrossSection() {
   const QPointF boat(std::round(-BoatCube->position().x()), std::round(BoatCube->position().z()));
   Xsection1->SetShowNet(FNetInUse);
   Xsection1->SetPositions(net, boat, FBoatHeading,
-                          float(SceneHeightToDepth(NetCube->position().y()) * HalvorixRecord.HeightScale));
+                          float(FrameLoop->SceneHeightToDepth(NetCube->position().y()) * HalvorixRecord.HeightScale));
 }
 
 // ---- picture-in-picture -------------------------------------------------------------------
@@ -866,7 +866,7 @@ void TView3Dfrm::SetPinPViewerCamera(int insetNumber) {
 void TView3Dfrm::tmrPinPTimer() {
   tmrPinP->stop();
   if (QCoreApplication::closingDown()) return;
-  if (CurrentCamera() != GLCameraRoam && Lat_1->isVisible() && Lat_1->isEnabled()) Lat_1->setFocus();
+  if (FrameLoop->CurrentCamera() != GLCameraRoam && Lat_1->isVisible() && Lat_1->isEnabled()) Lat_1->setFocus();
   HalvorixRecord.PinPDisplay = ReadUserBool("PinPDisplay", false, true);
   if (HalvorixRecord.PinPDisplay) {
     HalvorixRecord.PinPCounter = 0;
@@ -1055,7 +1055,7 @@ void TView3Dfrm::CompassAngles(const QVector3D& v, float& pitch, float& roll) {
 void TView3Dfrm::KeepBoatInView() {
   if (!FKeepBoatInView) return;
   FKeepBoatInView = false;
-  sg::Camera* cam = CurrentCamera();
+  sg::Camera* cam = FrameLoop->CurrentCamera();
   if (!cam || cam != SkyCamera) return;
   const float distance = SkyCamera->target ? SkyCamera->distanceTo(*SkyCamera->target) : 0;
   const float margin = distance > 60 ? 20.0f : distance > 40 ? 10.0f : 1.0f;
@@ -1107,7 +1107,7 @@ void TView3Dfrm::SpeedTimerTimer() {
   const float fps = elapsed > 0 ? float(double(frames - FFpsFrames) / elapsed) : 0;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.1f FPS - %lld", double(fps), GLSceneViewer1->lastStats().triangles);
-  SetInfoRow("Debug Msg", buf);
+  Ctx.Info.SetInfoRow("Debug Msg", buf);
   if (tmrTest->isActive()) FAvgFps = NextAverageFps(FAvgFps, fps);
   // The count starts again.
   FFpsFrames = frames;

@@ -154,7 +154,7 @@ TEST_F(BoatNetTest, NetTypesBuildTheirModelsAndTheNetShowsAndColours) {
     window->BoatNet->BuildNetModel(k.type, 60, 12);
     EXPECT_FALSE(window->BoatNet->Netform->parts().empty());  // the type's model was read
     EXPECT_EQ(HalvorixRecord.UseNetModels, 0);
-    const float f = window->CurrentCamera() == window->SkyCamera ? window->BoatNet->CameraScaleFactor() : 1;
+    const float f = window->FrameLoop->CurrentCamera() == window->SkyCamera ? window->BoatNet->CameraScaleFactor() : 1;
     const TNetRig rig = NetRigFor(k.type, 60, 12, c, f);
     EXPECT_EQ(window->BoatNet->Netform->scale(), rig.Scale);
     EXPECT_EQ(window->BoatNet->PortCable->nodes[0], rig.WireNodes[2]);

@@ -99,7 +99,7 @@ TEST_F(ChartFramesTest, AFrameDrawnOnChangeShowsWhatAForcedFrameShows) {
          lastLat = North(lastLat, 6);
          Fix(lastLat, kLon, 14);
        }},
-      {"a camera move", [this] { window->CurrentCamera()->moveAroundTarget(-8, 35); }},
+      {"a camera move", [this] { window->FrameLoop->CurrentCamera()->moveAroundTarget(-8, 35); }},
       {"another palette",
        [this] {
          window->Palettes->cbxPalette->setCurrentIndex(3);
@@ -143,11 +143,11 @@ TEST_F(ChartFramesTest, PassesAtRestOrMinimisedDrawNothingAndForcedPassesDrawEac
   for (int i = 0; i < 10; ++i) Step();
   EXPECT_EQ(Drawn(), before) << "nothing changed";
   // Forced (movies, frame-rate figures): every pass draws.
-  window->FForceEveryPass = true;
+  window->FrameLoop->FForceEveryPass = true;
   before = Drawn();
   for (int i = 0; i < 5; ++i) Step();
   EXPECT_EQ(Drawn(), before + 5);
-  window->FForceEveryPass = false;
+  window->FrameLoop->FForceEveryPass = false;
   ASSERT_TRUE(Settle());
   // Minimised: fixes move the boat but nothing is drawn.
   window->showMinimized();

@@ -596,7 +596,7 @@ class ChartMarksPanelTest : public ChartMarksTest {
     window->FHeightSource->LatLongToCell(lat, lon, x, z);
     const QVector3D s = window->TerrainRenderer1->scale();
     QVector3D p(-x * s.x(), 0, z * s.y());
-    p.setY(window->TerrainHeightAt(p.x(), p.z()));
+    p.setY(window->FrameLoop->TerrainHeightAt(p.x(), p.z()));
     return p;
   }
   void BoatPosition(double& lat, double& lon) {

@@ -190,7 +190,7 @@ TEST_F(ChartSettingsTest, LoadsTheTableInBothRunModesWithChecksAndWritesBackNoth
     EXPECT_NEAR(window->FCentreLon, inshore ? 174.322166 : -30.25, 1e-9);
     EXPECT_EQ(window->FNetSettings.NetLength, 55);
     EXPECT_EQ(window->FNetSettings.SensorPosition, 2 | 8);
-    EXPECT_EQ(window->FBadFixLimit, 9);
+    EXPECT_EQ(window->FrameLoop->FBadFixLimit, 9);
     EXPECT_EQ(window->FDropKeys[2].first, 12345);
     EXPECT_EQ(HalvorixRecord.DepthUnitSuffix, "ft");
     EXPECT_EQ(window->Palettes->DepthLegend->toolTip().toStdString(), "Feet");
@@ -550,7 +550,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   net.applyBtnClick();
   ASSERT_TRUE(window->FNetInUse);
   window->Cameras->SelectCamera(1);
-  ASSERT_EQ(window->CurrentCamera(), window->FishingCamera);
+  ASSERT_EQ(window->FrameLoop->CurrentCamera(), window->FishingCamera);
 
   // Before: no seabed classes, normal re-gridding; the record's net opening
   // cleared by the logger; the follow camera somewhere else.

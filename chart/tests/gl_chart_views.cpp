@@ -341,18 +341,18 @@ TEST_F(ChartViewsTest, PictureInPictureOnSwapAndOff) {
 
   // A double click inside the square swaps the cameras, a second swaps back;
   // one outside does nothing.
-  sg::Camera* main = window->CurrentCamera();
+  sg::Camera* main = window->FrameLoop->CurrentCamera();
   window->PinPDblClick(QPoint(600, 600));
-  EXPECT_EQ(window->CurrentCamera(), main);
+  EXPECT_EQ(window->FrameLoop->CurrentCamera(), main);
   window->PinPDblClick(QPoint(100, 100));
-  EXPECT_EQ(window->CurrentCamera(), window->FromBoatCamera);
+  EXPECT_EQ(window->FrameLoop->CurrentCamera(), window->FromBoatCamera);
   EXPECT_EQ(window->FPinPCamera, main);
   window->PinPDblClick(QPoint(100, 100));
-  EXPECT_EQ(window->CurrentCamera(), main);
+  EXPECT_EQ(window->FrameLoop->CurrentCamera(), main);
   // Right after a mark pick the cameras stay (the marks panel opens instead).
   window->FMarkPicked = true;
   window->PinPDblClick(QPoint(100, 100));
-  EXPECT_EQ(window->CurrentCamera(), main);
+  EXPECT_EQ(window->FrameLoop->CurrentCamera(), main);
   window->FMarkPicked = false;
 
   // Off: the square goes and no more pictures are drawn.
@@ -403,8 +403,8 @@ TEST_F(ChartViewsTest, InformationPanelRowsAreDrawnInTheView) {
   EXPECT_EQ(panel.Rows[4].Value.toStdString(), window->FInfoRows["Sounder Depth"].Text);
   EXPECT_TRUE(panel.Rows[7].Visible);  // "DisplayInfoBoatHeading"
   EXPECT_FALSE(panel.Rows[8].Visible);  // SOG is off by default
-  EXPECT_TRUE(window->InfoRowShown("Boat Heading"));
-  EXPECT_FALSE(window->InfoRowShown("Speed Over Ground"));
+  EXPECT_TRUE(window->Ctx.Info.InfoRowShown("Boat Heading"));
+  EXPECT_FALSE(window->Ctx.Info.InfoRowShown("Speed Over Ground"));
   // The panel's corner of the view is drawn over the terrain.
   const QImage shot = GrabChartWindow(*window);
   const QPoint view = window->GLSceneViewer1->mapTo(window.get(), QPoint(0, 0));

@@ -32,10 +32,10 @@ TEST_F(ChartWindowTest, RasterCentredOnTheFixWithFollowBoatTicked) {
   EXPECT_TRUE(window->chkFollow->isChecked());
   EXPECT_NEAR(window->BoatCube->position().x(), -cx, 1e-3);
   EXPECT_NEAR(window->BoatCube->position().z(), cy, 1e-3);
-  EXPECT_EQ(s.CellSize, window->CellSizeForLatitude(kLat));
+  EXPECT_EQ(s.CellSize, window->FrameLoop->CellSizeForLatitude(kLat));
   EXPECT_EQ(HalvorixRecord.HeightScale, 10);
   EXPECT_EQ(window->lblVersion->text().toStdString(), "Zeveriv Avu");
-  EXPECT_TRUE(window->MessageEndpointOpen());
+  EXPECT_TRUE(window->Startup->MessageEndpointOpen());
   // The picture-in-picture viewer: "PinPCam" 5 by default, the from-boat camera.
   EXPECT_EQ(window->FPinPCamera, window->FromBoatCamera);
   ASSERT_TRUE(window->GLMemoryViewer1);
@@ -55,7 +55,7 @@ TEST_F(ChartWindowTest, RasterOnTheStoredCentreWithoutAFix) {
   EXPECT_NEAR(s.CentreX, cx, 1);
   EXPECT_NEAR(s.CentreY, cy, 1);
   EXPECT_FALSE(window->chkFollow->isChecked());
-  EXPECT_EQ(s.CellSize, window->CellSizeForLatitude(63.4));
+  EXPECT_EQ(s.CellSize, window->FrameLoop->CellSizeForLatitude(63.4));
   EXPECT_EQ(window->lblVersion->text().toStdString(), "Zazezir Uze");
 }
 
@@ -129,7 +129,7 @@ TEST(SoundingGate, Table) {
       {true, 10, 0, 0, 50, true, false},    // no move
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TView3Dfrm::SoundingGateOpen(c.inshore, c.cell, c.moved, c.status, c.depth, c.record), c.open)
+    EXPECT_EQ(TFrameLoopArea::SoundingGateOpen(c.inshore, c.cell, c.moved, c.status, c.depth, c.record), c.open)
         << c.inshore << " " << c.cell << " " << c.moved << " " << c.status << " " << c.depth << " " << c.record;
 }
 
@@ -139,7 +139,7 @@ TEST_F(ChartWindowTest, FixesMoveTheBoatAndPushOnlyThroughTheGate) {
   Fix(kLat, kLon, 12);
   Create();
   Pass();
-  const int64_t start = window->FPushCount;
+  const int64_t start = window->FrameLoop->FPushCount;
   struct Step {
     double cells;  // north of the start
     double depth;
@@ -167,7 +167,7 @@ TEST_F(ChartWindowTest, FixesMoveTheBoatAndPushOnlyThroughTheGate) {
     Pass();
     if (s.pushed) ++pushes;
     if (s.moves) boatLat = lat;
-    EXPECT_EQ(window->FPushCount, pushes) << s.cells;
+    EXPECT_EQ(window->FrameLoop->FPushCount, pushes) << s.cells;
     // The boat follows every fix it takes, pushed or not.
     float cx = 0, cy = 0;
     window->FHeightSource->LatLongToCell(boatLat, kLon, cx, cy);
@@ -189,7 +189,7 @@ TEST_F(ChartWindowTest, AFixOnEveryFrameStillGivesAtMostSixtyPassesASecond) {
   // Uneven gaps between attempts, as other window work leaves them (seconds).
   const double gaps[] = {0.001, 0.004, 0.0166, 0.0167, 0.009, 0.002, 0.033, 0.012, 0.0005, 0.02};
   std::vector<double> passes;
-  const int64_t passCountBefore = window->FPassCount;
+  const int64_t passCountBefore = window->FrameLoop->FPassCount;
   const double start = now_;
   double lastLat = kLat;
   for (int k = 0; now_ - start < 3.0; ++k) {
@@ -202,7 +202,7 @@ TEST_F(ChartWindowTest, AFixOnEveryFrameStillGivesAtMostSixtyPassesASecond) {
     }
   }
   ASSERT_GE(passes.size(), 60u);
-  EXPECT_EQ(window->FPassCount - passCountBefore, int64_t(passes.size()));
+  EXPECT_EQ(window->FrameLoop->FPassCount - passCountBefore, int64_t(passes.size()));
   for (size_t i = 1; i < passes.size(); ++i) EXPECT_GE(passes[i] - passes[i - 1], cadencer.minDeltaTime);
   for (size_t i = 0; i < passes.size(); ++i) {
     const auto inSecond = std::lower_bound(passes.begin(), passes.end(), passes[i] + 1.0) - (passes.begin() + i);
@@ -238,7 +238,7 @@ TEST_F(ChartWindowTest, PushedHeightCarriesTideAndLakeAltitude) {
   Fix(North(kLat, 6), kLon, 20.25);
   Pass();
   EXPECT_FLOAT_EQ(HeadPoint().value, 10 * 1.5f - 202.5f + 100 * 10);
-  EXPECT_FLOAT_EQ(TView3Dfrm::PushedHeight(202.5, 0, 10, false, 0), -202.5f);
+  EXPECT_FLOAT_EQ(TFrameLoopArea::PushedHeight(202.5, 0, 10, false, 0), -202.5f);
 }
 
 TEST_F(ChartWindowTest, RegridsOnceTheSummedMovesPassTwo) {
@@ -247,23 +247,23 @@ TEST_F(ChartWindowTest, RegridsOnceTheSummedMovesPassTwo) {
   Fix(kLat, kLon, 12);
   Create();
   Pass();
-  window->FRegridDistance = 0;
-  window->FLastPushX = window->BoatCube->position().x();
-  window->FLastPushY = window->BoatCube->position().z();
-  const int64_t regrids = window->FRegridCount;
-  const float startZ = window->FLastPushY;
+  window->FrameLoop->FRegridDistance = 0;
+  window->FrameLoop->FLastPushX = window->BoatCube->position().x();
+  window->FrameLoop->FLastPushY = window->BoatCube->position().z();
+  const int64_t regrids = window->FrameLoop->FRegridCount;
+  const float startZ = window->FrameLoop->FLastPushY;
   // One cell a fix: squared moves of 1, 1, then the third makes 3 > 2.
   for (int i = 1; i <= 3; ++i) {
     Fix(North(kLat, i), kLon, 15);
     Pass();
     if (i < 3) {
-      EXPECT_EQ(window->FRegridCount, regrids) << i;
-      EXPECT_NEAR(window->FRegridDistance, i, 0.05) << i;
+      EXPECT_EQ(window->FrameLoop->FRegridCount, regrids) << i;
+      EXPECT_NEAR(window->FrameLoop->FRegridDistance, i, 0.05) << i;
     }
   }
-  EXPECT_EQ(window->FRegridCount, regrids + 1);
-  EXPECT_EQ(window->FRegridDistance, 0);
-  EXPECT_NEAR(window->FLastPushY - startZ, 3, 0.05);
+  EXPECT_EQ(window->FrameLoop->FRegridCount, regrids + 1);
+  EXPECT_EQ(window->FrameLoop->FRegridDistance, 0);
+  EXPECT_NEAR(window->FrameLoop->FLastPushY - startZ, 3, 0.05);
 }
 
 TEST_F(ChartWindowTest, AJumpIsDroppedUntilTheLimitOfBadFixes) {
@@ -272,7 +272,7 @@ TEST_F(ChartWindowTest, AJumpIsDroppedUntilTheLimitOfBadFixes) {
   Fix(kLat, kLon, 12);
   Create();
   Pass();
-  window->FBadFixLimit = 3;
+  window->FrameLoop->FBadFixLimit = 3;
   const double farLat = North(kLat, 2000);  // far outside three quarters of the grid
   Fix(farLat, kLon, 12);
   Pass();
@@ -321,14 +321,14 @@ TEST_F(ChartWindowTest, SoundingsForABusySourceAreHeldNotLost) {
   s.LoaderState = 0;  // a build runs
   Fix(North(kLat, 2), kLon, 17);
   Pass();
-  EXPECT_EQ(window->FHeldDepthPoints.size(), 1u);
-  EXPECT_EQ(window->FHeldRHPoints.size(), 1u);
+  EXPECT_EQ(window->FrameLoop->FHeldDepthPoints.size(), 1u);
+  EXPECT_EQ(window->FrameLoop->FHeldRHPoints.size(), 1u);
   EXPECT_EQ(s.DatabaseCells, cells);
   EXPECT_EQ(s.RoughCount, rough);
   s.LoaderState = 2;
   Pass();
-  EXPECT_TRUE(window->FHeldDepthPoints.empty());
-  EXPECT_TRUE(window->FHeldRHPoints.empty());
+  EXPECT_TRUE(window->FrameLoop->FHeldDepthPoints.empty());
+  EXPECT_TRUE(window->FrameLoop->FHeldRHPoints.empty());
   EXPECT_EQ(s.DatabaseCells, cells + 1);
   EXPECT_FLOAT_EQ(HeadPoint().value, -170.0f);
   EXPECT_EQ(s.RoughCount, rough + 1);
@@ -346,7 +346,7 @@ TEST_F(ChartWindowTest, NoFixTurnsTheGpsLampBlue) {
   Fix(kLat, kLon, 12);
   Create();
   Pass();
-  EXPECT_EQ(window->FNoFixTicks, 0);
+  EXPECT_EQ(window->FrameLoop->FNoFixTicks, 0);
   for (int i = 0; i < 6; ++i) Pass();
   EXPECT_NE(window->Supervision->ledGPS->ColorOn(), 16711680u);
   for (int i = 0; i < 2; ++i) Pass();
@@ -357,7 +357,7 @@ TEST_F(ChartWindowTest, NoFixTurnsTheGpsLampBlue) {
   Fix(North(kLat, 1), kLon, 12);
   Pass();
   EXPECT_EQ(window->Supervision->ledGPS->ColorOn(), 65280u);
-  EXPECT_EQ(window->FNoFixTicks, 0);
+  EXPECT_EQ(window->FrameLoop->FNoFixTicks, 0);
 }
 
 // Past the far-jump limit the origin moves to a position that was read, and
@@ -371,7 +371,7 @@ TEST_F(ChartWindowTest, FarFromTheOriginTheRasterMovesToAValidPosition) {
   window->chkFollow->setChecked(false);
   window->BoatCube->setPosition(-20000, 0, 50);
   window->FCameraChanged = true;
-  window->FHaveFix = false;
+  window->FrameLoop->FHaveFix = false;
   window->GLSceneViewer1->camera = window->FromBoatCamera;
   Pass();
   EXPECT_LT(std::fabs(window->BoatCube->position().x()), 10000);
@@ -399,25 +399,25 @@ TEST_F(ChartWindowTest, DepthMarkerPlacedOnTheLegendAndHiddenForAnEmptyRange) {
     window->Palettes->minDepth->setEditText(c.low);
     window->Palettes->maxDepth->setEditText(c.high);
     window->Palettes->shpDepth->hide();
-    window->PlaceDepthMarker(c.depth);
+    window->FrameLoop->PlaceDepthMarker(c.depth);
     EXPECT_EQ(window->Palettes->shpDepth->isVisibleTo(window->Palettes->shpDepth->parentWidget()), c.shown) << c.low << " " << c.depth;
   }
   window->Palettes->minDepth->setEditText("0");
   window->Palettes->maxDepth->setEditText("100");
-  window->PlaceDepthMarker(-500);
+  window->FrameLoop->PlaceDepthMarker(-500);
   const int want = int(std::nearbyint((window->Palettes->DepthLegend->height() - 2) * 0.5)) + window->Palettes->DepthLegend->y() - 3;
   EXPECT_EQ(window->Palettes->shpDepth->y(), want);
 }
 
 TEST(ChartWindowLayout, WindowInsideTheWorkAreaAndScale) {
-  EXPECT_EQ(TView3Dfrm::WindowRectFor(0, QRect(0, 0, 1280, 984)), QRect(0, 0, 1280, 983));
+  EXPECT_EQ(TStartupArea::WindowRectFor(0, QRect(0, 0, 1280, 984)), QRect(0, 0, 1280, 983));
   // A task bar on the left: the window starts where the work area does.
-  EXPECT_EQ(TView3Dfrm::WindowRectFor(0, QRect(64, 0, 1216, 1024)), QRect(64, 0, 1216, 1023));
-  EXPECT_EQ(TView3Dfrm::WindowRectFor(2, QRect(64, 0, 1216, 1024)), QRect(0, 0, 800, 600));
-  EXPECT_EQ(TView3Dfrm::WindowRectFor(3, QRect(64, 0, 1216, 1024)), QRect(0, 0, 1024, 768));
-  EXPECT_EQ(TView3Dfrm::ScalePercentFor(QSize(1280, 720)), 94);
-  EXPECT_EQ(TView3Dfrm::ScalePercentFor(QSize(1280, 1024)), 100);
-  const auto [caption, command] = TView3Dfrm::SplitUserMenuLine("Tide,tide.exe,-x");
+  EXPECT_EQ(TStartupArea::WindowRectFor(0, QRect(64, 0, 1216, 1024)), QRect(64, 0, 1216, 1023));
+  EXPECT_EQ(TStartupArea::WindowRectFor(2, QRect(64, 0, 1216, 1024)), QRect(0, 0, 800, 600));
+  EXPECT_EQ(TStartupArea::WindowRectFor(3, QRect(64, 0, 1216, 1024)), QRect(0, 0, 1024, 768));
+  EXPECT_EQ(TStartupArea::ScalePercentFor(QSize(1280, 720)), 94);
+  EXPECT_EQ(TStartupArea::ScalePercentFor(QSize(1280, 1024)), 100);
+  const auto [caption, command] = TStartupArea::SplitUserMenuLine("Tide,tide.exe,-x");
   EXPECT_EQ(caption, "Tide");
   EXPECT_EQ(command, "tide.exe,-x");
 }
@@ -440,13 +440,13 @@ TEST(ChartWindowLayout, FramesFitTheWorkArea) {
       {QRect(100, 100, 800, 1200), QRect(0, 0, 1280, 1024), QRect(100, 20, 800, 999)},
   };
   for (const Case& c : cases) {
-    const QRect got = TView3Dfrm::FitFrameInto(c.client, frame, c.area);
+    const QRect got = TStartupArea::FitFrameInto(c.client, frame, c.area);
     EXPECT_EQ(got, c.want) << c.client.x() << "," << c.client.y() << " " << c.client.width() << "x"
                            << c.client.height();
     EXPECT_TRUE(c.area.contains(got.marginsAdded(frame)));
   }
   // Without a frame (no window manager) a window within the area stays.
-  EXPECT_EQ(TView3Dfrm::FitFrameInto(QRect(0, 0, 1280, 983), QMargins(), QRect(0, 0, 1280, 984)),
+  EXPECT_EQ(TStartupArea::FitFrameInto(QRect(0, 0, 1280, 983), QMargins(), QRect(0, 0, 1280, 984)),
             QRect(0, 0, 1280, 983));
 }
 
@@ -472,7 +472,7 @@ TEST(ChartConversions, HeadingsAndDirections) {
   struct Case {
     float vx, vy, heading;
   } cases[] = {{0, -1, 0}, {-1, 0, 90}, {0, 1, 180}, {1, 0, 270}};
-  for (const Case& c : cases) EXPECT_NEAR(TView3Dfrm::HeadingOfVector(c.vx, c.vy), c.heading, 1e-3);
+  for (const Case& c : cases) EXPECT_NEAR(TFrameLoopArea::HeadingOfVector(c.vx, c.vy), c.heading, 1e-3);
 }
 
 // The window on screen: the terrain wears the palette's colours and the boat

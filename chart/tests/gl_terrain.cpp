@@ -331,7 +331,7 @@ TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCurso
   EXPECT_FALSE(window->FNetInUse);
   EXPECT_EQ(window->TerrainDisplay->FNetTrackingKind, 0);
   EXPECT_TRUE(window->spnWireOut->isReadOnly());
-  EXPECT_EQ(HalvorixRecord.HeightSourceResolution, window->CellSizeForLatitude(window->FCentreLat));
+  EXPECT_EQ(HalvorixRecord.HeightSourceResolution, window->FrameLoop->CellSizeForLatitude(window->FCentreLat));
   settled();
 
   // Back to a finer one: the source reloads and the net comes back; a failing
@@ -361,7 +361,7 @@ TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCurso
   box->setCurrentIndex(1);
   window->TerrainDisplay->cbxMapResolutionClick();
   EXPECT_EQ(HalvorixRecord.MapResolution, 1);
-  EXPECT_EQ(window->FHeightSource->CellSize, window->CellSizeForLatitude(window->FCentreLat));
+  EXPECT_EQ(window->FHeightSource->CellSize, window->FrameLoop->CellSizeForLatitude(window->FCentreLat));
   settled();
 }
 
@@ -405,9 +405,10 @@ TEST_F(TerrainDisplayTest, HeightEventsFromTheLoaderThreadOnlySetFlagsAndTheFram
   HalvorixRecord.RegridStep = -1;
   window->FHeightChanged = window->FContoursChanged = false;
   std::thread loader([this] {
-    window->TerrainDisplay->BeforeChange(window->FHeightSource.get());
-    window->TerrainDisplay->HeightChanged(window->FHeightSource.get());
-    window->TerrainDisplay->ContoursReady(window->FHeightSource.get());
+    TKVTBitmapHDS* source = window->FHeightSource.get();
+    source->OnBeforeChange(source);
+    source->OnHeightChanged(source);
+    source->OnContoursReady(source);
   });
   loader.join();
   // Nothing but the flags on the loader's side.

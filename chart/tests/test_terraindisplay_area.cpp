@@ -447,18 +447,8 @@ TEST_F(TerrainDisplayArea, SeaModeLeavesTheLakeAndRebuilds) {
   EXPECT_EQ(needs.calls, (std::vector<std::string>{"version", "rough sea", "rebuild", "auto range"}));
 }
 
-// The loader thread only raises flags; the frame loop takes each once.
-TEST_F(TerrainDisplayArea, LoaderCallbacksRaiseFlagsTheFrameLoopTakesOnce) {
-  std::thread loader([this] {
-    area->BeforeChange(&heights);
-    area->HeightChanged(&heights);
-    area->ContoursReady(&heights);
-  });
-  loader.join();
-  EXPECT_TRUE(area->TakeHeightChange());
-  EXPECT_FALSE(area->TakeHeightChange());
-  EXPECT_TRUE(area->TakeContoursReady());
-  EXPECT_FALSE(area->TakeContoursReady());
+// New contours reach the 2D map only once they are done.
+TEST_F(TerrainDisplayArea, NewContoursReachTheMapOnceDone) {
   // New contours reach the 2D map only once they are done.
   ctx.State.FContoursChanged = true;
   area->ContoursChangedHandler();

@@ -1,0 +1,613 @@
+// The chart window's frame loop: live data from the ship record, the boat,
+// the soundings pushed into the height source, re-grids, the raster window
+// around the boat and the read-outs; and the conversions between depths,
+// scene heights and raster cells.
+//
+// A pass runs inside the cadencer, where no wait may start: work that must
+// wait for the height source (a reload around the boat) is posted to the
+// event loop, and soundings that meet a busy source are held and handed over
+// at the next pass that finds it ready.
+#include "chart/FrameLoopArea.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "chart/CameraRig.h"
+#include "foundation/Format.h"
+#include "foundation/KVXFunctions.h"
+#include "foundation/LLFunctions.h"
+#include "foundation/Mercator.h"
+#include "foundation/ProgressWindow.h"
+#include "foundation/Records.h"
+#include "foundation/ShipData.h"
+#include "foundation/UnitConversion.h"
+#include "scene/GLTerrainRenderer.h"
+#include "scene/MarksLines.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/Scene.h"
+#include "scenegraph/Shapes.h"
+#include "scenegraph/Text.h"
+#include "scenegraph/Viewer.h"
+#include "store/BitmapHDS.h"
+#include "store/LivePush.h"
+
+namespace hx::chart {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kFarJumpCells = 10000;
+
+std::string Printf(const char* fmt, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, v);
+  return buf;
+}
+
+}  // namespace
+
+TFrameLoopArea::TFrameLoopArea(TChartContext& ctx, TNeeds& needs) : ctx_(ctx), needs_(needs) {}
+
+void TFrameLoopArea::ResetCounters() {
+  FRegridDistance = 0;
+  FHalfSecondClock = 0;
+  FNoFixTicks = 0;
+  FPushCounter = 0;
+  FMapRefreshCounter = 0;
+}
+
+// ---- pure rules ------------------------------------------------------------------
+
+bool TFrameLoopArea::SoundingGateOpen(bool inshore, int32_t cellSize, double squaredMove, int16_t status1,
+                                      double depth, bool recordData) {
+  return hx::SoundingGateOpen(inshore, cellSize, squaredMove, status1, depth, recordData);
+}
+
+float TFrameLoopArea::PushedHeight(double depth, float tideHeight, int32_t heightScale, bool lakeMode,
+                                   int32_t lakeAltitude) {
+  double h = double(heightScale) * tideHeight - depth;
+  if (lakeMode) h += double(lakeAltitude) * heightScale;
+  return float(h);
+}
+
+float TFrameLoopArea::HeadingOfVector(float vx, float vy) {
+  double a = std::atan2(double(vy), -double(vx)) * 180.0 / kPi + 90.0;
+  if (a < 0) a += 360.0;
+  return float(a);
+}
+
+void TFrameLoopArea::SetHeadingDirection(sg::SceneObject& object, float heading) {
+  const double a = (90.0 - heading) * kPi / 180.0;
+  object.setDirection(QVector3D(float(-std::cos(a)), object.direction().y(), float(std::sin(a))));
+}
+
+// ---- conversions -------------------------------------------------------------------
+
+double TFrameLoopArea::DepthToSceneHeight(double value) const {
+  return HalvorixRecord.HeightScale * value / 128.0 * ctx_.Parts.TerrainRenderer1->scale().z();
+}
+
+double TFrameLoopArea::SceneHeightToDepth(double height) const {
+  const double z = ctx_.Parts.TerrainRenderer1->scale().z();
+  if (z == 0 || HalvorixRecord.HeightScale == 0) return 0;
+  return height / z * 128.0 / HalvorixRecord.HeightScale;
+}
+
+double TFrameLoopArea::TerrainDepthAt(const QVector3D& scenePoint) const {
+  if (!ctx_.HeightSource || HalvorixRecord.HeightScale == 0) return 0;
+  const QVector3D local = ctx_.Parts.TerrainRenderer1->absoluteToLocal(scenePoint);
+  return double(ctx_.HeightSource->InterpolatedHeight(local.x(), local.y())) / HalvorixRecord.HeightScale;
+}
+
+int32_t TFrameLoopArea::CellSizeForLatitude(double latitude) const {
+  const double metres =
+      NauticalMilesToMetres(float(GetZoomRangeNm(HalvorixRecord.MapResolution, HalvorixRecord.InshoreMode != 0)));
+  // Nearer the poles the cell size grows without bound.
+  const double c = std::cos(CellSizeLatitude(latitude) * kPi / 180.0);
+  const int grid = ConfigRecord.GridSize > 0 ? ConfigRecord.GridSize : 1024;
+  if (c <= 0) return 1;
+  return std::max<int32_t>(1, int32_t(std::nearbyint(metres / c / grid)));
+}
+
+sg::Camera* TFrameLoopArea::CurrentCamera() const { return ctx_.Viewer ? ctx_.Viewer->camera : nullptr; }
+
+float TFrameLoopArea::TerrainHeightAt(float x, float z) {
+  const float terrain = ctx_.Parts.TerrainRenderer1->InterpolatedHeight(QVector3D(x, 0, z));
+  const int32_t boatHeight = needs_.BoatHeightSetting();
+  if (boatHeight != 0) return std::min(0.0f, terrain + float(DepthToSceneHeight(boatHeight)));
+  if (LakeRecord.LakeMode) return float(DepthToSceneHeight(LakeRecord.LakeAltitude));
+  if (terrain > 0) return terrain + float(DepthToSceneHeight(40));
+  return 0;
+}
+
+bool TFrameLoopArea::KeepCameraAboveTerrain() {
+  sg::Camera* cam = CurrentCamera();
+  if (!cam || !ctx_.HeightSource || ctx_.HeightSource->LoaderState != 2) return false;
+  const QVector3D p = cam->absolutePosition();
+  const float ground = ctx_.Parts.TerrainRenderer1->InterpolatedHeight(p);
+  if (p.y() >= ground) return false;
+  cam->setAbsolutePosition(QVector3D(p.x(), ground + 10, p.z()));
+  return true;
+}
+
+void TFrameLoopArea::PlaceDepthMarker(float depth) {
+  if (HalvorixRecord.HeightScale == 0) return;
+  needs_.MarkDepthOnLegend(MetresToDepthUnit(std::fabs(depth / float(HalvorixRecord.HeightScale))));
+}
+
+void TFrameLoopArea::PlaceBoatDisk() {
+  const TChartScene& p = ctx_.Parts;
+  const QVector3D boat = p.BoatCube->absolutePosition();
+  const float terrain = p.TerrainRenderer1->InterpolatedHeight(boat);
+  const double depth = TerrainDepthAt(boat);
+  const float lift = float(DepthToSceneHeight(std::fabs(depth) >= 10 ? 2 : 0.1));
+  // The disks are children of the boat: their height is relative to it, in
+  // the boat's scale.
+  const float sy = p.BoatCube->scale().y() != 0 ? p.BoatCube->scale().y() : 1;
+  const float y = (terrain + lift - boat.y()) / sy;
+  p.GLDisk1->setPosition(p.GLDisk1->position().x(), y, p.GLDisk1->position().z());
+  p.GLDisk2->setPosition(p.GLDisk2->position().x(), y, p.GLDisk2->position().z());
+}
+
+void TFrameLoopArea::ShowHeadings() {
+  const std::string deg = "\xC2\xBA";  // the degree sign of the read-outs
+  ctx_.Info.SetInfoRow("Boat Heading", Printf("%.1f", ctx_.State.FBoatHeading) + deg + "T");
+  ctx_.Info.SetInfoRow("Camera Heading", Printf("%.1f", ctx_.State.FCameraHeading) + deg + "T");
+}
+
+// ---- the pass -------------------------------------------------------------------------
+
+void TFrameLoopArea::FinishPass() {
+  if (!ctx_.Viewer) return;
+  ctx_.Viewer->forceEveryPass = FForceEveryPass || needs_.DrawEveryPass();
+  needs_.FinishOverlays();
+}
+
+void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
+  TKVTBitmapHDS* hs = ctx_.HeightSource;
+  TChartState& st = ctx_.State;
+  TChartScene& parts = ctx_.Parts;
+  // 1.
+  if (!hs || hs->LoaderState == 1 || !CurrentCamera() || !ctx_.Ship) return;
+  ++FPassCount;
+  if (heightChangedFlag_.exchange(false)) st.FHeightChanged = true;
+  if (contoursReadyFlag_.exchange(false)) st.FContoursChanged = true;
+  // Soundings held while the source was busy.
+  if ((!FHeldDepthPoints.empty() || !FHeldRHPoints.empty()) && hs->LoaderState == 2) FlushHeldPoints();
+  // 2.
+  KeepCameraAboveTerrain();
+  if (st.FReloading) return;
+  // 3.
+  FHalfSecondClock += deltaTime;
+  FHalfSecondTick = FHalfSecondClock > 0.5;
+  // 4. The information text fades.
+  if (parts.hudInfo && parts.hudInfo->colour.w() > 0) {
+    const float a = parts.hudInfo->colour.w() - float(deltaTime * 0.1);
+    parts.hudInfo->colour.setW(a < 0.1f ? 0 : a);
+  }
+  // The sea surface flashes and fades back to its setting.
+  needs_.FadeSeaFlash(deltaTime);
+  // 5. A new raster or re-grid.
+  if (st.FHeightChanged) {
+    st.FHeightChanged = false;
+    sg::markSceneChanged();
+    // One refresh of the 2D map for the whole change.
+    needs_.HoldMapRefresh();
+    needs_.ApplyHeightChange();
+    if (st.FRecentreOnBoat) {
+      needs_.TurnNorthUp();
+      needs_.ApplyLegend();
+    } else if (hs->RasterChanged && needs_.FollowingBoat()) {
+      parts.SkyCube->setPosition(parts.BoatCube->position());
+    }
+    needs_.ReleaseMapRefresh();
+    hs->SetRasterChanged(false);
+    const int half = ConfigRecord.HalfGrid;
+    if (parts.SeaPlane)
+      parts.SeaPlane->setPosition(float(-hs->WindowLeft - half), parts.SeaPlane->position().y(),
+                                  float(hs->WindowBottom + half));
+    needs_.RefreshTargets();
+  }
+  // 6.
+  if (FHalfSecondTick) {
+    needs_.CheckCursorLeftView();
+    if (FNoFixTicks >= 1) ++FNoFixTicks;
+  }
+  // 7.
+  needs_.TrackMapCursor();
+  // 8.
+  if (st.FContoursChanged) {
+    st.FContoursChanged = false;
+    sg::markSceneChanged();
+    needs_.ApplyContourChange();
+    hs->LastError.clear();
+    if (ctx_.Progress) ctx_.Progress->Post(kProgressBarMessage, 0, 0);
+  }
+  // 9.
+  bool refresh = st.FCameraChanged;
+  bool movedByKeys = false;
+  // 10. An orbit ended.
+  if (st.FViewSettled) {
+    refresh = movedByKeys = true;
+    const QVector3D b = parts.BoatCube->position();
+    parts.BoatCube->setPosition(b.x(), TerrainHeightAt(b.x(), b.z()), b.z());
+    needs_.RefreshLines(true);
+    needs_.LoadPlotterPlots(true);
+    needs_.RefreshMarks();
+    st.FViewSettled = false;
+  }
+  // 11.
+  needs_.ProcessKeys(deltaTime, refresh, movedByKeys);
+  // 12.
+  if (FHalfSecondTick && ctx_.MarksLines) {
+    sg::Camera* cam = CurrentCamera();
+    const QVector3D target = cam->target ? cam->target->absolutePosition() : cam->absolutePosition();
+    const QVector3D v = cam->absolutePosition() - target;
+    ctx_.MarksLines->SetViewDirection(v.x(), v.y(), v.z());
+  }
+  // 13.
+  if (needs_.FollowingBoat() && !movedByKeys && !st.FMouseDragging) {
+    LiveData(refresh);
+    if (st.FRecentreOnBoat && hs->LoaderState != 2) return;
+  } else if (FHalfSecondTick) {
+    needs_.UpdateDataStatus(0, true, false, 0);
+    needs_.SyncRecordData(ctx_.Ship->IsLoggingSuspended());
+  }
+  // 14.
+  if (st.FCameraChanged) {
+    sg::SceneViewer* v = ctx_.Viewer;
+    if (!(ctx_.Window && ctx_.Window->isMinimized()) && v->isVisible() && v->isEnabled() && !v->hasFocus())
+      v->setFocus();
+    const QVector3D b = parts.BoatCube->position();
+    parts.BoatCube->setPosition(b.x(), TerrainHeightAt(b.x(), b.z()), b.z());
+  }
+  // 15.
+  if (FHalfSecondTick) {
+    if (HalvorixRecord.SharedMemoryVersion >= 2) needs_.LoadPlotterPlots(false);
+    needs_.UpdateRangeBearingToBoat();
+    needs_.ReadTargets();
+  }
+  // 16.
+  if (refresh || st.FViewChanged) ViewRefresh(movedByKeys);
+  // 17. Headings.
+  {
+    scene::TGLTerrainRenderer* terrain = parts.TerrainRenderer1;
+    sg::Camera* cam = CurrentCamera();
+    const QVector3D target = cam->target ? cam->target->absolutePosition() : cam->absolutePosition();
+    const QVector3D a = terrain->absoluteToLocal(cam->absolutePosition());
+    const QVector3D b = terrain->absoluteToLocal(target);
+    st.FCameraHeading = HeadingOfVector(a.x() - b.x(), a.y() - b.y());
+    if (!needs_.FollowingBoat()) {
+      const QVector3D d =
+          terrain->absoluteToLocal(parts.BoatCube->absolutePosition() + parts.BoatCube->absoluteDirection()) -
+          terrain->absoluteToLocal(parts.BoatCube->absolutePosition());
+      st.FBoatHeading = -HeadingOfVector(d.x(), d.y());
+    }
+    if (st.FBoatHeading != FLastDrawnHeading || st.FCameraHeading != FLastDrawnCameraHeading) {
+      FLastDrawnHeading = st.FBoatHeading;
+      FLastDrawnCameraHeading = st.FCameraHeading;
+      needs_.MapShowHeadings();
+      ShowHeadings();
+      if (HalvorixRecord.LightAuto) needs_.ApplyLightDirection(int(std::trunc(st.FBoatHeading)));
+    }
+  }
+  // 18. The mark table changed.
+  if (MarkTable[0].Key == 2 && st.FMarksEnabled) {
+    needs_.ClearSelection();
+    needs_.RefreshMarks();
+    needs_.RefreshLines(false);
+  }
+  // 19.
+  if (FHalfSecondTick) {
+    needs_.PlaceBearingLabels();
+    parts.SkyCube->setPosition(parts.SkyCube->position().x(), parts.BoatCube->position().y(),
+                               parts.SkyCube->position().z());
+    if (st.FNetInUse) needs_.UpdateNetInfoWindow();
+    FHalfSecondClock = 0;
+  }
+  // 20.
+  if (st.FCameraChanged) {
+    st.FCameraChanged = false;
+    needs_.CheckServiceLevel();
+  }
+}
+
+// ---- live data ------------------------------------------------------------------------
+
+void TFrameLoopArea::LiveData(bool& refresh) {
+  TKVTBitmapHDS* hs = ctx_.HeightSource;
+  TChartState& st = ctx_.State;
+  TChartScene& parts = ctx_.Parts;
+  TInfoRows& info = ctx_.Info;
+  TFixData fix;
+  // 1.
+  const bool newFix = ctx_.Ship->ReadFix(fix);
+  st.FLoggingSuspended = fix.LoggingDisabled;
+  const double depth = fix.Depth;
+  const int32_t scale = HalvorixRecord.HeightScale ? HalvorixRecord.HeightScale : 1;
+  const std::string unit = " " + HalvorixRecord.DepthUnitSuffix;
+  // 2.
+  if (info.InfoRowShown("Sounder Depth"))
+    info.SetInfoRow("Sounder Depth", Printf("%.1f", MetresToDepthUnit(float(depth / scale))) + unit);
+  PlaceDepthMarker(float(depth));
+  bool accepted = false;
+  if (newFix) {
+    st.FSpeed = fix.SOG;
+    st.FCourse = fix.COG;
+    st.FBoatHeading = fix.Heading;
+    st.FFixTime = fix.FixTime;
+    st.FNetTemperature = fix.WaterTemp;
+    // 3.1 The roughness/hardness lamp.
+    if (HalvorixRecord.EnableRH)
+      needs_.ShowRHStatus(TShipData::IsBitSet(uint32_t(uint16_t(fix.Status2)), 2),
+                          fix.Roughness != 0 || fix.Hardness != 0);
+    // 3.2
+    info.SetInfoRow("Net Temperature", Printf("%.1f", st.FNetTemperature));
+    info.SetInfoRow("Speed Over Ground", Printf("%.1f", st.FSpeed));
+    info.SetInfoRow("Course Over Ground", std::to_string(std::lround(st.FCourse)));
+    // 3.3 The heading arrow.
+    if (sg::ArrowLine* arrow = parts.GLHeadingVector) {
+      double l = st.FSpeed != 0 ? st.FSpeed * 0.51444444 * 60 * HalvorixRecord.HVTime * 4.2 : 200;
+      if (hs->CellSize > 0) l /= hs->CellSize;
+      arrow->height = float(l);
+      arrow->structureChanged();
+      arrow->setPosition(arrow->position().x(), arrow->position().y(), float(l * 0.5 * arrow->scale().z()));
+    }
+    // 3.4 The jump test.
+    accepted = AcceptFix(fix);
+    // 3.5
+    FNoFixTicks = 0;
+  } else {
+    // 4.
+    if (FNoFixTicks == 0) FNoFixTicks = 1;
+    if (FNoFixTicks > 6) {
+      needs_.ShowFixCheck(TFixCheck::NoData);
+      FNoFixTicks = 1;
+    }
+  }
+  if (!accepted) return;
+  // 5.1
+  if (info.InfoRowShown("Sounder Depth"))
+    info.SetInfoRow("Sounder Depth", Printf("%.1f", MetresToDepthUnit(float(depth / scale))) + unit);
+  if (info.InfoRowShown("Hard / Rough Value")) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "H:%.4d  R:%.4d", int(fix.Hardness), int(fix.Roughness));
+    info.SetInfoRow("Hard / Rough Value", buf);
+  }
+  if (info.InfoRowShown("Hard / Rough Desc")) {
+    std::string desc;
+    if (needs_.RHClassDescription(fix.Roughness, fix.Hardness, desc)) info.SetInfoRow("Hard / Rough Desc", desc);
+  }
+  // 5.2
+  FBadFixCount = 0;
+  needs_.UpdateDataStatus(fix.Status1, false, st.FLoggingSuspended, depth);
+  needs_.SyncRecordData(st.FLoggingSuspended);
+  // 5.3
+  LatLongToMerc(FBoatMercX, FBoatMercY, fix.Lat, fix.Lon);
+  float cx = 0, cy = 0;
+  hs->LatLongToCell(fix.Lat, fix.Lon, cx, cy);
+  const float x = -cx, z = cy;
+  const double m = double(FLastPushX - x) * (FLastPushX - x) + double(FLastPushY - z) * (FLastPushY - z);
+  // 5.4
+  st.FPrevFixLatitude = st.FViewLatitude = FLastFixLatitude = fix.Lat;
+  st.FPrevFixLongitude = st.FViewLongitude = FLastFixLongitude = fix.Lon;
+  FHaveFix = true;
+  // 5.5
+  SetHeadingDirection(*parts.BoatCube, st.FBoatHeading);
+  parts.BoatCube->setPosition(x, TerrainHeightAt(x, z), z);
+  FKeepSkyOnBoat = CurrentCamera() == parts.SkyCamera && needs_.FollowingBoat() && needs_.KeepInViewTicked();
+  // The next overlay draw re-centres the sky view once the boat nears its edge.
+  needs_.KeepSkyOnBoat(FKeepSkyOnBoat);
+  // 5.6
+  if (st.FRecentreOnBoat) {
+    if (hs->LoaderState != 2) return;  // the caller ends the pass
+    parts.SkyCube->setPosition(parts.BoatCube->position());
+    st.FRecentreOnBoat = false;
+  }
+  // 5.7 - 5.9
+  if (SoundingGateOpen(HalvorixRecord.InshoreMode != 0, hs->CellSize, m, fix.Status1, depth,
+                       needs_.RecordDataOn()))
+    PushSounding(fix, m, x, z);
+  // 5.10
+  refresh = true;
+}
+
+bool TFrameLoopArea::AcceptFix(const TFixData& fix) {
+  TChartState& st = ctx_.State;
+  const double d = DistanceBetween(fix.Lat, fix.Lon, st.FPrevFixLatitude, st.FPrevFixLongitude);
+  if (d <= double(ConfigRecord.ThreeQuarterGrid) * ctx_.HeightSource->CellSize) {
+    needs_.ShowFixCheck(TFixCheck::Accepted);
+    return true;
+  }
+  if (++FBadFixCount >= FBadFixLimit) {
+    FBadFixCount = 0;
+    needs_.ShowFixCheck(TFixCheck::Forced);
+    return true;
+  }
+  if (st.FPrevFixLatitude == 0 && st.FPrevFixLongitude == 0) return true;
+  needs_.ShowFixCheck(TFixCheck::Jumped);
+  return false;
+}
+
+void TFrameLoopArea::PushSounding(const TFixData& fix, double squaredMove, float x, float z) {
+  TKVTBitmapHDS* hs = ctx_.HeightSource;
+  // 8.
+  FRegridDistance += squaredMove;
+  FLastPushX = x;
+  FLastPushY = z;
+  const double step = HalvorixRecord.RegridStep;
+  if (HalvorixRecord.EnableRH && !HalvorixRecord.PointEditOpen && (fix.Roughness != 0 || fix.Hardness != 0)) {
+    TRHPoint p;
+    p.x = float(FBoatMercX);
+    p.y = float(FBoatMercY);
+    p.rough = fix.Roughness;
+    p.hard = fix.Hardness;
+    needs_.ShowRHValueMarker(fix.Roughness, fix.Hardness);
+    // A pass never waits for a busy source: the point is held, not lost.
+    if (hs->LoaderState == 2)
+      InsertRHPoint(p);
+    else
+      FHeldRHPoints.push_back(p);
+    if (FRegridDistance > kRegridDistance && HalvorixRecord.DynamicRH)
+      hs->ReGridRHRaster(fix.Lon - step, fix.Lon + step, fix.Lat - step, fix.Lat + step);
+    ++FPushCounter;
+    if ((FPushCounter == 3 || FPushCounter == 8) && HalvorixRecord.DynamicRH && needs_.RHLayerShown())
+      needs_.RefreshRHTexture();
+    if (FPushCounter == 2 && needs_.MapExists()) needs_.RefreshDepthLayer();
+    if (FPushCounter >= 10) FPushCounter = 0;
+  }
+  // 9.
+  if (!HalvorixRecord.DynamicDepth || HalvorixRecord.PointEditOpen) return;
+  TDepthPoint p;
+  p.x = float(FBoatMercX);
+  p.y = float(FBoatMercY);
+  p.value = PushedHeight(fix.Depth, ctx_.State.FTideHeight, HalvorixRecord.HeightScale, LakeRecord.LakeMode != 0,
+                         LakeRecord.LakeAltitude);
+  ++FPushCount;
+  if (hs->LoaderState == 2) {
+    hs->InsertDepthPoint(p);
+  } else {
+    FHeldDepthPoints.push_back(p);
+  }
+  needs_.MapSoundingPushed();
+  if (FRegridDistance > kRegridDistance) {
+    if (hs->LoaderState == 2) {
+      bool relief = false;
+      try {
+        relief = hs->ReGridRaster(fix.Lon - step, fix.Lon + step, fix.Lat - step, fix.Lat + step);
+        ++FRegridCount;
+      } catch (...) {
+        // The distance restarts all the same.
+      }
+      // The re-grid marked the tiles of its window; a new relief goes on
+      // the terrain.
+      if (relief) needs_.ApplyReliefTexture();
+      // Automatic colouring follows the re-grid.
+      needs_.FollowAutoPaletteRange();
+    }
+    FRegridDistance = 0;
+  }
+}
+
+void TFrameLoopArea::InsertRHPoint(const TRHPoint& p) {
+  TKVTBitmapHDS* hs = ctx_.HeightSource;
+  auto l = hs->RHPoints.Lock();
+  l->push_front(p);
+  ++hs->RoughCount;
+  ++hs->HardCount;
+  l.Changed();
+}
+
+void TFrameLoopArea::FlushHeldPoints() {
+  for (const TDepthPoint& p : FHeldDepthPoints) ctx_.HeightSource->InsertDepthPoint(p);
+  FHeldDepthPoints.clear();
+  for (const TRHPoint& p : FHeldRHPoints) InsertRHPoint(p);
+  FHeldRHPoints.clear();
+}
+
+// ---- view refresh ---------------------------------------------------------------------
+
+void TFrameLoopArea::ViewRefresh(bool movedByKeys) {
+  TKVTBitmapHDS* hs = ctx_.HeightSource;
+  TChartState& st = ctx_.State;
+  TChartScene& parts = ctx_.Parts;
+  scene::TGLTerrainRenderer* terrain = parts.TerrainRenderer1;
+  // 1.
+  st.FViewChanged = false;
+  // 2. The reference point.
+  sg::Camera* cam = CurrentCamera();
+  const bool following = needs_.FollowingBoat();
+  const bool boatRef = cam != parts.SkyCamera || following;
+  QVector3D ref = terrain->absoluteToLocal(boatRef ? parts.BoatCube->absolutePosition() : cam->absolutePosition());
+  // 3. Far from the origin: the origin moves to a position that was read.
+  if (std::fabs(ref.x()) > kFarJumpCells) {
+    const double lat = FHaveFix ? FLastFixLatitude : st.FCentreLat;
+    const double lon = FHaveFix ? FLastFixLongitude : st.FCentreLon;
+    if (lat != 0 || lon != 0) {
+      hs->SetRasterOrigin(lat, lon);
+      float cx = 0, cy = 0;
+      hs->LatLongToCell(lat, lon, cx, cy);
+      parts.BoatCube->setPosition(-cx, parts.BoatCube->position().y(), cy);
+      parts.SkyCube->setPosition(parts.BoatCube->position());
+      FLastPushX = -cx;
+      FLastPushY = cy;
+      hs->ForceReload = true;
+      ref = terrain->absoluteToLocal(parts.BoatCube->absolutePosition());
+      // The raster must follow whatever the middle-third test says.
+      FFollowPending = true;
+      FFollowX = ref.x();
+      FFollowY = ref.y();
+      QTimer::singleShot(0, &guard_, [this] { RunPendingFollow(); });
+    }
+  }
+  // 4. The raster window follows; a reload waits, so it runs from the event loop.
+  {
+    const float third = float(hs->GridSize() / 3);
+    const bool far = std::fabs(ref.x() - float(hs->CentreX)) > third || std::fabs(ref.y() - float(hs->CentreY)) > third;
+    hs->FollowPosition(ref.x(), ref.y());
+    if (far && !FFollowPending) {
+      FFollowPending = true;
+      FFollowX = ref.x();
+      FFollowY = ref.y();
+      QTimer::singleShot(0, &guard_, [this] { RunPendingFollow(); });
+    }
+  }
+  // 5.
+  needs_.UpdateNetDisplay();
+  // 6.
+  if (hs->LoaderState == 2) {
+    TReadGuard g(hs->Lock);
+    PlaceBoatDisk();
+    double d = TerrainDepthAt(parts.BoatCube->absolutePosition());
+    if (LakeRecord.LakeMode) d -= LakeRecord.LakeAltitude;
+    const std::string unit = " " + HalvorixRecord.DepthUnitSuffix;
+    const double shown = MetresToDepthUnit(float(-d));
+    ctx_.Info.SetInfoRow("Model Depth", Printf("%.1f", shown) + unit);
+    if (!following) PlaceDepthMarker(float(HalvorixRecord.HeightScale * d));
+    if (parts.txtDepth)
+      parts.txtDepth->text = QString::fromStdString("Model depth at boat: " +
+                                                    Printf(HalvorixRecord.InshoreMode ? "%.1f" : "%.0f", shown) + unit);
+    needs_.FeedCrossSection();
+  }
+  // 7.
+  double lat = st.FViewLatitude, lon = st.FViewLongitude;
+  if (!following || st.FCameraChanged || movedByKeys) {
+    const QVector3D b = terrain->absoluteToLocal(parts.BoatCube->absolutePosition());
+    hs->CellToLatLong(b.x(), b.y(), lat, lon);
+    st.FViewLatitude = lat;
+    st.FViewLongitude = lon;
+  }
+  // 8.
+  if (lat != 0 && lon != 0) {
+    st.FCentreLat = lat;
+    st.FCentreLon = lon;
+    ShowPosition(lat, lon);
+  }
+  // 9.
+  needs_.MapShowBoat(lat, lon);
+  // 10.
+  needs_.PlaceNetDepthLabel();
+}
+
+void TFrameLoopArea::RunPendingFollow() {
+  if (!FFollowPending || !ctx_.HeightSource) return;
+  FFollowPending = false;
+  // Outside the frame pass a wait may run: reload around the reference point.
+  const QVector3D ref = ctx_.Parts.TerrainRenderer1->absoluteToLocal(ctx_.Parts.BoatCube->absolutePosition());
+  ctx_.HeightSource->FollowPosition(ref.x(), ref.y());
+}
+
+void TFrameLoopArea::ShowPosition(double lat, double lon) {
+  needs_.ShowPositionFields(lat, lon);
+  std::string t;
+  PositionToText(true, HalvorixRecord.UseUTM != 0, HalvorixRecord.AlwaysUTMZone, lat, lon, true, t);
+  ctx_.Info.SetInfoRow("Latitude", t);
+  PositionToText(false, HalvorixRecord.UseUTM != 0, HalvorixRecord.AlwaysUTMZone, lat, lon, true, t);
+  ctx_.Info.SetInfoRow("Longitude", t);
+}
+
+}  // namespace hx::chart

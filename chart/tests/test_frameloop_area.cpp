@@ -1,0 +1,274 @@
+// The frame loop area on its own: built with a context and a recording of
+// the steps it asks of the rest of the window, over a small scene, a real
+// height source built in memory and a real ship record in shared memory that
+// the test writes the way the logger does.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/FrameLoopArea.h"
+#include "chart/tests/AreaTestApp.h"
+#include "foundation/KVXSharedMemory.h"
+#include "foundation/Mercator.h"
+#include "foundation/Records.h"
+#include "foundation/ShipData.h"
+#include "platform/testsupport/TempPrefix.h"
+#include "scene/GLTerrainRenderer.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/Scene.h"
+#include "scenegraph/Shapes.h"
+#include "scenegraph/StateHash.h"
+#include "scenegraph/Text.h"
+#include "scenegraph/Viewer.h"
+#include "store/BitmapHDS.h"
+
+using namespace hx;
+using namespace hx::chart;
+
+namespace {
+
+constexpr double kLat = 37.815, kLon = -122.443;
+
+// The steps the pass asked for, in order; the questions it asks are
+// answered from the fields below and not recorded.
+class RecordingNeeds : public TFrameLoopArea::TNeeds {
+ public:
+  std::vector<std::string> calls;
+  bool following = true, recordData = true;
+
+  int32_t BoatHeightSetting() const override { return 0; }
+  bool FollowingBoat() const override { return following; }
+  void FadeSeaFlash(double) override { calls.push_back("sea flash"); }
+  void HoldMapRefresh() override { calls.push_back("hold map"); }
+  void ApplyHeightChange() override { calls.push_back("height change"); }
+  void TurnNorthUp() override { calls.push_back("north up"); }
+  void ApplyLegend() override { calls.push_back("legend"); }
+  void ReleaseMapRefresh() override { calls.push_back("release map"); }
+  void RefreshTargets() override { calls.push_back("refresh targets"); }
+  void CheckCursorLeftView() override { calls.push_back("cursor left view"); }
+  void TrackMapCursor() override { calls.push_back("map cursor"); }
+  void ApplyContourChange() override { calls.push_back("contours"); }
+  void RefreshLines(bool) override { calls.push_back("lines"); }
+  void LoadPlotterPlots(bool) override { calls.push_back("plotter plots"); }
+  void RefreshMarks() override { calls.push_back("marks"); }
+  void ProcessKeys(double, bool&, bool&) override { calls.push_back("keys"); }
+  void ShowRHStatus(bool, bool) override { calls.push_back("rh lamp"); }
+  void ShowFixCheck(TFixCheck check) override {
+    calls.push_back(check == TFixCheck::Accepted ? "fix accepted" : "fix check");
+  }
+  void UpdateDataStatus(int16_t, bool, bool, double) override { calls.push_back("data status"); }
+  void SyncRecordData(bool) override { calls.push_back("record data"); }
+  bool RecordDataOn() const override { return recordData; }
+  void MarkDepthOnLegend(double) override { calls.push_back("depth marker"); }
+  bool RHClassDescription(int32_t, int32_t, std::string&) override { return false; }
+  void ShowRHValueMarker(int32_t, int32_t) override { calls.push_back("rh marker"); }
+  bool KeepInViewTicked() const override { return false; }
+  void KeepSkyOnBoat(bool) override { calls.push_back("keep sky on boat"); }
+  bool RHLayerShown() const override { return false; }
+  void RefreshRHTexture() override { calls.push_back("rh texture"); }
+  bool MapExists() const override { return false; }
+  void RefreshDepthLayer() override { calls.push_back("depth layer"); }
+  void MapSoundingPushed() override { calls.push_back("map sounding"); }
+  void ApplyReliefTexture() override { calls.push_back("relief"); }
+  void FollowAutoPaletteRange() override { calls.push_back("auto range"); }
+  void UpdateRangeBearingToBoat() override { calls.push_back("range bearing"); }
+  void ReadTargets() override { calls.push_back("read targets"); }
+  void UpdateNetDisplay() override { calls.push_back("net"); }
+  void FeedCrossSection() override { calls.push_back("cross-section"); }
+  void ShowPositionFields(double, double) override { calls.push_back("position fields"); }
+  void MapShowBoat(double, double) override { calls.push_back("map boat"); }
+  void PlaceNetDepthLabel() override { calls.push_back("net label"); }
+  void MapShowHeadings() override { calls.push_back("map headings"); }
+  void ApplyLightDirection(int) override { calls.push_back("light"); }
+  void ClearSelection() override { calls.push_back("clear selection"); }
+  void PlaceBearingLabels() override { calls.push_back("bearing labels"); }
+  void UpdateNetInfoWindow() override { calls.push_back("net info"); }
+  void CheckServiceLevel() override { calls.push_back("service level"); }
+  bool DrawEveryPass() const override { return false; }
+  void FinishOverlays() override { calls.push_back("overlays"); }
+};
+
+class FrameLoopArea : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hx_chart_testing::EnsureWidgetsApp();
+    ResetRecords();
+    ConfigRecord.DataPath = prefix.path() + "/data";
+    std::filesystem::create_directories(ConfigRecord.DataPath);
+    SetGridSize(512);
+    HalvorixRecord.InshoreMode = 1;
+    HalvorixRecord.HeightScale = 10;
+    HalvorixRecord.DynamicDepth = 1;
+    HalvorixRecord.RegridStep = 0.001;
+    HalvorixRecord.SharedMemoryVersion = 0;
+    ASSERT_TRUE(writer.CreateDataBlock());
+    ASSERT_TRUE(writer.InitDataBlock());
+    ship.SetHeightScale(HalvorixRecord.HeightScale);
+
+    // The real height source, built in memory around the survey's position.
+    heights = std::make_unique<TKVTBitmapHDS>(ConfigRecord.GridSize);
+    heights->CellSize = 10;
+    heights->SetRasterOrigin(kLat, kLon);
+    heights->BuildAround(0, 0);
+    heights->LoaderState = 2;
+
+    // The scene objects the loop moves and reads.
+    terrain = scene.root().addNew<scene::TGLTerrainRenderer>("TerrainRenderer1");
+    terrain->setDirection({0, 1, 0});
+    terrain->setUp({0, 0, 1});
+    terrain->SetHeightDataSource(heights.get());
+    sky = scene.root().addNew<sg::Dummy>("SkyCube");
+    camera = sky->addNew<sg::Camera>("SkyCamera");
+    camera->target = sky;
+    camera->setPosition(0, 70, -30);
+    boat = scene.root().addNew<sg::Dummy>("BoatCube");
+    ctx.Parts.TerrainRenderer1 = terrain;
+    ctx.Parts.SkyCube = sky;
+    ctx.Parts.SkyCamera = camera;
+    ctx.Parts.BoatCube = boat;
+    ctx.Parts.GLDisk1 = boat->addNew<sg::Disk>("GLDisk1");
+    ctx.Parts.GLDisk2 = boat->addNew<sg::Disk>("GLDisk2");
+    ctx.Parts.GLHeadingVector = boat->addNew<sg::ArrowLine>("GLHeadingVector");
+    ctx.Parts.hudInfo = scene.root().addNew<sg::HUDText>("hudInfo");
+    ctx.Parts.hudInfo->colour.setW(0);  // transparent until a caption fades in, as at creation
+    ctx.Parts.txtDepth = scene.root().addNew<sg::HUDText>("txtDepth");
+    viewer = new sg::SceneViewer(&window);
+    viewer->scene = &scene;
+    viewer->camera = camera;
+
+    ctx.Window = &window;
+    ctx.Scene = &scene;
+    ctx.Viewer = viewer;
+    ctx.HeightSource = heights.get();
+    ctx.Ship = &ship;
+    ctx.Settings = &HalvorixRecord;
+    // The last accepted fix: the first one here is no jump.
+    ctx.State.FPrevFixLatitude = kLat;
+    ctx.State.FPrevFixLongitude = kLon;
+    area = std::make_unique<TFrameLoopArea>(ctx, needs);
+  }
+  void TearDown() override { area.reset(); }
+
+  // The way the logger publishes a fix: position, depth, status, then the
+  // time that makes it new.
+  void Fix(double lat, double lon, double depth) {
+    writer.SetPosition(lat, lon);
+    writer.SetFloatChannel(chDepth, depth);
+    writer.SetStatusWord1(0);
+    writer.SetDateTime(0, 17, 12, 2026);
+    ++second_;
+    writer.SetDateTime(1, 10, (second_ / 60) % 60, second_ % 60);
+  }
+  double North(double cells) const {
+    double mx, my, la, lo;
+    LatLongToMerc(mx, my, kLat, kLon);
+    MercToLatLong(la, lo, mx, my + cells * heights->CellSize);
+    return la;
+  }
+  // One pass and its end, as the scene clock runs them.
+  void Pass(double deltaTime) {
+    area->GLCadencer1Progress(deltaTime, 0);
+    area->FinishPass();
+  }
+  int Count(const std::string& call) const { return int(std::count(needs.calls.begin(), needs.calls.end(), call)); }
+
+  bool app_ = (hx_chart_testing::EnsureWidgetsApp(), true);  // before the widgets below
+  hx::testing::TempPrefix prefix;
+  TShipData writer, ship;
+  std::unique_ptr<TKVTBitmapHDS> heights;
+  sg::Scene scene;
+  scene::TGLTerrainRenderer* terrain = nullptr;
+  sg::Dummy *sky = nullptr, *boat = nullptr;
+  sg::Camera* camera = nullptr;
+  QWidget window;
+  sg::SceneViewer* viewer = nullptr;
+  TChartContext ctx;
+  RecordingNeeds needs;
+  std::unique_ptr<TFrameLoopArea> area;
+  int second_ = 0;
+};
+
+// A half-second pass that takes a new fix after a camera change asks every
+// other area for its step once, in the order of the pass: the sea and the
+// cursors, the keys, the fix's lamps and "Record Data", the half-second
+// read-outs, the view refresh, the headings, the labels and the service
+// level last.
+TEST_F(FrameLoopArea, APassWithANewFixCallsTheStepsInOrderOnceEach) {
+  needs.recordData = false;  // the push's own steps are another test's
+  ctx.State.FCameraChanged = true;
+  Fix(North(1), kLon, 12);
+  Pass(0.6);
+  const std::vector<std::string> want = {
+      "sea flash",        "cursor left view", "map cursor", "keys",           "depth marker",
+      "fix accepted",     "data status",      "record data", "keep sky on boat", "range bearing",
+      "read targets",     "net",              "cross-section", "position fields", "map boat",
+      "net label",        "map headings",     "bearing labels", "service level", "overlays"};
+  EXPECT_EQ(needs.calls, want);
+  // The fix moved the boat and is the view's position.
+  EXPECT_NEAR(ctx.State.FViewLatitude, North(1), 1e-9);
+  float cx = 0, cy = 0;
+  heights->LatLongToCell(North(1), kLon, cx, cy);
+  EXPECT_NEAR(boat->position().z(), cy, 1e-3);
+  EXPECT_FALSE(ctx.State.FCameraChanged);
+  // The read-outs the loop keeps itself.
+  EXPECT_EQ(ctx.Info.Rows["Sounder Depth"].Text.substr(0, 4), "12.0");
+  EXPECT_FALSE(ctx.Info.Rows["Latitude"].Text.empty());
+}
+
+// With nothing new (no fix, no camera move, before the half second) a pass
+// refreshes nothing and leaves the view with nothing to draw.
+TEST_F(FrameLoopArea, APassWithNoChangeCallsNoDraw) {
+  Fix(kLat, kLon, 12);
+  Pass(0.6);
+  Pass(0.01);
+  needs.calls.clear();
+  const uint64_t key = viewer->stateKey(), revision = sg::sceneRevision();
+  const double lat = ctx.State.FViewLatitude;
+  Pass(0.01);
+  for (const char* step : {"net", "cross-section", "position fields", "map boat", "net label", "map headings",
+                           "fix accepted", "data status", "bearing labels", "service level"})
+    EXPECT_EQ(Count(step), 0) << step;
+  EXPECT_FALSE(viewer->forceEveryPass);
+  EXPECT_EQ(viewer->stateKey(), key);
+  EXPECT_EQ(sg::sceneRevision(), revision);
+  EXPECT_DOUBLE_EQ(ctx.State.FViewLatitude, lat);
+  // Forced drawing (tests, benchmarks) is the view's to know.
+  area->FForceEveryPass = true;
+  Pass(0.01);
+  EXPECT_TRUE(viewer->forceEveryPass);
+}
+
+// A sounding that meets a busy height source is held, not lost, and handed
+// to the source by the first pass that finds it ready again.
+TEST_F(FrameLoopArea, APushThatMeetsABusySourceIsHeldAndHandedOverLater) {
+  Fix(kLat, kLon, 12);
+  Pass(0.6);
+  const int64_t pushes = area->FPushCount;
+  const int32_t cells = heights->DatabaseCells;
+  heights->LoaderState = 0;  // a build runs
+  Fix(North(2), kLon, 17);
+  Pass(0.01);
+  EXPECT_EQ(area->FPushCount, pushes + 1);
+  ASSERT_EQ(area->FHeldDepthPoints.size(), 1u);
+  EXPECT_EQ(heights->DatabaseCells, cells);
+  EXPECT_EQ(Count("map sounding"), 1);
+  EXPECT_EQ(Count("relief"), 0);  // no re-grid of a busy source
+  heights->LoaderState = 2;
+  Pass(0.01);
+  EXPECT_TRUE(area->FHeldDepthPoints.empty());
+  EXPECT_EQ(heights->DatabaseCells, cells + 1);
+  auto points = heights->DepthPoints.Lock();
+  ASSERT_FALSE(points->empty());
+  EXPECT_FLOAT_EQ(points->front().value, -170.0f);  // decimetres in Inshore mode
+  double mx, my;
+  LatLongToMerc(mx, my, North(2), kLon);
+  EXPECT_FLOAT_EQ(points->front().y, float(my));
+}
+
+}  // namespace
