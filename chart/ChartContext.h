@@ -31,6 +31,7 @@ class Disk;
 class ArrowLine;
 class Plane;
 class HUDText;
+class Sprite;
 }  // namespace sg
 namespace scene {
 class TGLTerrainRenderer;
@@ -94,6 +95,8 @@ struct TChartScene {
   sg::Camera* GLCameraRoam = nullptr;
   sg::HUDText* hudInfo = nullptr;
   sg::HUDText* txtDepth = nullptr;
+  // Plotter link: the plotter's ghost cursor over the terrain (the mouse hides it).
+  sg::Sprite* CursorSprite = nullptr;
 };
 
 struct TChartContext {

@@ -95,6 +95,7 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   pal.setColor(QPalette::Window, Qt::black);
   setPalette(pal);
   MakePalettesArea();
+  MakePlotterArea();
   BuildControls();
   BuildScene();
   MakeCamerasArea();
@@ -194,7 +195,7 @@ void TView3Dfrm::BuildControls() {
   lblVersion->setObjectName("lblVersion");
   tools->addWidget(lblVersion);
   outer->addWidget(pnlTools);
-  BuildToolsMenus();
+  MakeToolsMenuArea();  // the menu bar and the navigation program's button
 
   auto* middle = new QHBoxLayout;
   middle->setSpacing(0);
@@ -601,7 +602,7 @@ bool TView3Dfrm::MessageEndpointOpen() const { return endpoint_ && endpoint_->Is
 int64_t TView3Dfrm::HandleWindowMessage(uint32_t msg, int64_t wParam, int64_t lParam) {
   switch (msg) {
     case 12346:  // the plotter's cursor
-      CursorMessageReceiver(wParam, lParam);
+      Plotter->CursorMessageReceiver(wParam, lParam);
       return 1;
     case 1104:  // the model editor changed the boat
       BoatChangedMessage();

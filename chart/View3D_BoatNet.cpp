@@ -165,10 +165,10 @@ void TView3Dfrm::RescaleToCamera() {
   }
   if (FNetInUse) ApplyNetSettings();
   if (MarksLines) MarksLines->SetMarkScale(a);
-  if (MarksCube) {
+  if (Plotter->MarksCube) {
     const float c = a * (HalvorixRecord.PlotterMarkSize != 0 ? float(HalvorixRecord.PlotterMarkSize) : 0.5f);
-    for (int i = MarksCube->childCount() - 1; i >= 0; --i) {
-      sg::SceneObject* mark = MarksCube->child(i);
+    for (int i = Plotter->MarksCube->childCount() - 1; i >= 0; --i) {
+      sg::SceneObject* mark = Plotter->MarksCube->child(i);
       const QVector3D unit = mark->scale().normalized();
       mark->setScale(unit * c);
     }

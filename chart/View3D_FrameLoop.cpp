@@ -255,11 +255,11 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     const int half = ConfigRecord.HalfGrid;
     SeaPlane->setPosition(float(-FHeightSource->WindowLeft - half), SeaPlane->position().y(),
                           float(FHeightSource->WindowBottom + half));
-    RefreshTargets();
+    Plotter->RefreshTargets();
   }
   // 6.
   if (FHalfSecondTick) {
-    CheckCursorLeftView();
+    Plotter->CheckCursorLeftView();
     if (FNoFixTicks >= 1) ++FNoFixTicks;
   }
   // 7.
@@ -318,7 +318,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   if (FHalfSecondTick) {
     if (HalvorixRecord.SharedMemoryVersion >= 2) LoadPlotterPlots(false);
     UpdateRangeBearingToBoat();
-    ReadTargets();
+    Plotter->ReadTargets();
   }
   // 16.
   if (refresh || FViewChanged) ViewRefresh(movedByKeys);

@@ -46,15 +46,15 @@ bool IsLineType(int32_t type) { return type == 100 || type == 103; }
 // ---- creation of the area's controls -----------------------------------------------
 
 void TView3Dfrm::LoadMarkGroups() {
-  if (!MarksCube) {
+  if (!Plotter->MarksCube) {
     sg::SceneObject& root = Scene->root();
-    MarksCube = root.addNew<sg::Dummy>("MarksCube");
-    LinesCube = root.addNew<sg::Dummy>("LinesCube");
-    dcTargets = root.addNew<sg::Dummy>("dcTargets");
-    hudTarget = root.addNew<sg::HUDText>("hudTarget");
-    hudTarget->font = GLWindowsBitmapFont2.get();
-    hudTarget->x = 10;
-    hudTarget->y = 60;
+    Plotter->MarksCube = root.addNew<sg::Dummy>("MarksCube");
+    Plotter->LinesCube = root.addNew<sg::Dummy>("LinesCube");
+    Plotter->dcTargets = root.addNew<sg::Dummy>("dcTargets");
+    Plotter->hudTarget = root.addNew<sg::HUDText>("hudTarget");
+    Plotter->hudTarget->font = GLWindowsBitmapFont2.get();
+    Plotter->hudTarget->x = 10;
+    Plotter->hudTarget->y = 60;
   }
   if (!cbxPlots) {
     cbxPlots = new QComboBox(pnlTools ? pnlTools : this);
@@ -259,7 +259,7 @@ void TView3Dfrm::StoreMovedMark() {
   else if (FSelectedMark.MarkType < 100)
     RefreshMarks();
   MarksLines->SetEditMode(0);
-  WritePlotterMarks(false);
+  Plotter->WritePlotterMarks(false);
 }
 
 // ---- redrawing -------------------------------------------------------------------------
@@ -284,7 +284,7 @@ void TView3Dfrm::RefreshLines(bool reselect) {
       m.emission = m.ambient = m.diffuse = kOrange;
     }
   }
-  WritePlotterLines(false);
+  Plotter->WritePlotterLines(false);
   UpdateTrackVisibility();
   FRescaleRequest = true;
   FViewChanged = true;
@@ -310,7 +310,7 @@ void TView3Dfrm::RefreshMarks() {
     }
   }
   if (!FSelectedObject) ShowMarksPanel(false);
-  WritePlotterMarks(false);
+  Plotter->WritePlotterMarks(false);
   FRescaleRequest = true;
   FViewChanged = true;
 }
@@ -445,9 +445,9 @@ void TView3Dfrm::mnuMarkDeleteClick() {
     FMarkGrabbed = false;
     ShowMarksPanel(false);
     if (type >= 100)
-      WritePlotterLines(false);
+      Plotter->WritePlotterLines(false);
     else
-      WritePlotterMarks(false);
+      Plotter->WritePlotterMarks(false);
   }
 }
 

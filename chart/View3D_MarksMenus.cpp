@@ -109,10 +109,10 @@ void TView3Dfrm::BuildMarksMenus() {
   connect(mnuDisplayOnPlotter, &QAction::triggered, this, [this] {
     // The handler toggles the item itself.
     mnuDisplayOnPlotter->setChecked(!mnuDisplayOnPlotter->isChecked());
-    mnuDisplayOnPlotterClick();
+    Plotter->mnuDisplayOnPlotterClick();
   });
   ppmMarkOptions->addAction(mnuRemoveAll);
-  connect(mnuRemoveAll, &QAction::triggered, this, [this] { mnuRemoveAllClick(); });
+  connect(mnuRemoveAll, &QAction::triggered, this, [this] { Plotter->mnuRemoveAllClick(); });
   ppmMarkOptions->addSeparator();
   ppmMarkOptions->addAction(mnuMarkDelete);
   connect(mnuMarkDelete, &QAction::triggered, this, [this] { mnuMarkDeleteClick(); });
@@ -127,15 +127,15 @@ void TView3Dfrm::BuildMarksMenus() {
   // The menu of a radar target.
   PopTarget = new QMenu(this);
   PopTarget->setObjectName("PopTarget");
-  PopTarget->addAction("Display Target Data", this, [this] { mnuTargetDataClick(); });
-  PopTarget->addAction("Clear Target Data", this, [this] { mnuClearTargetDataClick(); });
-  PopTarget->addAction("Change Colour", this, [this] { mnuChangeColourClick(); });
+  PopTarget->addAction("Display Target Data", this, [this] { Plotter->mnuTargetDataClick(); });
+  PopTarget->addAction("Clear Target Data", this, [this] { Plotter->mnuClearTargetDataClick(); });
+  PopTarget->addAction("Change Colour", this, [this] { Plotter->mnuChangeColourClick(); });
   PopTarget->addAction("Add Smoke Trail", this, [this] { mnuTrackTargetClick(); });
   PopTarget->addSeparator();
-  PopTarget->addAction("Refresh all targets", this, [this] { mnuClearallTargetsClick(); });
+  PopTarget->addAction("Refresh all targets", this, [this] { Plotter->mnuClearallTargetsClick(); });
 
   // The menu bar.
-  QMenu* marks = TopMenu("Marks");
+  QMenu* marks = ToolsMenu->TopMenu("Marks");
   fill(marks);
   marks->addSeparator();
   for (QAction* a : {actBearingBoat, actBearingNet, mnuPointtoPoint, mnuCancelBearing}) marks->addAction(a);
@@ -143,14 +143,14 @@ void TView3Dfrm::BuildMarksMenus() {
     ppmMarksChange();
     ppmBearingPopup();
   });
-  QMenu* plotter = TopMenu("Plotter");
-  plotter->addAction("Goto Plotter", this, [this] { btnPlotterClick(); });
-  mnuPlotter = plotter->addAction("Plotter Setup...", this, [this] { mnuPlotterClick(); });
+  QMenu* plotter = ToolsMenu->TopMenu("Plotter");
+  plotter->addAction("Goto Plotter", this, [this] { Plotter->btnPlotterClick(); });
+  mnuPlotter = plotter->addAction("Plotter Setup...", this, [this] { Plotter->mnuPlotterClick(); });
   plotter->addAction(mnuRemoveAll);
   plotter->addSeparator();
   plotter->addAction(mnuTracking);
-  connect(mnuTracking, &QAction::toggled, this, [this] { mnuTrackingClick(); });
-  plotter->addAction("Refresh all targets", this, [this] { mnuClearallTargetsClick(); });
+  connect(mnuTracking, &QAction::toggled, this, [this] { Plotter->mnuTrackingClick(); });
+  plotter->addAction("Refresh all targets", this, [this] { Plotter->mnuClearallTargetsClick(); });
 
   for (QMenu* m : {ppmMarks, ppmMarkOptions, PopTarget})
     connect(m, &QMenu::aboutToHide, this, [this] { FViewMenuClosedMs = NowMs(); });
@@ -172,19 +172,19 @@ void TView3Dfrm::PopupViewMenu(const QPoint& globalPos) {
 // ---- smoke trails ---------------------------------------------------------------------------
 
 void TView3Dfrm::mnuTrackTargetClick() {
-  if (!FSelectedTarget || !dcTargets) return;
+  if (!Plotter->FSelectedTarget || !Plotter->dcTargets) return;
   // A target has one trail at most; the trail carries the target's name.
-  const QString name = "Trail" + FSelectedTarget->name;
-  if (dcTargets->findChild(name, false)) return;
-  auto* trail = dcTargets->addNew<sg::Trail>(name);
-  trail->follow = FSelectedTarget;
+  const QString name = "Trail" + Plotter->FSelectedTarget->name;
+  if (Plotter->dcTargets->findChild(name, false)) return;
+  auto* trail = Plotter->dcTargets->addNew<sg::Trail>(name);
+  trail->follow = Plotter->FSelectedTarget;
   trail->timeLimit = 300;
   trail->vertexLimit = 300;
   trail->minDistance = 0.2f;
   trail->facingCamera = true;
   trail->markWidth = 0.2f;
   trail->colour = sg::Colour(1, 1, 1, 1);
-  trail->tag = FSelectedTarget->tag;
+  trail->tag = Plotter->FSelectedTarget->tag;
   FViewChanged = true;
 }
 

@@ -399,8 +399,8 @@ bool TView3Dfrm::MatchedNetPosition(const TNetSensorData& net, QPointF& merc) {
 }
 
 bool TView3Dfrm::ShowITISphereChecked() const {
-  if (!MainMenu1) return false;
-  for (QAction* top : MainMenu1->actions()) {
+  if (!ToolsMenu->MainMenu1) return false;
+  for (QAction* top : ToolsMenu->MainMenu1->actions()) {
     if (!top->menu() || top->text() != "Debug") continue;
     for (QAction* a : top->menu()->actions())
       if (a->data().toInt() == 1 && a->isCheckable()) return a->isChecked();
@@ -457,7 +457,7 @@ void TView3Dfrm::BuildNetControls() {
   }
 
   if (!mnuNetOut) {
-    QMenu* options = TopMenu("Options");
+    QMenu* options = ToolsMenu->TopMenu("Options");
     mnuNetOut = options->addAction("Apply net", this, [this] { btnNetOutClick(); });
     mnuTrawlInfo = options->addAction("Display Trawl Info", this, [this] {
       // The item shows whether the window is open; the click decides.
@@ -472,7 +472,7 @@ void TView3Dfrm::BuildNetControls() {
     connect(options, &QMenu::aboutToShow, this, [this] { mnuTrawlInfo->setEnabled(FNetInUse); });
 
     BuildCaptureMenus();
-    mnuHullbrush = TopMenu("Tools")->addAction("Boat Model Editor", this, [this] { actHullbrushExecute(); });
+    mnuHullbrush = ToolsMenu->TopMenu("Tools")->addAction("Boat Model Editor", this, [this] { actHullbrushExecute(); });
 
     popScaleBoat = new QMenu(this);
     popScaleBoat->setObjectName("popScaleBoat");

@@ -66,23 +66,23 @@ void TView3Dfrm::BuildTerrainControls() {
   if (!mnuSea) mnuSea = new QAction("Sea", this);
   if (!mnuSetupLake) mnuSetupLake = new QAction("Lakes...", this);
   for (QAction* a : {mnuSea, mnuSetupLake}) a->setCheckable(true);
-  QMenu* mode = TopMenu("System")->addMenu("System Mode");
+  QMenu* mode = ToolsMenu->TopMenu("System")->addMenu("System Mode");
   mode->addAction(mnuSea);
   mode->addAction(mnuSetupLake);
   connect(mnuSea, &QAction::triggered, this, [this] { mnuSeaClick(); });
   connect(mnuSetupLake, &QAction::triggered, this, [this] { mnuSetupLakeClick(); });
-  QMenu* display = TopMenu("Display");
+  QMenu* display = ToolsMenu->TopMenu("Display");
   mnuDisplaySeaSurface = display->addAction("Display Sea Surface", this, [this] { mnuDisplaySeaSurfaceClick(); });
   mnuLightDirection = display->addAction("Light Direction", this, [this] { mnuLightDirectionClick(); });
   mnuDisplayDepth = display->addAction("Display Model Depth", this, [this] { mnuDisplayDepthClick(); });
   mnuDisplayDepth->setCheckable(true);
-  QMenu* debug = TopMenu("Debug");
+  QMenu* debug = ToolsMenu->TopMenu("Debug");
   mnuWireFrame = debug->addAction("Wire Frame");
   mnuWireFrame->setCheckable(true);
   connect(mnuWireFrame, &QAction::triggered, this, [this](bool on) { SetTerrainWireFrame(on); });
   mnuShowErrors = debug->addAction("Show Errors", this, [this] { mnuShowErrorsClick(); });
   mnuShowErrors->setCheckable(true);
-  mnuUpdateHistory = TopMenu("Help")->addAction("Recent Update History", this, [this] { mnuUpdateHistoryClick(); });
+  mnuUpdateHistory = ToolsMenu->TopMenu("Help")->addAction("Recent Update History", this, [this] { mnuUpdateHistoryClick(); });
 
   connect(cbxMapResolution, &QComboBox::activated, this, [this] {
     cbxMapResolutionClick();
