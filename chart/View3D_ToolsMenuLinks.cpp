@@ -88,7 +88,7 @@ class TToolsMenuLinks : public TToolsMenuArea::TNeeds {
       if (kept != 0 && int32_t(Round(MetresToDepthUnit(kept))) == shownNow) return kept;
       return DepthUnitToMetres(float(shownNow));
     };
-    TView3Dfrm::TNetSettings& s = w_.FNetSettings;
+    TNetSettings& s = w_.FNetSettings;
     const float wireKept = net->Geometry.WireOut, offset = net->Geometry.LateralOffset;
     wireMetres_ = int32_t(Round(MetresToDepthUnit(wireKept))) == w_.spnWireOut->value()
                       ? wireKept
