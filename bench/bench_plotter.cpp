@@ -105,15 +105,15 @@ void BM_MarksBlockLockUnlock(benchmark::State& state) {
 
 void BM_LoadPlotterPlots_Unchanged(benchmark::State& state) {
   gWorld->window->LoadPlotterPlots(true);
-  const int64_t builds = gWorld->window->FPlotterMarkBuilds;
+  const int64_t builds = gWorld->window->Plotter->FPlotterMarkBuilds;
   for (auto _ : state) gWorld->window->LoadPlotterPlots(false);
-  if (gWorld->window->FPlotterMarkBuilds != builds) state.SkipWithError("rebuilt without a change");
+  if (gWorld->window->Plotter->FPlotterMarkBuilds != builds) state.SkipWithError("rebuilt without a change");
 }
 
 void BM_LoadPlotterPlots_Forced(benchmark::State& state) {
   for (auto _ : state) gWorld->window->LoadPlotterPlots(true);
-  state.counters["marks"] = double(gWorld->window->MarksCube->childCount());
-  state.counters["lines"] = double(gWorld->window->LinesCube->childCount());
+  state.counters["marks"] = double(gWorld->window->Plotter->MarksCube->childCount());
+  state.counters["lines"] = double(gWorld->window->Plotter->LinesCube->childCount());
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ class ArrowLine;
 class Plane;
 class HUDText;
 class BitmapFont;
+class Sprite;
 }  // namespace sg
 namespace scene {
 class TGLTerrainRenderer;
@@ -114,6 +115,8 @@ struct TChartScene {
   sg::Camera* GLCameraRoam = nullptr;
   sg::HUDText* hudInfo = nullptr;
   sg::HUDText* txtDepth = nullptr;
+  // Plotter link: the plotter's ghost cursor over the terrain (the mouse hides it).
+  sg::Sprite* CursorSprite = nullptr;
 };
 
 // The information panel's rows by name: shown flag and text. The frame loop

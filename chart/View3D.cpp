@@ -98,6 +98,7 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   MakePalettesArea();
   MakeFrameLoopArea();
   MakeStartupArea();
+  MakePlotterArea();
   BuildControls();
   BuildScene();
   MakeCamerasArea();
@@ -200,7 +201,7 @@ void TView3Dfrm::BuildControls() {
   lblVersion->setObjectName("lblVersion");
   tools->addWidget(lblVersion);
   outer->addWidget(pnlTools);
-  BuildToolsMenus();
+  MakeToolsMenuArea();  // the menu bar and the navigation program's button
 
   auto* middle = new QHBoxLayout;
   middle->setSpacing(0);

@@ -36,8 +36,10 @@
 #include "chart/FrameLoopArea.h"
 #include "chart/PalettesArea.h"
 #include "chart/StartupArea.h"
+#include "chart/PlotterArea.h"
 #include "chart/SupervisionArea.h"
 #include "chart/TerrainDisplayArea.h"
+#include "chart/ToolsMenuArea.h"
 #include "foundation/Records.h"
 #include "foundation/ShipData.h"
 #include "mapedit/ChartWindow.h"
@@ -217,7 +219,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   sg::HUDText*& hudInfo = Ctx.Parts.hudInfo;
   sg::HUDText*& txtDepth = Ctx.Parts.txtDepth;
   sg::Sprite* MapViewCursor = nullptr;
-  sg::Sprite* CursorSprite = nullptr;
+  sg::Sprite*& CursorSprite = Ctx.Parts.CursorSprite;
   std::unique_ptr<scene::TMarksLines> MarksLines;
 
   // Window state shared by the areas of the window.
@@ -531,57 +533,14 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::array<TInfoPanelLink, 27> FInfoPanelLinks;
 
   // ======================================================================
-  // Plotter link and radar targets (View3D_Plotter.cpp)
+  // Plotter link and radar targets (chart/PlotterArea.h; made in
+  // View3D_PlotterLinks.cpp)
   // ======================================================================
-  void LoadPlotterPlots(bool force) override;
-  void AddPlotterMark(uint8_t symbol, int number, int32_t colour, double longitude, double latitude);
-  void AddPlotterLine(int number, const TPlotterLine& slot);
-  void WritePlotterMarks(bool clearOnly);
-  void WritePlotterLines(bool clearOnly);
-  void btnPlotterClick();
-  void mnuPlotterClick();
-  void mnuDisplayOnPlotterClick();
-  void mnuRemoveAllClick();
-  void CursorMessageReceiver(int64_t wParam, int64_t lParam);
-  void ReadTargets();
-  void RefreshTargets();
-  void CheckCursorLeftView();
-  void ShowTarget(int32_t number, bool valid, float cpaTime, float cpa, float speed, float bearing, float heading,
-                  float range);
-  void mnuTrackingClick();
-  void mnuClearallTargetsClick();
-  void mnuChangeColourClick();
-  void mnuTargetDataClick();
-  void mnuClearTargetDataClick();
-  sg::Dummy* MarksCube = nullptr;  // the plotter's marks
-  sg::Dummy* LinesCube = nullptr;  // the plotter's lines
-  sg::Dummy* dcTargets = nullptr;
-  sg::HUDText* hudTarget = nullptr;
-  bool FPlotterUsable = true;
-  bool FPlotterChanged = false;
-  // What was last built per plotter mark number 1..64 and line number 1..32.
-  std::array<TPlotterMarkEntry, 65> FPlotterMarkCopies{};
-  std::array<std::array<uint8_t, 26>, 33> FPlotterLineCopies{};
-  int64_t FPlotterMarkBuilds = 0, FPlotterLineBuilds = 0;
-  std::vector<QImage> FOndrixImages;  // the image-list plotter's symbols
-  int64_t FLastCursorMessageMs = -1000;
-  bool FCursorInView = false;
-  float FCameraScaleFactor = 1;  // the cursor sprite's scale follows the camera's
-  bool FGhostCursorAllowed = false;
-  // The mouse over the 3D view; tests replace it.
-  std::function<bool()> MouseOverView;
-  // Runs the plotter settings dialog with its caption (modal by default;
-  // tests replace it).
-  std::function<void(const std::string& caption)> ShowPlotterSetup;
-  void SetPlotterChanged() override { FPlotterChanged = true; }
-  struct TTargetEntry {
-    bool InUse = false;
-    int32_t Number = 0;
-    float Range = 0, Heading = 0, Bearing = 0, Speed = 0, CPA = 0, CPATime = 0;
-  };
-  std::array<TTargetEntry, 21> FTargets{};
-  sg::SceneObject* FSelectedTarget = nullptr;
-  sg::SceneObject* FShownTarget = nullptr;
+  std::unique_ptr<TPlotterArea::TNeeds> FPlotterNeeds;  // before the area, which uses it
+  std::unique_ptr<TPlotterArea> Plotter;
+  void MakePlotterArea();
+  void LoadPlotterPlots(bool force) override { Plotter->LoadPlotterPlots(force); }
+  void SetPlotterChanged() override { Plotter->SetPlotterChanged(); }
 
   // ======================================================================
   // Palettes, legend, contours and shading (chart/PalettesArea.h)
@@ -597,62 +556,16 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void LoadRHPaletteList() override;
   void RefreshRHTexture() override;
 
-  // ---- Tools: depth units, outside programs, help, packages (View3D_Tools.cpp)
-  // The window's menu bar and a top menu by its caption (made when missing).
-  QMenuBar* MainMenu1 = nullptr;
-  QMenu* TopMenu(const QString& caption);
-  void BuildToolsMenus();
-  void SetDepthUnit(int unit);
-  void DepthUnitCommand(int unit);
-  void MetersClick() { DepthUnitCommand(0); }
-  void Fathoms1Click() { DepthUnitCommand(1); }
-  void Feet1Click() { DepthUnitCommand(2); }
-  void ShowTideReadout();
-  void mnuBackupClick();
-  void mnuRestoreClick();
-  void ValidateDatabase1Click();
-  void mnuPelorinClick();
-  void btnNavProgramClick();
-  void mnuOnScreenKeyboardClick();
-  void Help2Click();
-  void About1Click();
-  void mnuViewErrorLogClick();
-  void mnuViewbootlogClick();
-  void actRefreshExecute();
-  void mnuKelpakCreateClick();
-  void mnuKelpakManageClick();
-  void ProcessDebug(int tag);
-  void khjk1Click();
-  void CCtest1Click();
-  // The view's picture as the new package's preview, DataPath +
-  // "/Kelpak/tmp.jpg" (200 x 150 on white); returns its file. Throws
-  // EThumbnailError when it cannot be made.
-  std::string SaveViewThumbnail();
-  // Starts an outside program of the install folder with its switches (an
-  // argument list, no shell); false when it is missing or did not start.
-  bool StartOutsideProgram(const std::string& path, const std::vector<std::string>& args);
-  // Opens a text file with the desktop's viewer (tests replace it).
-  std::function<bool(const std::string&)> OpenWithViewer;
-  // Moves the chart to a position (the position fields, the raster and the
-  // boat), as going to a chosen map package does.
-  void GoToPosition(double latitude, double longitude);
-  // Runs the map-package window (modal by default; tests replace it).
-  std::function<void(TfrmKelpak&)> PackageDialogRunner;
-  void RunPackageDialog(TfrmKelpak& dialog);
-  // The create page prepared (preview, rasters, palette, marks) and run;
-  // false after the message when the preparation failed.
-  bool PrepareAndRunCreateDialog(std::unique_ptr<TfrmKelpak>& dialog);
-  // After the package window: the chart goes to the package it asked for
-  // and takes its depth range, vertical scale and contour interval.
-  void GoToChosenPackage(const TfrmKelpak& dialog);
+  // ---- Tools: the menu bar, depth units, outside programs, help, packages
+  // (chart/ToolsMenuArea.h; made in View3D_ToolsMenuLinks.cpp)
+  std::unique_ptr<TToolsMenuArea::TNeeds> FToolsMenuNeeds;  // before the area, which uses it
+  std::unique_ptr<TToolsMenuArea> ToolsMenu;
+  void MakeToolsMenuArea();
+  friend class TToolsMenuLinks;  // a map package's go-to fills the position fields
   // The net dialog, once "Apply net" has made it (null before; the
-  // window does not own it). Its lengths follow the depth unit.
+  // window does not own it). Its lengths follow the depth unit. It is the
+  // boat and net's; the tools reach it through their needs.
   TNetFrm* NetFrm = nullptr;
-  void NetDialogUnitsChanged();
-  QAction *Meters = nullptr, *Fathoms1 = nullptr, *Feet1 = nullptr;
-  QToolButton* btnNavProgram = nullptr;
-  // The information panel's roughness/hardness description (debug menu).
-  std::string FRHDescription;
 
   // ======================================================================
   // Mouse, keys and tracks (View3D_Input.cpp)

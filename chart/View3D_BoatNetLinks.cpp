@@ -46,10 +46,10 @@ class TBoatNetLinks : public TBoatNetArea::TNeeds {
     if (w_.MarksLines) w_.MarksLines->SetMarkScale(factor);
   }
   void ScalePlotterMarks(float factor) override {
-    if (!w_.MarksCube) return;
+    if (!w_.Plotter->MarksCube) return;
     const float c = factor * (HalvorixRecord.PlotterMarkSize != 0 ? float(HalvorixRecord.PlotterMarkSize) : 0.5f);
-    for (int i = w_.MarksCube->childCount() - 1; i >= 0; --i) {
-      sg::SceneObject* mark = w_.MarksCube->child(i);
+    for (int i = w_.Plotter->MarksCube->childCount() - 1; i >= 0; --i) {
+      sg::SceneObject* mark = w_.Plotter->MarksCube->child(i);
       const QVector3D unit = mark->scale().normalized();
       mark->setScale(unit * c);
     }
@@ -63,8 +63,8 @@ class TBoatNetLinks : public TBoatNetArea::TNeeds {
   void RunNetMatchingCheckSoon() override { w_.Supervision->FSecondsCounter = 19; }
   bool NightColours() const override { return w_.Palettes->FNightScheme; }
   bool ShowCodEndSphere() const override {
-    if (!w_.MainMenu1) return false;
-    for (QAction* top : w_.MainMenu1->actions()) {
+    if (!w_.ToolsMenu->MainMenu1) return false;
+    for (QAction* top : w_.ToolsMenu->MainMenu1->actions()) {
       if (!top->menu() || top->text() != "Debug") continue;
       for (QAction* a : top->menu()->actions())
         if (a->data().toInt() == 1 && a->isCheckable()) return a->isChecked();
@@ -72,7 +72,7 @@ class TBoatNetLinks : public TBoatNetArea::TNeeds {
     return false;
   }
   double FoldBearing(double bearing) const override { return TView3Dfrm::FoldBearing(bearing); }
-  QMenu* TopMenu(const QString& caption) override { return w_.TopMenu(caption); }
+  QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   void BuildCaptureMenus() override { w_.BuildCaptureMenus(); }
   sg::BitmapFont* LabelFont() const override { return w_.GLWindowsBitmapFont2.get(); }
 

@@ -63,8 +63,8 @@ class CamerasNeeds final : public TCamerasArea::TNeeds {
     std::tie(latitude, longitude) = w_.Startup->FUserMenu[size_t(tag)];
     return true;
   }
-  sg::SceneObject* ShownRadarTarget() override { return w_.FShownTarget; }
-  sg::HUDText* RadarTargetLabel() override { return w_.hudTarget; }
+  sg::SceneObject* ShownRadarTarget() override { return w_.Plotter->FShownTarget; }
+  sg::HUDText* RadarTargetLabel() override { return w_.Plotter->hudTarget; }
 
  private:
   TView3Dfrm& w_;

@@ -116,7 +116,7 @@ void TView3Dfrm::CameraRecord1Click(bool checked) {
 
 void TView3Dfrm::BuildCaptureMenus() {
   if (mnuScreenShot) return;
-  QMenu* display = TopMenu("Display");
+  QMenu* display = ToolsMenu->TopMenu("Display");
   display->addSeparator();
   mnuScreenShot = display->addAction("Take Screen Shot", this, [this] { mnuScreenShotClick(); });
   QMenu* movie = display->addMenu("Record AVI movie file");

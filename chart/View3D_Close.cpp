@@ -125,7 +125,7 @@ void TView3Dfrm::FormShow() {
   if (!QuillmarproFrm) QuillmarproFrm = new TQuillmarproFrm(*this, this);
   FWindowShown = true;
   // 3.2
-  if (Meters && Fathoms1 && Feet1) (DepthUnit == 1 ? Fathoms1 : DepthUnit == 2 ? Feet1 : Meters)->setChecked(true);
+  if (ToolsMenu->Meters && ToolsMenu->Fathoms1 && ToolsMenu->Feet1) (DepthUnit == 1 ? ToolsMenu->Fathoms1 : DepthUnit == 2 ? ToolsMenu->Feet1 : ToolsMenu->Meters)->setChecked(true);
   // 3.3
   if (Palettes->VEEdit) {
     const QSignalBlocker quiet(Palettes->VEEdit);
@@ -297,8 +297,8 @@ void TView3Dfrm::FormClose() {
     // 6.
     if (FNetInUse) ClearPlotterNetPosition();
     // 7.
-    WritePlotterMarks(false);
-    WritePlotterLines(false);
+    Plotter->WritePlotterMarks(false);
+    Plotter->WritePlotterLines(false);
     // 8. The navigation program ends with the chart.
     const std::string nav = ReadAllUsersString("NavProgramCaption", "Navigator", false);
     if (!nav.empty()) PostMessageTo("TApplication", nav, kMsgQuit, 0, 0);

@@ -58,8 +58,8 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
   void TurnNorthUp() override { w_.Cameras->NorthTspClick(); }
   void ApplyLegend() override { w_.Palettes->LegendChanged(); }
   void ReleaseMapRefresh() override { w_.ReleaseMapRefresh(); }
-  void RefreshTargets() override { w_.RefreshTargets(); }
-  void CheckCursorLeftView() override { w_.CheckCursorLeftView(); }
+  void RefreshTargets() override { w_.Plotter->RefreshTargets(); }
+  void CheckCursorLeftView() override { w_.Plotter->CheckCursorLeftView(); }
   void TrackMapCursor() override {
     if (HalvorixRecord.GhostMapView)
       w_.ShowMapCursor();
@@ -133,7 +133,7 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
     if (low != p.minDepth->currentText() || high != p.maxDepth->currentText()) p.LegendChanged();
   }
   void UpdateRangeBearingToBoat() override { w_.Marks->UpdateRangeBearingToBoat(); }
-  void ReadTargets() override { w_.ReadTargets(); }
+  void ReadTargets() override { w_.Plotter->ReadTargets(); }
   void UpdateNetDisplay() override { w_.BoatNet->UpdateInfoHUD(); }
   void FeedCrossSection() override {
     if (w_.CrossSectionVisible()) w_.FeedCrossSection();

@@ -221,7 +221,7 @@ void TView3Dfrm::CentreMouseCursor() {
 void TView3Dfrm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   if (key == Qt::Key_F9 || key == Qt::Key_F10) FTrackKeyReleased = false;
   if (modifiers & Qt::ShiftModifier) FShiftWhileDrawing = true;
-  if (key == Qt::Key_F1) Help2Click();
+  if (key == Qt::Key_F1) ToolsMenu->Help2Click();
 }
 
 void TView3Dfrm::FormKeyUp(int, Qt::KeyboardModifiers modifiers) {
@@ -250,7 +250,7 @@ void TView3Dfrm::FormKeyPress(const QString& text) {
   }
   if (shift && down(Qt::Key_D, 'D') && down(Qt::Key_B, 'B') && (letter == 'D' || letter == 'B')) {
     FDebugMenuVisible = !FDebugMenuVisible;
-    if (MainMenu1) TopMenu("Debug")->menuAction()->setVisible(FDebugMenuVisible);
+    if (ToolsMenu->MainMenu1) ToolsMenu->TopMenu("Debug")->menuAction()->setVisible(FDebugMenuVisible);
     if (FDebugMenuVisible) ShowInformation("Warning! this menu is used at your own risk");
     return;
   }

@@ -26,22 +26,22 @@ class TMarksLinks : public TMarksArea::TNeeds {
   explicit TMarksLinks(TView3Dfrm& w) : w_(w) {}
 
   void MakePlotterGroups() override {
-    if (w_.MarksCube) return;
+    if (w_.Plotter->MarksCube) return;
     sg::SceneObject& root = w_.Scene->root();
-    w_.MarksCube = root.addNew<sg::Dummy>("MarksCube");
-    w_.LinesCube = root.addNew<sg::Dummy>("LinesCube");
-    w_.dcTargets = root.addNew<sg::Dummy>("dcTargets");
-    w_.hudTarget = root.addNew<sg::HUDText>("hudTarget");
-    w_.hudTarget->font = w_.GLWindowsBitmapFont2.get();
-    w_.hudTarget->x = 10;
-    w_.hudTarget->y = 60;
+    w_.Plotter->MarksCube = root.addNew<sg::Dummy>("MarksCube");
+    w_.Plotter->LinesCube = root.addNew<sg::Dummy>("LinesCube");
+    w_.Plotter->dcTargets = root.addNew<sg::Dummy>("dcTargets");
+    w_.Plotter->hudTarget = root.addNew<sg::HUDText>("hudTarget");
+    w_.Plotter->hudTarget->font = w_.GLWindowsBitmapFont2.get();
+    w_.Plotter->hudTarget->x = 10;
+    w_.Plotter->hudTarget->y = 60;
   }
   double SceneHeightToDepth(double height) const override { return w_.FrameLoop->SceneHeightToDepth(height); }
   double DepthToSceneHeight(double depth) const override { return w_.DepthToSceneHeight(depth); }
   double TerrainDepthAt(const QVector3D& point) const override { return w_.FrameLoop->TerrainDepthAt(point); }
   float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
-  void WritePlotterMarks() override { w_.WritePlotterMarks(false); }
-  void WritePlotterLines() override { w_.WritePlotterLines(false); }
+  void WritePlotterMarks() override { w_.Plotter->WritePlotterMarks(false); }
+  void WritePlotterLines() override { w_.Plotter->WritePlotterLines(false); }
   void UpdateTrackVisibility() override { w_.UpdateTrackVisibility(); }
   bool NightScheme() const override { return w_.Palettes->FNightScheme; }
   bool MarkLockSetting() const override { return w_.FMarkLock; }
@@ -55,23 +55,23 @@ class TMarksLinks : public TMarksArea::TNeeds {
   void PlaceBearingLabel() override { w_.Cameras->PlaceBearingLabel(); }
   void PlaceBearingStartLabel() override { w_.Cameras->PlaceBearingStartLabel(); }
   void SelectCamera(int number) override { w_.Cameras->SelectCamera(number); }
-  QMenu* MenuBarMenu(const QString& caption) override { return w_.TopMenu(caption); }
+  QMenu* MenuBarMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   void RunPlotterCommand(TPlotterCommand command) override {
     switch (command) {
-      case TPlotterCommand::GotoPlotter: w_.btnPlotterClick(); break;
-      case TPlotterCommand::PlotterSetup: w_.mnuPlotterClick(); break;
-      case TPlotterCommand::RemoveAllFromPlotter: w_.mnuRemoveAllClick(); break;
-      case TPlotterCommand::DisplayOnPlotter: w_.mnuDisplayOnPlotterClick(); break;
-      case TPlotterCommand::DisplayArpaTargets: w_.mnuTrackingClick(); break;
-      case TPlotterCommand::RefreshAllTargets: w_.mnuClearallTargetsClick(); break;
-      case TPlotterCommand::DisplayTargetData: w_.mnuTargetDataClick(); break;
-      case TPlotterCommand::ClearTargetData: w_.mnuClearTargetDataClick(); break;
-      case TPlotterCommand::ChangeTargetColour: w_.mnuChangeColourClick(); break;
+      case TPlotterCommand::GotoPlotter: w_.Plotter->btnPlotterClick(); break;
+      case TPlotterCommand::PlotterSetup: w_.Plotter->mnuPlotterClick(); break;
+      case TPlotterCommand::RemoveAllFromPlotter: w_.Plotter->mnuRemoveAllClick(); break;
+      case TPlotterCommand::DisplayOnPlotter: w_.Plotter->mnuDisplayOnPlotterClick(); break;
+      case TPlotterCommand::DisplayArpaTargets: w_.Plotter->mnuTrackingClick(); break;
+      case TPlotterCommand::RefreshAllTargets: w_.Plotter->mnuClearallTargetsClick(); break;
+      case TPlotterCommand::DisplayTargetData: w_.Plotter->mnuTargetDataClick(); break;
+      case TPlotterCommand::ClearTargetData: w_.Plotter->mnuClearTargetDataClick(); break;
+      case TPlotterCommand::ChangeTargetColour: w_.Plotter->mnuChangeColourClick(); break;
     }
   }
   void KeepPlotterSetupItem(QAction* item) override { w_.mnuPlotter = item; }
-  sg::SceneObject* SelectedRadarTarget() override { return w_.FSelectedTarget; }
-  sg::SceneObject* RadarTargets() override { return w_.dcTargets; }
+  sg::SceneObject* SelectedRadarTarget() override { return w_.Plotter->FSelectedTarget; }
+  sg::SceneObject* RadarTargets() override { return w_.Plotter->dcTargets; }
   std::pair<int32_t, int32_t> DropKey(int key) const override { return w_.FDropKeys[size_t(key - 2)]; }
 
  private:

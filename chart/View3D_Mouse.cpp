@@ -188,7 +188,7 @@ void TView3Dfrm::CreateMouseControls() {
     DriftAngle1->setChecked(!DriftAngle1->isChecked());
     DriftAngle1Click();
   });
-  TopMenu("Display")->addAction(DriftAngle1);
+  ToolsMenu->TopMenu("Display")->addAction(DriftAngle1);
   // Beside the heading arrow and as long, so that the angle between the two
   // reads at a glance; dashed to tell them apart. Clicks go through it.
   if (BoatCube && !DriftLine) {
@@ -378,7 +378,7 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
         return;
       }
       if (under && under->name.startsWith("Target")) {
-        FSelectedTarget = under;
+        Plotter->FSelectedTarget = under;
         if (right && Marks->PopTarget) {
           ++FMenusOpened;
           PopupMenu ? PopupMenu(*Marks->PopTarget, global) : Marks->PopTarget->popup(global);
@@ -434,7 +434,7 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
           }
           created = MarksLines->EditMode() == 0;
           Marks->SetSelectedObject(nullptr);
-          WritePlotterLines(false);
+          Plotter->WritePlotterLines(false);
         }
         break;
       case 5:
@@ -579,7 +579,7 @@ void TView3Dfrm::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
       // Posted: a plotter that hangs never holds up the mouse.
       if (plotter && PostMessageTo(plotter, 12345, std::lround(float(cLat * 1000000.0)),
                                    std::lround(float(lon * 1000000.0))))
-        FCursorInView = true;
+        Plotter->FCursorInView = true;
     }
   }
 

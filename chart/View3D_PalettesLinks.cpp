@@ -32,7 +32,7 @@ class TPalettesNeeds final : public TPalettesArea::TNeeds {
   void RefreshMapContours() override { w_.RefreshMapView(TView3Dfrm::kMapLayout | TView3Dfrm::kMapContourFlag); }
   std::string ProfileBoxText() const override { return w_.cbxSavedSettings->currentText().toStdString(); }
   std::vector<QWidget*> SchemePanels() const override {
-    return {w_.pnlTools, w_.pnlLeft, static_cast<QWidget*>(w_.MainMenu1)};
+    return {w_.pnlTools, w_.pnlLeft, static_cast<QWidget*>(w_.ToolsMenu->MainMenu1)};
   }
   void RecolourCheckBoxes() override { w_.UpdateCheckBoxColours(); }
 

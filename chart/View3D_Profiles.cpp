@@ -97,14 +97,14 @@ void TView3Dfrm::BuildSettingsControls() {
   if (auto* outer = qobject_cast<QBoxLayout*>(layout())) outer->addWidget(pnlStatusBar);
   BuildPlotterButton();
 
-  QMenu* system = TopMenu("System");
+  QMenu* system = ToolsMenu->TopMenu("System");
   system->addSeparator();
   actHalvorixOptions = system->addAction("Halvorix Setup...", this, [this] { actHalvorixOptionsExecute(); });
   actHalvorixOptions->setObjectName("actHalvorixOptions");
   mnuSystemInformation = system->addAction("System information...", this, [this] { mnuSystemInformationClick(); });
   system->addSeparator();
   Exit1 = system->addAction("E&xit", this, [this] { Exit1Click(); });
-  QMenu* display = TopMenu("Display");
+  QMenu* display = ToolsMenu->TopMenu("Display");
   display->addSeparator();
   mnuRoughSeas = display->addAction("Rough Seas", this, [this] { mnuRoughSeasClick(); });
   mnuDynamicDepthRendering =
@@ -305,7 +305,7 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
   if (!r.EnableRH) Supervision->ResetRHStatus();
   if ((r.UseEtopoData != 0) != etopo || r.RebuildNeeded) {
     r.RebuildNeeded = 0;
-    if (!FRunModeRestart) actRefreshExecute();
+    if (!FRunModeRestart) ToolsMenu->actRefreshExecute();
   }
 }
 

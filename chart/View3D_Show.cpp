@@ -79,7 +79,7 @@ void TView3Dfrm::BuildPlotterButton() {
   btnPlotter->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   btnPlotter->setIconSize(QSize(24, 24));
   btnPlotter->setAutoRaise(true);
-  connect(btnPlotter, &QToolButton::clicked, this, [this] { btnPlotterClick(); });
+  connect(btnPlotter, &QToolButton::clicked, this, [this] { Plotter->btnPlotterClick(); });
   if (auto* bar = qobject_cast<QBoxLayout*>(row->layout())) bar->addWidget(btnPlotter);
   ApplyPlotterKind();
 }

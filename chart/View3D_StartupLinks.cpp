@@ -106,7 +106,7 @@ class TStartupLinks : public TStartupArea::TNeeds {
   void StartFrameClock() override { w_.GLCadencer1->setEnabled(true); }
   void SaveAllCameraPresets() override { w_.Cameras->SaveAllCameraPresets(); }
   void ShowVersion(const std::string& text) override { w_.lblVersion->setText(QString::fromStdString(text)); }
-  void PlotterCursorMessage(int64_t wParam, int64_t lParam) override { w_.CursorMessageReceiver(wParam, lParam); }
+  void PlotterCursorMessage(int64_t wParam, int64_t lParam) override { w_.Plotter->CursorMessageReceiver(wParam, lParam); }
   void BoatModelChanged() override { w_.BoatNet->BoatChangedMessage(); }
   void AddProfileToList(const std::string& name) override {
     w_.cbxSavedSettings->addItem(QString::fromStdString(name));

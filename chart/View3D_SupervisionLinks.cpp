@@ -26,7 +26,7 @@ class TSupervisionLinks : public TSupervisionArea::TNeeds {
   void RescaleToCamera() override { w_.BoatNet->RescaleToCamera(); }
   int NetSystem() const override { return w_.FNetSettings.NetOption + 1; }
   void UpdateSearchSector() override { w_.BoatNet->UpdateSearchArea(); }
-  void ShowTideReadout() override { w_.ShowTideReadout(); }
+  void ShowTideReadout() override { w_.ToolsMenu->ShowTideReadout(); }
   void StopFollowingBoat() override {
     if (w_.chkFollow && w_.chkFollow->isChecked()) w_.chkFollow->click();
   }
@@ -46,7 +46,7 @@ class TSupervisionLinks : public TSupervisionArea::TNeeds {
     if (w_.cboNS) w_.cboNS->setCurrentIndex(nav.Latitude >= 0 ? 0 : 1);
   }
   void GotoPositionFields() override { w_.Cameras->btnAcceptposClick(false); }
-  void StartDatabaseBackup() override { w_.mnuBackupClick(); }
+  void StartDatabaseBackup() override { w_.ToolsMenu->mnuBackupClick(); }
   void UpdateCheckBoxColours() override { w_.UpdateCheckBoxColours(); }
 
  private:

@@ -59,7 +59,7 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
   void ShowVersionText() override { w_.lblVersion->setText(QString::fromStdString(w_.Startup->FVersionText)); }
   void ShowRoughSeaLabel() override { w_.UpdateRoughSeaLabel(); }
   void RecolourCheckBoxes() override { w_.UpdateCheckBoxColours(); }
-  QMenu* TopMenu(const QString& caption) override { return w_.TopMenu(caption); }
+  QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   void RebuildAtPositionFields() override { w_.Cameras->btnAcceptposClick(); }
   bool FollowingBoat() const override { return w_.chkFollow->isChecked(); }
   void SetFollowBoatQuietly(bool on) override {

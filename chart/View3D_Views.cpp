@@ -401,14 +401,14 @@ void TView3Dfrm::BuildViewControls() {
   }
 
   // Menus.
-  QMenu* display = TopMenu("Display");
+  QMenu* display = ToolsMenu->TopMenu("Display");
   mnuXSection = display->addAction("Display Cross Section View", this, [this] { mnuXSectionClick(); });
   mnuInfoPanel = display->addAction("Information Panel Options...", this, [this] { mnuInfoPanelClick(); });
   mnuKeepInView = display->addAction("Keep Boat In View");
   mnuKeepInView->setCheckable(true);
   mnuKeepInView->setChecked(true);
-  FPSTest1 = TopMenu("Tools")->addAction("FPS Test", this, [this] { FPSTest1Click(); });
-  QMenu* debug = TopMenu("Debug");
+  FPSTest1 = ToolsMenu->TopMenu("Tools")->addAction("FPS Test", this, [this] { FPSTest1Click(); });
+  QMenu* debug = ToolsMenu->TopMenu("Debug");
   debug->addAction("FPS Test", this, [this] { FPSTest1Click(); });
   QMenu* sizes = debug->addMenu("RegridSize");
   for (int i = 0; i < 3; ++i) {

@@ -695,7 +695,7 @@ TEST_F(CameraTest, WindowKeysHelpBoatSizeWireOutDebugAndRecording) {
 
   // Shift + D + B shows the debug menu with its warning, and hides it again.
   prompts.messages.clear();
-  QAction* debug = window->TopMenu("Debug")->menuAction();
+  QAction* debug = window->ToolsMenu->TopMenu("Debug")->menuAction();
   EXPECT_FALSE(debug->isVisible());
   Key(view, QEvent::KeyPress, Qt::Key_D, Qt::ShiftModifier, "D");
   Key(view, QEvent::KeyPress, Qt::Key_B, Qt::ShiftModifier, "B");

@@ -63,7 +63,7 @@ class ChartMarksTest : public ChartWindowTest {
     ASSERT_TRUE(plotter.ConnectPlotterData());
     reader.SetPath(ConfigRecord.DefaultDB);
     ASSERT_TRUE(reader.Connect());
-    window->MouseOverView = [] { return false; };
+    window->Plotter->MouseOverView = [] { return false; };
   }
   // The plotter's side: every change to a block under its mutex.
   template <typename Fn>
@@ -137,17 +137,17 @@ TEST_F(ChartMarksTest, PlotterMarksAndLinesAppearOnceAndBadEntriesDrawNothing) {
     b.Header[0] = 1;
   });
   window->LoadPlotterPlots(false);
-  ASSERT_EQ(window->MarksCube->childCount(), 2);
-  EXPECT_EQ(window->MarksCube->child(0)->tag, 1);
-  EXPECT_EQ(window->MarksCube->child(1)->tag, 5);
-  auto* sprite = dynamic_cast<sg::Sprite*>(window->MarksCube->child(0));
+  ASSERT_EQ(window->Plotter->MarksCube->childCount(), 2);
+  EXPECT_EQ(window->Plotter->MarksCube->child(0)->tag, 1);
+  EXPECT_EQ(window->Plotter->MarksCube->child(1)->tag, 5);
+  auto* sprite = dynamic_cast<sg::Sprite*>(window->Plotter->MarksCube->child(0));
   ASSERT_NE(sprite, nullptr);
   EXPECT_EQ(sprite->material().texture().image().size(), QSize(24, 24));
   // Lines: the solid-three-point line, the ocean line; nothing for one point
   // or a NaN start.
   std::map<qint64, sg::Lines*> lines;
-  for (int i = 0; i < window->LinesCube->childCount(); ++i)
-    lines[window->LinesCube->child(i)->tag] = dynamic_cast<sg::Lines*>(window->LinesCube->child(i));
+  for (int i = 0; i < window->Plotter->LinesCube->childCount(); ++i)
+    lines[window->Plotter->LinesCube->child(i)->tag] = dynamic_cast<sg::Lines*>(window->Plotter->LinesCube->child(i));
   ASSERT_TRUE(lines.count(1));
   EXPECT_GT(lines[1]->nodes.size(), 2u);
   EXPECT_EQ(lines[1]->pattern, 0xCCCC);
@@ -161,15 +161,15 @@ TEST_F(ChartMarksTest, PlotterMarksAndLinesAppearOnceAndBadEntriesDrawNothing) {
   WithLines([](TPlotterLines& b) { EXPECT_EQ(b.Header[0], 0); });
 
   // Nothing changed: nothing is rebuilt, even when the plotter flags a change.
-  sg::SceneObject* first = window->MarksCube->child(0);
-  const int64_t builds = window->FPlotterMarkBuilds, lineBuilds = window->FPlotterLineBuilds;
+  sg::SceneObject* first = window->Plotter->MarksCube->child(0);
+  const int64_t builds = window->Plotter->FPlotterMarkBuilds, lineBuilds = window->Plotter->FPlotterLineBuilds;
   window->LoadPlotterPlots(false);
   WithMarks([](TPlotterMarks& b) { b.Header[0] = 1; });
   WithLines([](TPlotterLines& b) { b.Header[0] = 1; });
   window->LoadPlotterPlots(false);
-  EXPECT_EQ(window->FPlotterMarkBuilds, builds);
-  EXPECT_EQ(window->FPlotterLineBuilds, lineBuilds);
-  EXPECT_EQ(window->MarksCube->child(0), first);
+  EXPECT_EQ(window->Plotter->FPlotterMarkBuilds, builds);
+  EXPECT_EQ(window->Plotter->FPlotterLineBuilds, lineBuilds);
+  EXPECT_EQ(window->Plotter->MarksCube->child(0), first);
 
   // One entry changes colour: only it is rebuilt; one is cleared: it goes.
   WithMarks([&](TPlotterMarks& b) {
@@ -178,9 +178,9 @@ TEST_F(ChartMarksTest, PlotterMarksAndLinesAppearOnceAndBadEntriesDrawNothing) {
     b.Header[0] = 1;
   });
   window->LoadPlotterPlots(false);
-  ASSERT_EQ(window->MarksCube->childCount(), 1);
-  EXPECT_EQ(window->MarksCube->child(0)->tag, 5);
-  EXPECT_EQ(window->FPlotterMarkBuilds, builds + 1);
+  ASSERT_EQ(window->Plotter->MarksCube->childCount(), 1);
+  EXPECT_EQ(window->Plotter->MarksCube->child(0)->tag, 5);
+  EXPECT_EQ(window->Plotter->FPlotterMarkBuilds, builds + 1);
 }
 
 TEST_F(ChartMarksTest, FlaggedMarksAndLinesAreWrittenUpToTheBlocksEnds) {
@@ -214,8 +214,8 @@ TEST_F(ChartMarksTest, FlaggedMarksAndLinesAreWrittenUpToTheBlocksEnds) {
   MarkTable[size_t(i)].MarkType = -1;
   for (int k = 0; k < 150; ++k) LineNodeTable[size_t(k)] = {2000, 10.0 + k * 0.001, 200.0, 5};
   LineNodeTable[150].Key = -1;
-  window->WritePlotterMarks(false);
-  window->WritePlotterLines(false);
+  window->Plotter->WritePlotterMarks(false);
+  window->Plotter->WritePlotterLines(false);
   WithMarks([](TPlotterMarks& b) {
     EXPECT_EQ(b.Header[1], 1);
     for (int e = 64; e < 96; ++e) {
@@ -249,7 +249,7 @@ TEST_F(ChartMarksTest, FlaggedMarksAndLinesAreWrittenUpToTheBlocksEnds) {
     EXPECT_EQ(lat, 0);
   });
   // Clear only empties this program's entries.
-  window->WritePlotterMarks(true);
+  window->Plotter->WritePlotterMarks(true);
   WithMarks([](TPlotterMarks& b) { EXPECT_EQ(DecodePlotterMark(b.Entries[64]).Lat, 0); });
 }
 
@@ -268,22 +268,22 @@ TEST_F(ChartMarksTest, CursorMessageShowsTheSpriteAndGotoPlotterMovesTheView) {
   EXPECT_NEAR(window->CursorSprite->position().x(), -cx, 1e-2);
   EXPECT_NEAR(window->CursorSprite->position().z(), cy, 1e-2);
   // Both zero hides it (after the 100 ms spacing).
-  window->FLastCursorMessageMs -= 1000;
-  window->CursorMessageReceiver(0, 0);
+  window->Plotter->FLastCursorMessageMs -= 1000;
+  window->Plotter->CursorMessageReceiver(0, 0);
   EXPECT_FALSE(window->CursorSprite->visible);
 
   // A failure while placing the cursor is told and stays in the handler,
   // which still counts the message as handled.
   {
-    auto over = window->MouseOverView;
-    window->MouseOverView = []() -> bool { throw std::runtime_error("no pointer"); };
-    window->FLastCursorMessageMs -= 1000;
-    const int64_t before = window->FLastCursorMessageMs;
-    EXPECT_NO_THROW(window->CursorMessageReceiver(int64_t(std::llround(lat * 1e6)), int64_t(std::llround(lon * 1e6))));
+    auto over = window->Plotter->MouseOverView;
+    window->Plotter->MouseOverView = []() -> bool { throw std::runtime_error("no pointer"); };
+    window->Plotter->FLastCursorMessageMs -= 1000;
+    const int64_t before = window->Plotter->FLastCursorMessageMs;
+    EXPECT_NO_THROW(window->Plotter->CursorMessageReceiver(int64_t(std::llround(lat * 1e6)), int64_t(std::llround(lon * 1e6))));
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0], "Error in CursorMessageReceiver. no pointer");
-    EXPECT_GT(window->FLastCursorMessageMs, before);
-    window->MouseOverView = over;
+    EXPECT_GT(window->Plotter->FLastCursorMessageMs, before);
+    window->Plotter->MouseOverView = over;
     prompts.messages.clear();
   }
 
@@ -298,7 +298,7 @@ TEST_F(ChartMarksTest, CursorMessageShowsTheSpriteAndGotoPlotterMovesTheView) {
   };
   centre(std::numeric_limits<double>::quiet_NaN(), kLon);
   const QVector3D before = window->BoatCube->position();
-  window->btnPlotterClick();
+  window->Plotter->btnPlotterClick();
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0].rfind("Invalid coordinates from Plotter. Lat:", 0), 0u);
   EXPECT_EQ(window->BoatCube->position(), before);
@@ -306,7 +306,7 @@ TEST_F(ChartMarksTest, CursorMessageShowsTheSpriteAndGotoPlotterMovesTheView) {
   // A good centre moves the boat model and the raster there.
   const double goLat = kLat + 0.05, goLon = kLon - 0.05;
   centre(goLat, goLon);
-  window->btnPlotterClick();
+  window->Plotter->btnPlotterClick();
   t.restart();
   while (window->FViewLatitude != goLat || window->chkFollow->isChecked()) {
     if (t.elapsed() > 20000) break;
@@ -513,9 +513,9 @@ TEST_F(ChartMarksTest, TargetsStandAtTheirDestinationPoints) {
   window->Marks->mnuTracking->setChecked(true);
   ASSERT_TRUE(writer.AddTarget(7, 1, 0.5f, 90, 45, 10, 0.2f, 3));
   ASSERT_TRUE(writer.AddTarget(8, 1, 0.3f, 180, 0, 5, 0.1f, 1));
-  window->ReadTargets();
-  ASSERT_EQ(window->dcTargets->childCount(), 2);
-  sg::SceneObject* t7 = window->dcTargets->findChild("Target7", false);
+  window->Plotter->ReadTargets();
+  ASSERT_EQ(window->Plotter->dcTargets->childCount(), 2);
+  sg::SceneObject* t7 = window->Plotter->dcTargets->findChild("Target7", false);
   ASSERT_NE(t7, nullptr);
   EXPECT_EQ(t7->tag, 7);
   // Where the boat's position plus 0.5 nm east lies.
@@ -530,17 +530,17 @@ TEST_F(ChartMarksTest, TargetsStandAtTheirDestinationPoints) {
   EXPECT_NEAR(t7->position().z(), cy, 0.05);
   // The same number again moves the model instead of adding one, and the
   // shown target's read-out follows.
-  window->FSelectedTarget = t7;
-  window->mnuTargetDataClick();
-  EXPECT_EQ(window->hudTarget->text, "waiting next update...");
+  window->Plotter->FSelectedTarget = t7;
+  window->Plotter->mnuTargetDataClick();
+  EXPECT_EQ(window->Plotter->hudTarget->text, "waiting next update...");
   ASSERT_TRUE(writer.AddTarget(7, 1, 1.0f, 0, 90, 12.5f, 0.25f, 4));
-  window->ReadTargets();
-  EXPECT_EQ(window->dcTargets->childCount(), 2);
-  EXPECT_EQ(window->hudTarget->text.toStdString(), "Spd:12.5kt Rng:1.0nm Brg:0 Hdg:90\n\r CPA:0.3nm CPAT:4.0m");
+  window->Plotter->ReadTargets();
+  EXPECT_EQ(window->Plotter->dcTargets->childCount(), 2);
+  EXPECT_EQ(window->Plotter->hudTarget->text.toStdString(), "Spd:12.5kt Rng:1.0nm Brg:0 Hdg:90\n\r CPA:0.3nm CPAT:4.0m");
   EXPECT_GT(t7->position().z(), boat.z());
-  window->mnuClearallTargetsClick();
-  EXPECT_EQ(window->dcTargets->childCount(), 0);
-  EXPECT_TRUE(window->hudTarget->text.isEmpty());
+  window->Plotter->mnuClearallTargetsClick();
+  EXPECT_EQ(window->Plotter->dcTargets->childCount(), 0);
+  EXPECT_TRUE(window->Plotter->hudTarget->text.isEmpty());
 }
 
 }  // namespace
@@ -568,7 +568,7 @@ TEST_F(ChartMarksTest, ScreenshotShowsPlotterMarksAndLinesOverTheSeabed) {
     b.Header[0] = 1;
   });
   window->LoadPlotterPlots(false);
-  ASSERT_EQ(window->MarksCube->childCount(), 6);
+  ASSERT_EQ(window->Plotter->MarksCube->childCount(), 6);
   for (int i = 0; i < 5; ++i) {
     Pass();
     window->GLSceneViewer1->update();
@@ -897,19 +897,19 @@ TEST_F(ChartMarksPanelTest, TargetModelAndItsSmokeTrailFollowTheTarget) {
   Start();
   window->Marks->mnuTracking->setChecked(true);
   ASSERT_TRUE(writer.AddTarget(4, 1, 0.2f, 45, 90, 8, 0.1f, 2));
-  window->ReadTargets();
-  auto* target = dynamic_cast<sg::FreeForm*>(window->dcTargets->findChild("Target4", false));
+  window->Plotter->ReadTargets();
+  auto* target = dynamic_cast<sg::FreeForm*>(window->Plotter->dcTargets->findChild("Target4", false));
   ASSERT_NE(target, nullptr);
   EXPECT_GT(target->boundingRadius(), 0.5f);  // the model loaded
   // Its bow points along its heading (90: east, which is -x in the scene).
   EXPECT_NEAR(target->direction().x(), -1, 1e-3);
   EXPECT_NEAR(target->direction().z(), 0, 1e-3);
 
-  window->FSelectedTarget = target;
+  window->Plotter->FSelectedTarget = target;
   window->Marks->mnuTrackTargetClick();
   window->Marks->mnuTrackTargetClick();  // one trail a target
-  ASSERT_EQ(window->dcTargets->childCount(), 2);
-  auto* trail = dynamic_cast<sg::Trail*>(window->dcTargets->findChild("TrailTarget4", false));
+  ASSERT_EQ(window->Plotter->dcTargets->childCount(), 2);
+  auto* trail = dynamic_cast<sg::Trail*>(window->Plotter->dcTargets->findChild("TrailTarget4", false));
   ASSERT_NE(trail, nullptr);
   EXPECT_EQ(trail->follow, target);
   EXPECT_EQ(trail->vertexLimit, 300);
@@ -918,13 +918,13 @@ TEST_F(ChartMarksPanelTest, TargetModelAndItsSmokeTrailFollowTheTarget) {
   double t = 0;
   for (float range : {0.21f, 0.22f, 0.23f}) {
     ASSERT_TRUE(writer.AddTarget(4, 1, range, 45, 90, 8, 0.1f, 2));
-    window->ReadTargets();
+    window->Plotter->ReadTargets();
     window->Scene->progress(0.1, t += 0.1);
   }
   ASSERT_GE(trail->marks().size(), 3u);
   EXPECT_NEAR(trail->marks().back().at.x(), target->absolutePosition().x(), 1e-3);
-  window->mnuClearallTargetsClick();
-  EXPECT_EQ(window->dcTargets->childCount(), 0);
+  window->Plotter->mnuClearallTargetsClick();
+  EXPECT_EQ(window->Plotter->dcTargets->childCount(), 0);
 }
 
 TEST_F(ChartMarksPanelTest, MenusCarryTheMarksBearingAndPlotterCommands) {
@@ -940,8 +940,8 @@ TEST_F(ChartMarksPanelTest, MenusCarryTheMarksBearingAndPlotterCommands) {
     };
     return walk(menu);
   };
-  QMenu* marks = window->TopMenu("Marks");
-  QMenu* plotter = window->TopMenu("Plotter");
+  QMenu* marks = window->ToolsMenu->TopMenu("Marks");
+  QMenu* plotter = window->ToolsMenu->TopMenu("Plotter");
   for (const char* t : {"Red Fish", "Add Danger Sign", "Add Red Line", "Add Line Help", "View Mark Records",
                         "View Line Records", "Bearing From Boat", "Bearing From Net", "Point to Point",
                         "Cancel Bearing", "Drop Fish"})
@@ -1029,8 +1029,8 @@ TEST_F(ChartMarksPanelTest, ScreenshotsOfBearingModeAndTheMarksPanel) {
   double t = 0;
   for (float range : {0.06f, 0.07f, 0.08f, 0.09f, 0.10f}) {
     ASSERT_TRUE(writer.AddTarget(3, 1, range, 300, 60, 9, 0.05f, 1));
-    window->ReadTargets();
-    window->FSelectedTarget = window->dcTargets->findChild("Target3", false);
+    window->Plotter->ReadTargets();
+    window->Plotter->FSelectedTarget = window->Plotter->dcTargets->findChild("Target3", false);
     window->Marks->mnuTrackTargetClick();
     window->Scene->progress(0.1, t += 0.1);
   }

@@ -112,7 +112,7 @@ class ChartMouseTest : public ChartWindowTest {
     Database();
     Fix(kLat, kLon, 25);
     Create();
-    window->MouseOverView = [] { return true; };
+    window->Plotter->MouseOverView = [] { return true; };
     window->resize(1280, 768);  // the view its pixel offsets were made for
     window->FormShow();
     Pass();
@@ -243,7 +243,7 @@ TEST_F(ChartMouseTest, TheReadoutFollowsTheCursorAndIsMirroredToThePlotterAndWin
   window->FHeightSource->CellToLatLong(-at.x(), at.z(), lat, lon);
   EXPECT_NEAR(double(gotLat) / 1e6, lat, 1e-5);  // single precision on the way
   EXPECT_NEAR(double(gotLon) / 1e6, lon, 1e-5);
-  EXPECT_TRUE(window->FCursorInView);
+  EXPECT_TRUE(window->Plotter->FCursorInView);
 
   // The same text is not assigned again; a move during a drag is not mirrored.
   const int64_t assigned = window->FCursorTextAssignments;
@@ -484,7 +484,7 @@ float SignedAngle(const QVector3D& from, const QVector3D& to) {
 
 TEST_F(ChartMouseTest, DriftAngleClickDrawsALineThatKeepsItsAngleToTheHeading) {
   Start();
-  QList<QAction*> display = window->TopMenu("Display")->actions();
+  QList<QAction*> display = window->ToolsMenu->TopMenu("Display")->actions();
   ASSERT_TRUE(display.contains(window->DriftAngle1));
   sg::Lines* drift = window->DriftLine;
   ASSERT_NE(drift, nullptr);

@@ -37,7 +37,7 @@ TEST_F(ChartSessionTest, SigtermWhileTrackingStoresTheTrackAndTheSettingsUnasked
   Database();
   Fix(kLat, kLon, 12.5);
   Create();
-  window->MouseOverView = [] { return false; };
+  window->Plotter->MouseOverView = [] { return false; };
   window->FTrackCycleMs = 5;
   window->FormShow();
   InstallTerminationHandler([] {

@@ -73,7 +73,7 @@ class ChartSettingsTest : public ChartWindowTest {
     RunMode(inshore);
     Database();
     Create();
-    window->MouseOverView = [] { return false; };
+    window->Plotter->MouseOverView = [] { return false; };
   }
   bool Until(const std::function<bool()>& done, int seconds = 20) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -647,7 +647,7 @@ TEST_F(ChartSettingsTest, ShowSetsThePlotterButtonTheMarksLockTheDepthTickAndThe
                        {"DisplayWireData", c.stored ? "1" : "0"}});
     ConfigRecord.WireFrame = c.stored ? 1 : 0;
     Create();
-    window->MouseOverView = [] { return false; };
+    window->Plotter->MouseOverView = [] { return false; };
     HalvorixRecord.PlotterKind = uint8_t(c.kind);
     EXPECT_EQ(window->QuillmarproFrm, nullptr);
     window->resize(1100, 800);
@@ -723,7 +723,7 @@ TEST_F(ChartSettingsTest, ShowUsesTheSmallFontOnANarrowWindow) {
     // No placement saved by the window before: the show keeps the size asked.
     std::filesystem::remove(ConfigRecord.DataPath + "/" + TView3Dfrm::PlacementFileName());
     Create();
-    window->MouseOverView = [] { return false; };
+    window->Plotter->MouseOverView = [] { return false; };
     window->resize(width, 700);
     const int normal = window->txtDepth->font->charHeight();
     window->FormShow();

@@ -140,7 +140,7 @@ TEST_F(ChartToolsTest, PaletteChangesKeepTheTilesAndOnlyANewContourIntervalRebui
 TEST_F(ChartToolsTest, ViewThumbnailIsTheViewOnWhiteAtPreviewSize) {
   // A wide view: the picture fills the width, white bands above and below.
   SurveyedWindow(1260, 640);
-  const std::string jpeg = window->SaveViewThumbnail();
+  const std::string jpeg = window->ToolsMenu->SaveViewThumbnail();
   EXPECT_EQ(jpeg, data + "/Kelpak/tmp.jpg");
   EXPECT_FALSE(std::filesystem::exists(data + "/Kelpak/tmp.bmp"));
   const QImage thumb = readJpeg(QString::fromStdString(jpeg));
@@ -170,7 +170,7 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
   HalvorixRecord.EnableRH = 1;
 
   bool ran = false;
-  window->PackageDialogRunner = [&](TfrmKelpak& dlg) {
+  window->ToolsMenu->PackageDialogRunner = [&](TfrmKelpak& dlg) {
     ran = true;
     EXPECT_EQ(TdlgProgress::Current(), nullptr) << "the progress window closes before the package window";
     EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.tabCreate);
@@ -193,7 +193,7 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
     dlg.btnCreateClick();
     dlg.hide();
   };
-  window->mnuKelpakCreateClick();
+  window->ToolsMenu->mnuKelpakCreateClick();
   ASSERT_TRUE(ran);
   EXPECT_TRUE(window->chkFollow->isChecked());
   const std::string package = data + "/Kelpak/Bay survey";
@@ -216,7 +216,7 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
   ASSERT_GT(std::fabs(window->FCentreLat - centreLat), 0.05);
 
   ran = false;
-  window->PackageDialogRunner = [&](TfrmKelpak& dlg) {
+  window->ToolsMenu->PackageDialogRunner = [&](TfrmKelpak& dlg) {
     ran = true;
     EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.tabManage);
     ASSERT_EQ(dlg.gridManage->rowCount(), 1);
@@ -227,7 +227,7 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
     dlg.grab().save(QString::fromStdString(ShotFolder(data) + "/kelpak_manage.png"));
     dlg.btnGotoClick();
   };
-  window->mnuKelpakManageClick();
+  window->ToolsMenu->mnuKelpakManageClick();
   ASSERT_TRUE(ran);
   // Minutes are shown to three decimals: within two metres.
   EXPECT_NEAR(window->FCentreLat, centreLat, 2e-5);
@@ -241,8 +241,8 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
 
   // Closing the manage page without a choice leaves the chart where it is.
   const double lat = window->FCentreLat;
-  window->PackageDialogRunner = [](TfrmKelpak&) {};
-  window->mnuKelpakManageClick();
+  window->ToolsMenu->PackageDialogRunner = [](TfrmKelpak&) {};
+  window->ToolsMenu->mnuKelpakManageClick();
   EXPECT_EQ(window->FCentreLat, lat);
 }
 
@@ -251,9 +251,9 @@ TEST_F(ChartToolsTest, AFailedPreviewEndsTheCreateWithTheMessageAndFollowBoatAsI
   // A file where the package folder should be.
   std::ofstream(data + "/Kelpak") << "not a folder";
   bool ran = false;
-  window->PackageDialogRunner = [&](TfrmKelpak&) { ran = true; };
+  window->ToolsMenu->PackageDialogRunner = [&](TfrmKelpak&) { ran = true; };
   prompts.messages.clear();
-  window->mnuKelpakCreateClick();
+  window->ToolsMenu->mnuKelpakCreateClick();
   EXPECT_FALSE(ran);
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_NE(prompts.messages[0].find("Could not prepare the Kelpak map."), std::string::npos) << prompts.messages[0];
@@ -287,16 +287,16 @@ TEST_F(ChartToolsTest, NetDialogLengthsFollowTheDepthUnit) {
   window->FNetSettings.Spread = 120;
   window->FNetSettings.Opening = 13;
   struct UnitCase {
-    void (TView3Dfrm::*click)();
+    void (TToolsMenuArea::*click)();
     const char* label;
   };
-  const UnitCase units[] = {{&TView3Dfrm::Feet1Click, "(ft)"},
-                            {&TView3Dfrm::Fathoms1Click, "(fm)"},
-                            {&TView3Dfrm::MetersClick, "(m)"},
-                            {&TView3Dfrm::Fathoms1Click, "(fm)"},
-                            {&TView3Dfrm::MetersClick, "(m)"}};
+  const UnitCase units[] = {{&TToolsMenuArea::Feet1Click, "(ft)"},
+                            {&TToolsMenuArea::Fathoms1Click, "(fm)"},
+                            {&TToolsMenuArea::MetersClick, "(m)"},
+                            {&TToolsMenuArea::Fathoms1Click, "(fm)"},
+                            {&TToolsMenuArea::MetersClick, "(m)"}};
   for (const UnitCase& u : units) {
-    (window.get()->*u.click)();
+    (window->ToolsMenu.get()->*u.click)();
     for (QLabel* l : net.lblUnit) EXPECT_EQ(l->text().toStdString(), u.label);
     for (const Length& l : lengths)
       EXPECT_EQ(l.edit->GetSciIntegerValue(), int(std::lround(MetresToDepthUnit(float(l.metres))))) << u.label;
@@ -304,9 +304,9 @@ TEST_F(ChartToolsTest, NetDialogLengthsFollowTheDepthUnit) {
     EXPECT_EQ(net.WireEdit->GetSciIntegerValue(), window->spnWireOut->value());
   }
   // 2000 m in feet is beyond the box's maximum in metres: not clipped.
-  window->Feet1Click();
+  window->ToolsMenu->Feet1Click();
   EXPECT_EQ(window->spnWireOut->value(), 6562);
-  window->MetersClick();
+  window->ToolsMenu->MetersClick();
   window->NetFrm = nullptr;
 }
 
@@ -318,7 +318,7 @@ TEST_F(ChartToolsTest, TheApplyNetDialogShowsAndFollowsTheDepthUnit) {
   Database();
   Create();
   window->FormShow();
-  window->Feet1Click();
+  window->ToolsMenu->Feet1Click();
   ASSERT_EQ(DepthUnit, 2);
   window->FNetSettings.NetLength = 60;
   window->FNetSettings.Sweep = 100;
@@ -340,7 +340,7 @@ TEST_F(ChartToolsTest, TheApplyNetDialogShowsAndFollowsTheDepthUnit) {
   EXPECT_FLOAT_EQ(window->FNetSettings.Opening, 12);  // 39 ft
   EXPECT_FLOAT_EQ(window->FNetSettings.Spread, 40);   // 131 ft
 
-  window->Fathoms1Click();
+  window->ToolsMenu->Fathoms1Click();
   for (QLabel* l : net.lblUnit) EXPECT_EQ(l->text().toStdString(), "(fm)");
   EXPECT_EQ(net.NetLength->GetSciIntegerValue(), 33);   // 60 m
   EXPECT_EQ(net.SweepEdit->GetSciIntegerValue(), 55);   // 100 m
@@ -351,7 +351,7 @@ TEST_F(ChartToolsTest, TheApplyNetDialogShowsAndFollowsTheDepthUnit) {
   EXPECT_FLOAT_EQ(window->FNetSettings.Sweep, 100);
   EXPECT_FLOAT_EQ(window->FNetSettings.Opening, 12);
   EXPECT_NEAR(net.Geometry.WireOut, 300, 0.5);
-  window->MetersClick();
+  window->ToolsMenu->MetersClick();
   EXPECT_EQ(net.NetLength->GetSciIntegerValue(), 60);
   EXPECT_EQ(net.WireEdit->GetSciIntegerValue(), 300);
 }

@@ -28,7 +28,7 @@ class ChartTracksTest : public ChartWindowTest {
     Fix(kLat, kLon, 12.5);
     Create();
     window->FTrackCycleMs = 5;
-    window->MouseOverView = [] { return false; };
+    window->Plotter->MouseOverView = [] { return false; };
   }
   // Fixes 60 m apart northwards until the line has n nodes.
   void Record(int n) {

@@ -89,7 +89,7 @@ class ChartViewsTest : public ChartWindowTest {
   // "Refresh Terrain" over the database; the frame loop takes the new raster.
   void Reload() {
     window->FHeightSource->ForceReload = true;
-    window->actRefreshExecute();
+    window->ToolsMenu->actRefreshExecute();
     Pass();
     QCoreApplication::processEvents();
   }

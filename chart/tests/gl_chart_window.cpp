@@ -674,25 +674,25 @@ TEST_F(ChartWindowTest, DepthUnitsConvertTheRangeAndIntervalAndBack) {
   WriteUserSetting("Pal-ContourInterval", "f", 10.0);
   Create();
   const auto deep = window->FDepthPalette->GetEntry(0).Z1;
-  window->Feet1Click();
+  window->ToolsMenu->Feet1Click();
   EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "9842");
   EXPECT_EQ(window->Palettes->cbxContourInterval->currentText().toStdString(), "33");
   EXPECT_EQ(window->Palettes->lblUnit->text().toStdString(), "ft");
   EXPECT_EQ(window->Palettes->DepthLegend->toolTip().toStdString(), "Feet");
-  EXPECT_TRUE(window->Feet1->isChecked());
+  EXPECT_TRUE(window->ToolsMenu->Feet1->isChecked());
   EXPECT_NEAR(window->FDepthPalette->GetEntry(0).Z1, deep, 2);  // the same depths on the terrain
-  window->MetersClick();
+  window->ToolsMenu->MetersClick();
   EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "3000");
   EXPECT_EQ(window->Palettes->minDepth->currentText().toStdString(), "0");
   // Fathoms show the interval with two decimals (33 ft is 5.50 fm).
-  window->Fathoms1Click();
+  window->ToolsMenu->Fathoms1Click();
   EXPECT_EQ(window->Palettes->cbxContourInterval->currentText().toStdString(), "5.50");
   EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "1640");
-  window->MetersClick();
+  window->ToolsMenu->MetersClick();
   window->Palettes->maxDepth->setEditText("3000");
   // An interval that is not a number takes 10 and the unit still changes.
   window->Palettes->cbxContourInterval->setCurrentText("abc");
-  window->Feet1Click();
+  window->ToolsMenu->Feet1Click();
   EXPECT_EQ(window->Palettes->cbxContourInterval->currentText().toStdString(), "33");
   EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "9842");
   // Feet below 1: the note, and the third item.
@@ -701,7 +701,7 @@ TEST_F(ChartWindowTest, DepthUnitsConvertTheRangeAndIntervalAndBack) {
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "Please note: When using feet for depth units, 1 is the minimum contour interval");
   EXPECT_EQ(window->Palettes->cbxContourInterval->currentIndex(), 2);
-  window->MetersClick();
+  window->ToolsMenu->MetersClick();
 }
 
 TEST_F(ChartWindowTest, TideRowFromTheShipRecord) {
@@ -712,11 +712,11 @@ TEST_F(ChartWindowTest, TideRowFromTheShipRecord) {
   ASSERT_TRUE(writer.SetTide(1.2));
   ASSERT_TRUE(writer.SetTideStream(chStreamSpeed, 0.8f));
   ASSERT_TRUE(writer.SetTideStream(chStreamDirection, 45));
-  window->ShowTideReadout();
+  window->ToolsMenu->ShowTideReadout();
   EXPECT_EQ(window->FInfoRows["Tide"].Text, "1.2m 0.8kt 45\u00BA");
   EXPECT_FLOAT_EQ(window->FTideHeight, 1.2f);
   ASSERT_TRUE(writer.SetIntChannel(chTideActive, 0));
-  window->ShowTideReadout();
+  window->ToolsMenu->ShowTideReadout();
   EXPECT_EQ(window->FInfoRows["Tide"].Text, "");
   EXPECT_EQ(window->FTideHeight, 0);
 }
@@ -745,45 +745,45 @@ TEST_F(ChartWindowTest, OutsideProgramsStartWithTheirSwitchesAndNoShell) {
   };
   window->show();
   // Missing: nothing happens, not even the question.
-  window->mnuRestoreClick();
+  window->ToolsMenu->mnuRestoreClick();
   EXPECT_TRUE(prompts.questions.empty());
   EXPECT_TRUE(window->isVisible());
   // Not executable: the message, and the chart stays open.
   standIn("dastrune", false);
   prompts.answers = {true};
-  window->ValidateDatabase1Click();
+  window->ToolsMenu->ValidateDatabase1Click();
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "Could not start " + install + "/dastrune");
   EXPECT_TRUE(window->isVisible());
   // Backup leaves the chart open; restore closes it once the tool runs.
   standIn("dastrune", true);
-  window->mnuBackupClick();
+  window->ToolsMenu->mnuBackupClick();
   EXPECT_EQ(recorded(), "\n");
   EXPECT_TRUE(window->isVisible());
   prompts.answers = {true};
-  window->mnuRestoreClick();
+  window->ToolsMenu->mnuRestoreClick();
   EXPECT_EQ(recorded(), "/r|\n");
   EXPECT_FALSE(window->isVisible());
   window->show();
   standIn("pelorin", true);
   prompts.answers = {true};
-  window->mnuPelorinClick();
+  window->ToolsMenu->mnuPelorinClick();
   EXPECT_EQ(recorded(), "/p|\n");
   EXPECT_FALSE(window->isVisible());
   // The logs go to the viewer, or say why not.
   std::vector<std::string> opened;
-  window->OpenWithViewer = [&](const std::string& p) {
+  window->ToolsMenu->OpenWithViewer = [&](const std::string& p) {
     opened.push_back(p);
     return true;
   };
   prompts.messages.clear();
   std::filesystem::remove(data + "/BootLog.txt");
   std::filesystem::remove(data + "/bootlog.txt");
-  window->mnuViewbootlogClick();
+  window->ToolsMenu->mnuViewbootlogClick();
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "Can not open " + data + "/BootLog.txt");
   std::ofstream(data + "/BootLog.txt") << "x";
-  window->mnuViewbootlogClick();
+  window->ToolsMenu->mnuViewbootlogClick();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], data + "/BootLog.txt");
 }

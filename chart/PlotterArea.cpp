@@ -1,24 +1,20 @@
 // The chart window's plotter link and radar targets.
-#include <QApplication>
-#include <QCheckBox>
-#include <QColorDialog>
-#include <QCursor>
+#include "chart/PlotterArea.h"
+
 #include <QDateTime>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "chart/PlotterLink.h"
-#include "chart/View3D.h"
 #include "controls/Prompt.h"
 #include "foundation/Format.h"
 #include "foundation/Settings.h"
 #include "foundation/LLFunctions.h"
 #include "foundation/Records.h"
 #include "foundation/UnitConversion.h"
-#include "mapedit/QuillmarproFrm.h"
 #include "platform/Messages.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scene/MarksLines.h"
@@ -67,16 +63,25 @@ void AddDropLine(sg::SceneObject& o, const sg::Colour& colour) {
 
 }  // namespace
 
+TPlotterArea::TPlotterArea(TChartContext& ctx, TNeeds& needs) : ctx_(ctx), needs_(needs) {}
+
+TPlotterArea::~TPlotterArea() = default;
+
+bool TPlotterArea::OverView() const {
+  return MouseOverView ? MouseOverView() : (ctx_.Viewer && ctx_.Viewer->underMouse());
+}
+
 // ---- the plotter's marks and lines into the scene --------------------------------
 
-void TView3Dfrm::LoadPlotterPlots(bool force) {
-  if (HalvorixRecord.SharedMemoryVersion < 2 || !HalvorixRecord.SharePlotter || !FPlotterUsable || !FShipData) return;
-  if (!MarksCube || !LinesCube || !FHeightSource) return;
+void TPlotterArea::LoadPlotterPlots(bool force) {
+  const THalvorixRecord& rec = *ctx_.Settings;
+  if (rec.SharedMemoryVersion < 2 || !rec.SharePlotter || !FPlotterUsable || !ctx_.Ship) return;
+  if (!MarksCube || !LinesCube || !ctx_.HeightSource) return;
   const bool wanted = force || FPlotterChanged;
   // Marks.
   TPlotterMarks* marks = nullptr;
-  if (FShipData->GetPlotterMarks(marks)) {
-    BlockLock lock(FShipData->PlotterMarksBlock());
+  if (ctx_.Ship->GetPlotterMarks(marks)) {
+    BlockLock lock(ctx_.Ship->PlotterMarksBlock());
     if (lock && (wanted || marks->Header[0] != 0)) {
       for (int i = MarksCube->childCount() - 1; i >= 0; --i) {
         sg::SceneObject* o = MarksCube->child(i);
@@ -104,8 +109,8 @@ void TView3Dfrm::LoadPlotterPlots(bool force) {
   }
   // Lines.
   TPlotterLines* lines = nullptr;
-  if (!FShipData->GetPlotterLines(lines)) return;
-  BlockLock lock(FShipData->PlotterLinesBlock());
+  if (!ctx_.Ship->GetPlotterLines(lines)) return;
+  BlockLock lock(ctx_.Ship->PlotterLinesBlock());
   if (!lock || !(wanted || lines->Header[0] != 0)) return;
   for (int i = LinesCube->childCount() - 1; i >= 0; --i) {
     sg::SceneObject* o = LinesCube->child(i);
@@ -131,25 +136,26 @@ void TView3Dfrm::LoadPlotterPlots(bool force) {
   FPlotterChanged = false;
 }
 
-void TView3Dfrm::AddPlotterMark(uint8_t symbol, int number, int32_t colour, double longitude, double latitude) {
+void TPlotterArea::AddPlotterMark(uint8_t symbol, int number, int32_t colour, double longitude, double latitude) {
+  const THalvorixRecord& rec = *ctx_.Settings;
   auto sprite = std::make_unique<sg::Sprite>(QString("PlotterMark%1").arg(number));
   sprite->tag = number;
-  const float size = std::max(1, HalvorixRecord.PlotterMarkSize) * 6.0f;
+  const float size = std::max(1, rec.PlotterMarkSize) * 6.0f;
   sprite->width = sprite->height = size;
   float x = 0, z = 0;
-  FHeightSource->LatLongToCell(latitude, longitude, x, z);
-  const QVector3D at(-x * TerrainRenderer1->scale().x(), 0, z * TerrainRenderer1->scale().y());
+  ctx_.HeightSource->LatLongToCell(latitude, longitude, x, z);
+  const QVector3D at(-x * ctx_.Parts.TerrainRenderer1->scale().x(), 0, z * ctx_.Parts.TerrainRenderer1->scale().y());
   float ground = 0;
   {
-    TReadGuard read(FHeightSource->Lock);
-    ground = TerrainRenderer1->InterpolatedHeight(at);
+    TReadGuard read(ctx_.HeightSource->Lock);
+    ground = ctx_.Parts.TerrainRenderer1->InterpolatedHeight(at);
   }
   // The symbol stands on its height rather than half in the seabed.
   sprite->setPosition(
-      at.x(), ground + float(DepthToSceneHeight(DepthUnitToMetres(float(HalvorixRecord.PlotterMarkHeight)))) + size / 2,
+      at.x(), ground + float(needs_.SceneHeightOfDepth(DepthUnitToMetres(float(rec.PlotterMarkHeight)))) + size / 2,
       at.z());
   sg::Material& m = sprite->material();
-  m.texture().setImage(PlotterMarkImage(HalvorixRecord.PlotterKind, symbol, colour, FOndrixImages));
+  m.texture().setImage(PlotterMarkImage(rec.PlotterKind, symbol, colour, FOndrixImages));
   m.texture().enabled = true;
   m.diffuse = sg::Colour(1, 1, 1, 1);
   m.ignoreLighting = true;
@@ -158,7 +164,8 @@ void TView3Dfrm::AddPlotterMark(uint8_t symbol, int number, int32_t colour, doub
   ++FPlotterMarkBuilds;
 }
 
-void TView3Dfrm::AddPlotterLine(int number, const TPlotterLine& slot) {
+void TPlotterArea::AddPlotterLine(int number, const TPlotterLine& slot) {
+  const THalvorixRecord& rec = *ctx_.Settings;
   auto line = std::make_unique<sg::Lines>(QString("PlotterLine%1").arg(number));
   line->lineWidth = 6;
   line->antiAliased = true;
@@ -167,16 +174,16 @@ void TView3Dfrm::AddPlotterLine(int number, const TPlotterLine& slot) {
   line->pattern = PlotterLinePattern(PlotterLineStyle(slot));
   line->tag = number;
   const int count = PlotterLinePointCount(slot);
-  const float lift = float(DepthToSceneHeight(DepthUnitToMetres(float(HalvorixRecord.PlotterLineHeight))));
-  const float sx = TerrainRenderer1->scale().x(), sz = TerrainRenderer1->scale().y();
+  const float lift = float(needs_.SceneHeightOfDepth(DepthUnitToMetres(float(rec.PlotterLineHeight))));
+  const float sx = ctx_.Parts.TerrainRenderer1->scale().x(), sz = ctx_.Parts.TerrainRenderer1->scale().y();
   // Only the part over the raster is sampled: a line across an ocean makes
   // as many nodes as one across the window.
-  const QRectF window(QPointF(FHeightSource->WindowLeft, FHeightSource->WindowBottom),
-                      QPointF(FHeightSource->WindowRight, FHeightSource->WindowTop));
-  TReadGuard read(FHeightSource->Lock);
+  const QRectF window(QPointF(ctx_.HeightSource->WindowLeft, ctx_.HeightSource->WindowBottom),
+                      QPointF(ctx_.HeightSource->WindowRight, ctx_.HeightSource->WindowTop));
+  TReadGuard read(ctx_.HeightSource->Lock);
   auto node = [&](const QPoint& c) {
     const QVector3D at(-float(c.x()) * sx, 0, float(c.y()) * sz);
-    line->addNode({at.x(), TerrainRenderer1->InterpolatedHeight(at) + lift, at.z()});
+    line->addNode({at.x(), ctx_.Parts.TerrainRenderer1->InterpolatedHeight(at) + lift, at.z()});
   };
   std::vector<QPoint> samples;
   for (int i = 0; i + 1 < count; ++i) {
@@ -185,8 +192,8 @@ void TView3Dfrm::AddPlotterLine(int number, const TPlotterLine& slot) {
     ReadPlotterPoint(slot.Points[i + 1], lat2, lon2);
     if (!UsablePlotterPosition(lat1, lon1) || !UsablePlotterPosition(lat2, lon2)) continue;
     float ax, ay, bx, by;
-    FHeightSource->LatLongToCell(lat1, lon1, ax, ay);
-    FHeightSource->LatLongToCell(lat2, lon2, bx, by);
+    ctx_.HeightSource->LatLongToCell(lat1, lon1, ax, ay);
+    ctx_.HeightSource->LatLongToCell(lat2, lon2, bx, by);
     QPointF a(ax, ay), b(bx, by);
     if (!ClipSegment(a, b, window)) continue;
     const QPoint ca(int(std::lround(a.x())), int(std::lround(a.y())));
@@ -202,11 +209,12 @@ void TView3Dfrm::AddPlotterLine(int number, const TPlotterLine& slot) {
 
 // ---- this program's marks and lines to the plotter --------------------------------
 
-void TView3Dfrm::WritePlotterMarks(bool clearOnly) {
-  if (!FPlotterUsable || !HalvorixRecord.SharePlotter || HalvorixRecord.SharedMemoryVersion < 1 || !FShipData) return;
+void TPlotterArea::WritePlotterMarks(bool clearOnly) {
+  const THalvorixRecord& rec = *ctx_.Settings;
+  if (!FPlotterUsable || !rec.SharePlotter || rec.SharedMemoryVersion < 1 || !ctx_.Ship) return;
   TPlotterMarks* marks = nullptr;
-  if (!FShipData->GetPlotterMarks(marks)) return;
-  BlockLock lock(FShipData->PlotterMarksBlock());
+  if (!ctx_.Ship->GetPlotterMarks(marks)) return;
+  BlockLock lock(ctx_.Ship->PlotterMarksBlock());
   if (!lock) return;
   for (int i = 0; i < kPlotterOwnMarkCount; ++i) EncodePlotterMark(marks->Entries[kPlotterOwnMarkFirst + i], {});
   if (!clearOnly) {
@@ -230,11 +238,12 @@ void TView3Dfrm::WritePlotterMarks(bool clearOnly) {
   marks->Header[1] = 1;
 }
 
-void TView3Dfrm::WritePlotterLines(bool clearOnly) {
-  if (!FPlotterUsable || !HalvorixRecord.SharePlotter || HalvorixRecord.SharedMemoryVersion < 1 || !FShipData) return;
+void TPlotterArea::WritePlotterLines(bool clearOnly) {
+  const THalvorixRecord& rec = *ctx_.Settings;
+  if (!FPlotterUsable || !rec.SharePlotter || rec.SharedMemoryVersion < 1 || !ctx_.Ship) return;
   TPlotterLines* lines = nullptr;
-  if (!FShipData->GetPlotterLines(lines)) return;
-  BlockLock lock(FShipData->PlotterLinesBlock());
+  if (!ctx_.Ship->GetPlotterLines(lines)) return;
+  BlockLock lock(ctx_.Ship->PlotterLinesBlock());
   if (!lock) return;
   for (int s = 0; s < kPlotterOwnLineCount; ++s) {
     TPlotterLine& l = lines->Lines[kPlotterOwnLineFirst + s];
@@ -274,118 +283,109 @@ void TView3Dfrm::WritePlotterLines(bool clearOnly) {
 
 // ---- "Goto Plotter" -------------------------------------------------------------------
 
-void TView3Dfrm::btnPlotterClick() {
-  if (!FShipData) return;
+void TPlotterArea::btnPlotterClick() {
+  if (!ctx_.Ship) return;
   double lat = 0, lon = 0;
   bool ok = false;
   TPlotterData* data = nullptr;
-  if (FShipData->GetPlotterData(data)) {
-    BlockLock lock(FShipData->PlotterDataBlock());
+  if (ctx_.Ship->GetPlotterData(data)) {
+    BlockLock lock(ctx_.Ship->PlotterDataBlock());
     if (lock) ok = PlotterCentre(*data, lat, lon);
   }
   if (!ok) {
     ShowInformation("Invalid coordinates from Plotter. Lat:" + FormatFloat("", lat) + "  Long:" + FormatFloat("", lon));
     return;
   }
-  FViewLatitude = lat;
-  FViewLongitude = lon;
-  Marks->ClearHighlight();
-  FHeightSource->CellSize = FrameLoop->CellSizeForLatitude(lat);
-  FHeightSource->SetRasterOrigin(lat, lon);
+  ctx_.State.FViewLatitude = lat;
+  ctx_.State.FViewLongitude = lon;
+  needs_.ClearHighlight();
+  ctx_.HeightSource->CellSize = needs_.CellSizeForLatitude(lat);
+  ctx_.HeightSource->SetRasterOrigin(lat, lon);
   // Each step waits for the height source on the event loop, never in a sleep.
   auto step3 = [this] {
-    if (FHeightSource->LoaderState != 2) return false;
+    if (ctx_.HeightSource->LoaderState != 2) return false;
     FPlotterChanged = true;
-    chkFollow->setChecked(false);
-    if (!isMinimized() && GLSceneViewer1) GLSceneViewer1->setFocus();
-    if (HalvorixRecord.SharedMemoryVersion > 1) LoadPlotterPlots(true);
-    FViewChanged = true;
+    needs_.UntickFollowBoat();
+    if (!ctx_.Window->isMinimized() && ctx_.Viewer) ctx_.Viewer->setFocus();
+    if (ctx_.Settings->SharedMemoryVersion > 1) LoadPlotterPlots(true);
+    ctx_.State.FViewChanged = true;
     return true;
   };
   auto step2 = [this, lat, lon, step3] {
     float x = 0, z = 0;
-    FHeightSource->LatLongToCell(lat, lon, x, z);
-    if (FHeightSource->LoaderState == 2) FHeightSource->LoadRasterAt(x, z);
-    QTimer::singleShot(100, this, [step3, this] {
-      if (!step3()) QTimer::singleShot(100, this, [step3] { step3(); });
+    ctx_.HeightSource->LatLongToCell(lat, lon, x, z);
+    if (ctx_.HeightSource->LoaderState == 2) ctx_.HeightSource->LoadRasterAt(x, z);
+    QTimer::singleShot(100, &guard_, [step3, this] {
+      if (!step3()) QTimer::singleShot(100, &guard_, [step3] { step3(); });
     });
   };
-  QTimer::singleShot(100, this, [this, lat, lon, step2] {
+  QTimer::singleShot(100, &guard_, [this, lat, lon, step2] {
     float x = 0, z = 0;
-    FHeightSource->LatLongToCell(lat, lon, x, z);
-    const QVector3D at(-x * TerrainRenderer1->scale().x(), BoatCube->position().y(), z * TerrainRenderer1->scale().y());
-    BoatCube->setPosition(at);
-    if (SkyCube) SkyCube->setPosition(at.x(), SkyCube->position().y(), at.z());
-    FViewChanged = true;
-    QTimer::singleShot(100, this, step2);
+    ctx_.HeightSource->LatLongToCell(lat, lon, x, z);
+    const QVector3D at(-x * ctx_.Parts.TerrainRenderer1->scale().x(), ctx_.Parts.BoatCube->position().y(), z * ctx_.Parts.TerrainRenderer1->scale().y());
+    ctx_.Parts.BoatCube->setPosition(at);
+    if (sg::Dummy* sky = ctx_.Parts.SkyCube) sky->setPosition(at.x(), sky->position().y(), at.z());
+    ctx_.State.FViewChanged = true;
+    QTimer::singleShot(100, &guard_, step2);
   });
 }
 
-void TView3Dfrm::mnuPlotterClick() {
-  const std::string caption = PlotterSetupCaption(HalvorixRecord.PlotterKind);
+void TPlotterArea::mnuPlotterClick() {
+  const std::string caption = PlotterSetupCaption(ctx_.Settings->PlotterKind);
   if (ShowPlotterSetup) {
     ShowPlotterSetup(caption);
     return;
   }
-  // One plotter settings window for the program's life.
-  if (!QuillmarproFrm) QuillmarproFrm = new TQuillmarproFrm(*this, this);
-  QuillmarproFrm->setWindowTitle(QString::fromStdString(caption));
-  ExecModal(*QuillmarproFrm);
+  needs_.RunPlotterSettings(caption);
 }
 
-void TView3Dfrm::mnuDisplayOnPlotterClick() {
-  const bool on = Marks->mnuDisplayOnPlotter ? !Marks->mnuDisplayOnPlotter->isChecked() : !Marks->FSelectedMark.OnPlotter;
-  if (Marks->mnuDisplayOnPlotter) Marks->mnuDisplayOnPlotter->setChecked(on);
-  if (Marks->FSelectedObject && MarksLines) {
-    Marks->FSelectedMark.OnPlotter = on ? 1 : 0;
-    const int32_t key = int32_t(Marks->FSelectedObject->tag);
-    MarksLines->SetShowOnPlotter(key, on);
-    if (MarksLines->UpdatePlotterFlag(key, on)) {
-      if (Marks->FSelectedMark.MarkType >= 100)
-        WritePlotterLines(false);
-      else
-        WritePlotterMarks(false);
-    }
+void TPlotterArea::mnuDisplayOnPlotterClick() {
+  bool line = false;
+  if (needs_.FlipSelectionOnPlotter(line)) {
+    if (line)
+      WritePlotterLines(false);
+    else
+      WritePlotterMarks(false);
   }
-  if (Marks->mnuRemoveAll) Marks->mnuRemoveAll->setEnabled(true);
+  needs_.EnableRemoveAllFromPlotter(true);
 }
 
-void TView3Dfrm::mnuRemoveAllClick() {
-  if (MarksLines) MarksLines->ClearPlotterFlags();
-  if (Marks->FSelectedMark.MarkType >= 100)
+void TPlotterArea::mnuRemoveAllClick() {
+  if (needs_.ClearPlotterFlags())
     WritePlotterLines(false);
   else
     WritePlotterMarks(false);
-  if (Marks->mnuRemoveAll) Marks->mnuRemoveAll->setEnabled(false);
+  needs_.EnableRemoveAllFromPlotter(false);
 }
 
 // ---- the plotter's cursor ---------------------------------------------------------------
 
-void TView3Dfrm::CursorMessageReceiver(int64_t wParam, int64_t lParam) {
-  if (!HalvorixRecord.GhostCursor || !CursorSprite) return;
+void TPlotterArea::CursorMessageReceiver(int64_t wParam, int64_t lParam) {
+  sg::Sprite* cursor = ctx_.Parts.CursorSprite;
+  if (!ctx_.Settings->GhostCursor || !cursor) return;
   const int64_t now = NowMs();
   if (now - FLastCursorMessageMs < 100) return;
   try {
-    const bool overView = MouseOverView ? MouseOverView() : (GLSceneViewer1 && GLSceneViewer1->underMouse());
+    const bool overView = OverView();
     if ((wParam != 0 || lParam != 0) && !overView) {
       const double lat = double(int32_t(wParam)) / 1000000.0, lon = double(int32_t(lParam)) / 1000000.0;
-      if (!FHeightSource) return;
+      if (!ctx_.HeightSource) return;
       double centreLat = 0, centreLon = 0;
-      FHeightSource->CellToLatLong(float(FHeightSource->CentreX), float(FHeightSource->CentreY), centreLat, centreLon);
-      if (DistanceBetween(centreLat, centreLon, lat, lon) > double(FHeightSource->CellSize) * FHeightSource->GridSize())
+      ctx_.HeightSource->CellToLatLong(float(ctx_.HeightSource->CentreX), float(ctx_.HeightSource->CentreY), centreLat, centreLon);
+      if (DistanceBetween(centreLat, centreLon, lat, lon) > double(ctx_.HeightSource->CellSize) * ctx_.HeightSource->GridSize())
         return;
       float x = 0, z = 0;
-      FHeightSource->LatLongToCell(lat, lon, x, z);
-      const QVector3D at(-x * TerrainRenderer1->scale().x(), 0, z * TerrainRenderer1->scale().y());
+      ctx_.HeightSource->LatLongToCell(lat, lon, x, z);
+      const QVector3D at(-x * ctx_.Parts.TerrainRenderer1->scale().x(), 0, z * ctx_.Parts.TerrainRenderer1->scale().y());
       const float scale = 5 * FCameraScaleFactor;
-      CursorSprite->setPosition(at.x(), TerrainRenderer1->InterpolatedHeight(at) + 2 * scale * CursorSprite->height,
-                                at.z());
-      CursorSprite->setScale(scale);
-      CursorSprite->visible = true;
+      cursor->setPosition(at.x(), ctx_.Parts.TerrainRenderer1->InterpolatedHeight(at) + 2 * scale * cursor->height,
+                          at.z());
+      cursor->setScale(scale);
+      cursor->visible = true;
     } else {
-      CursorSprite->visible = false;
+      cursor->visible = false;
     }
-    FViewChanged = true;
+    ctx_.State.FViewChanged = true;
   } catch (const std::exception& e) {
     // The message comes from another program: a failure is told, never
     // thrown back into the message loop.
@@ -396,16 +396,15 @@ void TView3Dfrm::CursorMessageReceiver(int64_t wParam, int64_t lParam) {
   FLastCursorMessageMs = now;
 }
 
-void TView3Dfrm::CheckCursorLeftView() {
+void TPlotterArea::CheckCursorLeftView() {
   if (!FCursorInView) return;
-  const bool overView = MouseOverView ? MouseOverView() : (GLSceneViewer1 && GLSceneViewer1->underMouse());
-  if (overView) {
+  if (OverView()) {
     FGhostCursorAllowed = false;
     return;
   }
   FGhostCursorAllowed = true;
-  if (HalvorixRecord.GhostCursor) {
-    const std::string cls = HalvorixRecord.PlotterKind == 2 ? "VRX Ondrix Main Window" : "Quillmar Pro";
+  if (ctx_.Settings->GhostCursor) {
+    const std::string cls = ctx_.Settings->PlotterKind == 2 ? "VRX Ondrix Main Window" : "Quillmar Pro";
     const WindowHandle w = FindMessageWindow(cls, "");
     PostMessageTo(w, 12345, 0, 0);
   }
@@ -414,20 +413,21 @@ void TView3Dfrm::CheckCursorLeftView() {
 
 // ---- radar targets ---------------------------------------------------------------------
 
-void TView3Dfrm::ReadTargets() {
-  if (!FShipData || !Marks->mnuTracking || !Marks->mnuTracking->isChecked()) return;
+void TPlotterArea::ReadTargets() {
+  if (!ctx_.Ship || !needs_.RadarTargetsTicked().value_or(false)) return;
   for (int16_t slot = 1; slot <= 5; ++slot) {
     TTargetSlot t;
-    if (FShipData->ReadTarget(slot, t))
+    if (ctx_.Ship->ReadTarget(slot, t))
       ShowTarget(t.Number, t.Valid != 0, t.CPATime, t.CPA, t.Speed, t.Bearing, t.Heading, t.Range);
   }
 }
 
-void TView3Dfrm::RefreshTargets() { mnuClearallTargetsClick(); }
+void TPlotterArea::RefreshTargets() { mnuClearallTargetsClick(); }
 
-void TView3Dfrm::ShowTarget(int32_t number, bool, float cpaTime, float cpa, float speed, float bearing, float heading,
+void TPlotterArea::ShowTarget(int32_t number, bool, float cpaTime, float cpa, float speed, float bearing, float heading,
                             float range) {
-  if (!dcTargets || !BoatModel) return;
+  sg::SceneObject* boatModel = ctx_.Parts.BoatModel;
+  if (!dcTargets || !boatModel) return;
   const QString name = QString("Target%1").arg(number);
   int entry = -1;
   for (int i = 0; i < int(FTargets.size()); ++i)
@@ -442,7 +442,7 @@ void TView3Dfrm::ShowTarget(int32_t number, bool, float cpaTime, float cpa, floa
     target = dcTargets->findChild(name, false);
     if (!target) {
       auto model = std::make_unique<sg::FreeForm>(name);
-      model->materialLibrary = GLMaterialLibrary1.get();
+      model->materialLibrary = ctx_.Materials;
       model->loadFromFile(QString::fromStdString(ConfigRecord.InstallPath + "/models/target.3ds"));
       model->material().diffuse = sg::colourFromWin(255);
       model->tag = number;
@@ -459,28 +459,29 @@ void TView3Dfrm::ShowTarget(int32_t number, bool, float cpaTime, float cpa, floa
       hudTarget->text = QString::fromStdString(TargetReadout(speed, range, bearing, heading, cpa, cpaTime));
   }
   double boatLat = 0, boatLon = 0;
-  const QVector3D boat = BoatCube->absolutePosition();
-  FHeightSource->CellToLatLong(-boat.x() / TerrainRenderer1->scale().x(), boat.z() / TerrainRenderer1->scale().y(),
+  const QVector3D boat = ctx_.Parts.BoatCube->absolutePosition();
+  ctx_.HeightSource->CellToLatLong(-boat.x() / ctx_.Parts.TerrainRenderer1->scale().x(), boat.z() / ctx_.Parts.TerrainRenderer1->scale().y(),
                                boatLat, boatLon);
   double lat = boatLat, lon = boatLon;
   DestinationPoint(int32_t(std::lround(bearing)), lat, lon, boatLat, boatLon, double(range) * 1852.0);
   float x = 0, z = 0;
-  FHeightSource->LatLongToCell(lat, lon, x, z);
-  target->setPosition(-x * TerrainRenderer1->scale().x(), 0, z * TerrainRenderer1->scale().y());
-  target->setScale(BoatModel->scale());
+  ctx_.HeightSource->LatLongToCell(lat, lon, x, z);
+  target->setPosition(-x * ctx_.Parts.TerrainRenderer1->scale().x(), 0, z * ctx_.Parts.TerrainRenderer1->scale().y());
+  target->setScale(boatModel->scale());
   // Bow along the heading the way the boat's is: north +z, east -x here.
   target->setDirection({0, 0, 1});
-  FrameLoop->SetHeadingDirection(*target, heading);
-  FViewChanged = true;
+  needs_.TurnToHeading(*target, heading);
+  ctx_.State.FViewChanged = true;
 }
 
-void TView3Dfrm::mnuTrackingClick() {
-  if (!Marks->mnuTracking) return;
-  WriteUserSetting("DisplayArpa", "b", Marks->mnuTracking->isChecked());
-  if (!Marks->mnuTracking->isChecked()) mnuClearallTargetsClick();
+void TPlotterArea::mnuTrackingClick() {
+  const std::optional<bool> ticked = needs_.RadarTargetsTicked();
+  if (!ticked) return;
+  WriteUserSetting("DisplayArpa", "b", *ticked);
+  if (!*ticked) mnuClearallTargetsClick();
 }
 
-void TView3Dfrm::mnuClearallTargetsClick() {
+void TPlotterArea::mnuClearallTargetsClick() {
   if (hudTarget) hudTarget->text.clear();
   if (dcTargets) dcTargets->deleteChildren();
   FTargets.fill({});
@@ -488,25 +489,20 @@ void TView3Dfrm::mnuClearallTargetsClick() {
   FShownTarget = nullptr;
 }
 
-void TView3Dfrm::mnuChangeColourClick() {
+void TPlotterArea::mnuChangeColourClick() {
   if (!FSelectedTarget) return;
   int32_t colour = 255;
-  if (ChooseColour ? ChooseColour(colour) : [&] {
-        const QColor c = QColorDialog::getColor(Qt::red, this);
-        if (!c.isValid()) return false;
-        colour = c.red() | (c.green() << 8) | (c.blue() << 16);
-        return true;
-      }())
+  if (needs_.ChooseColour(colour))
     FSelectedTarget->material().diffuse = sg::colourFromWin(unsigned(colour));
   FSelectedTarget = nullptr;
 }
 
-void TView3Dfrm::mnuTargetDataClick() {
+void TPlotterArea::mnuTargetDataClick() {
   FShownTarget = FSelectedTarget;
   if (hudTarget) hudTarget->text = "waiting next update...";
 }
 
-void TView3Dfrm::mnuClearTargetDataClick() {
+void TPlotterArea::mnuClearTargetDataClick() {
   if (hudTarget) hudTarget->text.clear();
   FShownTarget = nullptr;
 }

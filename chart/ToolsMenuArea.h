@@ -1,0 +1,160 @@
+#pragma once
+// The chart window's menu bar and its tools: the top menus (made by caption,
+// where every area hangs its items), the depth units, the tide read-out, the
+// outside programs (backup, restore, validation, the chart manager, the
+// navigation program, the on-screen keyboard), help, about and the logs,
+// "Refresh Terrain", the map packages and the hidden debug menu.
+//
+// It owns the menu bar, the unit items, the navigation program's button and
+// the seams tests replace; what it asks of the rest of the window goes
+// through TNeeds.
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/ChartContext.h"
+
+class QAction;
+class QBoxLayout;
+class QMenu;
+class QMenuBar;
+class QToolButton;
+
+namespace hx {
+class TfrmKelpak;
+}
+
+namespace hx::chart {
+
+class TToolsMenuArea {
+ public:
+  // What the tools ask of the rest of the window.
+  class TNeeds {
+   public:
+    virtual ~TNeeds() = default;
+    // The palettes. Their range and contour interval boxes' texts.
+    struct TPaletteBoxes {
+      QString Low, High, ContourInterval;
+    };
+    virtual TPaletteBoxes PaletteBoxes() const = 0;
+    // The interval box (quietly) and the unit's label take a new unit.
+    virtual void ShowContourInterval(const std::string& interval, const std::string& suffix) = 0;
+    // The range boxes take a range (quietly); when it is valid it is applied
+    // (legend and terrain redrawn); the legend's hint names the unit.
+    virtual void ShowPaletteRange(int32_t low, int32_t high, const std::string& unitHint) = 0;
+    // A map package's view through the boxes' own handlers, then "Apply".
+    virtual void ApplyPackageView(int32_t minDepth, int32_t maxDepth, double contourInterval, int verticalScale) = 0;
+    // What a new map package is made with.
+    struct TPackagePalette {
+      std::string File, Name;
+      int VerticalScale = 1;
+    };
+    virtual TPackagePalette PackagePalette() const = 0;
+    // The palettes' and seabed class editor's items on the tools' menus.
+    virtual void AddPaletteToolbarItem(QMenu& display) = 0;
+    virtual void AddPaletteEditorItems(QMenu& tools) = 0;
+    virtual void AddShadingItem(QMenu& debug) = 0;
+    // The net dialog's lengths are kept in metres while the unit changes,
+    // then shown in the new unit (the wire-out box's maximum first); the net
+    // in use takes the converted lengths at once.
+    virtual void KeepNetLengthsInMetres() = 0;
+    virtual void ShowNetLengthsInUnit(const std::string& suffix) = 0;
+    virtual void ApplyNetLengths() = 0;
+    // The marks: the range and bearing read-out follows the unit; the marks
+    // and lines as the package's CSV rows.
+    virtual void UpdateRangeBearing() = 0;
+    virtual std::vector<std::string> MarksAsCsv() const = 0;
+    // The plotter's plots drawn again (their heights are in the unit).
+    virtual void RedrawPlotterPlots() = 0;
+    // A row of the information panel.
+    virtual void SetInfoRow(const std::string& row, const std::string& text) = 0;
+    // The frame-rate figures on or off.
+    virtual void ToggleFrameRate() = 0;
+    // The map resolution box's text.
+    virtual std::string MapResolutionText() const = 0;
+    // "Follow Boat": its tick, and a tick set through its click handler.
+    virtual bool FollowingBoat() const = 0;
+    virtual void SetFollowBoat(bool on) = 0;
+    // The position fields take a position and the view goes there as
+    // "Goto Location" does, reloading the raster around it.
+    virtual void GoToPosition(double latitude, double longitude) = 0;
+  };
+
+  // Adds the navigation program's button to toolRow (before its last two
+  // items: the stretch and the version) and makes the seams' defaults.
+  TToolsMenuArea(TChartContext& ctx, TNeeds& needs, QBoxLayout* toolRow);
+  ~TToolsMenuArea();
+  TToolsMenuArea(const TToolsMenuArea&) = delete;
+  TToolsMenuArea& operator=(const TToolsMenuArea&) = delete;
+
+  // The window's menu bar (made on the first call, as the menu bar of the
+  // window's layout) and a top menu by its caption (made when missing).
+  QMenuBar* MainMenu1 = nullptr;
+  QMenu* TopMenu(const QString& caption);
+  // "System", "Display", "Tools", "Help" and the hidden "Debug" menus.
+  void BuildToolsMenus();
+
+  void SetDepthUnit(int unit);
+  void DepthUnitCommand(int unit);
+  void MetersClick() { DepthUnitCommand(0); }
+  void Fathoms1Click() { DepthUnitCommand(1); }
+  void Feet1Click() { DepthUnitCommand(2); }
+  // The tide row of the information panel and the tide height the frame
+  // loop adds, from the ship record.
+  void ShowTideReadout();
+  void mnuBackupClick();
+  void mnuRestoreClick();
+  void ValidateDatabase1Click();
+  void mnuPelorinClick();
+  void btnNavProgramClick();
+  void mnuOnScreenKeyboardClick();
+  void Help2Click();
+  void About1Click();
+  void mnuViewErrorLogClick();
+  void mnuViewbootlogClick();
+  void actRefreshExecute();
+  void mnuKelpakCreateClick();
+  void mnuKelpakManageClick();
+  void ProcessDebug(int tag);
+  void khjk1Click();
+  void CCtest1Click();
+  // The view's picture as the new package's preview, DataPath +
+  // "/Kelpak/tmp.jpg" (200 x 150 on white); returns its file. Throws
+  // EThumbnailError when it cannot be made.
+  std::string SaveViewThumbnail();
+  // Starts an outside program of the install folder with its switches (an
+  // argument list, no shell); false when it is missing or did not start.
+  bool StartOutsideProgram(const std::string& path, const std::vector<std::string>& args);
+  // Opens a text file with the desktop's viewer (tests replace it).
+  std::function<bool(const std::string&)> OpenWithViewer;
+  // Runs the map-package window (modal by default; tests replace it).
+  std::function<void(TfrmKelpak&)> PackageDialogRunner;
+  void RunPackageDialog(TfrmKelpak& dialog);
+  // The create page prepared (preview, rasters, palette, marks) and run;
+  // false after the message when the preparation failed.
+  bool PrepareAndRunCreateDialog(std::unique_ptr<TfrmKelpak>& dialog);
+  // After the package window: the chart goes to the package it asked for
+  // and takes its depth range, vertical scale and contour interval.
+  void GoToChosenPackage(const TfrmKelpak& dialog);
+
+  QAction *Meters = nullptr, *Fathoms1 = nullptr, *Feet1 = nullptr;
+  QToolButton* btnNavProgram = nullptr;
+  // The information panel's roughness/hardness description (debug menu).
+  std::string FRHDescription;
+
+ private:
+  // Restore, validation and the chart manager: the chart closes only once
+  // the program runs.
+  void StartAndClose(const std::string& tool, const std::string& option);
+  TChartContext& ctx_;
+  TNeeds& needs_;
+  // The receiver of the menus' and button's signals: gone with the area.
+  QObject guard_;
+};
+
+}  // namespace hx::chart
