@@ -98,7 +98,8 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   BuildControls();
   BuildScene();
   MakeCamerasArea();
-  InstallKeyPreview();
+  MakeInputArea();
+  MakeTracksArea();
   BuildSettingsControls();
   BuildTerrainControls();
   BuildViewControls();
@@ -440,8 +441,8 @@ std::pair<std::string, std::string> TView3Dfrm::SplitUserMenuLine(const std::str
 // ---- creation -------------------------------------------------------------------
 
 void TView3Dfrm::FormCreate() {
-  CreateTrackActions();
-  CreateMouseControls();
+  Tracks->CreateTrackActions();
+  Input->CreateMouseControls(pnlTools, pnlLeftToolbar);
   // 1. Double buffering is Qt's own.
   // 2. The two user menu entries of "dl.txt" in the product's default data folder.
   {

@@ -289,7 +289,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     FViewSettled = false;
   }
   // 11.
-  ProcessKeys(deltaTime, refresh, movedByKeys);
+  Input->ProcessKeys(deltaTime, refresh, movedByKeys);
   // 12.
   if (FHalfSecondTick && MarksLines) {
     sg::Camera* cam = CurrentCamera();

@@ -285,7 +285,7 @@ void TView3Dfrm::RefreshLines(bool reselect) {
     }
   }
   WritePlotterLines(false);
-  UpdateTrackVisibility();
+  Tracks->UpdateTrackVisibility();
   FRescaleRequest = true;
   FViewChanged = true;
 }

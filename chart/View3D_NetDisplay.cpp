@@ -210,9 +210,9 @@ void TView3Dfrm::SetNetInUse(bool on) {
     if (system == 2) Supervision->FSecondsCounter = 19;
   } else {
     scene::ResetNetMatching();
-    AskSaveNetTrack();
+    Tracks->AskSaveNetTrack();
   }
-  if (chkFollow && chkFollow->isChecked() && actTrackNet) actTrackNet->setEnabled(on);
+  if (chkFollow && chkFollow->isChecked() && Tracks->actTrackNet) Tracks->actTrackNet->setEnabled(on);
   FNetInUse = on;
   if (HUDWire) HUDWire->visible = on && mnuDisplayWireout && mnuDisplayWireout->isChecked();
   if (hudNetDepth) hudNetDepth->visible = on && FNetShown && FNetSettings.DisplayNetDepth;

@@ -145,14 +145,14 @@ void TView3Dfrm::cbxMapResolutionClick() {
   const int index = cbxMapResolution->currentIndex();
   if (index < 0 || !FHeightSource) return;
   // 1.
-  const bool netTracking = FNetTrackingKind != 0 || (actTrackNet && actTrackNet->isChecked());
+  const bool netTracking = FNetTrackingKind != 0 || (Tracks->actTrackNet && Tracks->actTrackNet->isChecked());
   if (index == 5 && FMapResolutionIndex != 5 && netTracking) {
     if (!AskYesNo(kMaxResolutionQuestion, PromptIcon::Warning)) {
       const QSignalBlocker quiet(cbxMapResolution);
       cbxMapResolution->setCurrentIndex(FMapResolutionIndex);
       return;
     }
-    AskSaveNetTrack();
+    Tracks->AskSaveNetTrack();
   }
   // 2.
   if (FMapResolutionIndex < index || FMapResolutionIndex == 5) FHeightSource->ForceReload = true;
@@ -193,7 +193,7 @@ void TView3Dfrm::cbxMapResolutionClick() {
       }
       FNetTrackingKind = 0;
       SetNetInUse(false);
-      if (actTrackNet) actTrackNet->setEnabled(false);
+      if (Tracks->actTrackNet) Tracks->actTrackNet->setEnabled(false);
     }
     // 5.
     GLSceneViewer1->setCursor(Qt::WaitCursor);
