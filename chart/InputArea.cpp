@@ -135,10 +135,8 @@ void TInputArea::ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys)
         if (step.Distance != d && d > 0) cam->adjustDistanceToTarget(step.Distance / d);
         cam->depthOfView = step.DepthOfView;
       } else {
-        float clearance = needs_.NetClearance();
-        if (up && clearance > 0.5f) clearance -= 0.5f;
-        if (down && clearance < 14000) clearance += 0.5f;
-        needs_.SetNetClearance(clearance);
+        if (up && st.FNetClearance > 0.5f) st.FNetClearance -= 0.5f;
+        if (down && st.FNetClearance < 14000) st.FNetClearance += 0.5f;
         refresh = true;
       }
     }

@@ -60,9 +60,6 @@ class TInputArea {
     virtual bool KeyHeld(int key) const = 0;
     // The sky camera's depth of view at its camera resolution.
     virtual float SkyResolutionDepthOfView() const = 0;
-    // The net's clearance over the seabed (Page Up / Page Down off the sky).
-    virtual float NetClearance() const = 0;
-    virtual void SetNetClearance(float clearance) = 0;
     // The boat's scene object points to a compass heading.
     virtual void TurnBoatTo(float heading) = 0;
     // F1: the help.

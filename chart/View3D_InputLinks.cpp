@@ -35,8 +35,6 @@ class InputLinks final : public TInputArea::TNeeds {
     const TView3Dfrm::TCameraDepthRow& row = w_.FCameraDepths[1];
     return row.Depth[size_t(std::clamp(row.Resolution, 1, 3) - 1)];
   }
-  float NetClearance() const override { return w_.FNetClearance; }
-  void SetNetClearance(float clearance) override { w_.FNetClearance = clearance; }
   void TurnBoatTo(float heading) override {
     if (w_.BoatCube) TView3Dfrm::SetHeadingDirection(*w_.BoatCube, heading);
   }
@@ -46,7 +44,7 @@ class InputLinks final : public TInputArea::TNeeds {
   void ShowDebugMenu(bool show) override {
     if (w_.MainMenu1) w_.TopMenu("Debug")->menuAction()->setVisible(show);
   }
-  void ScaleBoat(int mode) override { w_.ScaleBoat(mode); }
+  void ScaleBoat(int mode) override { w_.BoatNet->ScaleBoat(mode); }
   void StepWireOut(bool more) override {
     QSpinBox* s = w_.spnWireOut;
     if (!s || s->isReadOnly()) return;
@@ -95,9 +93,9 @@ class InputLinks final : public TInputArea::TNeeds {
 
   // ---- the boat, the net and the plotter's targets
   bool IsBoatForm(const sg::SceneObject* object) const override {
-    return w_.BoatForm && object == static_cast<const sg::SceneObject*>(w_.BoatForm);
+    return w_.BoatNet->BoatForm && object == static_cast<const sg::SceneObject*>(w_.BoatNet->BoatForm);
   }
-  QMenu* BoatScaleMenu() const override { return w_.popScaleBoat; }
+  QMenu* BoatScaleMenu() const override { return w_.BoatNet->popScaleBoat; }
   QMenu* TargetMenu() const override { return w_.PopTarget; }
   void SelectTarget(sg::SceneObject* target) override { w_.FSelectedTarget = target; }
 

@@ -45,7 +45,6 @@ class RecordingNeeds : public TInputArea::TNeeds {
   std::vector<int> boatScales;
   std::vector<bool> wireSteps, debugMenu;
   std::set<int> held;
-  float clearance = 2;
   bool recording = false, roaming = false;
   QMenu display;
   QWidget* paletteButton = nullptr;
@@ -60,8 +59,6 @@ class RecordingNeeds : public TInputArea::TNeeds {
   }
   bool KeyHeld(int key) const override { return held.count(key) != 0; }
   float SkyResolutionDepthOfView() const override { return 4000; }
-  float NetClearance() const override { return clearance; }
-  void SetNetClearance(float c) override { clearance = c; }
   void TurnBoatTo(float heading) override { headings.push_back(heading); }
   void ShowHelp() override { calls.push_back("help"); }
   bool RecordingMovie() const override { return recording; }
@@ -262,12 +259,12 @@ TEST_F(InputAreaTest, ZoomAndPageKeysMoveTheCameraOrTheNetsClearance) {
     float from, want;
   };
   for (const Step s : {Step{Qt::Key_PageDown, 2, 2.5f}, Step{Qt::Key_PageUp, 2, 1.5f}, Step{Qt::Key_PageUp, 0.5f, 0.5f}}) {
-    needs_.clearance = s.from;
+    ctx_.State.FNetClearance = s.from;
     refresh = false;
     Key(edit_, QEvent::KeyPress, s.key);
     area_->ProcessKeys(0.02, refresh, moved);
     Key(edit_, QEvent::KeyRelease, s.key);
-    EXPECT_FLOAT_EQ(needs_.clearance, s.want) << s.key << " from " << s.from;
+    EXPECT_FLOAT_EQ(ctx_.State.FNetClearance, s.want) << s.key << " from " << s.from;
     EXPECT_TRUE(refresh);
   }
 
@@ -277,7 +274,7 @@ TEST_F(InputAreaTest, ZoomAndPageKeysMoveTheCameraOrTheNetsClearance) {
   area_->ProcessKeys(0.02, refresh, moved);
   Key(edit_, QEvent::KeyRelease, Qt::Key_PageDown);
   EXPECT_NEAR(ctx_.Parts.SkyCamera->distanceToTarget(), before * 1.1f, 1e-3f * before);
-  EXPECT_FLOAT_EQ(needs_.clearance, 0.5f);  // the net is left alone
+  EXPECT_FLOAT_EQ(ctx_.State.FNetClearance, 0.5f);  // the net is left alone
 
   // Escape while roaming ends the roam through the cameras.
   TChartScene& p = ctx_.Parts;
