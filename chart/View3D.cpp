@@ -103,7 +103,8 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   BuildScene();
   MakeCamerasArea();
   MakeBoatNetArea();
-  InstallKeyPreview();
+  MakeInputArea();
+  MakeTracksArea();
   BuildSettingsControls();
   MakeTerrainDisplayArea();
   BuildViewControls();
@@ -413,8 +414,8 @@ void TView3Dfrm::BuildScene() {
 // ---- creation -------------------------------------------------------------------
 
 void TView3Dfrm::FormCreate() {
-  CreateTrackActions();
-  CreateMouseControls();
+  Tracks->CreateTrackActions();
+  Input->CreateMouseControls(pnlTools, pnlLeftToolbar);
   // 1. Double buffering is Qt's own.
   // 2. The two user menu entries of "dl.txt" in the product's default data folder.
   Startup->ReadUserMenu();

@@ -34,12 +34,14 @@
 #include "chart/ChartContext.h"
 #include "chart/MarksArea.h"
 #include "chart/FrameLoopArea.h"
+#include "chart/InputArea.h"
 #include "chart/PalettesArea.h"
 #include "chart/StartupArea.h"
 #include "chart/PlotterArea.h"
 #include "chart/SupervisionArea.h"
 #include "chart/TerrainDisplayArea.h"
 #include "chart/ToolsMenuArea.h"
+#include "chart/TracksArea.h"
 #include "foundation/Records.h"
 #include "foundation/ShipData.h"
 #include "mapedit/ChartWindow.h"
@@ -285,8 +287,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void ShowMapCursor();
 
   // ======================================================================
-  // Cameras and navigation (chart/CamerasArea.h), and the window's keys
-  // (View3D_Input.cpp)
+  // Cameras and navigation (chart/CamerasArea.h)
   // ======================================================================
   // The area (chart/CamerasArea.h), made by MakeCamerasArea
   // (View3D_CamerasLinks.cpp) once the tool row and position fields exist.
@@ -294,14 +295,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::unique_ptr<TCamerasArea> Cameras;
   void MakeCamerasArea();
   void RestoreCameraPreset(int camera, int slot) override;
-  // Keys of the window (key preview, installed by InstallKeyPreview).
-  void InstallKeyPreview();
-  void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
-  void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
-  void FormKeyPress(const QString& text);
-  bool FDebugMenuVisible = false;
-  bool FTrackKeyReleased = true;
-  bool FShiftWhileDrawing = false;
   // Information panel captions by row key (position rows follow the UTM choice).
   std::map<std::string, std::string> FInfoCaptions;
 
@@ -568,173 +561,19 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   TNetFrm* NetFrm = nullptr;
 
   // ======================================================================
-  // Mouse, keys and tracks (View3D_Input.cpp)
+  // Mouse, keys and tracks (chart/InputArea.h, chart/TracksArea.h; made in
+  // View3D_InputLinks.cpp and View3D_TracksLinks.cpp)
   // ======================================================================
-  // Keyboard and test rotation of a pass; may set refresh and moved-by-keys.
-  void ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys);
-  // One pass of Z (in) or X (out) on a camera's scene scale and focal length.
-  static void ZoomStep(bool zoomIn, float& sceneScale, float& focalLength);
-  // The arrow keys' factor: Shift quickens, the sky camera slows tenfold.
-  static float ArrowFactor(bool shift, bool skyCamera);
-  // One pass of Page Up / Page Down on the sky camera. Up: nearer by a tenth
-  // down to 3, and within 512 back to the depth of view of the camera
-  // resolution. Down: beyond 512 the far depth of view when it sees further,
-  // and further by a tenth up to 900.
-  struct TSkyPageStep {
-    float Distance, DepthOfView;
-  };
-  static TSkyPageStep SkyPageStep(bool up, bool down, float distance, float depthOfView, float farDepthOfView,
-                                  float camResDepthOfView);
-  float FSkyFarDepthOfView = 4000;  // how far the sky camera sees when far out
-  // Roam mode: the held mouse buttons move the roam rig along the roam
-  // camera's line of sight by the step s; the mouse looks around and is put
-  // back at the screen's centre. Ends on the middle button or Escape.
-  void ProcessRoam(double step, bool& refresh);
-  // The roam rig's move for the held buttons in steps along the line of
-  // sight (left 1, right -1, both 7; 0 without either).
-  static float RoamSteps(Qt::MouseButtons buttons);
-  Qt::MouseButtons FRoamButtons;  // held over the view while roaming
-  float FRoamHeight = 5;          // the rig's height change over the roam moves
-  // Where roam mode centres the mouse; tests replace it (the screen's centre).
-  std::function<QPoint()> RoamCentre;
-  // With the view's cursor hidden (roam), the mouse goes to the screen's centre.
-  void CentreMouseCursor();
-
-  // ---- the mouse over the 3D view (View3D_Mouse.cpp) ----
-  // The status line, the mouse's menus, cursors and the viewer's mouse
-  // events (creation; idempotent).
-  void CreateMouseControls();
-  void GLSceneViewer1MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
-                               int x, int y);
-  void GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
-  void GLSceneViewer1MouseUp(int x, int y);
-  void GLSceneViewer1DblClick();
-  // The terrain point under a viewer pixel (origin top-left).
-  bool PickTerrainPoint(int x, int y, QVector3D& point) const;
-  // The pixel on the horizontal plane at the selection's height; the zero
-  // vector without a selection.
-  QVector3D ScreenToSelectedPlane(int x, int y) const;
-  // The sky camera target's move that keeps the ground under the cursor
-  // while the cursor goes from one pixel to the other (a pan step).
-  QVector3D SkyPanStep(int fromX, int fromY, int toX, int toY) const;
-  static bool RayAtLevel(const sg::Ray& ray, float level, QVector3D& point);
-  std::string RHDescriptionAt(const QVector3D& point);
-  void EndMarkDrag();
-  void btnMouseClick() { FDepthPickMode = true; }
-  void panMouseClick();
-  void DriftAngle1Click();
-  void pnlLeftToolbarMouseUp();
-  // The read-out's range text: metric km above 1000 m, nautical nm from 200 m.
-  static std::string CursorRangeText(bool metric, double metres);
-  // A compass bearing folded into 0 <= b < 360.
-  static double FoldBearing(double bearing);
-  // "Cursor: Rng ... Brg ... Depth ..." for a range text, bearing and depth text.
-  static std::string CursorReadoutText(const std::string& range, double bearing, const std::string& depth);
-  // Mouse zoom by factor f: the sky camera only between distances 3 and 256;
-  // the others grow the scene scale, or the focal length between 22 and 50.
-  static bool SkyZoomAllowed(float f, float distance);
-  static void MouseZoom(float f, float& sceneScale, float& focalLength);
-  // The program's own cursors: -24 "CURSORLEFT", -25 "CURSORRIGHT".
-  static QCursor ChartCursor(int number);
-  QLabel* txtMouse = nullptr;
-  QPushButton* btnMouse = nullptr;
-  QAction* DriftAngle1 = nullptr;
-  TfrmMouseInfo* frmMouseInfo = nullptr;  // "Cursor Information", owned by the window
-  // Opens a menu at a screen point (tests replace it).
-  std::function<void(QMenu& menu, const QPoint& at)> PopupMenu;
-  // The open 2D map, or none.
-  std::function<TMapFrm*()> MapWindow;
-  int32_t FLastMouseX = 0, FLastMouseY = 0;
-  bool FMarkPicked = false, FPanelShownByDblClick = false, FDragRefused = false;
-  QVector3D FDragAnchor;
-  bool FDriftRequest = false, FDepthPickMode = false;
-  std::vector<std::string> FDepthPicks;
-  // The marks panel's lock button is down: the selected mark may not be
-  // dragged. Before the panel is made, the lock restored at show.
-  bool MarksPanelLocked() const;
-  // The marks panel's depth slider as a pick or the end of a drag sets it;
-  // ApplyMarkDepthSlider hands it to the panel (its change event quiet).
-  struct TDepthSlider {
-    int Min = -100, Max = 0, Value = 0, Increment = 1;
-  } FMarkDepthSlider;
-  void ApplyMarkDepthSlider();
-  // The drift line: from the boat towards a clicked point, kept at its angle
-  // to the boat's heading as the boat turns ("Drift Angle").
-  sg::Lines* DriftLine = nullptr;
-  void SetDriftLine(const QVector3D& point);
-  // Counters for tests: read-out assignments, beeps.
-  int64_t FCursorTextAssignments = 0, FBeeps = 0;
-  int FMenusOpened = 0;  // menus the presses opened
-  void Beep();
-
- private:
-  void DragMarkStep(const QVector3D& planePoint);
-  void RejectMarkMove(const QVector3D& kept);
-  void CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButtons buttons);
-  void OpenMarkMenu(const QPoint& at);
-  sg::SceneObject* PickObject(int x, int y) const;
-
- public:
-
-  // Live boat and net tracks. The window owns the recorder; it never frees
-  // itself, and a recorder whose loop died is joined and replaced on the
-  // next start.
-  struct TrackRecorderDeleter {
-    void operator()(scene::TTrackLines* t) const;
-  };
-  std::unique_ptr<scene::TTrackLines, TrackRecorderDeleter> FTrackLines;
-  QAction* actTrackBoat = nullptr;  // "Track Boat" (F9)
-  QAction* actTrackNet = nullptr;   // "Track Net" (F10)
-  QFrame* shpBoatTracking = nullptr;
-  QFrame* shpNetTracking = nullptr;
-  sg::Lines* BoatTrackLine = nullptr;
-  sg::Lines* NetTrackLine = nullptr;
-  sg::Frustum* frtBoatStart = nullptr;
-  sg::Frustum* frtNetStart = nullptr;
-  // The current track colours (Windows colour values).
-  int32_t FBoatTrackColour = 255, FNetTrackColour = 16711680;
-  // The indicators' colours (red 255, green 65280).
-  int32_t FBoatIndicatorColour = 255, FNetIndicatorColour = 255;
-  // Copies of the finished tracks, taken before they are stored.
-  TMarkRecord FBoatTrackRecord, FNetTrackRecord;
-  // The recorder's poll period (tests shorten it).
-  int FTrackCycleMs = 1500;
-  void CreateTrackActions();
-  void SetTracking(int code);
-  void TrackLinesMessage(int code);
-  void TrackRecorderFailed(const QString& text);
-  void DrawBoatTrack();
-  void DrawNetTrack();
-  void actTrackBoatExecute();
-  void actTrackNetExecute();
-  void AskSaveBoatTrack();
-  void AskSaveNetTrack();
-  void UpdateTrackVisibility();
-  void SetIndicator(QFrame* shape, int32_t& colour, int32_t value);
-  void DrawTrack(bool boat);
-  // The marks panel for a live track (0 boat, 1 net); the panel's colour and
-  // text back onto the live track (its edit target 1 boat, 2 net).
-  void ShowTrackDetails(int which);
-  // The limit question of a track (0 boat, 1 net): true when it stopped the
-  // track (saved or not), false when it keeps recording.
-  bool AskTrackLimit(int which);
-  // Runs the limit dialog with its text; returns its modal result (tests
-  // replace it; the dialog answers "continue" itself after 120 s).
-  std::function<int(const std::string& text)> RunTrackLimitDialog;
-  // "Default Colours": the current track colour and its per-user setting.
-  void mnuTrackBoatColourClick();
-  void mnuTrackNetColourClick();
-  void ChooseTrackColour(int32_t& colour, const char* key);
-  void shpBoatTrackingMouseDown(QFrame* shape, const QPoint& at);
-  QMenu* ppmTrackLines = nullptr;
-  QAction* mnuTrackBoatColour = nullptr;
-  QAction* mnuTrackNetColour = nullptr;
-  void UpdateTrackColourSwatches();
-  void ApplyBoatTrackStyle() override;
-  void ApplyNetTrackStyle() override;
+  std::unique_ptr<TInputArea::TNeeds> FInputNeeds;  // outlives the area
+  std::unique_ptr<TInputArea> Input;
+  void MakeInputArea();
+  std::unique_ptr<TTracksArea::TNeeds> FTracksNeeds;  // outlives the area
+  std::unique_ptr<TTracksArea> Tracks;
+  void MakeTracksArea();
+  void ApplyBoatTrackStyle() override { Tracks->ApplyBoatTrackStyle(); }
+  void ApplyNetTrackStyle() override { Tracks->ApplyNetTrackStyle(); }
+  // The marks panel's edit target (set as the panel shows a mark or a track).
   int FMarksEditTarget = 0;  // 0 the selected mark, 1 the boat track, 2 the net track
-  // The marks panel's swatch colour and text into FMarksPanel.
-  void TakePanelStyle();
 
   // ======================================================================
   // Settings, profiles and closing (View3D_Settings.cpp, View3D_Profiles.cpp,

@@ -56,9 +56,9 @@ class TBoatNetLinks : public TBoatNetArea::TNeeds {
   }
   TNetFrm* NetDialog() const override { return w_.NetFrm; }
   void KeepNetDialog(TNetFrm* dialog) override { w_.NetFrm = dialog; }
-  void AskSaveNetTrack() override { w_.AskSaveNetTrack(); }
+  void AskSaveNetTrack() override { w_.Tracks->AskSaveNetTrack(); }
   void AllowNetTracking(bool on) override {
-    if (w_.actTrackNet) w_.actTrackNet->setEnabled(on);
+    if (w_.Tracks->actTrackNet) w_.Tracks->actTrackNet->setEnabled(on);
   }
   void RunNetMatchingCheckSoon() override { w_.Supervision->FSecondsCounter = 19; }
   bool NightColours() const override { return w_.Palettes->FNightScheme; }
@@ -71,7 +71,7 @@ class TBoatNetLinks : public TBoatNetArea::TNeeds {
     }
     return false;
   }
-  double FoldBearing(double bearing) const override { return TView3Dfrm::FoldBearing(bearing); }
+  double FoldBearing(double bearing) const override { return TInputArea::FoldBearing(bearing); }
   QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   void BuildCaptureMenus() override { w_.BuildCaptureMenus(); }
   sg::BitmapFont* LabelFont() const override { return w_.GLWindowsBitmapFont2.get(); }

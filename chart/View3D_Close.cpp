@@ -171,7 +171,7 @@ void TView3Dfrm::FormShow() {
   UpdateRoughSeaLabel();
   // 3.15
   if (width() <= 800) {
-    for (QLabel* t : {txtMouse, TerrainDisplay->txtAlt, txtLake}) {
+    for (QLabel* t : {Input->txtMouse, TerrainDisplay->txtAlt, txtLake}) {
       if (!t) continue;
       QFont f = t->font();
       f.setPixelSize(10);
@@ -268,24 +268,25 @@ void TView3Dfrm::FormClose() {
     GLCadencer1->setEnabled(false);
     Supervision->tmrOneSec->stop();
     // 2.
-    if (FTrackLines) FTrackLines->SetClosing(true);
+    if (Tracks->FTrackLines) Tracks->FTrackLines->SetClosing(true);
     // 3. Net first, then boat; at session end both are saved unasked.
-    if (actTrackNet && actTrackNet->isChecked()) {
-      if (FSessionEnding) SetTracking(17);
-      else AskSaveNetTrack();
+    if (Tracks->actTrackNet && Tracks->actTrackNet->isChecked()) {
+      if (FSessionEnding) Tracks->SetTracking(17);
+      else Tracks->AskSaveNetTrack();
     }
-    if (actTrackBoat && actTrackBoat->isChecked()) {
-      if (FSessionEnding) SetTracking(7);
-      else AskSaveBoatTrack();
+    if (Tracks->actTrackBoat && Tracks->actTrackBoat->isChecked()) {
+      if (FSessionEnding) Tracks->SetTracking(7);
+      else Tracks->AskSaveBoatTrack();
     }
     // 4.
     Cameras->SaveLastCamera();
     // 5. The recorder finishes what it was told, while it runs, for 30 s at most.
-    if (FTrackLines && FTrackLines->isRunning()) {
+    if (Tracks->FTrackLines && Tracks->FTrackLines->isRunning()) {
       const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTrackCloseWaitMs);
       WaitUntil([&] {
-        const bool done = (!actTrackBoat || !actTrackBoat->isChecked()) && (!actTrackNet || !actTrackNet->isChecked());
-        if (done || !FTrackLines || !FTrackLines->isRunning()) return true;
+        const bool done = (!Tracks->actTrackBoat || !Tracks->actTrackBoat->isChecked()) &&
+                          (!Tracks->actTrackNet || !Tracks->actTrackNet->isChecked());
+        if (done || !Tracks->FTrackLines || !Tracks->FTrackLines->isRunning()) return true;
         if (std::chrono::steady_clock::now() > until) {
           FTrackCloseTimedOut = true;
           return true;
@@ -293,7 +294,7 @@ void TView3Dfrm::FormClose() {
         return false;
       });
     }
-    if (FTrackLines) SetTracking(1);  // ends the loop and joins it
+    if (Tracks->FTrackLines) Tracks->SetTracking(1);  // ends the loop and joins it
     // 6.
     if (FNetInUse) ClearPlotterNetPosition();
     // 7.
@@ -332,7 +333,7 @@ void TView3Dfrm::FormDestroy() {
   // 1.
   if (tmrPinP) tmrPinP->stop();
   if (SpeedTimer) SpeedTimer->stop();
-  if (FTrackLines) SetTracking(1);
+  if (Tracks->FTrackLines) Tracks->SetTracking(1);
   if (FRecording) {
     tmrRecord->stop();
     StopRecording(false);

@@ -71,7 +71,7 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
   void LoadPlotterPlots(bool force) override { w_.LoadPlotterPlots(force); }
   void RefreshMarks() override { w_.RefreshMarks(); }
   void ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys) override {
-    w_.ProcessKeys(deltaTime, refresh, movedByKeys);
+    w_.Input->ProcessKeys(deltaTime, refresh, movedByKeys);
   }
   void ShowRHStatus(bool invalid, bool haveValues) override { w_.Supervision->ShowRHStatus(invalid, haveValues); }
   void ShowFixCheck(TFixCheck check) override {

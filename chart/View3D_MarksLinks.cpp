@@ -42,7 +42,7 @@ class TMarksLinks : public TMarksArea::TNeeds {
   float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
   void WritePlotterMarks() override { w_.Plotter->WritePlotterMarks(false); }
   void WritePlotterLines() override { w_.Plotter->WritePlotterLines(false); }
-  void UpdateTrackVisibility() override { w_.UpdateTrackVisibility(); }
+  void UpdateTrackVisibility() override { w_.Tracks->UpdateTrackVisibility(); }
   bool NightScheme() const override { return w_.Palettes->FNightScheme; }
   bool MarkLockSetting() const override { return w_.FMarkLock; }
   void KeepMarkLock(bool locked) override { w_.FMarkLock = locked; }

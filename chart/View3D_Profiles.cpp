@@ -294,7 +294,7 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
   if (actRHEditor) actRHEditor->setEnabled(r.EnableRH != 0);
   if (dlg.MarksChanged()) Marks->RefreshMarks();
   if (dlg.LinesChanged()) {
-    for (sg::Lines* l : {BoatTrackLine, NetTrackLine})
+    for (sg::Lines* l : {Tracks->BoatTrackLine, Tracks->NetTrackLine})
       if (l) l->lineWidth = float(r.TrackWidth);
     Marks->RefreshLines(true);
   }

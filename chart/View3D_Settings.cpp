@@ -121,9 +121,9 @@ const TDirectKey kDirectKeys[] = {
     FKEY(7, 0x8000, 3), FKEY(8, 0xFFFFFF, 4),
 #undef FKEY
     {"BoatTrackColour", nullptr, 'i', 255, 255, nullptr, false,
-     TAKE { (void)def; R().BoatTrackColour = w.FBoatTrackColour = I(v); }},
+     TAKE { (void)def; R().BoatTrackColour = w.Tracks->FBoatTrackColour = I(v); }},
     {"NetTrackColour", nullptr, 'i', 0xFF0000, 0xFF0000, nullptr, false,
-     TAKE { (void)def; R().NetTrackColour = w.FNetTrackColour = I(v); }},
+     TAKE { (void)def; R().NetTrackColour = w.Tracks->FNetTrackColour = I(v); }},
     {"BearingMeas", nullptr, 'i', 0, 0, nullptr, false, TAKE { (void)w; (void)def; R().BearingMeas = I(v); }},
     {"SeaAlpha", nullptr, 'i', 5, 5, nullptr, false, TAKE { (void)w; (void)def; R().SeaAlpha = int16_t(I(v)); }},
     {"TrackWidth", nullptr, 'i', 1, 1, nullptr, false, TAKE { (void)w; (void)def; R().TrackWidth = I(v); }},
@@ -248,8 +248,8 @@ void TView3Dfrm::LoadSettings(bool ProfileSwitch) {
 
 void TView3Dfrm::UseFixedSettings() {
   THalvorixRecord& r = HalvorixRecord;
-  r.BoatTrackColour = FBoatTrackColour = 255;
-  r.NetTrackColour = FNetTrackColour = 0xFF0000;
+  r.BoatTrackColour = Tracks->FBoatTrackColour = 255;
+  r.NetTrackColour = Tracks->FNetTrackColour = 0xFF0000;
   r.PlotterMarkSize = 1;
   r.UseNetSpread = 0;
   r.UseNetOpening = 0;

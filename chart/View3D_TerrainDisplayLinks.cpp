@@ -90,10 +90,10 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
     else
       w_.GLSceneViewer1->unsetCursor();
   }
-  bool NetTrackRunning() const override { return w_.actTrackNet && w_.actTrackNet->isChecked(); }
-  void AskSaveNetTrack() override { w_.AskSaveNetTrack(); }
+  bool NetTrackRunning() const override { return w_.Tracks->actTrackNet && w_.Tracks->actTrackNet->isChecked(); }
+  void AskSaveNetTrack() override { w_.Tracks->AskSaveNetTrack(); }
   void EnableNetTracking(bool on) override {
-    if (w_.actTrackNet) w_.actTrackNet->setEnabled(on);
+    if (w_.Tracks->actTrackNet) w_.Tracks->actTrackNet->setEnabled(on);
   }
 
  private:

@@ -888,7 +888,7 @@ bool TView3Dfrm::InsidePinP(int size, float centreX, float centreY, const QPoint
 
 void TView3Dfrm::PinPDblClick(const QPoint& cursor) {
   // A double click on a picked mark opens its panel (the mouse's handler).
-  if (FMarkPicked) return;
+  if (Input->FMarkPicked) return;
   if (!hudPinP->visible || !FPinPCamera) return;
   if (!InsidePinP(HalvorixRecord.PinPSize, hudPinP->x, hudPinP->y, cursor)) return;
   sg::Camera* main = GLSceneViewer1->camera;

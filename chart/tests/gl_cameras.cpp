@@ -597,7 +597,7 @@ void Click(QWidget* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, co
 TEST_F(CameraTest, LeavingFollowBoatOffersToSaveTheNetTrack) {
   Open();
   Fix(kLat, kLon, 12);
-  window->CreateTrackActions();
+  window->Tracks->CreateTrackActions();
   struct Case {
     bool netInUse;
     int system;
@@ -608,12 +608,12 @@ TEST_F(CameraTest, LeavingFollowBoatOffersToSaveTheNetTrack) {
     SCOPED_TRACE(std::to_string(c.netInUse) + " system " + std::to_string(c.system));
     window->FNetInUse = c.netInUse;
     window->FNetSettings.NetOption = c.system - 1;
-    window->actTrackNet->setEnabled(false);
+    window->Tracks->actTrackNet->setEnabled(false);
     window->chkFollow->setChecked(true);
     window->Cameras->chkFollowClick();
-    EXPECT_EQ(window->actTrackNet->isEnabled(), c.asked);
-    window->actTrackNet->setEnabled(true);
-    window->actTrackNet->setChecked(true);
+    EXPECT_EQ(window->Tracks->actTrackNet->isEnabled(), c.asked);
+    window->Tracks->actTrackNet->setEnabled(true);
+    window->Tracks->actTrackNet->setChecked(true);
     prompts.questions.clear();
     prompts.answers = {false};
     window->chkFollow->setChecked(false);
@@ -621,9 +621,9 @@ TEST_F(CameraTest, LeavingFollowBoatOffersToSaveTheNetTrack) {
     ASSERT_EQ(prompts.questions.size(), c.asked ? 1u : 0u);
     if (c.asked) {
       EXPECT_EQ(prompts.questions[0], "Do you wish to save your net track line?");
-      EXPECT_FALSE(window->actTrackNet->isEnabled());
+      EXPECT_FALSE(window->Tracks->actTrackNet->isEnabled());
     }
-    window->actTrackNet->setChecked(false);
+    window->Tracks->actTrackNet->setChecked(false);
   }
 }
 
@@ -631,21 +631,21 @@ TEST_F(CameraTest, LeavingFollowBoatOffersToSaveTheNetTrack) {
 TEST_F(CameraTest, GotoHidesTracksAndEndsBearingModes) {
   Open();
   sg::SceneObject& root = window->Scene->root();
-  window->BoatTrackLine = root.addNew<sg::Lines>("BoatTrackLine");
-  window->NetTrackLine = root.addNew<sg::Lines>("NetTrackLine");
+  window->Tracks->BoatTrackLine = root.addNew<sg::Lines>("BoatTrackLine");
+  window->Tracks->NetTrackLine = root.addNew<sg::Lines>("NetTrackLine");
   window->Marks->BuildBearingObjects();
   const std::vector<sg::SceneObject*> markers{window->Marks->BearingCube, window->Marks->BearingCubeStart, window->Marks->BearingCubeEnd};
   for (sg::SceneObject* m : markers) ASSERT_NE(m, nullptr);
   for (int mode : {5, 6, 7}) {
     SCOPED_TRACE(mode);
-    window->BoatTrackLine->visible = window->NetTrackLine->visible = true;
+    window->Tracks->BoatTrackLine->visible = window->Tracks->NetTrackLine->visible = true;
     for (sg::SceneObject* m : markers) m->visible = true;
     window->MarksLines->SetEditMode(mode);
     Fields("10", "0", 0, "20", "0", 0);
     window->Cameras->btnAcceptposClick(true);
     EXPECT_NEAR(window->FCentreLat, 10, 1e-9);
-    EXPECT_FALSE(window->BoatTrackLine->visible);
-    EXPECT_FALSE(window->NetTrackLine->visible);
+    EXPECT_FALSE(window->Tracks->BoatTrackLine->visible);
+    EXPECT_FALSE(window->Tracks->NetTrackLine->visible);
     for (sg::SceneObject* m : markers) EXPECT_FALSE(m->visible) << m->name.toStdString();
     EXPECT_EQ(window->MarksLines->EditMode(), 0);
   }

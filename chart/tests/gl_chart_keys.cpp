@@ -20,17 +20,17 @@ TEST(ChartKeys, ZoomStepsFollowScaleAndFocalLength) {
   };
   for (const Case& c : cases) {
     float s = c.scale, f = c.focal;
-    TView3Dfrm::ZoomStep(c.in, s, f);
+    TInputArea::ZoomStep(c.in, s, f);
     EXPECT_EQ(s, c.wantScale) << c.in << " " << c.scale << " " << c.focal;
     EXPECT_EQ(f, c.wantFocal) << c.in << " " << c.scale << " " << c.focal;
   }
 }
 
 TEST(ChartKeys, ArrowFactorsByShiftAndCamera) {
-  EXPECT_FLOAT_EQ(TView3Dfrm::ArrowFactor(true, true), 0.6f);
-  EXPECT_FLOAT_EQ(TView3Dfrm::ArrowFactor(false, true), 0.05f);
-  EXPECT_FLOAT_EQ(TView3Dfrm::ArrowFactor(true, false), 6.0f);
-  EXPECT_FLOAT_EQ(TView3Dfrm::ArrowFactor(false, false), 0.5f);
+  EXPECT_FLOAT_EQ(TInputArea::ArrowFactor(true, true), 0.6f);
+  EXPECT_FLOAT_EQ(TInputArea::ArrowFactor(false, true), 0.05f);
+  EXPECT_FLOAT_EQ(TInputArea::ArrowFactor(true, false), 6.0f);
+  EXPECT_FLOAT_EQ(TInputArea::ArrowFactor(false, false), 0.5f);
 }
 
 TEST(ChartKeys, SkyPageKeysStepTheDistanceAndTheDepthOfView) {
@@ -54,7 +54,7 @@ TEST(ChartKeys, SkyPageKeysStepTheDistanceAndTheDepthOfView) {
       {"neither", false, false, 600, 4000, 6000, 2048, 600, 4000},
   };
   for (const Case& c : cases) {
-    const auto r = TView3Dfrm::SkyPageStep(c.up, c.down, c.distance, c.depth, c.far, c.resolution);
+    const auto r = TInputArea::SkyPageStep(c.up, c.down, c.distance, c.depth, c.far, c.resolution);
     EXPECT_NEAR(r.Distance, c.wantDistance, 1e-3f * c.wantDistance) << c.what;
     EXPECT_EQ(r.DepthOfView, c.wantDepth) << c.what;
   }
@@ -74,21 +74,21 @@ TEST_F(ChartKeysWindowTest, HoldingF12TurnsTheBoatUntilReleased) {
   bool refresh = false, moved = false;
   QTest::keyPress(window.get(), Qt::Key_F12);
   ASSERT_TRUE(IsKeyDown(Qt::Key_F12));
-  window->ProcessKeys(0.02, refresh, moved);
-  window->ProcessKeys(0.02, refresh, moved);
+  window->Input->ProcessKeys(0.02, refresh, moved);
+  window->Input->ProcessKeys(0.02, refresh, moved);
   EXPECT_TRUE(moved);
   EXPECT_FLOAT_EQ(window->FBoatHeading, 3);
   EXPECT_FLOAT_EQ(window->FCourse, 3);
   QTest::keyRelease(window.get(), Qt::Key_F12);
   moved = false;
-  window->ProcessKeys(0.02, refresh, moved);
+  window->Input->ProcessKeys(0.02, refresh, moved);
   EXPECT_FALSE(moved);
   EXPECT_FLOAT_EQ(window->FBoatHeading, 3);
   // With the sky camera the keys only ask for a redraw.
   window->GLSceneViewer1->camera = window->SkyCamera;
   QTest::keyPress(window.get(), Qt::Key_F11);
   refresh = false;
-  window->ProcessKeys(0.02, refresh, moved);
+  window->Input->ProcessKeys(0.02, refresh, moved);
   EXPECT_TRUE(refresh);
   EXPECT_FLOAT_EQ(window->FBoatHeading, 3);
   QTest::keyRelease(window.get(), Qt::Key_F11);

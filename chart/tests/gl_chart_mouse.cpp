@@ -48,7 +48,7 @@ TEST(ChartMouseTexts, RangeTextSwitchesUnitsAtTheirLimits) {
       {true, 199, "199.00m"},   {true, 1000, "1000.00m"},  {true, 1001, "1.00km"},
       {true, 0, "0.00m"},       {false, 0, "0.00m"},
   };
-  for (const Case& c : cases) EXPECT_EQ(TView3Dfrm::CursorRangeText(c.metric, c.metres), c.want) << c.metres;
+  for (const Case& c : cases) EXPECT_EQ(TInputArea::CursorRangeText(c.metric, c.metres), c.want) << c.metres;
 }
 
 TEST(ChartMouseTexts, BearingsFoldIntoThreeDigits) {
@@ -60,18 +60,18 @@ TEST(ChartMouseTexts, BearingsFoldIntoThreeDigits) {
   const Case cases[] = {{0, "000"}, {90, "090"}, {-10, "350"}, {359.4, "359"}, {359.7, "000"}, {360, "000"},
                         {-0.2, "000"}};
   for (const Case& c : cases)
-    EXPECT_EQ(TView3Dfrm::CursorReadoutText("5.00m", TView3Dfrm::FoldBearing(c.in), "012"),
+    EXPECT_EQ(TInputArea::CursorReadoutText("5.00m", TInputArea::FoldBearing(c.in), "012"),
               std::string("Cursor: Rng 5.00m Brg ") + c.want + " Depth 012 m")
         << c.in;
 }
 
 TEST(ChartMouseTexts, ZoomStopsAtItsLimits) {
   // The sky camera between distances 3 and 256.
-  EXPECT_TRUE(TView3Dfrm::SkyZoomAllowed(1.1f, 255));
-  EXPECT_FALSE(TView3Dfrm::SkyZoomAllowed(1.1f, 256));
-  EXPECT_TRUE(TView3Dfrm::SkyZoomAllowed(0.9f, 3.1f));
-  EXPECT_FALSE(TView3Dfrm::SkyZoomAllowed(0.9f, 3));
-  EXPECT_FALSE(TView3Dfrm::SkyZoomAllowed(1, 50));
+  EXPECT_TRUE(TInputArea::SkyZoomAllowed(1.1f, 255));
+  EXPECT_FALSE(TInputArea::SkyZoomAllowed(1.1f, 256));
+  EXPECT_TRUE(TInputArea::SkyZoomAllowed(0.9f, 3.1f));
+  EXPECT_FALSE(TInputArea::SkyZoomAllowed(0.9f, 3));
+  EXPECT_FALSE(TInputArea::SkyZoomAllowed(1, 50));
   struct Case {
     float f, scale, focal, wantScale, wantFocal;
   };
@@ -85,17 +85,17 @@ TEST(ChartMouseTexts, ZoomStopsAtItsLimits) {
   };
   for (const Case& c : cases) {
     float s = c.scale, f = c.focal;
-    TView3Dfrm::MouseZoom(c.f, s, f);
+    TInputArea::MouseZoom(c.f, s, f);
     EXPECT_FLOAT_EQ(s, c.wantScale) << c.f << " " << c.scale << " " << c.focal;
     EXPECT_FLOAT_EQ(f, c.wantFocal) << c.f << " " << c.scale << " " << c.focal;
   }
 }
 
 TEST(ChartMouseTexts, RoamButtonsGiveStepsAlongTheLineOfSight) {
-  EXPECT_EQ(TView3Dfrm::RoamSteps(Qt::LeftButton), 1);
-  EXPECT_EQ(TView3Dfrm::RoamSteps(Qt::RightButton), -1);
-  EXPECT_EQ(TView3Dfrm::RoamSteps(Qt::LeftButton | Qt::RightButton), 7);
-  EXPECT_EQ(TView3Dfrm::RoamSteps(Qt::NoButton), 0);
+  EXPECT_EQ(TInputArea::RoamSteps(Qt::LeftButton), 1);
+  EXPECT_EQ(TInputArea::RoamSteps(Qt::RightButton), -1);
+  EXPECT_EQ(TInputArea::RoamSteps(Qt::LeftButton | Qt::RightButton), 7);
+  EXPECT_EQ(TInputArea::RoamSteps(Qt::NoButton), 0);
 }
 
 // ---- the window ---------------------------------------------------------------------------
@@ -212,16 +212,16 @@ TEST_F(ChartMouseTest, TheReadoutFollowsTheCursorAndIsMirroredToThePlotterAndWin
   });
   std::string error;
   ASSERT_TRUE(plotter.Open(&error)) << error;
-  window->panMouseClick();
-  ASSERT_NE(window->frmMouseInfo, nullptr);
+  window->Input->panMouseClick();
+  ASSERT_NE(window->Input->frmMouseInfo, nullptr);
   // The information panel's cursor rows turned on.
   for (const char* row : {"Latitude at Cursor", "Depth at Cursor", "RH at Cursor"}) window->FInfoRows[row].Shown = true;
 
   const QPoint p = Centre() + QPoint(0, -120);  // north of the boat
   QVector3D at;
-  ASSERT_TRUE(window->PickTerrainPoint(p.x(), p.y(), at));
+  ASSERT_TRUE(window->Input->PickTerrainPoint(p.x(), p.y(), at));
   Move(p);
-  const std::string text = window->txtMouse->text().toStdString();
+  const std::string text = window->Input->txtMouse->text().toStdString();
   const double depth = -window->FrameLoop->TerrainDepthAt(at);
   EXPECT_GT(depth, 6);
   EXPECT_LT(depth, 40);
@@ -234,8 +234,8 @@ TEST_F(ChartMouseTest, TheReadoutFollowsTheCursorAndIsMirroredToThePlotterAndWin
   EXPECT_EQ(window->FInfoRows["Depth at Cursor"].Text, FormatFloat("000", depth) + " m");
   EXPECT_EQ(window->FInfoRows["Boat to Cursor Bearing"].Text, brg);
   EXPECT_FALSE(window->FInfoRows["Latitude at Cursor"].Text.empty());
-  EXPECT_NEAR(window->frmMouseInfo->Depth(), -depth, 0.01);
-  EXPECT_FALSE(window->frmMouseInfo->lblLat->text().isEmpty());
+  EXPECT_NEAR(window->Input->frmMouseInfo->Depth(), -depth, 0.01);
+  EXPECT_FALSE(window->Input->frmMouseInfo->lblLat->text().isEmpty());
 
   // The plotter gets the cursor's position in millionths of a degree.
   ASSERT_TRUE(Until([&] { return received > 0; }));
@@ -246,17 +246,17 @@ TEST_F(ChartMouseTest, TheReadoutFollowsTheCursorAndIsMirroredToThePlotterAndWin
   EXPECT_TRUE(window->Plotter->FCursorInView);
 
   // The same text is not assigned again; a move during a drag is not mirrored.
-  const int64_t assigned = window->FCursorTextAssignments;
-  window->GLSceneViewer1MouseMove(Qt::NoButton, {}, p.x(), p.y());
-  EXPECT_EQ(window->FCursorTextAssignments, assigned);
+  const int64_t assigned = window->Input->FCursorTextAssignments;
+  window->Input->GLSceneViewer1MouseMove(Qt::NoButton, {}, p.x(), p.y());
+  EXPECT_EQ(window->Input->FCursorTextAssignments, assigned);
   const int before = received;
-  window->FDragRefused = true;  // keeps the camera still
-  window->GLSceneViewer1MouseMove(Qt::LeftButton, {}, p.x(), p.y() + 40);
-  window->FDragRefused = false;
+  window->Input->FDragRefused = true;  // keeps the camera still
+  window->Input->GLSceneViewer1MouseMove(Qt::LeftButton, {}, p.x(), p.y() + 40);
+  window->Input->FDragRefused = false;
   QThread::msleep(50);
   QCoreApplication::processEvents();
   EXPECT_EQ(received, before);
-  EXPECT_NE(window->FCursorTextAssignments, assigned);
+  EXPECT_NE(window->Input->FCursorTextAssignments, assigned);
 
   // A picture of the read-out under the view, for a person to look at.
   Move(p);
@@ -310,9 +310,9 @@ TEST_F(ChartMouseTest, EditModesMoveByTheClicks) {
   ASSERT_NE(mark, nullptr);
   // A placing mode refuses a click onto a mark: a beep and no new mark.
   ASSERT_TRUE(window->Marks->mnuRedFishClick(10));
-  const int64_t beeps = window->FBeeps;
+  const int64_t beeps = window->Input->FBeeps;
   Click(PixelOf(mark->absolutePosition()));
-  EXPECT_EQ(window->FBeeps, beeps + 1);
+  EXPECT_EQ(window->Input->FBeeps, beeps + 1);
   EXPECT_EQ(Mode(), 1);
   EXPECT_EQ(count(1), 1);
   window->MarksLines->SetEditMode(0);
@@ -375,18 +375,18 @@ TEST_F(ChartMouseTest, ADragStoresTheMarkAndRefusedDragsPutItBack) {
     Press(from, Qt::LeftButton);
     ASSERT_TRUE(window->Marks->FMarkGrabbed) << r.what;
     const QVector3D kept = mark->position();
-    const int64_t beeps = window->FBeeps;
+    const int64_t beeps = window->Input->FBeeps;
     Move(from + r.offset);
-    EXPECT_EQ(window->FBeeps, beeps + 1) << r.what;
+    EXPECT_EQ(window->Input->FBeeps, beeps + 1) << r.what;
     EXPECT_EQ(mark->position(), kept) << r.what;
-    EXPECT_TRUE(window->FDragRefused) << r.what;
+    EXPECT_TRUE(window->Input->FDragRefused) << r.what;
     // Further moves are ignored until the button comes up.
     const QVector3D cam = window->SkyCamera->position();
     Move(from + r.offset + QPoint(5, 5));
     EXPECT_EQ(window->SkyCamera->position(), cam) << r.what;
-    EXPECT_EQ(window->FBeeps, beeps + 1) << r.what;
+    EXPECT_EQ(window->Input->FBeeps, beeps + 1) << r.what;
     Release(from + r.offset, Qt::LeftButton);
-    EXPECT_FALSE(window->FDragRefused) << r.what;
+    EXPECT_FALSE(window->Input->FDragRefused) << r.what;
     mark = window->Marks->FSelectedObject;
     ASSERT_NE(mark, nullptr) << r.what;
   }
@@ -398,7 +398,7 @@ TEST_F(ChartMouseTest, ADragStoresTheMarkAndRefusedDragsPutItBack) {
 TEST_F(ChartMouseTest, ButtonsOrbitZoomPanAndOpenTheirMenus) {
   Start();
   std::vector<std::string> opened;
-  window->PopupMenu = [&](QMenu& m, const QPoint&) { opened.push_back(m.objectName().toStdString()); };
+  window->Input->PopupMenu = [&](QMenu& m, const QPoint&) { opened.push_back(m.objectName().toStdString()); };
   sg::Camera& sky = *window->SkyCamera;
 
   // Left drag over the seabed orbits; the next move without a button settles the view.
@@ -406,7 +406,7 @@ TEST_F(ChartMouseTest, ButtonsOrbitZoomPanAndOpenTheirMenus) {
   const QPoint side = Centre() + QPoint(-150, 80);
   const QVector3D p0 = sky.position();
   Press(side, Qt::LeftButton);
-  EXPECT_EQ(viewer->cursor().pixmap().cacheKey(), TView3Dfrm::ChartCursor(-24).pixmap().cacheKey());
+  EXPECT_EQ(viewer->cursor().pixmap().cacheKey(), TInputArea::ChartCursor(-24).pixmap().cacheKey());
   Move(side + QPoint(30, 0));
   EXPECT_NE(sky.position(), p0);
   EXPECT_TRUE(window->FOrbiting);
@@ -424,12 +424,12 @@ TEST_F(ChartMouseTest, ButtonsOrbitZoomPanAndOpenTheirMenus) {
   // The seabed point under the cursor stays under it through the steps of the drag.
   const QVector3D cube = window->SkyCube->position();
   QVector3D held, now;
-  ASSERT_TRUE(window->PickTerrainPoint(side.x(), side.y(), held));
+  ASSERT_TRUE(window->Input->PickTerrainPoint(side.x(), side.y(), held));
   Press(side, Qt::MiddleButton);
   EXPECT_EQ(viewer->cursor().shape(), Qt::SizeAllCursor);
   for (const QPoint step : {QPoint(0, -20), QPoint(40, -35), QPoint(-25, 10)}) {
     Move(side + step);
-    ASSERT_TRUE(window->PickTerrainPoint(side.x() + step.x(), side.y() + step.y(), now));
+    ASSERT_TRUE(window->Input->PickTerrainPoint(side.x() + step.x(), side.y() + step.y(), now));
     const float moved = (window->SkyCube->position() - cube).length();
     EXPECT_GT(moved, 0);
     EXPECT_LT(QVector2D(now.x() - held.x(), now.z() - held.z()).length(), 0.05f * moved) << step.x() << "," << step.y();
@@ -457,15 +457,15 @@ TEST_F(ChartMouseTest, ButtonsOrbitZoomPanAndOpenTheirMenus) {
 TEST_F(ChartMouseTest, TwoDepthClicksSetTheLegendRangeShallowFirst) {
   Start();
   DepthUnit = 0;
-  window->btnMouse->click();
-  ASSERT_TRUE(window->FDepthPickMode);
+  window->Input->btnMouse->click();
+  ASSERT_TRUE(window->Input->FDepthPickMode);
   const QPoint deep = Centre() + QPoint(0, 100), shallow = Centre() + QPoint(0, -100);
   QVector3D a, b;
-  ASSERT_TRUE(window->PickTerrainPoint(deep.x(), deep.y(), a));
-  ASSERT_TRUE(window->PickTerrainPoint(shallow.x(), shallow.y(), b));
+  ASSERT_TRUE(window->Input->PickTerrainPoint(deep.x(), deep.y(), a));
+  ASSERT_TRUE(window->Input->PickTerrainPoint(shallow.x(), shallow.y(), b));
   Click(deep);
   Click(shallow);
-  EXPECT_FALSE(window->FDepthPickMode);
+  EXPECT_FALSE(window->Input->FDepthPickMode);
   EXPECT_EQ(window->Palettes->minDepth->currentText().toStdString(), std::to_string(std::lround(-window->FrameLoop->TerrainDepthAt(b))));
   EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), std::to_string(std::lround(-window->FrameLoop->TerrainDepthAt(a))));
 }
@@ -485,20 +485,20 @@ float SignedAngle(const QVector3D& from, const QVector3D& to) {
 TEST_F(ChartMouseTest, DriftAngleClickDrawsALineThatKeepsItsAngleToTheHeading) {
   Start();
   QList<QAction*> display = window->ToolsMenu->TopMenu("Display")->actions();
-  ASSERT_TRUE(display.contains(window->DriftAngle1));
-  sg::Lines* drift = window->DriftLine;
+  ASSERT_TRUE(display.contains(window->Input->DriftAngle1));
+  sg::Lines* drift = window->Input->DriftLine;
   ASSERT_NE(drift, nullptr);
   EXPECT_FALSE(drift->visible);
 
-  window->DriftAngle1->trigger();
-  EXPECT_TRUE(window->FDriftRequest);
-  EXPECT_FALSE(window->DriftAngle1->isChecked());  // checked by the click on the seabed
+  window->Input->DriftAngle1->trigger();
+  EXPECT_TRUE(window->Input->FDriftRequest);
+  EXPECT_FALSE(window->Input->DriftAngle1->isChecked());  // checked by the click on the seabed
   const QPoint p = Centre() + QPoint(140, -90);
   QVector3D at;
-  ASSERT_TRUE(window->PickTerrainPoint(p.x(), p.y(), at));
+  ASSERT_TRUE(window->Input->PickTerrainPoint(p.x(), p.y(), at));
   Click(p);
-  EXPECT_TRUE(window->DriftAngle1->isChecked());
-  EXPECT_FALSE(window->FDriftRequest);
+  EXPECT_TRUE(window->Input->DriftAngle1->isChecked());
+  EXPECT_FALSE(window->Input->FDriftRequest);
   ASSERT_TRUE(drift->visible);
   // From the boat towards the clicked point.
   const QVector3D boat = window->BoatCube->absolutePosition();
@@ -529,10 +529,10 @@ TEST_F(ChartMouseTest, DriftAngleClickDrawsALineThatKeepsItsAngleToTheHeading) {
   GrabChartWindow(*window).save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/chart_drift.png"));
 
   // The checked item takes the line away; a later click leaves it away.
-  window->DriftAngle1->trigger();
-  EXPECT_FALSE(window->DriftAngle1->isChecked());
+  window->Input->DriftAngle1->trigger();
+  EXPECT_FALSE(window->Input->DriftAngle1->isChecked());
   EXPECT_FALSE(drift->visible);
-  EXPECT_FALSE(window->FDriftRequest);
+  EXPECT_FALSE(window->Input->FDriftRequest);
   Click(p + QPoint(-60, 0));
   EXPECT_FALSE(drift->visible);
 }
@@ -610,7 +610,7 @@ TEST_F(ChartMouseTest, TheLockKeepsMarksInPlaceAndTheDepthSliderMovesThem) {
   // The lock, clicked: stored for the next start, slider and colour held.
   QTest::mouseClick(panel->btnMarkLock, Qt::LeftButton, {}, QPoint(8, 8));
   ASSERT_TRUE(panel->MarkLocked());
-  EXPECT_TRUE(window->MarksPanelLocked());
+  EXPECT_TRUE(window->Input->MarksPanelLocked());
   EXPECT_TRUE(window->FMarkLock);
   EXPECT_TRUE(ReadUserBool("MarkLock", false, false));
   EXPECT_FALSE(slider->isEnabled());
@@ -625,7 +625,7 @@ TEST_F(ChartMouseTest, TheLockKeepsMarksInPlaceAndTheDepthSliderMovesThem) {
   const QVector3D kept = mark->position(), camera = window->SkyCamera->position();
   at = PixelOf(mark->absolutePosition());
   Press(at);
-  EXPECT_EQ(viewer->cursor().pixmap().cacheKey(), TView3Dfrm::ChartCursor(-24).pixmap().cacheKey());
+  EXPECT_EQ(viewer->cursor().pixmap().cacheKey(), TInputArea::ChartCursor(-24).pixmap().cacheKey());
   for (int i = 1; i <= 4; ++i) Move(at + QPoint(20 * i, 0));
   Release(at + QPoint(80, 0));
   EXPECT_EQ(mark->position(), kept);
@@ -664,7 +664,7 @@ TEST_F(ChartMouseTest, TheLockKeepsMarksInPlaceAndTheDepthSliderMovesThem) {
   EXPECT_TRUE(window->FMarkLock);
   TdlgTBMarks* again = window->Marks->MarksPanel();
   EXPECT_TRUE(again->MarkLocked());
-  EXPECT_TRUE(window->MarksPanelLocked());
+  EXPECT_TRUE(window->Input->MarksPanelLocked());
   EXPECT_FALSE(again->sldMarkDepth->isEnabled());
   EXPECT_FALSE(again->btnColourSelector->isEnabled());
   EXPECT_TRUE(again->mmoMark->isReadOnly());
@@ -674,16 +674,16 @@ TEST_F(ChartMouseTest, RoamButtonsMoveTheRigAndTheMouseLooksAround) {
   Start();
   // Away from the test windows, which share the display with other tests.
   const QPoint centre(1250, 1000);
-  window->RoamCentre = [&] { return centre; };
+  window->Input->RoamCentre = [&] { return centre; };
   window->Cameras->SetRoamCamera(true);
   sg::Camera& roam = *window->GLCameraRoam;
   const QVector3D rig = window->DCRoam->position();
   const QVector3D sight = roam.viewDirection();
   Press(Centre(), Qt::LeftButton);
-  EXPECT_EQ(window->FRoamButtons, Qt::LeftButton);
+  EXPECT_EQ(window->Input->FRoamButtons, Qt::LeftButton);
   QCursor::setPos(centre);
   bool refresh = false;
-  window->ProcessRoam(0.5, refresh);
+  window->Input->ProcessRoam(0.5, refresh);
   EXPECT_TRUE(refresh);
   const QVector3D moved = window->DCRoam->position() - rig;
   EXPECT_NEAR(moved.length(), 0.5f, 1e-4f);
@@ -693,13 +693,13 @@ TEST_F(ChartMouseTest, RoamButtonsMoveTheRigAndTheMouseLooksAround) {
   // Mouse look: the offset from the centre turns the camera, then the mouse goes back.
   const QVector3D look = roam.viewDirection();
   QCursor::setPos(centre + QPoint(-40, 0));
-  window->ProcessRoam(0.5, refresh);
+  window->Input->ProcessRoam(0.5, refresh);
   EXPECT_GT((roam.viewDirection() - look).length(), 0.1f);
   EXPECT_EQ(QCursor::pos(), centre);
 
   // The middle button ends roaming.
   Press(Centre(), Qt::MiddleButton);
-  window->ProcessRoam(0.5, refresh);
+  window->Input->ProcessRoam(0.5, refresh);
   EXPECT_FALSE(window->Cameras->FRoaming);
   EXPECT_EQ(window->FrameLoop->CurrentCamera(), window->SkyCamera);
   Release(Centre(), Qt::MiddleButton);

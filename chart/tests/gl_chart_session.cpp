@@ -38,21 +38,21 @@ TEST_F(ChartSessionTest, SigtermWhileTrackingStoresTheTrackAndTheSettingsUnasked
   Fix(kLat, kLon, 12.5);
   Create();
   window->Plotter->MouseOverView = [] { return false; };
-  window->FTrackCycleMs = 5;
+  window->Tracks->FTrackCycleMs = 5;
   window->FormShow();
   InstallTerminationHandler([] {
     if (TView3Dfrm* w = TView3Dfrm::OpenWindow()) w->EndSession();
   });
-  window->actTrackBoat->trigger();
+  window->Tracks->actTrackBoat->trigger();
   double north = 0;
-  for (int i = 0; i < 40 && (!window->BoatTrackLine || window->BoatTrackLine->nodes.size() < 3); ++i) {
+  for (int i = 0; i < 40 && (!window->Tracks->BoatTrackLine || window->Tracks->BoatTrackLine->nodes.size() < 3); ++i) {
     north += 60.0 / 111194.93;
     Fix(kLat + north, kLon, 12.5);
-    const uint64_t c = window->FTrackLines->Cycles();
-    ASSERT_TRUE(Until([&] { return window->FTrackLines->Cycles() >= c + 2; }));
+    const uint64_t c = window->Tracks->FTrackLines->Cycles();
+    ASSERT_TRUE(Until([&] { return window->Tracks->FTrackLines->Cycles() >= c + 2; }));
     QCoreApplication::processEvents();
   }
-  ASSERT_GE(window->BoatTrackLine->nodes.size(), 3u);
+  ASSERT_GE(window->Tracks->BoatTrackLine->nodes.size(), 3u);
   window->FNetSettings.NetLength = 123;
   ASSERT_EQ(::raise(SIGTERM), 0);
   ASSERT_TRUE(Until([&] { return window->FCloseDone; }));

@@ -99,22 +99,22 @@ class ChartSettingsTest : public ChartWindowTest {
   // Fixes 60 m apart northwards (the net 100 m behind) until the boat line
   // has n nodes.
   void Record(int n) {
-    for (int i = 0; i < 40 && (!window->BoatTrackLine || int(window->BoatTrackLine->nodes.size()) < n); ++i) {
+    for (int i = 0; i < 40 && (!window->Tracks->BoatTrackLine || int(window->Tracks->BoatTrackLine->nodes.size()) < n); ++i) {
       north_ += 60.0 / 111194.93;
       Fix(kLat + north_, kLon, 12.5);
-      if (window->FTrackLines) {
-        scene::TTrackInputs in = window->FTrackLines->Inputs();
+      if (window->Tracks->FTrackLines) {
+        scene::TTrackInputs in = window->Tracks->FTrackLines->Inputs();
         in.NetInUse = true;
         in.NetLatitude = kLat + north_ - 0.0009;
         in.NetLongitude = kLon;
         in.NetDepth = 20;
-        window->FTrackLines->SetInputs(in);
+        window->Tracks->FTrackLines->SetInputs(in);
       }
-      const uint64_t c = window->FTrackLines ? window->FTrackLines->Cycles() : 0;
-      ASSERT_TRUE(Until([&] { return window->FTrackLines && window->FTrackLines->Cycles() >= c + 2; }));
+      const uint64_t c = window->Tracks->FTrackLines ? window->Tracks->FTrackLines->Cycles() : 0;
+      ASSERT_TRUE(Until([&] { return window->Tracks->FTrackLines && window->Tracks->FTrackLines->Cycles() >= c + 2; }));
       QCoreApplication::processEvents();
     }
-    ASSERT_GE(int(window->BoatTrackLine->nodes.size()), n);
+    ASSERT_GE(int(window->Tracks->BoatTrackLine->nodes.size()), n);
   }
   double north_ = 0;
 };
@@ -679,7 +679,7 @@ TEST_F(ChartSettingsTest, ShowSetsThePlotterButtonTheMarksLockTheDepthTickAndThe
     closer.stop();
     EXPECT_EQ(opened, window->QuillmarproFrm);
     // The marks lock reaches the window and its panel.
-    EXPECT_EQ(window->MarksPanelLocked(), c.stored);
+    EXPECT_EQ(window->Input->MarksPanelLocked(), c.stored);
     TdlgTBMarks* panel = window->Marks->MarksPanel();
     EXPECT_EQ(panel->MarkLocked(), c.stored);
     EXPECT_EQ(panel->sldMarkDepth->isEnabled(), !c.stored);
@@ -730,7 +730,7 @@ TEST_F(ChartSettingsTest, ShowUsesTheSmallFontOnANarrowWindow) {
     QCoreApplication::processEvents();
     const bool narrow = window->width() <= 800;
     ASSERT_EQ(narrow, width == 800) << window->width();
-    for (QLabel* t : {window->txtMouse, window->TerrainDisplay->txtAlt, window->txtLake})
+    for (QLabel* t : {window->Input->txtMouse, window->TerrainDisplay->txtAlt, window->txtLake})
       EXPECT_EQ(t->font().pixelSize() == 10, narrow) << t->objectName().toStdString();
     EXPECT_EQ(window->txtDepth->font->charHeight() < normal, narrow);
     EXPECT_EQ(window->hudInfo->font->charHeight(), normal);
@@ -772,14 +772,14 @@ TEST_F(ChartSettingsTest, ShowCutsThePlacementToTheScreenAndCloseSavesTracksPlot
   std::memset(block->Bytes, 0xAB, sizeof block->Bytes);
 
   // Both tracks recording.
-  window->FTrackCycleMs = 5;
+  window->Tracks->FTrackCycleMs = 5;
   window->FNetInUse = true;
-  window->SetTracking(4);
-  window->actTrackBoat->setChecked(true);
-  window->SetTracking(14);
-  window->actTrackNet->setChecked(true);
+  window->Tracks->SetTracking(4);
+  window->Tracks->actTrackBoat->setChecked(true);
+  window->Tracks->SetTracking(14);
+  window->Tracks->actTrackNet->setChecked(true);
   Record(3);
-  ASSERT_TRUE(Until([&] { return window->NetTrackLine && window->NetTrackLine->nodes.size() >= 2; }));
+  ASSERT_TRUE(Until([&] { return window->Tracks->NetTrackLine && window->Tracks->NetTrackLine->nodes.size() >= 2; }));
   {
     const char* dir = std::getenv("HX_TEST_SHOTS");
     GrabChartWindow(*window).save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/chart_before_close.png"));
@@ -801,7 +801,7 @@ TEST_F(ChartSettingsTest, ShowCutsThePlacementToTheScreenAndCloseSavesTracksPlot
   EXPECT_EQ(prompts.questions, (std::vector<std::string>{"Do you wish to save your net track line?",
                                                           "Do you wish to save your boat track line?"}));
   EXPECT_FALSE(window->FTrackCloseTimedOut);
-  EXPECT_EQ(window->FTrackLines, nullptr);
+  EXPECT_EQ(window->Tracks->FTrackLines, nullptr);
   EXPECT_EQ(TrackRows(101), 1);
   EXPECT_EQ(TrackRows(102), 1);
   for (int i = 0; i < 211; ++i) EXPECT_EQ(block->Bytes[i], (i >= 65 && i < 81) ? 0 : 0xAB) << i;

@@ -350,10 +350,10 @@ TEST_F(ChartViewsTest, PictureInPictureOnSwapAndOff) {
   window->PinPDblClick(QPoint(100, 100));
   EXPECT_EQ(window->FrameLoop->CurrentCamera(), main);
   // Right after a mark pick the cameras stay (the marks panel opens instead).
-  window->FMarkPicked = true;
+  window->Input->FMarkPicked = true;
   window->PinPDblClick(QPoint(100, 100));
   EXPECT_EQ(window->FrameLoop->CurrentCamera(), main);
-  window->FMarkPicked = false;
+  window->Input->FMarkPicked = false;
 
   // Off: the square goes and no more pictures are drawn.
   window->ShowPinP(false);

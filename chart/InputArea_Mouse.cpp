@@ -19,15 +19,13 @@
 #include <cmath>
 
 #include "chart/CameraRig.h"
-#include "chart/View3D.h"
+#include "chart/InputArea.h"
 #include "foundation/Format.h"
 #include "foundation/LLFunctions.h"
 #include "foundation/Records.h"
 #include "foundation/UnitConversion.h"
 #include "mapedit/MapFrm.h"
 #include "mapedit/NetInfo.h"
-#include "mapedit/RHGrid.h"
-#include "mapedit/TBMarks.h"
 #include "platform/Messages.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scene/MarksLines.h"
@@ -47,9 +45,9 @@ bool IsBearingObject(const sg::SceneObject* o) {
 }
 
 // The boat model or one of its parts.
-bool IsBoat(const sg::SceneObject* o, const sg::SceneObject* boatForm, const sg::SceneObject* boatModel) {
+bool IsBoat(const sg::SceneObject* o, const TInputArea::TNeeds& needs, const sg::SceneObject* boatModel) {
   for (; o; o = o->parent())
-    if (o->name == "BoatForm" || (boatForm && o == boatForm) || (boatModel && o == boatModel)) return true;
+    if (o->name == "BoatForm" || needs.IsBoatForm(o) || (boatModel && o == boatModel)) return true;
   return false;
 }
 
@@ -57,7 +55,8 @@ bool IsBoat(const sg::SceneObject* o, const sg::SceneObject* boatForm, const sg:
 // the buttons only steer the roam rig (polled by the frame loop).
 class ViewerMouse : public QObject {
  public:
-  explicit ViewerMouse(TView3Dfrm& w) : QObject(&w), w_(w) {}
+  ViewerMouse(TInputArea& w, TInputArea::TNeeds& needs, sg::SceneViewer* viewer, QObject* parent)
+      : QObject(parent), w_(w), needs_(needs), viewer_(viewer) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
@@ -74,7 +73,7 @@ class ViewerMouse : public QObject {
         return QObject::eventFilter(watched, e);
     }
     auto* m = static_cast<QMouseEvent*>(e);
-    if (w_.Cameras->FRoaming) {
+    if (needs_.Roaming()) {
       // Presses and releases only: the roam rig reads the held buttons.
       if (e->type() == QEvent::MouseButtonRelease)
         w_.FRoamButtons &= ~m->button();
@@ -100,14 +99,16 @@ class ViewerMouse : public QObject {
       default:
         w_.GLSceneViewer1MouseUp(p.x(), p.y());
         if (m->button() == Qt::RightButton && !rightMenu_ && (p - rightAt_).manhattanLength() < 4)
-          w_.Marks->PopupViewMenu(w_.GLSceneViewer1->mapToGlobal(p));
+          needs_.PopupViewMenu(viewer_->mapToGlobal(p));
         break;
     }
     return false;
   }
 
  private:
-  TView3Dfrm& w_;
+  TInputArea& w_;
+  TInputArea::TNeeds& needs_;
+  sg::SceneViewer* viewer_;
   QPoint rightAt_;
   bool rightMenu_ = false;
 };
@@ -115,7 +116,7 @@ class ViewerMouse : public QObject {
 // A release over the left tool bar puts the view's cursor back.
 class ToolbarMouse : public QObject {
  public:
-  explicit ToolbarMouse(TView3Dfrm& w) : QObject(&w), w_(w) {}
+  ToolbarMouse(TInputArea& w, QObject* parent) : QObject(parent), w_(w) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
@@ -124,7 +125,7 @@ class ToolbarMouse : public QObject {
   }
 
  private:
-  TView3Dfrm& w_;
+  TInputArea& w_;
 };
 
 // The two pointers of the program: a 32 x 32 arrow with the pressed mouse
@@ -151,7 +152,7 @@ QCursor ButtonCursor(bool right) {
 
 }  // namespace
 
-QCursor TView3Dfrm::ChartCursor(int number) {
+QCursor TInputArea::ChartCursor(int number) {
   // Made once: the cursors live as long as the program.
   static const QCursor left = ButtonCursor(false), right = ButtonCursor(true);
   if (number == -24) return left;
@@ -161,34 +162,39 @@ QCursor TView3Dfrm::ChartCursor(int number) {
 
 // ---- creation -------------------------------------------------------------------------
 
-void TView3Dfrm::CreateMouseControls() {
-  if (txtMouse || !GLSceneViewer1) return;
-  txtMouse = new QLabel(this);
+void TInputArea::CreateMouseControls(QWidget* pnlTools, QWidget* pnlLeftToolbar) {
+  QWidget* window = ctx_.Window;
+  sg::SceneViewer* GLSceneViewer1 = ctx_.Viewer;
+  sg::Dummy* BoatCube = ctx_.Parts.BoatCube;
+  sg::ArrowLine* GLHeadingVector = ctx_.Parts.GLHeadingVector;
+  if (txtMouse || !GLSceneViewer1 || !window) return;
+  txtMouse = new QLabel(window);
   txtMouse->setObjectName("txtMouse");
   txtMouse->setMinimumHeight(18);
   // Light on the window's black, whatever the colour scheme does to palettes.
   txtMouse->setStyleSheet("QLabel { color: white; background: black; padding: 1px 6px; }");
-  if (auto* box = qobject_cast<QBoxLayout*>(layout())) box->addWidget(txtMouse);
+  if (auto* box = qobject_cast<QBoxLayout*>(window->layout())) box->addWidget(txtMouse);
 
   // On the top tool bar, after the palette button.
-  btnMouse = new QPushButton("Click", pnlTools ? pnlTools : this);
+  btnMouse = new QPushButton("Click", pnlTools ? pnlTools : window);
   btnMouse->setObjectName("btnMouse");
   btnMouse->setToolTip("Click 3D terrain to set depth min/max values");
   if (auto* row = pnlTools ? qobject_cast<QBoxLayout*>(pnlTools->layout()) : nullptr) {
-    const int after = Palettes->btnStart ? row->indexOf(Palettes->btnStart) : -1;
+    QWidget* start = needs_.PaletteStartButton();
+    const int after = start ? row->indexOf(start) : -1;
     row->insertWidget(after >= 0 ? after + 1 : 0, btnMouse);
   }
-  QObject::connect(btnMouse, &QPushButton::clicked, this, [this] { btnMouseClick(); });
+  QObject::connect(btnMouse, &QPushButton::clicked, &guard_, [this] { btnMouseClick(); });
 
-  DriftAngle1 = new QAction("Drift Angle", this);
+  DriftAngle1 = new QAction("Drift Angle", window);
   DriftAngle1->setObjectName("DriftAngle1");
   DriftAngle1->setCheckable(true);
   // Checked only through a terrain click: the click handler sets it.
-  QObject::connect(DriftAngle1, &QAction::triggered, this, [this] {
+  QObject::connect(DriftAngle1, &QAction::triggered, &guard_, [this] {
     DriftAngle1->setChecked(!DriftAngle1->isChecked());
     DriftAngle1Click();
   });
-  ToolsMenu->TopMenu("Display")->addAction(DriftAngle1);
+  needs_.TopMenu("Display")->addAction(DriftAngle1);
   // Beside the heading arrow and as long, so that the angle between the two
   // reads at a glance; dashed to tell them apart. Clicks go through it.
   if (BoatCube && !DriftLine) {
@@ -206,32 +212,33 @@ void TView3Dfrm::CreateMouseControls() {
   }
 
   GLSceneViewer1->setMouseTracking(true);
-  GLSceneViewer1->installEventFilter(new ViewerMouse(*this));
-  if (pnlLeftToolbar) pnlLeftToolbar->installEventFilter(new ToolbarMouse(*this));
+  GLSceneViewer1->installEventFilter(new ViewerMouse(*this, needs_, GLSceneViewer1, &guard_));
+  if (pnlLeftToolbar) pnlLeftToolbar->installEventFilter(new ToolbarMouse(*this, &guard_));
 }
 
-void TView3Dfrm::OpenMarkMenu(const QPoint& at) {
-  if (!Marks->ppmMarkOptions) return;
+void TInputArea::OpenMarkMenu(const QPoint& at) {
+  QMenu* ppmMarkOptions = needs_.MarkMenuForSelection();
+  if (!ppmMarkOptions) return;
   ++FMenusOpened;
-  if (Marks->mnuDisplayOnPlotter) {
-    Marks->mnuDisplayOnPlotter->setChecked(Marks->FSelectedMark.OnPlotter != 0);
-    Marks->mnuDisplayOnPlotter->setEnabled(!(Marks->FSelectedObject && Marks->FSelectedObject->name.startsWith("trk")));
-  }
   if (PopupMenu)
-    PopupMenu(*Marks->ppmMarkOptions, at);
+    PopupMenu(*ppmMarkOptions, at);
   else
-    Marks->ppmMarkOptions->popup(at);
+    ppmMarkOptions->popup(at);
 }
 
-void TView3Dfrm::Beep() {
+sg::Camera* TInputArea::CurrentCamera() const { return ctx_.Viewer ? ctx_.Viewer->camera : nullptr; }
+
+void TInputArea::Beep() {
   ++FBeeps;
   QApplication::beep();
 }
 
 // ---- picking --------------------------------------------------------------------------
 
-bool TView3Dfrm::PickTerrainPoint(int x, int y, QVector3D& point) const {
-  sg::Camera* cam = FrameLoop->CurrentCamera();
+bool TInputArea::PickTerrainPoint(int x, int y, QVector3D& point) const {
+  sg::Camera* cam = CurrentCamera();
+  sg::SceneViewer* GLSceneViewer1 = ctx_.Viewer;
+  scene::TGLTerrainRenderer* TerrainRenderer1 = ctx_.Parts.TerrainRenderer1;
   if (!cam || !TerrainRenderer1 || !GLSceneViewer1) return false;
   const sg::Ray ray = cam->pixelToRay(QPointF(x, y), GLSceneViewer1->viewportSize());
   sg::RayHit hit;
@@ -240,7 +247,9 @@ bool TView3Dfrm::PickTerrainPoint(int x, int y, QVector3D& point) const {
   return true;
 }
 
-sg::SceneObject* TView3Dfrm::PickObject(int x, int y) const {
+sg::SceneObject* TInputArea::PickObject(int x, int y) const {
+  sg::SceneViewer* GLSceneViewer1 = ctx_.Viewer;
+  sg::Scene* Scene = ctx_.Scene;
   if (!GLSceneViewer1 || !GLSceneViewer1->camera || !Scene) return nullptr;
   sg::SceneObject* o = GLSceneViewer1->pick(QPointF(x, y)).object;
   // The unnamed parts of a composite mark stand for the mark.
@@ -248,10 +257,12 @@ sg::SceneObject* TView3Dfrm::PickObject(int x, int y) const {
   return o;
 }
 
-QVector3D TView3Dfrm::ScreenToSelectedPlane(int x, int y) const {
-  sg::Camera* cam = FrameLoop->CurrentCamera();
-  if (!Marks->FSelectedObject || !cam || !GLSceneViewer1) return {};
-  const float h = Marks->FSelectedObject->absolutePosition().y();
+QVector3D TInputArea::ScreenToSelectedPlane(int x, int y) const {
+  sg::Camera* cam = CurrentCamera();
+  sg::SceneViewer* GLSceneViewer1 = ctx_.Viewer;
+  sg::SceneObject* FSelectedObject = needs_.SelectedObject();
+  if (!FSelectedObject || !cam || !GLSceneViewer1) return {};
+  const float h = FSelectedObject->absolutePosition().y();
   const sg::Ray ray = cam->pixelToRay(QPointF(x, y), GLSceneViewer1->viewportSize());
   if (std::fabs(ray.direction.y()) < 1e-6f) return {};
   const float t = (h - ray.origin.y()) / ray.direction.y();
@@ -259,8 +270,10 @@ QVector3D TView3Dfrm::ScreenToSelectedPlane(int x, int y) const {
   return ray.origin + ray.direction * t;
 }
 
-QVector3D TView3Dfrm::SkyPanStep(int fromX, int fromY, int toX, int toY) const {
-  sg::Camera* cam = FrameLoop->CurrentCamera();
+QVector3D TInputArea::SkyPanStep(int fromX, int fromY, int toX, int toY) const {
+  sg::Camera* cam = CurrentCamera();
+  sg::SceneViewer* GLSceneViewer1 = ctx_.Viewer;
+  sg::Dummy* SkyCube = ctx_.Parts.SkyCube;
   if (!cam || !GLSceneViewer1) return {};
   // The ground the cursor holds: the seabed where the drag step starts, else
   // the level of the camera's target.
@@ -277,7 +290,7 @@ QVector3D TView3Dfrm::SkyPanStep(int fromX, int fromY, int toX, int toY) const {
   return QVector3D(step.x(), 0, step.z());
 }
 
-bool TView3Dfrm::RayAtLevel(const sg::Ray& ray, float level, QVector3D& point) {
+bool TInputArea::RayAtLevel(const sg::Ray& ray, float level, QVector3D& point) {
   // Rays near the horizon meet the level far away: no step rather than a leap.
   if (ray.direction.y() > -0.02f || ray.direction.length() == 0) return false;
   const float t = (level - ray.origin.y()) / ray.direction.y();
@@ -286,40 +299,40 @@ bool TView3Dfrm::RayAtLevel(const sg::Ray& ray, float level, QVector3D& point) {
   return true;
 }
 
-std::string TView3Dfrm::RHDescriptionAt(const QVector3D& point) {
+std::string TInputArea::RHDescriptionAt(const QVector3D& point) {
+  TKVTBitmapHDS* FHeightSource = ctx_.HeightSource;
+  scene::TGLTerrainRenderer* TerrainRenderer1 = ctx_.Parts.TerrainRenderer1;
   if (!FHeightSource || !TerrainRenderer1) return "None";
-  if (!Palettes->FRHGrid) Palettes->CreateRHEditor();
-  if (!Palettes->FRHGrid) return "None";
   const QVector3D local = TerrainRenderer1->absoluteToLocal(point);
   const long r = std::lround(FHeightSource->InterpolatedRough(local.x(), local.y()));
   const long h = std::lround(FHeightSource->InterpolatedHard(local.x(), local.y()));
-  return Palettes->FRHGrid->ClassDescription(Roughness(int32_t(r)), Hardness(int32_t(h)));
+  return needs_.SeabedClassDescription(r, h);
 }
 
 // ---- texts -------------------------------------------------------------------------------
 
-std::string TView3Dfrm::CursorRangeText(bool metric, double metres) {
+std::string TInputArea::CursorRangeText(bool metric, double metres) {
   if (metric) return metres > 1000 ? FormatFloat("0.00", metres / 1000) + "km" : FormatFloat("0.00", metres) + "m";
   return metres >= 200 ? FormatFloat("0.00", metres / 1852) + "nm" : FormatFloat("0.00", metres) + "m";
 }
 
-double TView3Dfrm::FoldBearing(double bearing) {
+double TInputArea::FoldBearing(double bearing) {
   if (bearing < 0) bearing += 360;
   // "000" rounds 359.5 and up to 360, which reads as north.
   if (bearing >= 359.5 || bearing < 0) bearing = 0;
   return bearing;
 }
 
-std::string TView3Dfrm::CursorReadoutText(const std::string& range, double bearing, const std::string& depth) {
+std::string TInputArea::CursorReadoutText(const std::string& range, double bearing, const std::string& depth) {
   return "Cursor: Rng " + range + " Brg " + FormatFloat("000", bearing) + " Depth " + depth + " " +
          HalvorixRecord.DepthUnitSuffix;
 }
 
-bool TView3Dfrm::SkyZoomAllowed(float f, float distance) {
+bool TInputArea::SkyZoomAllowed(float f, float distance) {
   return (f > 1 && distance < 256) || (f < 1 && distance > 3);
 }
 
-void TView3Dfrm::MouseZoom(float f, float& sceneScale, float& focalLength) {
+void TInputArea::MouseZoom(float f, float& sceneScale, float& focalLength) {
   if (f > 1) {
     if (sceneScale != 1 || focalLength >= 50)
       sceneScale *= f;
@@ -334,18 +347,22 @@ void TView3Dfrm::MouseZoom(float f, float& sceneScale, float& focalLength) {
 
 // ---- button press ----------------------------------------------------------------------
 
-void TView3Dfrm::GLSceneViewer1DblClick() {
+void TInputArea::GLSceneViewer1DblClick() {
   // The press before it picked a mark: its panel opens and stays for the pick
   // this double click makes.
-  if (!FMarkPicked || !Marks->FSelectedObject) return;
-  Marks->ShowSelectedMarkDetails(true);
+  if (!FMarkPicked || !needs_.SelectedObject()) return;
+  needs_.ShowSelectedMarkDetails(true);
   FPanelShownByDblClick = true;
   // The text takes the focus once the clicks are over.
-  if (Marks->dlgTBMarks) Marks->dlgTBMarks->tmrFocus->start();
+  needs_.FocusMarksPanelText();
 }
 
-void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+void TInputArea::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
                                          int x, int y) {
+  sg::SceneViewer* GLSceneViewer1 = ctx_.Viewer;
+  scene::TMarksLines* MarksLines = needs_.MarksLines();
+  TKVTBitmapHDS* FHeightSource = ctx_.HeightSource;
+  QWidget* window = ctx_.Window;
   if (!GLSceneViewer1 || !GLSceneViewer1->isEnabled() || !GLSceneViewer1->camera || !MarksLines) return;
   if (GLSceneViewer1->cursor().shape() == Qt::BlankCursor) return;
   if (!FHeightSource || FHeightSource->LoaderState.load() != 2) return;
@@ -355,7 +372,7 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
   FLastMouseX = x;
   FLastMouseY = y;
   FMarkPicked = false;
-  if (!isMinimized()) GLSceneViewer1->setFocus();
+  if (!window->isMinimized()) GLSceneViewer1->setFocus();
 
   // What lies under the cursor before the terrain is clicked.
   const int32_t mode = MarksLines->EditMode();
@@ -367,21 +384,21 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
       return;
     }
     if (mode == 0) {
-      if (IsBoat(under, reinterpret_cast<const sg::SceneObject*>(BoatNet->BoatForm), BoatModel)) {
-        Marks->ClearHighlight();
-        Marks->FMarkGrabbed = false;
-        Marks->ShowMarksPanel(false);
-        if (right && BoatNet->popScaleBoat) {
+      if (IsBoat(under, needs_, ctx_.Parts.BoatModel)) {
+        needs_.ClearHighlight();
+        needs_.SetMarkGrabbed(false);
+        needs_.ShowMarksPanel(false);
+        if (QMenu* popScaleBoat = needs_.BoatScaleMenu(); right && popScaleBoat) {
           ++FMenusOpened;
-          PopupMenu ? PopupMenu(*BoatNet->popScaleBoat, global) : BoatNet->popScaleBoat->popup(global);
+          PopupMenu ? PopupMenu(*popScaleBoat, global) : popScaleBoat->popup(global);
         }
         return;
       }
       if (under && under->name.startsWith("Target")) {
-        Plotter->FSelectedTarget = under;
-        if (right && Marks->PopTarget) {
+        needs_.SelectTarget(under);
+        if (QMenu* PopTarget = needs_.TargetMenu(); right && PopTarget) {
           ++FMenusOpened;
-          PopupMenu ? PopupMenu(*Marks->PopTarget, global) : Marks->PopTarget->popup(global);
+          PopupMenu ? PopupMenu(*PopTarget, global) : PopTarget->popup(global);
         }
         return;
       }
@@ -401,56 +418,30 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
       FDriftRequest = false;
     }
     switch (mode) {
-      case 1: {
-        TMarkRecord record;
-        MarksLines->CreateMark(x, y, false, {}, record);
-        Marks->FSelectedMark = record;
+      case 1:
+        needs_.PlaceMarkAt(x, y);
         created = true;
-        Marks->FKeepNewColours = true;
         break;
-      }
-      case 3: {
-        Marks->ClearHighlight();
-        sg::Pipe* pipe = nullptr;
-        TMarkRecord record;
-        MarksLines->CreateLine(x, y, pipe, record);
-        Marks->FSelectedMark = record;
-        Marks->FLineObject = pipe;
-        if (pipe) {
-          const sg::Material& m = pipe->material();
-          Marks->FSelectedColour = {m.emission.x(), m.emission.y(), m.emission.z(), m.emission.w()};
-          Marks->FSelectedAmbient = {m.ambient.x(), m.ambient.y(), m.ambient.z(), m.ambient.w()};
-          Marks->FSelectedDiffuse = {m.diffuse.x(), m.diffuse.y(), m.diffuse.z(), m.diffuse.w()};
-        }
-        Marks->FKeepNewColours = true;
-        if (auto* hud = Scene->root().findChild("MouseInfoHUD")) hud->visible = true;
+      case 3:
+        needs_.StartLineAt(x, y);
         break;
-      }
       case 4:
-        if (Marks->FLineObject) {
-          if (Marks->AddPipeNode(x, y) && !(modifiers & Qt::ShiftModifier)) {
-            MarksLines->SetEditMode(0);
-            if (auto* hud = Scene->root().findChild("MouseInfoHUD")) hud->visible = false;
-          }
-          created = MarksLines->EditMode() == 0;
-          Marks->SetSelectedObject(nullptr);
-          Plotter->WritePlotterLines(false);
-        }
+        if (needs_.LineBeingDrawn()) created = needs_.ExtendLineAt(x, y, modifiers & Qt::ShiftModifier);
         break;
       case 5:
-        Marks->PlaceBearingPoint(at);
+        needs_.PlaceBearingPoint(at);
         break;
       case 6:
-        Marks->PlacePointToPointStart(at);
+        needs_.PlacePointToPointStart(at);
         break;
       case 7:
-        Marks->PlacePointToPointEnd(at);
+        needs_.PlacePointToPointEnd(at);
         break;
       default:
         break;
     }
   }
-  if (MarksLines->EditMode() == 0) unsetCursor();
+  if (MarksLines->EditMode() == 0) window->unsetCursor();
 
   // What the click picked, now that a new object may lie under it.
   sg::SceneObject* picked = nullptr;
@@ -460,11 +451,11 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
     if (picked) {
       const QString& name = picked->name;
       if (name == "BoatTrackLine" || name == "frtBoatStart")
-        ShowTrackDetails(0);
+        needs_.ShowTrackDetails(0);
       else if (name == "NetTrackLine" || name == "frtNetStart")
-        ShowTrackDetails(1);
+        needs_.ShowTrackDetails(1);
       else if (IsBearingObject(picked) && now != 5)
-        Marks->EndBearingMode();
+        needs_.EndBearingMode();
     }
     if (now == 5) MarksLines->SetEditMode(0);
   } catch (...) {
@@ -476,45 +467,45 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
     const bool track = picked->name.startsWith("trk");
     if (MarksLines->IndexOfMark(int32_t(picked->tag)) == -1) {
       picked = nullptr;
-      Marks->FMarkGrabbed = false;
+      needs_.SetMarkGrabbed(false);
     } else {
-      Marks->FMarkGrabbed = !track;
-      if (!FPanelShownByDblClick) Marks->ShowMarksPanel(created);
+      needs_.SetMarkGrabbed(!track);
+      if (!FPanelShownByDblClick) needs_.ShowMarksPanel(created);
       FPanelShownByDblClick = false;
       FMarkPicked = true;
     }
   }
   if (picked) {
-    if (picked != Marks->FSelectedObject) {
-      Marks->ClearHighlight();
-      Marks->SetSelectedObject(picked);
-      Marks->UpdateRangeBearingToBoat();
-      Marks->HighlightSelection();
-    }
+    if (picked != needs_.SelectedObject()) needs_.SelectObject(picked);
     // The depth slider runs from the seabed under the mark to 100 above the water.
     TDepthSlider& s = FMarkDepthSlider;
-    const int d = int(std::lround(-FrameLoop->TerrainDepthAt(picked->absolutePosition())));
+    const int d = int(std::lround(-needs_.TerrainDepthAt(picked->absolutePosition())));
     if (s.Max < -d) s.Max = 1 - d;
     s.Min = -d;
     s.Max = LakeRecord.LakeAltitude + 100;
-    s.Value = int(std::lround(FrameLoop->SceneHeightToDepth(picked->absolutePosition().y())));
+    s.Value = int(std::lround(needs_.SceneHeightToDepth(picked->absolutePosition().y())));
     s.Increment = s.Max < 101 ? 1 : 10;
     ApplyMarkDepthSlider();
-    Marks->ShowSelectedMarkDetails(created);
+    needs_.ShowSelectedMarkDetails(created);
   }
-  if (Marks->FSelectedObject) FDragAnchor = ScreenToSelectedPlane(x, y);
+  if (needs_.SelectedObject()) FDragAnchor = ScreenToSelectedPlane(x, y);
 
-  if (left) GLSceneViewer1->setCursor(!Marks->FMarkGrabbed || MarksPanelLocked() ? ChartCursor(-24) : Qt::PointingHandCursor);
+  if (left)
+    GLSceneViewer1->setCursor(!needs_.MarkGrabbed() || MarksPanelLocked() ? ChartCursor(-24) : Qt::PointingHandCursor);
   if (right) {
     GLSceneViewer1->setCursor(ChartCursor(-25));
-    if (Marks->FSelectedObject && picked) OpenMarkMenu(global);
+    if (needs_.SelectedObject() && picked) OpenMarkMenu(global);
   }
   if (middle || (right && (modifiers & Qt::ControlModifier))) GLSceneViewer1->setCursor(Qt::SizeAllCursor);
 }
 
 // ---- mouse move ------------------------------------------------------------------------
 
-void TView3Dfrm::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButtons buttons) {
+void TInputArea::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButtons buttons) {
+  TKVTBitmapHDS* FHeightSource = ctx_.HeightSource;
+  scene::TGLTerrainRenderer* TerrainRenderer1 = ctx_.Parts.TerrainRenderer1;
+  sg::Dummy* BoatCube = ctx_.Parts.BoatCube;
+  const THalvorixRecord& HalvorixRecord = *ctx_.Settings;
   const float sx = TerrainRenderer1->scale().x(), sz = TerrainRenderer1->scale().y();
   const QVector3D boat = BoatCube ? BoatCube->absolutePosition() : QVector3D();
   // Bearing from the boat to the cursor over the horizontal.
@@ -525,7 +516,7 @@ void TView3Dfrm::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
   FHeightSource->CellToLatLong(-at.x() / sx, at.z() / sz, cLat, cLon);
   const double range = DistanceBetween(bLat, bLon, cLat, cLon);
 
-  double depth = FrameLoop->TerrainDepthAt(at);
+  double depth = needs_.TerrainDepthAt(at);
   const std::string seabed = depth > 0 ? std::string("Land") : RHDescriptionAt(at);
   if (LakeRecord.LakeMode) depth -= LakeRecord.LakeAltitude;
   const bool metric = HalvorixRecord.BearingMeas != 0;
@@ -538,23 +529,23 @@ void TView3Dfrm::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
   }
 
   const bool utm = HalvorixRecord.UseUTM != 0;
-  if (Ctx.Info.InfoRowShown("Latitude at Cursor")) {
+  if (needs_.InfoRowShown("Latitude at Cursor")) {
     std::string t;
     PositionToText(true, utm, HalvorixRecord.AlwaysUTMZone, cLat, cLon, true, t);
-    Ctx.Info.SetInfoRow("Latitude at Cursor", t);
+    needs_.SetInfoRow("Latitude at Cursor", t);
     PositionToText(false, utm, HalvorixRecord.AlwaysUTMZone, cLat, cLon, true, t);
-    Ctx.Info.SetInfoRow("Longitude at Cursor", t);
+    needs_.SetInfoRow("Longitude at Cursor", t);
     if (utm) {
       GetUtmZoneText(t);
-      Ctx.Info.SetInfoRow("UTM Zone at Cursor", t);
+      needs_.SetInfoRow("UTM Zone at Cursor", t);
     }
   }
-  if (Ctx.Info.InfoRowShown("Depth at Cursor")) {
-    Ctx.Info.SetInfoRow("Depth at Cursor", depthText + " " + HalvorixRecord.DepthUnitSuffix);
-    Ctx.Info.SetInfoRow("Boat to Cursor Bearing", FormatFloat("000", bearing));
-    Ctx.Info.SetInfoRow("Boat to Cursor Range", rangeText);
+  if (needs_.InfoRowShown("Depth at Cursor")) {
+    needs_.SetInfoRow("Depth at Cursor", depthText + " " + HalvorixRecord.DepthUnitSuffix);
+    needs_.SetInfoRow("Boat to Cursor Bearing", FormatFloat("000", bearing));
+    needs_.SetInfoRow("Boat to Cursor Range", rangeText);
   }
-  if (Ctx.Info.InfoRowShown("RH at Cursor")) Ctx.Info.SetInfoRow("RH at Cursor", seabed);
+  if (needs_.InfoRowShown("RH at Cursor")) needs_.SetInfoRow("RH at Cursor", seabed);
 
   if (frmMouseInfo) {
     frmMouseInfo->SetRange(float(range / 1852));
@@ -570,7 +561,7 @@ void TView3Dfrm::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
   // The plotter and the 2D map follow the cursor while no drag runs.
   if (!(buttons & (Qt::MiddleButton | Qt::LeftButton)) && (HalvorixRecord.GhostCursor || HalvorixRecord.GhostMapView)) {
     const double lon = cLon > 180 ? cLon - 360 : cLon;
-    if (MapViewCursor) MapViewCursor->visible = false;
+    needs_.HideMapViewCursor();
     if (HalvorixRecord.GhostMapView && MapWindow)
       if (TMapFrm* map = MapWindow()) map->ShowCursorAt(float(cLat), float(lon));
     if (HalvorixRecord.GhostCursor) {
@@ -579,29 +570,35 @@ void TView3Dfrm::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
       // Posted: a plotter that hangs never holds up the mouse.
       if (plotter && PostMessageTo(plotter, 12345, std::lround(float(cLat * 1000000.0)),
                                    std::lround(float(lon * 1000000.0))))
-        Plotter->FCursorInView = true;
+        needs_.GhostCursorSent();
     }
   }
 
-  if (MarksLines && MarksLines->EditMode() == 4)
-    if (auto* pipe = dynamic_cast<sg::Pipe*>(Marks->FLineObject); pipe && !pipe->nodes.empty()) {
+  if (scene::TMarksLines* MarksLines = needs_.MarksLines(); MarksLines && MarksLines->EditMode() == 4)
+    if (auto* pipe = dynamic_cast<sg::Pipe*>(needs_.LineBeingDrawn()); pipe && !pipe->nodes.empty()) {
       const QVector3D last = pipe->localToAbsolute(pipe->nodes.back());
       double nLat, nLon;
       FHeightSource->CellToLatLong(-last.x() / sx, last.z() / sz, nLat, nLon);
       std::string distance;
       DistanceText(metric, distance, nLat, nLon, cLat, cLon);
       const double b = FoldBearing(VectorBearing(QVector3D(last.x() - at.x(), 0, last.z() - at.z())));
-      Cameras->ShowMouseInfoLabel(x, y, "Rng " + distance + " Brg " + FormatFloat("000", b));
+      needs_.ShowMouseInfoLabel(x, y, "Rng " + distance + " Brg " + FormatFloat("000", b));
     }
 }
 
-void TView3Dfrm::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y) {
-  sg::Camera* cam = FrameLoop->CurrentCamera();
+void TInputArea::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y) {
+  sg::SceneViewer* GLSceneViewer1 = ctx_.Viewer;
+  TKVTBitmapHDS* FHeightSource = ctx_.HeightSource;
+  scene::TGLTerrainRenderer* TerrainRenderer1 = ctx_.Parts.TerrainRenderer1;
+  sg::Dummy* BoatCube = ctx_.Parts.BoatCube;
+  sg::Dummy* SkyCube = ctx_.Parts.SkyCube;
+  TChartState& st = ctx_.State;
+  sg::Camera* cam = CurrentCamera();
   if (!cam || GLSceneViewer1->cursor().shape() == Qt::BlankCursor) return;
-  if (CursorSprite) CursorSprite->visible = false;
+  needs_.HideCursorSprite();
   // Without the focus (another control of the window has it) the moves only
   // follow the mouse.
-  if (!GLSceneViewer1->hasFocus() && window()->focusWidget() != GLSceneViewer1) {
+  if (!GLSceneViewer1->hasFocus() && ctx_.Window->window()->focusWidget() != GLSceneViewer1) {
     FLastMouseX = x;
     FLastMouseY = y;
   }
@@ -624,22 +621,24 @@ void TView3Dfrm::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardM
     }
   }
 
-  FMouseDragging = true;
+  st.FMouseDragging = true;
   if (!FDragRefused) {
-    const bool sky = cam == SkyCamera;
+    const bool sky = cam == ctx_.Parts.SkyCamera;
     if (buttons & Qt::LeftButton) {
+      scene::TMarksLines* MarksLines = needs_.MarksLines();
       const int32_t mode = MarksLines ? MarksLines->EditMode() : 0;
       if (mode == 3 || mode == 4) return;
       const QVector3D plane = ScreenToSelectedPlane(x, y);
-      if (Marks->FMarkGrabbed && Marks->FSelectedObject && !FDragAnchor.isNull() && !MarksPanelLocked() && mode != 4) {
+      if (needs_.MarkGrabbed() && needs_.SelectedObject() && !FDragAnchor.isNull() && !MarksPanelLocked() &&
+          mode != 4) {
         DragMarkStep(plane);
       } else {
         cam->moveAroundTarget(float(FLastMouseY - y), float(FLastMouseX - x));
         FLastMouseX = x;
         FLastMouseY = y;
-        if (HalvorixRecord.VEMode == 2) Cameras->VEEditChange();
-        FOrbiting = true;
-        FCameraChanged = true;
+        if (ctx_.Settings->VEMode == 2) needs_.CameraMovedInVEMode();
+        st.FOrbiting = true;
+        st.FCameraChanged = true;
       }
       FDragAnchor = plane;
     } else if ((buttons & Qt::MiddleButton) || ((modifiers & Qt::ControlModifier) && buttons != Qt::NoButton)) {
@@ -653,7 +652,7 @@ void TView3Dfrm::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardM
       }
       FLastMouseX = x;
       FLastMouseY = y;
-      FCameraChanged = true;
+      st.FCameraChanged = true;
     } else if (buttons & Qt::RightButton) {
       if (sky) {
         const float f = float(y - FLastMouseY) / 500 + 1;
@@ -663,24 +662,25 @@ void TView3Dfrm::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardM
       }
       FLastMouseX = x;
       FLastMouseY = y;
-      FRescaleRequest = true;
-      FCameraChanged = true;
+      st.FRescaleRequest = true;
+      st.FCameraChanged = true;
     } else {
-      FMouseDragging = false;
+      st.FMouseDragging = false;
       if (GLSceneViewer1->testAttribute(Qt::WA_SetCursor)) GLSceneViewer1->unsetCursor();
-      if (FOrbiting) {
-        FViewSettled = true;
-        FOrbiting = false;
+      if (st.FOrbiting) {
+        st.FViewSettled = true;
+        st.FOrbiting = false;
       }
     }
   }
-  if (FMouseDragging) Cameras->PlaceNetDepthLabel();
+  if (st.FMouseDragging) needs_.PlaceNetDepthLabel();
 }
 
 // ---- dragging a mark --------------------------------------------------------------------
 
-void TView3Dfrm::DragMarkStep(const QVector3D& planePoint) {
-  sg::SceneObject* o = Marks->FSelectedObject;
+void TInputArea::DragMarkStep(const QVector3D& planePoint) {
+  TKVTBitmapHDS* FHeightSource = ctx_.HeightSource;
+  sg::SceneObject* o = needs_.SelectedObject();
   const QVector3D kept = o->position();
   QVector3D end = kept + (planePoint - FDragAnchor);
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -693,80 +693,84 @@ void TView3Dfrm::DragMarkStep(const QVector3D& planePoint) {
   long seabed;
   {
     TReadGuard g(FHeightSource->Lock);
-    seabed = std::lround(FrameLoop->TerrainDepthAt(end));
+    seabed = std::lround(needs_.TerrainDepthAt(end));
   }
-  const float ceiling = float(DepthToSceneHeight(LakeRecord.LakeAltitude + 100));
+  const float ceiling = float(needs_.DepthToSceneHeight(LakeRecord.LakeAltitude + 100));
   if (end.y() > ceiling) end.setY(ceiling);
-  if (std::lround(FrameLoop->SceneHeightToDepth(end.y())) < seabed) {
+  if (std::lround(needs_.SceneHeightToDepth(end.y())) < seabed) {
     RejectMarkMove(kept);
     return;
   }
   o->setPosition(end);
-  if (MarksLines && MarksLines->EditMode() == 0) MarksLines->SetEditMode(2);
+  if (scene::TMarksLines* MarksLines = needs_.MarksLines(); MarksLines && MarksLines->EditMode() == 0)
+    MarksLines->SetEditMode(2);
   double lat, lon;
+  const scene::TGLTerrainRenderer* TerrainRenderer1 = ctx_.Parts.TerrainRenderer1;
   FHeightSource->CellToLatLong(-end.x() / TerrainRenderer1->scale().x(), end.z() / TerrainRenderer1->scale().y(), lat,
                                lon);
-  const bool utm = HalvorixRecord.UseUTM != 0;
-  PositionToText(true, utm, 0, lat, lon, true, Marks->FMarksPanel.Lat);
-  PositionToText(false, utm, 0, lat, lon, true, Marks->FMarksPanel.Long);
-  Marks->SyncMarksPanel();  // the panel's position follows the drag
-  FViewChanged = true;
+  const bool utm = ctx_.Settings->UseUTM != 0;
+  std::string latText, lonText;
+  PositionToText(true, utm, 0, lat, lon, true, latText);
+  PositionToText(false, utm, 0, lat, lon, true, lonText);
+  needs_.ShowDraggedMarkPosition(latText, lonText);  // the panel's position follows the drag
+  ctx_.State.FViewChanged = true;
 }
 
-void TView3Dfrm::RejectMarkMove(const QVector3D& kept) {
+void TInputArea::RejectMarkMove(const QVector3D& kept) {
   Beep();
-  if (Marks->FSelectedObject) Marks->FSelectedObject->setPosition(kept);
+  if (sg::SceneObject* selected = needs_.SelectedObject()) selected->setPosition(kept);
   EndMarkDrag();
   FDragRefused = true;
 }
 
-void TView3Dfrm::EndMarkDrag() {
-  FMouseDragging = false;
+void TInputArea::EndMarkDrag() {
+  ctx_.State.FMouseDragging = false;
   FDragRefused = false;
-  if (!Marks->FMarkGrabbed || !Marks->FSelectedObject) return;
-  Marks->FMarkGrabbed = false;
+  sg::SceneObject* selected = needs_.SelectedObject();
+  if (!needs_.MarkGrabbed() || !selected) return;
+  needs_.SetMarkGrabbed(false);
   TDepthSlider& s = FMarkDepthSlider;
-  const QVector3D at = Marks->FSelectedObject->absolutePosition();
+  const QVector3D at = selected->absolutePosition();
   s.Min = -100;
-  s.Max = int(std::lround(-FrameLoop->TerrainDepthAt(at)));
-  s.Value = s.Max - int(std::lround(-FrameLoop->SceneHeightToDepth(at.y()))) - 100;
+  s.Max = int(std::lround(-needs_.TerrainDepthAt(at)));
+  s.Value = s.Max - int(std::lround(-needs_.SceneHeightToDepth(at.y()))) - 100;
   s.Increment = s.Max <= 100 ? 1 : 10;
   ApplyMarkDepthSlider();
-  if (MarksLines && MarksLines->EditMode() == 2) Marks->StoreMovedMark();
-  Marks->UpdateRangeBearingToBoat();
+  if (scene::TMarksLines* MarksLines = needs_.MarksLines(); MarksLines && MarksLines->EditMode() == 2)
+    needs_.StoreMovedMark();
+  needs_.UpdateRangeBearingToBoat();
 }
 
 // ---- release ------------------------------------------------------------------------------
 
-void TView3Dfrm::GLSceneViewer1MouseUp(int x, int y) {
-  if (!FrameLoop->CurrentCamera()) return;
-  FRescaleRequest = true;
-  FMouseDragging = false;
+void TInputArea::GLSceneViewer1MouseUp(int x, int y) {
+  if (!CurrentCamera()) return;
+  ctx_.State.FRescaleRequest = true;
+  ctx_.State.FMouseDragging = false;
   FDragRefused = false;
   EndMarkDrag();
   QVector3D at;
   if (!FDepthPickMode || !PickTerrainPoint(x, y, at)) return;
-  FDepthPicks.push_back(std::to_string(std::lround(-FrameLoop->TerrainDepthAt(at))));
+  FDepthPicks.push_back(std::to_string(std::lround(-needs_.TerrainDepthAt(at))));
   if (FDepthPicks.size() < 2) return;
   const double a = std::stod(FDepthPicks[0]), b = std::stod(FDepthPicks[1]);
-  if (Palettes->minDepth) Palettes->minDepth->setCurrentText(QString::fromStdString(FormatFloat("#", MetresToDepthUnit(float(std::min(a, b))))));
-  if (Palettes->maxDepth) Palettes->maxDepth->setCurrentText(QString::fromStdString(FormatFloat("#", MetresToDepthUnit(float(std::max(a, b))))));
   FDepthPicks.clear();
   FDepthPickMode = false;
-  Palettes->btnApplyClick();
+  needs_.ApplyPickedDepthRange(QString::fromStdString(FormatFloat("#", MetresToDepthUnit(float(std::min(a, b))))),
+                               QString::fromStdString(FormatFloat("#", MetresToDepthUnit(float(std::max(a, b))))));
 }
 
 // ---- small handlers -----------------------------------------------------------------------
 
-void TView3Dfrm::panMouseClick() {
+void TInputArea::panMouseClick() {
   if (!frmMouseInfo) {
-    frmMouseInfo = new TfrmMouseInfo(this);
+    frmMouseInfo = new TfrmMouseInfo(ctx_.Window);
     frmMouseInfo->setWindowTitle("Cursor Information");
   }
   frmMouseInfo->show();
 }
 
-void TView3Dfrm::DriftAngle1Click() {
+void TInputArea::DriftAngle1Click() {
   if (DriftAngle1 && DriftAngle1->isChecked()) {
     DriftAngle1->setChecked(false);
     if (DriftLine) DriftLine->visible = false;
@@ -775,7 +779,8 @@ void TView3Dfrm::DriftAngle1Click() {
   }
 }
 
-void TView3Dfrm::SetDriftLine(const QVector3D& point) {
+void TInputArea::SetDriftLine(const QVector3D& point) {
+  sg::Dummy* BoatCube = ctx_.Parts.BoatCube;
   if (!DriftLine || !BoatCube) return;
   // The way from the boat to the point over the horizontal, in the boat's
   // own frame: the line then keeps its angle to the heading as the boat turns.
@@ -786,23 +791,20 @@ void TView3Dfrm::SetDriftLine(const QVector3D& point) {
   DriftLine->setDirection(way.normalized());
   DriftLine->setUp({0, 1, 0});
   DriftLine->visible = true;
-  FViewChanged = true;
+  ctx_.State.FViewChanged = true;
 }
 
 // ---- the marks panel's lock and depth slider ------------------------------------------------
 
-bool TView3Dfrm::MarksPanelLocked() const { return Marks->dlgTBMarks ? Marks->dlgTBMarks->MarkLocked() : FMarkLock; }
+bool TInputArea::MarksPanelLocked() const { return needs_.MarkLocked(); }
 
-void TView3Dfrm::ApplyMarkDepthSlider() {
-  TdlgTBMarks* panel = Marks->MarksPanel();
-  if (!panel) return;
+void TInputArea::ApplyMarkDepthSlider() {
   const TDepthSlider& s = FMarkDepthSlider;
-  panel->SetDepthSliderQuietly(s.Min, s.Max, s.Value);
-  panel->sldMarkDepth->setSingleStep(s.Increment);
-  panel->sldMarkDepth->setPageStep(s.Increment * 10);
+  needs_.ShowMarkDepthSlider(s.Min, s.Max, s.Value, s.Increment);
 }
 
-void TView3Dfrm::pnlLeftToolbarMouseUp() {
+void TInputArea::pnlLeftToolbarMouseUp() {
+  sg::SceneViewer* GLSceneViewer1 = ctx_.Viewer;
   if (GLSceneViewer1 && GLSceneViewer1->testAttribute(Qt::WA_SetCursor) &&
       GLSceneViewer1->cursor().shape() != Qt::BlankCursor)
     GLSceneViewer1->unsetCursor();

@@ -11,16 +11,15 @@
 #include <QLabel>
 
 #include "chart/ToolRowLayout.h"
-#include "chart/View3D.h"
-#include "controls/KVXLED.h"
+#include "chart/TracksArea.h"
 #include "controls/Prompt.h"
 #include "foundation/DateTime.h"
 #include "foundation/KVXFunctions.h"
 #include "foundation/LLFunctions.h"
 #include "foundation/Records.h"
 #include "foundation/Settings.h"
+#include "mapedit/ChartWindow.h"
 #include "mapedit/MessageDialogs.h"
-#include "mapedit/TBMarks.h"
 #include "mapedit/TimerDialogs.h"
 #include "scene/MarksLines.h"
 #include "scene/TrackLines.h"
@@ -41,7 +40,7 @@ const char* const kSavingNet = "Saving net trackline please wait...";
 // A press on a tracking lamp opens the track menu.
 class LampMouse : public QObject {
  public:
-  LampMouse(TView3Dfrm& w, QFrame* lamp) : QObject(lamp), w_(w), lamp_(lamp) {}
+  LampMouse(TTracksArea& w, QFrame* lamp, QObject* parent) : QObject(parent), w_(w), lamp_(lamp) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
@@ -51,7 +50,7 @@ class LampMouse : public QObject {
   }
 
  private:
-  TView3Dfrm& w_;
+  TTracksArea& w_;
   QFrame* lamp_;
 };
 
@@ -60,28 +59,35 @@ void CloseProgressShowing(const char* text) {
 }
 }  // namespace
 
-void TView3Dfrm::TrackRecorderDeleter::operator()(scene::TTrackLines* t) const { delete t; }
+void TTracksArea::TrackRecorderDeleter::operator()(scene::TTrackLines* t) const { delete t; }
 
-void TView3Dfrm::CreateTrackActions() {
+TTracksArea::TTracksArea(TChartContext& ctx, TNeeds& needs, QWidget* toolRow)
+    : ctx_(ctx), needs_(needs), toolRow_(toolRow) {}
+
+TTracksArea::~TTracksArea() = default;
+
+void TTracksArea::CreateTrackActions() {
   if (actTrackBoat) return;
-  actTrackBoat = new QAction("Track Boat", this);
+  QWidget* window = ctx_.Window;
+  actTrackBoat = new QAction("Track Boat", window);
   actTrackBoat->setCheckable(true);
   actTrackBoat->setShortcut(Qt::Key_F9);
   actTrackBoat->setShortcutContext(Qt::WindowShortcut);
-  addAction(actTrackBoat);
-  QObject::connect(actTrackBoat, &QAction::triggered, this, [this] { actTrackBoatExecute(); });
-  actTrackNet = new QAction("Track Net", this);
+  window->addAction(actTrackBoat);
+  QObject::connect(actTrackBoat, &QAction::triggered, &guard_, [this] { actTrackBoatExecute(); });
+  actTrackNet = new QAction("Track Net", window);
   actTrackNet->setCheckable(true);
   actTrackNet->setShortcut(Qt::Key_F10);
   actTrackNet->setShortcutContext(Qt::WindowShortcut);
   actTrackNet->setEnabled(false);  // enabled while the net is in use and the view follows the boat
-  addAction(actTrackNet);
-  QObject::connect(actTrackNet, &QAction::triggered, this, [this] { actTrackNetExecute(); });
-  shpBoatTracking = new QFrame(this);
-  shpNetTracking = new QFrame(this);
+  window->addAction(actTrackNet);
+  QObject::connect(actTrackNet, &QAction::triggered, &guard_, [this] { actTrackNetExecute(); });
+  shpBoatTracking = new QFrame(window);
+  shpNetTracking = new QFrame(window);
   // The tracking lamps sit beside the data lamps of the tool bar.
-  auto* row = pnlTools ? qobject_cast<QBoxLayout*>(pnlTools->layout()) : nullptr;
-  const int at = row ? row->indexOf(Supervision->ledVardeLog) : -1;
+  auto* row = toolRow_ ? qobject_cast<QBoxLayout*>(toolRow_->layout()) : nullptr;
+  QWidget* lastLamp = needs_.LastToolRowLamp();
+  const int at = row && lastLamp ? row->indexOf(lastLamp) : -1;
   for (QFrame* f : {shpBoatTracking, shpNetTracking}) {
     f->setFixedSize(12, 12);
     f->setToolTip(f == shpBoatTracking ? "Boat tracking" : "Net tracking");
@@ -94,22 +100,22 @@ void TView3Dfrm::CreateTrackActions() {
   }
   SetIndicator(shpBoatTracking, FBoatIndicatorColour, kRed);
   SetIndicator(shpNetTracking, FNetIndicatorColour, kRed);
-  for (QFrame* f : {shpBoatTracking, shpNetTracking}) f->installEventFilter(new LampMouse(*this, f));
+  for (QFrame* f : {shpBoatTracking, shpNetTracking}) f->installEventFilter(new LampMouse(*this, f, &guard_));
 
-  ppmTrackLines = new QMenu(this);
+  ppmTrackLines = new QMenu(window);
   ppmTrackLines->setObjectName("ppmTrackLines");
   ppmTrackLines->addAction(actTrackBoat);
   ppmTrackLines->addAction(actTrackNet);
   QMenu* colours = ppmTrackLines->addMenu("Default Colours");
   mnuTrackBoatColour = colours->addAction("Track Boat...");
   mnuTrackNetColour = colours->addAction("Track Net...");
-  QObject::connect(mnuTrackBoatColour, &QAction::triggered, this, [this] { mnuTrackBoatColourClick(); });
-  QObject::connect(mnuTrackNetColour, &QAction::triggered, this, [this] { mnuTrackNetColourClick(); });
+  QObject::connect(mnuTrackBoatColour, &QAction::triggered, &guard_, [this] { mnuTrackBoatColourClick(); });
+  QObject::connect(mnuTrackNetColour, &QAction::triggered, &guard_, [this] { mnuTrackNetColourClick(); });
   UpdateTrackColourSwatches();
 }
 
 // The items show a swatch of the current track colour.
-void TView3Dfrm::UpdateTrackColourSwatches() {
+void TTracksArea::UpdateTrackColourSwatches() {
   auto swatch = [](int32_t c) {
     QPixmap pm(16, 16);
     pm.fill(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
@@ -120,21 +126,19 @@ void TView3Dfrm::UpdateTrackColourSwatches() {
   if (mnuTrackNetColour) mnuTrackNetColour->setIcon(swatch(FNetTrackColour));
 }
 
-void TView3Dfrm::shpBoatTrackingMouseDown(QFrame* shape, const QPoint& at) {
+void TTracksArea::shpBoatTrackingMouseDown(QFrame* shape, const QPoint& at) {
   if (!ppmTrackLines || !shape) return;
-  const int toolHeight = pnlTools ? pnlTools->height() : 0;
+  const int toolHeight = toolRow_ ? toolRow_->height() : 0;
   const QPoint global = shape->mapToGlobal(at) + QPoint(-20, toolHeight - 10);
-  if (PopupMenu)
-    PopupMenu(*ppmTrackLines, global);
-  else
-    ppmTrackLines->popup(global);
+  needs_.PopupMenu(*ppmTrackLines, global);
 }
 
 // A track's default colour from the colour dialog, stored under key.
-void TView3Dfrm::ChooseTrackColour(int32_t& colour, const char* key) {
+void TTracksArea::ChooseTrackColour(int32_t& colour, const char* key) {
   int32_t c = colour;
+  const std::function<bool(int32_t&)> ChooseColour = needs_.ColourChooser();
   const bool chosen = ChooseColour ? ChooseColour(c) : [&] {
-    const QColor q = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), this);
+    const QColor q = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), ctx_.Window);
     if (!q.isValid()) return false;
     c = q.red() | (q.green() << 8) | (q.blue() << 16);
     return true;
@@ -145,18 +149,18 @@ void TView3Dfrm::ChooseTrackColour(int32_t& colour, const char* key) {
   UpdateTrackColourSwatches();
 }
 
-void TView3Dfrm::mnuTrackBoatColourClick() { ChooseTrackColour(FBoatTrackColour, "BoatTrackColour"); }
+void TTracksArea::mnuTrackBoatColourClick() { ChooseTrackColour(FBoatTrackColour, "BoatTrackColour"); }
 
-void TView3Dfrm::mnuTrackNetColourClick() { ChooseTrackColour(FNetTrackColour, "NetTrackColour"); }
+void TTracksArea::mnuTrackNetColourClick() { ChooseTrackColour(FNetTrackColour, "NetTrackColour"); }
 
-bool TView3Dfrm::AskTrackLimit(int which) {
+bool TTracksArea::AskTrackLimit(int which) {
   const std::string text =
       which == 0 ? "Boat track line has reached maximum length." : "Net track line has reached maximum length.";
   int result = mrOk;
   if (RunTrackLimitDialog) {
     result = RunTrackLimitDialog(text);
   } else {
-    TdlgTimerDialog dialog(this);
+    TdlgTimerDialog dialog(ctx_.Window);
     dialog.lblTmrDialog->setText(QString::fromStdString(text));
     result = dialog.exec();
   }
@@ -170,7 +174,7 @@ bool TView3Dfrm::AskTrackLimit(int which) {
   return true;
 }
 
-void TView3Dfrm::SetIndicator(QFrame* shape, int32_t& colour, int32_t value) {
+void TTracksArea::SetIndicator(QFrame* shape, int32_t& colour, int32_t value) {
   colour = value;
   if (!shape) return;
   const unsigned c = unsigned(value);
@@ -178,27 +182,27 @@ void TView3Dfrm::SetIndicator(QFrame* shape, int32_t& colour, int32_t value) {
                            .arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF));
 }
 
-void TView3Dfrm::SetTracking(int code) {
+void TTracksArea::SetTracking(int code) {
   CreateTrackActions();
   if (!FTrackLines && code != 1) {
     auto* t = new scene::TTrackLines();
     FTrackLines.reset(t);
     t->SetCycleMs(FTrackCycleMs);
-    t->SetDatabaseName(dataModule_ ? dataModule_->DatabaseName() : ConfigRecord.DefaultDB);
+    t->SetDatabaseName(ctx_.Data ? ctx_.Data->DatabaseName() : ConfigRecord.DefaultDB);
     t->ResetStates();
     scene::TTrackInputs in = t->Inputs();
     in.BoatColour = FBoatTrackColour;
     in.NetColour = FNetTrackColour;
-    in.NetInUse = FNetInUse;
-    in.PlotFilter = PlotFilter();
-    in.TrackMetres = HalvorixRecord.TrackMetres > 0 ? HalvorixRecord.TrackMetres : 50;
+    in.NetInUse = ctx_.State.FNetInUse;
+    in.PlotFilter = ctx_.Face ? ctx_.Face->PlotFilter() : 0;
+    in.TrackMetres = ctx_.Settings->TrackMetres > 0 ? ctx_.Settings->TrackMetres : 50;
     t->SetInputs(in);
     // Delivered on this (the recorder object's) thread: codes 3 and 12 make
     // the recorder wait for the handler, the others are queued.
-    QObject::connect(t, &scene::TTrackLines::TrackMessage, this, [this](int c) { TrackLinesMessage(c); });
-    QObject::connect(t, &scene::TTrackLines::TrackError, this,
+    QObject::connect(t, &scene::TTrackLines::TrackMessage, &guard_, [this](int c) { TrackLinesMessage(c); });
+    QObject::connect(t, &scene::TTrackLines::TrackError, &guard_,
                      [this](const QString& text) { TrackRecorderFailed(text); });
-    if (Scene) {
+    if (sg::Scene* Scene = ctx_.Scene) {
       // The start marker answers a pick by its own name.
       auto setup = [&](sg::Lines*& line, sg::Frustum*& start, int32_t colour, const char* name, const char* startName) {
         if (!line) {
@@ -267,12 +271,12 @@ void TView3Dfrm::SetTracking(int code) {
 
 // A recorder whose loop ended on an error is joined here; both tracks come
 // back stopped, and the next start makes a new recorder.
-void TView3Dfrm::TrackRecorderFailed(const QString&) {
+void TTracksArea::TrackRecorderFailed(const QString&) {
   FTrackLines.reset();
   for (QAction* a : {actTrackBoat, actTrackNet}) {
     if (!a) continue;
     a->setChecked(false);
-    a->setEnabled(a == actTrackBoat || FNetInUse);
+    a->setEnabled(a == actTrackBoat || ctx_.State.FNetInUse);
   }
   if (BoatTrackLine) {
     BoatTrackLine->nodes.clear();
@@ -286,12 +290,14 @@ void TView3Dfrm::TrackRecorderFailed(const QString&) {
   SetIndicator(shpNetTracking, FNetIndicatorColour, kRed);
 }
 
-void TView3Dfrm::DrawBoatTrack() { DrawTrack(true); }
-void TView3Dfrm::DrawNetTrack() { DrawTrack(false); }
+void TTracksArea::DrawBoatTrack() { DrawTrack(true); }
+void TTracksArea::DrawNetTrack() { DrawTrack(false); }
 
-void TView3Dfrm::DrawTrack(bool boat) {
+void TTracksArea::DrawTrack(bool boat) {
   scene::TTrackLines* t = FTrackLines.get();
   sg::Lines* line = boat ? BoatTrackLine : NetTrackLine;
+  TKVTBitmapHDS* FHeightSource = ctx_.HeightSource;
+  scene::TMarksLines* MarksLines = needs_.MarksLines();
   if (!t || !line || !FHeightSource || !MarksLines || FHeightSource->LoaderState != 2) return;
   if ((boat ? t->BoatLineShown.load() : t->NetLineShown.load()) == 0) return;
   if ((boat ? t->BoatState.load() : t->NetState.load()) == scene::tsCleared) return;
@@ -301,9 +307,9 @@ void TView3Dfrm::DrawTrack(bool boat) {
   for (size_t i = line->nodes.size(); i < list.Points.size(); ++i) {
     const scene::TTrackPoint& p = list.Points[i];
     QVector3D at = MarksLines->LatLongToScene(p.Latitude, p.Longitude, 0);
-    const float ground = FrameLoop->TerrainHeightAt(at.x(), at.z()) + float(DepthToSceneHeight(5));
+    const float ground = needs_.TerrainHeightAt(at.x(), at.z()) + float(needs_.DepthToSceneHeight(5));
     float y = ground;
-    if (!boat) y = std::max(float(-DepthToSceneHeight(p.Depth)), ground);
+    if (!boat) y = std::max(float(-needs_.DepthToSceneHeight(p.Depth)), ground);
     at.setY(y);
     if (i == 0) {
       line->setPosition(at);
@@ -315,8 +321,9 @@ void TView3Dfrm::DrawTrack(bool boat) {
   }
 }
 
-void TView3Dfrm::UpdateTrackVisibility() {
+void TTracksArea::UpdateTrackVisibility() {
   scene::TTrackLines* t = FTrackLines.get();
+  const TKVTBitmapHDS* FHeightSource = ctx_.HeightSource;
   if (!t || !FHeightSource) return;
   auto inside = [&](double lat, double lon) {
     // The raster's bounds keep longitudes as 0..360 (west of Greenwich + 360).
@@ -354,7 +361,7 @@ void TView3Dfrm::UpdateTrackVisibility() {
   update(false);
 }
 
-void TView3Dfrm::TrackLinesMessage(int code) {
+void TTracksArea::TrackLinesMessage(int code) {
   scene::TTrackLines* t = FTrackLines.get();
   if (!t) return;
   auto cleared = [&](bool boat) {
@@ -376,6 +383,7 @@ void TView3Dfrm::TrackLinesMessage(int code) {
   auto saved = [&](bool boat) {
     TMarkRecord& r = boat ? FBoatTrackRecord : FNetTrackRecord;
     r = boat ? t->SavedBoatTrack() : t->SavedNetTrack();
+    scene::TMarksLines* MarksLines = needs_.MarksLines();
     if (!MarksLines) return;
     MarksLines->AddToMarkTable(r);
     for (int i = 1; i < kMarkTableSize; ++i) {
@@ -418,7 +426,7 @@ void TView3Dfrm::TrackLinesMessage(int code) {
     case scene::tcBoatCleared: cleared(true); break;
     case scene::tcBoatPointDropped: limit(true); break;
     case scene::tcBoatSaved: saved(true); break;
-    case scene::tcJumpAccepted: Marks->RefreshLines(false); break;
+    case scene::tcJumpAccepted: needs_.RefreshMarkLines(); break;
     case scene::tcNetSaving:
     case scene::tcBoatSaving: {
       TdlgProgress& p = TdlgProgress::Instance();
@@ -430,17 +438,17 @@ void TView3Dfrm::TrackLinesMessage(int code) {
   }
 }
 
-void TView3Dfrm::AskSaveBoatTrack() {
+void TTracksArea::AskSaveBoatTrack() {
   if (!actTrackBoat || !actTrackBoat->isChecked()) return;
   SetTracking(AskYesNo(kAskSaveBoat, PromptIcon::Question) ? 7 : 8);
 }
 
-void TView3Dfrm::AskSaveNetTrack() {
+void TTracksArea::AskSaveNetTrack() {
   if (!actTrackNet || !actTrackNet->isChecked()) return;
   SetTracking(AskYesNo(kAskSaveNet, PromptIcon::Information) ? 17 : 18);
 }
 
-void TView3Dfrm::actTrackBoatExecute() {
+void TTracksArea::actTrackBoatExecute() {
   CreateTrackActions();
   if (actTrackBoat->isChecked()) {
     SetTracking(4);
@@ -450,7 +458,7 @@ void TView3Dfrm::actTrackBoatExecute() {
   actTrackBoat->setEnabled(false);  // until the recorder reports the track cleared
 }
 
-void TView3Dfrm::actTrackNetExecute() {
+void TTracksArea::actTrackNetExecute() {
   CreateTrackActions();
   if (actTrackNet->isChecked()) {
     SetTracking(14);
@@ -462,31 +470,22 @@ void TView3Dfrm::actTrackNetExecute() {
 
 // ---- the marks panel on a live track ---------------------------------------------------------
 
-void TView3Dfrm::ShowTrackDetails(int which) {
+void TTracksArea::ShowTrackDetails(int which) {
   if (which != 0 && which != 1) return;
   // The live record, the one a later save stores.
   scene::TTrackLines* t = FTrackLines.get();
   const TMarkRecord r = t ? (which == 0 ? t->BoatTrackRecord() : t->NetTrackRecord())
                           : (which == 0 ? FBoatTrackRecord : FNetTrackRecord);
-  TMarksArea::TMarksPanelView& p = Marks->FMarksPanel;
-  p.Title = which == 0 ? "Boat Track" : "Net Track";
-  Marks->SetMarksPanelRecord(r);
-  FMarksEditTarget = which + 1;
-  Marks->ShowMarksPanel(true);
+  needs_.ShowTrackInMarksPanel(which == 0 ? "Boat Track" : "Net Track", r, which + 1);
 }
 
-void TView3Dfrm::TakePanelStyle() {
-  // The panel's swatch and text are what the skipper chose there.
-  if (!Marks->dlgTBMarks) return;
-  Marks->FMarksPanel.Text = Marks->dlgTBMarks->mmoMark->toPlainText().toStdString();
-  Marks->FMarksPanel.Colour = Marks->dlgTBMarks->shpColour->BrushColor();
-}
-
-void TView3Dfrm::ApplyBoatTrackStyle() {
+void TTracksArea::ApplyBoatTrackStyle() {
   try {
-    TakePanelStyle();
-    FBoatTrackColour = Marks->FMarksPanel.Colour;
-    if (FTrackLines) FTrackLines->SetTrackStyle(0, Marks->FMarksPanel.Colour, Marks->FMarksPanel.Text);
+    int32_t colour = 0;
+    std::string text;
+    needs_.MarksPanelStyle(colour, text);
+    FBoatTrackColour = colour;
+    if (FTrackLines) FTrackLines->SetTrackStyle(0, colour, text);
     const sg::Colour c = sg::colourFromWin(unsigned(FBoatTrackColour));
     if (BoatTrackLine) BoatTrackLine->lineColour = c;
     if (frtBoatStart) frtBoatStart->material().diffuse = c;
@@ -494,11 +493,13 @@ void TView3Dfrm::ApplyBoatTrackStyle() {
   }
 }
 
-void TView3Dfrm::ApplyNetTrackStyle() {
+void TTracksArea::ApplyNetTrackStyle() {
   try {
-    TakePanelStyle();
-    FNetTrackColour = Marks->FMarksPanel.Colour;
-    if (FTrackLines) FTrackLines->SetTrackStyle(1, Marks->FMarksPanel.Colour, Marks->FMarksPanel.Text);
+    int32_t colour = 0;
+    std::string text;
+    needs_.MarksPanelStyle(colour, text);
+    FNetTrackColour = colour;
+    if (FTrackLines) FTrackLines->SetTrackStyle(1, colour, text);
     const sg::Colour c = sg::colourFromWin(unsigned(FNetTrackColour));
     if (NetTrackLine) NetTrackLine->lineColour = c;
     if (frtNetStart) frtNetStart->material().diffuse = c;

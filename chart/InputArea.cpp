@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chart/View3D.h"
+#include "chart/InputArea.h"
 #include "controls/Prompt.h"
 #include "platform/gui/KeyState.h"
 #include "scene/MarksLines.h"
@@ -29,11 +29,11 @@ namespace {
 // application's filters again at each step; it is handled once.
 class KeyPreview : public QObject {
  public:
-  explicit KeyPreview(TView3Dfrm& w) : QObject(&w), w_(w) {}
+  KeyPreview(TInputArea& w, QWidget* window, QObject* parent) : QObject(parent), w_(w), window_(window) {}
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
     auto* widget = qobject_cast<QWidget*>(o);
-    if (!widget || widget->window() != &w_) return false;
+    if (!widget || !window_ || widget->window() != window_) return false;
     auto* k = static_cast<QKeyEvent*>(e);
     const Seen seen{e, e->type(), k->key(), k->timestamp(), k->isAutoRepeat()};
     if (seen == last_) return false;
@@ -56,13 +56,18 @@ class KeyPreview : public QObject {
     bool repeat = false;
     bool operator==(const Seen&) const = default;
   };
-  TView3Dfrm& w_;
+  TInputArea& w_;
+  QWidget* window_;
   Seen last_;
 };
 
 }  // namespace
 
-void TView3Dfrm::ZoomStep(bool zoomIn, float& sceneScale, float& focalLength) {
+TInputArea::TInputArea(TChartContext& ctx, TNeeds& needs) : ctx_(ctx), needs_(needs) {}
+
+TInputArea::~TInputArea() = default;
+
+void TInputArea::ZoomStep(bool zoomIn, float& sceneScale, float& focalLength) {
   if (zoomIn) {
     if (sceneScale != 1 || focalLength >= 50)
       sceneScale += 1;
@@ -75,12 +80,12 @@ void TView3Dfrm::ZoomStep(bool zoomIn, float& sceneScale, float& focalLength) {
   }
 }
 
-float TView3Dfrm::ArrowFactor(bool shift, bool skyCamera) {
+float TInputArea::ArrowFactor(bool shift, bool skyCamera) {
   const float f = shift ? 6.0f : 0.5f;
   return skyCamera ? f / 10 : f;
 }
 
-TView3Dfrm::TSkyPageStep TView3Dfrm::SkyPageStep(bool up, bool down, float distance, float depthOfView,
+TInputArea::TSkyPageStep TInputArea::SkyPageStep(bool up, bool down, float distance, float depthOfView,
                                                  float farDepthOfView, float camResDepthOfView) {
   TSkyPageStep r{distance, depthOfView};
   // Both keys look at the distance the pass started from.
@@ -96,38 +101,42 @@ TView3Dfrm::TSkyPageStep TView3Dfrm::SkyPageStep(bool up, bool down, float dista
   return r;
 }
 
-void TView3Dfrm::ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys) {
-  if (!GLSceneViewer1) return;
-  sg::Camera* cam = GLSceneViewer1->camera;
+void TInputArea::ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys) {
+  sg::SceneViewer* viewer = ctx_.Viewer;
+  if (!viewer) return;
+  sg::Camera* cam = viewer->camera;
+  sg::Camera* SkyCamera = ctx_.Parts.SkyCamera;
+  sg::Dummy* SkyCube = ctx_.Parts.SkyCube;
+  sg::Dummy* BoatCube = ctx_.Parts.BoatCube;
+  TChartState& st = ctx_.State;
   const bool sky = cam && cam == SkyCamera;
-  if (tmrTest && tmrTest->isActive() && SkyCamera) SkyCamera->moveAroundTarget(0, 1.5f);
+  if (needs_.TestRotationRunning() && SkyCamera) SkyCamera->moveAroundTarget(0, 1.5f);
 
   const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive &&
-                      (GLSceneViewer1->hasFocus() || isAncestorOf(QApplication::focusWidget()));
+                      (viewer->hasFocus() || (ctx_.Window && ctx_.Window->isAncestorOf(QApplication::focusWidget())));
   if (active && cam) {
     const bool shift = IsKeyDown(Qt::Key_Shift);
     const float f = ArrowFactor(shift, sky);
-    if (Cameras->FRoaming) ProcessRoam(deltaTime * (shift ? 40 : 10), refresh);
+    if (needs_.Roaming()) ProcessRoam(deltaTime * (shift ? 40 : 10), refresh);
     for (const auto& [key, in] : {std::pair{int(Qt::Key_Z), true}, std::pair{int(Qt::Key_X), false}}) {
       if (!IsKeyDown(key)) continue;
       ZoomStep(in, cam->sceneScale, cam->focalLength);
       movedByKeys = true;
-      FRescaleRequest = true;
+      st.FRescaleRequest = true;
     }
     const bool up = IsKeyDown(Qt::Key_PageUp), down = IsKeyDown(Qt::Key_PageDown);
     if (up || down) {
       movedByKeys = true;
-      FRescaleRequest = true;
+      st.FRescaleRequest = true;
       if (sky) {
         const float d = cam->distanceToTarget();
-        const TCameraDepthRow& row = FCameraDepths[1];
-        const float resolutionDepth = row.Depth[size_t(std::clamp(row.Resolution, 1, 3) - 1)];
+        const float resolutionDepth = needs_.SkyResolutionDepthOfView();
         const TSkyPageStep step = SkyPageStep(up, down, d, cam->depthOfView, FSkyFarDepthOfView, resolutionDepth);
         if (step.Distance != d && d > 0) cam->adjustDistanceToTarget(step.Distance / d);
         cam->depthOfView = step.DepthOfView;
       } else {
-        if (up && FNetClearance > 0.5f) FNetClearance -= 0.5f;
-        if (down && FNetClearance < 14000) FNetClearance += 0.5f;
+        if (up && st.FNetClearance > 0.5f) st.FNetClearance -= 0.5f;
+        if (down && st.FNetClearance < 14000) st.FNetClearance += 0.5f;
         refresh = true;
       }
     }
@@ -149,7 +158,7 @@ void TView3Dfrm::ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys)
         const QVector3D dir = BoatCube->direction();
         QVector3D p = BoatCube->position() +
                       QVector3D(k.a * dir.x() + k.b * dir.z(), 0, k.a * dir.z() - k.b * dir.x()) * f;
-        p.setY(FrameLoop->TerrainHeightAt(p.x(), p.z()));
+        p.setY(needs_.TerrainHeightAt(p.x(), p.z()));
         BoatCube->setPosition(p);
       }
     }
@@ -162,13 +171,13 @@ void TView3Dfrm::ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys)
       refresh = true;
       continue;
     }
-    FBoatHeading = std::fmod(FBoatHeading + turn + 360.0f, 360.0f);
-    if (BoatCube) FrameLoop->SetHeadingDirection(*BoatCube, FBoatHeading);
-    FCourse = FBoatHeading;
+    st.FBoatHeading = std::fmod(st.FBoatHeading + turn + 360.0f, 360.0f);
+    if (BoatCube) needs_.TurnBoatTo(st.FBoatHeading);
+    st.FCourse = st.FBoatHeading;
   }
 }
 
-float TView3Dfrm::RoamSteps(Qt::MouseButtons buttons) {
+float TInputArea::RoamSteps(Qt::MouseButtons buttons) {
   const bool left = buttons & Qt::LeftButton, right = buttons & Qt::RightButton;
   if (left && right) return 7;  // eight forward, one back
   if (left) return 1;
@@ -176,11 +185,13 @@ float TView3Dfrm::RoamSteps(Qt::MouseButtons buttons) {
   return 0;
 }
 
-void TView3Dfrm::ProcessRoam(double step, bool& refresh) {
+void TInputArea::ProcessRoam(double step, bool& refresh) {
+  sg::Camera* GLCameraRoam = ctx_.Parts.GLCameraRoam;
+  sg::Dummy* DCRoam = ctx_.Parts.DCRoam;
   if (!GLCameraRoam || !DCRoam) return;
   if ((FRoamButtons & Qt::MiddleButton) || IsKeyDown(Qt::Key_Escape)) {
     FRoamButtons = Qt::NoButton;
-    Cameras->SetRoamCamera(false);
+    needs_.EndRoaming();
     return;
   }
   if (const float n = RoamSteps(FRoamButtons); n != 0) {
@@ -194,7 +205,7 @@ void TView3Dfrm::ProcessRoam(double step, bool& refresh) {
   QPoint centre;
   if (RoamCentre) {
     centre = RoamCentre();
-  } else if (const QScreen* s = screen()) {
+  } else if (const QScreen* s = ctx_.Window ? ctx_.Window->screen() : nullptr) {
     centre = QPoint(s->size().width() / 2, s->size().height() / 2);
   }
   const QPoint m = QCursor::pos();
@@ -208,9 +219,9 @@ void TView3Dfrm::ProcessRoam(double step, bool& refresh) {
     CentreMouseCursor();
 }
 
-void TView3Dfrm::CentreMouseCursor() {
-  if (!GLSceneViewer1 || GLSceneViewer1->cursor().shape() != Qt::BlankCursor) return;
-  if (QScreen* s = screen()) {
+void TInputArea::CentreMouseCursor() {
+  if (!ctx_.Viewer || ctx_.Viewer->cursor().shape() != Qt::BlankCursor) return;
+  if (QScreen* s = ctx_.Window ? ctx_.Window->screen() : nullptr) {
     const QSize size = s->size();
     QCursor::setPos(s, size.width() / 2, size.height() / 2);
   }
@@ -218,39 +229,40 @@ void TView3Dfrm::CentreMouseCursor() {
 
 // ---- keys ----------------------------------------------------------------------------------------
 
-void TView3Dfrm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+void TInputArea::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   if (key == Qt::Key_F9 || key == Qt::Key_F10) FTrackKeyReleased = false;
   if (modifiers & Qt::ShiftModifier) FShiftWhileDrawing = true;
-  if (key == Qt::Key_F1) ToolsMenu->Help2Click();
+  if (key == Qt::Key_F1) needs_.ShowHelp();
 }
 
-void TView3Dfrm::FormKeyUp(int, Qt::KeyboardModifiers modifiers) {
+void TInputArea::FormKeyUp(int, Qt::KeyboardModifiers modifiers) {
   FTrackKeyReleased = true;
   // A line drawn with Shift held ends when Shift is let go.
+  scene::TMarksLines* MarksLines = needs_.MarksLines();
   if (MarksLines && MarksLines->EditMode() == 4 && FShiftWhileDrawing && !(modifiers & Qt::ShiftModifier)) {
     FShiftWhileDrawing = false;
     MarksLines->SetEditMode(0);
-    GLSceneViewer1->setCursor(Qt::ArrowCursor);
-    if (auto* hud = Scene->root().findChild("MouseInfoHUD")) hud->visible = false;
+    ctx_.Viewer->setCursor(Qt::ArrowCursor);
+    if (auto* hud = ctx_.Scene->root().findChild("MouseInfoHUD")) hud->visible = false;
   }
 }
 
-void TView3Dfrm::FormKeyPress(const QString& text) {
+void TInputArea::FormKeyPress(const QString& text) {
   if (text.isEmpty()) return;
   const QChar c = text.at(0);
   const QChar letter = c.toUpper();
-  auto held = [this](int key) { return Cameras->KeyHeld && Cameras->KeyHeld(key); };
+  auto held = [this](int key) { return needs_.KeyHeld(key); };
   // The key of this press counts as held whether or not the key-state
   // filter has seen it yet.
   auto down = [&](int key, char ch) { return letter == QChar(ch) || held(key); };
   const bool shift = held(Qt::Key_Shift);
-  if (FRecording && letter == 'E') {
-    StopRecording(true);
+  if (needs_.RecordingMovie() && letter == 'E') {
+    needs_.StopMovie();
     return;
   }
   if (shift && down(Qt::Key_D, 'D') && down(Qt::Key_B, 'B') && (letter == 'D' || letter == 'B')) {
     FDebugMenuVisible = !FDebugMenuVisible;
-    if (ToolsMenu->MainMenu1) ToolsMenu->TopMenu("Debug")->menuAction()->setVisible(FDebugMenuVisible);
+    needs_.ShowDebugMenu(FDebugMenuVisible);
     if (FDebugMenuVisible) ShowInformation("Warning! this menu is used at your own risk");
     return;
   }
@@ -259,17 +271,14 @@ void TView3Dfrm::FormKeyPress(const QString& text) {
   if (shift && held(Qt::Key_B) && letter != 'B') {
     const int mode = (c == '+' || c == '=') ? 0 : (c == '-' || c == '_') ? 1 : letter == 'R' ? 2 : -1;
     if (mode >= 0) {
-      BoatNet->ScaleBoat(mode);
+      needs_.ScaleBoat(mode);
       return;
     }
   }
-  if (!spnWireOut->isReadOnly()) {
-    if (c == '-') spnWireOut->setValue(std::max(spnWireOut->minimum(), spnWireOut->value() - spnWireOut->singleStep()));
-    if (c == '+' || c == '=')
-      spnWireOut->setValue(std::min(spnWireOut->maximum(), spnWireOut->value() + spnWireOut->singleStep()));
-  }
+  if (c == '-') needs_.StepWireOut(false);
+  if (c == '+' || c == '=') needs_.StepWireOut(true);
 }
 
-void TView3Dfrm::InstallKeyPreview() { qApp->installEventFilter(new KeyPreview(*this)); }
+void TInputArea::InstallKeyPreview() { qApp->installEventFilter(new KeyPreview(*this, ctx_.Window, &guard_)); }
 
 }  // namespace hx::chart
