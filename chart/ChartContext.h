@@ -66,6 +66,10 @@ struct TChartState {
   std::array<float, 3> FBoatScale{0.3f, 0.3f, 0.3f};
   int32_t FMapResolutionIndex = 1;
   int FScalePercent = 100;
+  // Settings, show and close: the information panel's size and the marks
+  // lock, read at show; the view modes and the marks keep to them.
+  int FInfoPanelSize = 1;
+  bool FMarkLock = false;
 };
 
 // The scene objects the window builds once and several areas move or read.

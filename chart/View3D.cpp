@@ -99,14 +99,15 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   BuildScene();
   MakeCamerasArea();
   InstallKeyPreview();
-  BuildSettingsControls();
+  MakeSettingsArea();
+  MakeShowCloseArea();
   BuildTerrainControls();
   BuildViewControls();
 }
 
 TView3Dfrm::~TView3Dfrm() {
   RemovePartFilters();
-  FormDestroy();
+  ShowClose->FormDestroy();
   if (GLCadencer1) GLCadencer1->setEnabled(false);
   endpoint_.reset();
   MarksLines.reset();
@@ -124,13 +125,7 @@ TView3Dfrm::~TView3Dfrm() {
   Ctx.HeightSource = nullptr;
 }
 
-void TView3Dfrm::closeEvent(QCloseEvent* e) {
-  FormClose();
-  if (GLCadencer1) GLCadencer1->setEnabled(false);
-  // A movie being recorded is finished, so the file stays playable.
-  if (FRecording) StopRecording(false);
-  QWidget::closeEvent(e);
-}
+void TView3Dfrm::closeEvent(QCloseEvent* e) { ShowClose->closeEvent(e); }
 
 // ---- controls -------------------------------------------------------------------
 
@@ -490,8 +485,8 @@ void TView3Dfrm::FormCreate() {
     if (QScreen* s = QGuiApplication::primaryScreen()) work = s->availableGeometry();
     // The rectangle is the window's outer one; until the window manager
     // has framed the window it stands for the client area.
-    FCreatedFrame = WindowRectFor(ConfigRecord.ScreenSize, work);
-    setGeometry(FCreatedFrame);
+    ShowClose->FCreatedFrame = WindowRectFor(ConfigRecord.ScreenSize, work);
+    setGeometry(ShowClose->FCreatedFrame);
   }
   // 12.
   FViewLatitude = 0;
@@ -671,7 +666,7 @@ void TView3Dfrm::InitialiseData() {
   // 2. Camera resolution.
   const int camRes = ConfigRecord.TerrainQualityDistance == 0 ? int(ReadAllUsersInt("CameraMode", 2, true))
                                                               : ConfigRecord.TerrainQualityDistance;
-  SetCamRes(camRes);
+  Settings->SetCamRes(camRes);
   // 3. Run mode.
   const bool inshore = HalvorixRecord.InshoreMode != 0;
   HalvorixRecord.DualMode = inshore ? 1 : 0;
@@ -723,7 +718,7 @@ void TView3Dfrm::InitialiseData() {
   FHeightSource->Etopo2Path = ConfigRecord.DataPath + "/etopo2.dos";
   FHeightSource->Etopo1Path = ConfigRecord.DataPath + "/etopo1.bi2";
   // 15. The profile.
-  LoadSettings();
+  Settings->LoadSettings();
   // 16.
   spnWireOut->setMaximum(int(std::nearbyint(MetresToDepthUnit(3000))));
   // 17.

@@ -120,7 +120,7 @@ void TView3Dfrm::ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys)
       FRescaleRequest = true;
       if (sky) {
         const float d = cam->distanceToTarget();
-        const TCameraDepthRow& row = FCameraDepths[1];
+        const TSettingsArea::TCameraDepthRow& row = Settings->FCameraDepths[1];
         const float resolutionDepth = row.Depth[size_t(std::clamp(row.Resolution, 1, 3) - 1)];
         const TSkyPageStep step = SkyPageStep(up, down, d, cam->depthOfView, FSkyFarDepthOfView, resolutionDepth);
         if (step.Distance != d && d > 0) cam->adjustDistanceToTarget(step.Distance / d);

@@ -145,7 +145,7 @@ void TView3Dfrm::BuildMarksMenus() {
   });
   QMenu* plotter = TopMenu("Plotter");
   plotter->addAction("Goto Plotter", this, [this] { btnPlotterClick(); });
-  mnuPlotter = plotter->addAction("Plotter Setup...", this, [this] { mnuPlotterClick(); });
+  ShowClose->mnuPlotter = plotter->addAction("Plotter Setup...", this, [this] { mnuPlotterClick(); });
   plotter->addAction(mnuRemoveAll);
   plotter->addSeparator();
   plotter->addAction(mnuTracking);

@@ -328,9 +328,9 @@ void TView3Dfrm::mnuPlotterClick() {
     return;
   }
   // One plotter settings window for the program's life.
-  if (!QuillmarproFrm) QuillmarproFrm = new TQuillmarproFrm(*this, this);
-  QuillmarproFrm->setWindowTitle(QString::fromStdString(caption));
-  ExecModal(*QuillmarproFrm);
+  if (!ShowClose->QuillmarproFrm) ShowClose->QuillmarproFrm = new TQuillmarproFrm(*this, this);
+  ShowClose->QuillmarproFrm->setWindowTitle(QString::fromStdString(caption));
+  ExecModal(*ShowClose->QuillmarproFrm);
 }
 
 void TView3Dfrm::mnuDisplayOnPlotterClick() {

@@ -55,22 +55,22 @@ void Quietly(QCheckBox* box, bool on) {
 
 void TView3Dfrm::BuildTerrainControls() {
   // The mode text in the status row, after the lake or rough-sea text.
-  QWidget* row = pnlStatusBar ? pnlStatusBar : pnlTools;
+  QWidget* row = Settings->pnlStatusBar ? Settings->pnlStatusBar : pnlTools;
   txtAlt = new QLabel("Mode: Sea  Alt: Sealevel", row);
   txtAlt->setObjectName("txtAlt");
   if (auto* bar = qobject_cast<QHBoxLayout*>(row->layout())) {
-    const int at = txtLake ? bar->indexOf(txtLake) : -1;
+    const int at = Settings->txtLake ? bar->indexOf(Settings->txtLake) : -1;
     bar->insertWidget(at + 1, txtAlt);
   }
   // The two System Mode entries (made with the settings, which tick them).
-  if (!mnuSea) mnuSea = new QAction("Sea", this);
-  if (!mnuSetupLake) mnuSetupLake = new QAction("Lakes...", this);
-  for (QAction* a : {mnuSea, mnuSetupLake}) a->setCheckable(true);
+  if (!Settings->mnuSea) Settings->mnuSea = new QAction("Sea", this);
+  if (!Settings->mnuSetupLake) Settings->mnuSetupLake = new QAction("Lakes...", this);
+  for (QAction* a : {Settings->mnuSea, Settings->mnuSetupLake}) a->setCheckable(true);
   QMenu* mode = TopMenu("System")->addMenu("System Mode");
-  mode->addAction(mnuSea);
-  mode->addAction(mnuSetupLake);
-  connect(mnuSea, &QAction::triggered, this, [this] { mnuSeaClick(); });
-  connect(mnuSetupLake, &QAction::triggered, this, [this] { mnuSetupLakeClick(); });
+  mode->addAction(Settings->mnuSea);
+  mode->addAction(Settings->mnuSetupLake);
+  connect(Settings->mnuSea, &QAction::triggered, this, [this] { mnuSeaClick(); });
+  connect(Settings->mnuSetupLake, &QAction::triggered, this, [this] { mnuSetupLakeClick(); });
   QMenu* display = TopMenu("Display");
   mnuDisplaySeaSurface = display->addAction("Display Sea Surface", this, [this] { mnuDisplaySeaSurfaceClick(); });
   mnuLightDirection = display->addAction("Light Direction", this, [this] { mnuLightDirectionClick(); });
@@ -239,14 +239,14 @@ void TView3Dfrm::mnuSeaClick() {
   struct Restore {
     ~Restore() { QApplication::restoreOverrideCursor(); }
   } restore;
-  mnuSea->setChecked(true);
-  mnuSetupLake->setChecked(false);
+  Settings->mnuSea->setChecked(true);
+  Settings->mnuSetupLake->setChecked(false);
   SetLakeMode(false, false, 0, "");
   lblVersion->setText(QString::fromStdString(FVersionText));
   txtAlt->setText("Mode: Sea  Alt: Sealevel");
   txtAlt->setStyleSheet(QString());
-  if (txtLake) txtLake->setStyleSheet(QString());
-  UpdateRoughSeaLabel();
+  if (Settings->txtLake) Settings->txtLake->setStyleSheet(QString());
+  Settings->UpdateRoughSeaLabel();
   if (!FHeightSource) return;
   FHeightSource->ForceReload = true;
   Cameras->btnAcceptposClick();
@@ -279,9 +279,9 @@ void TView3Dfrm::mnuSetupLakeClick() {
   if (LakeRecord.LakeMode && dialog.LakeActivated) {
     lblVersion->setText(QString::fromStdString(FVersionText));
     txtAlt->setText(QString("Mode: Lake  Alt: %1m").arg(LakeRecord.LakeAltitude));
-    if (txtLake) txtLake->setText("Lake: " + QString::fromStdString(LakeRecord.LakeName));
-    mnuSea->setChecked(false);
-    mnuSetupLake->setChecked(true);
+    if (Settings->txtLake) Settings->txtLake->setText("Lake: " + QString::fromStdString(LakeRecord.LakeName));
+    Settings->mnuSea->setChecked(false);
+    Settings->mnuSetupLake->setChecked(true);
     if (hudInfo) {
       hudInfo->text = QString::fromStdString(LakeRecord.LakeName);
       hudInfo->colour.setW(1);

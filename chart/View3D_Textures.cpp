@@ -444,19 +444,19 @@ void TView3Dfrm::ProcessHeightChange() {
   const QString green = Palettes->FNightScheme ? "color: rgb(0, 255, 0)" : "color: rgb(0, 128, 0)";
   if (LakeRecord.LakeMode) {
     lblVersion->setText(QString::fromStdString(FVersionText));
-    txtLake->setText("Lake: " + QString::fromStdString(LakeRecord.LakeName));
+    Settings->txtLake->setText("Lake: " + QString::fromStdString(LakeRecord.LakeName));
     txtAlt->setText(QString("Mode: Lake  Alt: %1m").arg(LakeRecord.LakeAltitude));
-    txtLake->setStyleSheet(green);
+    Settings->txtLake->setStyleSheet(green);
     txtAlt->setStyleSheet(green);
   } else {
     txtAlt->setText("Mode: Sea  Alt: Sealevel");
     txtAlt->setStyleSheet(QString());
-    txtLake->setStyleSheet(QString());
+    Settings->txtLake->setStyleSheet(QString());
     LakeRecord.LakeAltitude = 0;
-    UpdateRoughSeaLabel();
+    Settings->UpdateRoughSeaLabel();
   }
   // 6.
-  UpdateCheckBoxColours();
+  Settings->UpdateCheckBoxColours();
   // Memory the build no longer needs goes back to the system.
   try {
     malloc_trim(0);
