@@ -85,7 +85,8 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   }
   QFont ViewTextFont() override { return w_.GLWindowsBitmapFont2->font(); }
   void HideWireOutAndUnit() override {
-    for (QWidget* w : std::initializer_list<QWidget*>{w_.lblWireOut, w_.spnWireOut, w_.lblWireUnit, w_.Palettes->lblUnit})
+    const std::initializer_list<QWidget*> hidden = {w_.lblWireOut, w_.spnWireOut, w_.lblWireUnit, w_.Palettes->lblUnit};
+    for (QWidget* w : hidden)
       if (w) w->hide();
   }
   void EnableSeabedEditor() override {
