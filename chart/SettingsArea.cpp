@@ -52,13 +52,13 @@ struct TKeyTarget {
   QAction* mnuTracking;
   QAction* mnuDynamicDepthRendering;
   QAction* mnuDynamicRH;
-  float& NetLength() { return *Values.NetLength; }
-  float& Sweep() { return *Values.Sweep; }
-  bool& DisplayNetDepth() { return *Values.DisplayNetDepth; }
-  int& SensorPosition() { return *Values.SensorPosition; }
-  int& NetOption() { return *Values.NetOption; }
-  int& NetType() { return *Values.NetType; }
-  int32_t& BoatHeight() { return *Values.BoatHeight; }
+  float& NetLength() { return State.FNetSettings.NetLength; }
+  float& Sweep() { return State.FNetSettings.Sweep; }
+  bool& DisplayNetDepth() { return State.FNetSettings.DisplayNetDepth; }
+  int& SensorPosition() { return State.FNetSettings.SensorPosition; }
+  int& NetOption() { return State.FNetSettings.NetOption; }
+  int& NetType() { return State.FNetSettings.NetType; }
+  int32_t& BoatHeight() { return State.FBoatHeight; }
   std::array<std::pair<int32_t, int32_t>, 7>& DropKeys() { return *Values.DropKeys; }
   int32_t& BoatTrackColour() { return *Values.BoatTrackColour; }
   int32_t& NetTrackColour() { return *Values.NetTrackColour; }
@@ -380,22 +380,23 @@ void TSettingsArea::UseFixedSettings() {
   r.UseNetOpening = 0;
   if (mnuSea) mnuSea->setChecked(true);
   if (mnuSetupLake) mnuSetupLake->setChecked(false);
-  *v.Sweep = 0;
-  *v.NetLength = 80;
+  TNetSettings& net = ctx_.State.FNetSettings;
+  net.Sweep = 0;
+  net.NetLength = 80;
   ctx_.State.FCentreLat = kDefaultLatitude;
   ctx_.State.FCentreLon = kDefaultLongitude;
   r.Interface = 2;
   r.VEMode = 2;
-  *v.DisplayNetDepth = true;
-  *v.SensorPosition = 0;
+  net.DisplayNetDepth = true;
+  net.SensorPosition = 0;
   r.RHInterpolate = 1;
   // Automatic colouring, as every successful load leaves it.
   r.AutoColour = 1;
   r.RenderLand = 1;
   r.EnableRH = 0;
   r.TrackMetres = 50;
-  *v.NetOption = 0;
-  *v.NetType = 0;
+  net.NetOption = 0;
+  net.NetType = 0;
   DepthUnit = 0;
   r.BearingMeas = 0;
   const int32_t h = ModeDefault(50, 200);
@@ -437,24 +438,24 @@ void TSettingsArea::ApplyLoadedSettings() {
 
 void TSettingsArea::SaveSettings() {
   const bool inshore = HalvorixRecord.InshoreMode != 0;
-  const TNeeds::TProfileValues v = needs_.ProfileValues();
+  const TNetSettings& net = ctx_.State.FNetSettings;
   const double FCentreLat = ctx_.State.FCentreLat, FCentreLon = ctx_.State.FCentreLon;
   auto i = [](const char* key, int64_t v) { WriteUserSetting(key, "i", v); };
   auto b = [](const char* key, bool v) { WriteUserSetting(key, "b", v); };
-  i("NetLength", Round(*v.NetLength));
-  i("Sweepsize", Round(*v.Sweep));
+  i("NetLength", Round(net.NetLength));
+  i("Sweepsize", Round(net.Sweep));
   if (FCentreLat != 0 || FCentreLon != 0) {
     WriteUserSetting(inshore ? "Latitude" : "LatitudeDS", "s", StartPositionText(FCentreLat));
     WriteUserSetting(inshore ? "Longitude" : "LongitudeDS", "s", StartPositionText(FCentreLon));
   }
-  const int s = *v.SensorPosition;
-  b("DisplayDepth", *v.DisplayNetDepth);
+  const int s = net.SensorPosition;
+  b("DisplayDepth", net.DisplayNetDepth);
   b("Portsensor", (s & 2) != 0);
   b("Starsensor", (s & 4) != 0);
   b("Headlinesensor", (s & 1) != 0);
   b("Codendsensor", (s & 8) != 0);
-  i("Itemindex", *v.NetOption);
-  i("NetType", *v.NetType);
+  i("Itemindex", net.NetOption);
+  i("NetType", net.NetType);
   i("Units", DepthUnit);
   i("LightAngle", HalvorixRecord.LightAngle);
   b("LightAuto", HalvorixRecord.LightAuto != 0);

@@ -7,9 +7,10 @@
 // status row under the view with the rough-sea text. The profile files
 // themselves are chart/SettingsTable.h.
 //
-// The values of other areas that the profile fills (net, drop keys, track
-// colours, boat height...) are reached through TNeeds::ProfileValues; what
-// the area asks of the rest of the window goes through TNeeds.
+// The net's settings and boat height it reads and saves in the context; the
+// values of other areas that the profile fills (drop keys, track colours...)
+// are reached through TNeeds::ProfileValues; what the area asks of the rest
+// of the window goes through TNeeds.
 #include <QObject>
 
 #include <array>
@@ -37,16 +38,10 @@ class TSettingsArea {
   class TNeeds {
    public:
     virtual ~TNeeds() = default;
-    // Where the other areas keep the values the profile fills and the close
-    // saves (each may be null when that part does not exist yet).
+    // Where the other areas keep the values the profile fills (all given;
+    // "Display Arpa Targets" null until the marks menus exist). The net's
+    // settings and the boat height are the context's.
     struct TProfileValues {
-      float* NetLength = nullptr;
-      float* Sweep = nullptr;
-      bool* DisplayNetDepth = nullptr;
-      int* SensorPosition = nullptr;  // 1 head line, 2 port, 4 starboard, 8 cod end
-      int* NetOption = nullptr;
-      int* NetType = nullptr;
-      int32_t* BoatHeight = nullptr;
       std::array<std::pair<int32_t, int32_t>, 7>* DropKeys = nullptr;  // F2 .. F8: colour, index
       int32_t* BoatTrackColour = nullptr;
       int32_t* NetTrackColour = nullptr;

@@ -32,14 +32,6 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
 
   TProfileValues ProfileValues() override {
     TProfileValues v;
-    TView3Dfrm::TNetSettings& net = w_.FNetSettings;
-    v.NetLength = &net.NetLength;
-    v.Sweep = &net.Sweep;
-    v.DisplayNetDepth = &net.DisplayNetDepth;
-    v.SensorPosition = &net.SensorPosition;
-    v.NetOption = &net.NetOption;
-    v.NetType = &net.NetType;
-    v.BoatHeight = &w_.FBoatHeight;
     v.DropKeys = &w_.FDropKeys;
     v.BoatTrackColour = &w_.FBoatTrackColour;
     v.NetTrackColour = &w_.FNetTrackColour;
@@ -111,7 +103,7 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
     if (w_.BoatCube && w_.FishingCamera) {
       const QVector3D boat = w_.BoatCube->position();
       QVector3D target = boat;
-      w_.PlaceFollowCamera(boat, w_.NetCube ? w_.NetCube->position() : boat, w_.FishingCamera, target);
+      w_.BoatNet->PlaceFollowCamera(boat, w_.NetCube ? w_.NetCube->position() : boat, w_.FishingCamera, target);
       if (w_.FishCameraCube) w_.FishCameraCube->setPosition(target);
     }
   }

@@ -56,8 +56,8 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   void ShowDataTicks(bool depth, bool wire) override {
     if (w_.mnuDisplayDepth) w_.mnuDisplayDepth->setChecked(depth);
     if (w_.hudBoatDepth) w_.hudBoatDepth->visible = depth;
-    if (w_.mnuDisplayWireout) w_.mnuDisplayWireout->setChecked(wire);
-    if (w_.HUDWire) w_.HUDWire->visible = w_.FNetInUse && wire;
+    if (w_.BoatNet->mnuDisplayWireout) w_.BoatNet->mnuDisplayWireout->setChecked(wire);
+    if (w_.BoatNet->HUDWire) w_.BoatNet->HUDWire->visible = w_.FNetInUse && wire;
   }
   void SetTerrainWireFrame(bool on) override { w_.SetTerrainWireFrame(on); }
   void SetInfoRowShown(const std::string& row, bool shown) override { w_.FInfoRows[row].Shown = shown; }
@@ -85,7 +85,8 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   }
   QFont ViewTextFont() override { return w_.GLWindowsBitmapFont2->font(); }
   void HideWireOutAndUnit() override {
-    const std::initializer_list<QWidget*> hidden = {w_.lblWireOut, w_.spnWireOut, w_.lblWireUnit, w_.Palettes->lblUnit};
+    const std::initializer_list<QWidget*> hidden = {w_.BoatNet->lblWireOut, w_.spnWireOut, w_.BoatNet->lblWireUnit,
+                                                    w_.Palettes->lblUnit};
     for (QWidget* w : hidden)
       if (w) w->hide();
   }

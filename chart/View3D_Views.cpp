@@ -739,7 +739,7 @@ void TView3Dfrm::ShowMapCursor() {
   float cx = 0, cy = 0;
   FHeightSource->LatLongToCell(lat, lon, cx, cy);
   const float x = -cx * TerrainRenderer1->scale().x(), z = cy * TerrainRenderer1->scale().y();
-  const float f = CameraScaleFactor();
+  const float f = BoatNet->CameraScaleFactor();
   const float terrain = TerrainRenderer1->InterpolatedHeight(QVector3D(x, 0, z));
   const float lift = (TerrainDepthAt(QVector3D(x, terrain, z)) < -300 ? 5.0f : 3.0f) * f * MapViewCursor->height * 2;
   MapViewCursor->setPosition(x, terrain + lift, z);

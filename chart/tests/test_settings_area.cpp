@@ -42,10 +42,7 @@ class RecordingNeeds : public TSettingsArea::TNeeds {
  public:
   RecordingNeeds() { arpa.setCheckable(true); }
   std::vector<std::string> calls;
-  float netLength = 0, sweep = 0;
-  bool displayNetDepth = false;
-  int sensors = 0, netOption = -1, netType = 0;
-  int32_t boatHeight = 0, boatTrack = 0, netTrack = 0, badFixLimit = 4;
+  int32_t boatTrack = 0, netTrack = 0, badFixLimit = 4;
   std::array<std::pair<int32_t, int32_t>, 7> dropKeys{};
   QAction arpa{"Display Arpa Targets"};
   QMenu* menu = nullptr;
@@ -55,13 +52,6 @@ class RecordingNeeds : public TSettingsArea::TNeeds {
 
   TProfileValues ProfileValues() override {
     TProfileValues v;
-    v.NetLength = &netLength;
-    v.Sweep = &sweep;
-    v.DisplayNetDepth = &displayNetDepth;
-    v.SensorPosition = &sensors;
-    v.NetOption = &netOption;
-    v.NetType = &netType;
-    v.BoatHeight = &boatHeight;
     v.DropKeys = &dropKeys;
     v.BoatTrackColour = &boatTrack;
     v.NetTrackColour = &netTrack;
@@ -153,6 +143,7 @@ class SettingsArea : public ::testing::Test {
   TChartContext ctx;
   RecordingNeeds needs;
   std::unique_ptr<TSettingsArea> area;
+  TNetSettings& net_ = ctx.State.FNetSettings;  // the net's settings the profile fills
 };
 
 TEST_F(SettingsArea, BuildsTheStatusRowAndTheMenuEntries) {
@@ -180,12 +171,12 @@ TEST_F(SettingsArea, AProfileSwitchTakesTheNewProfileButKeepsPositionAndNetLengt
   area->LoadSettings();
   EXPECT_TRUE(area->FProfileOpened);
   EXPECT_TRUE(area->FProfileWritable);
-  EXPECT_EQ(needs.netLength, 55);
-  EXPECT_EQ(needs.sweep, 25);
-  EXPECT_EQ(needs.sensors, 2);
+  EXPECT_EQ(net_.NetLength, 55);
+  EXPECT_EQ(net_.Sweep, 25);
+  EXPECT_EQ(net_.SensorPosition, 2);
   EXPECT_EQ(needs.dropKeys[2].first, 12345);
   EXPECT_EQ(needs.badFixLimit, 9);
-  EXPECT_EQ(needs.boatHeight, 6);
+  EXPECT_EQ(ctx.State.FBoatHeight, 6);
   EXPECT_TRUE(needs.arpa.isChecked());
   EXPECT_EQ(HalvorixRecord.LineScale, 2);
   EXPECT_DOUBLE_EQ(ctx.State.FCentreLat, 37.8);
@@ -200,11 +191,11 @@ TEST_F(SettingsArea, AProfileSwitchTakesTheNewProfileButKeepsPositionAndNetLengt
   EXPECT_EQ(HalvorixRecord.ProfileName, "beta");
   EXPECT_EQ(needs.calls, (std::vector<std::string>{"load palette", "vertical scale", "seabed button",
                                                    "drop captions", "leave seabed view", "apply palettes"}));
-  EXPECT_EQ(needs.netLength, 55);         // first load only
+  EXPECT_EQ(net_.NetLength, 55);         // first load only
   EXPECT_TRUE(needs.arpa.isChecked());    // first load only
   EXPECT_DOUBLE_EQ(ctx.State.FCentreLat, 37.8);
   EXPECT_EQ(needs.positions.size(), 1u);  // the position fields stay
-  EXPECT_EQ(needs.sensors, 8);            // every sensor key is read again
+  EXPECT_EQ(net_.SensorPosition, 8);            // every sensor key is read again
   EXPECT_EQ(HalvorixRecord.LineScale, 4);
   EXPECT_EQ(needs.boatTrack, 65280);
   EXPECT_EQ(int(DepthUnit), 1);
@@ -219,12 +210,12 @@ TEST_F(SettingsArea, SavedSettingsComeBackThroughAProfileSwitch) {
   Write("beta", {{"NetLength", "44"}});
   area->LoadSettings();
   Choose("beta");
-  needs.netLength = 91.4f;
-  needs.sweep = 33;
-  needs.sensors = 2 | 8;
-  needs.netOption = 2;
-  needs.netType = 1;
-  needs.displayNetDepth = false;
+  net_.NetLength = 91.4f;
+  net_.Sweep = 33;
+  net_.SensorPosition = 2 | 8;
+  net_.NetOption = 2;
+  net_.NetType = 1;
+  net_.DisplayNetDepth = false;
   DepthUnit = 2;
   ctx.State.FCentreLat = 57.123456;
   ctx.State.FCentreLon = -0.5;
@@ -234,21 +225,21 @@ TEST_F(SettingsArea, SavedSettingsComeBackThroughAProfileSwitch) {
   EXPECT_EQ(Key("Inshore", "Itemindex"), "0");
 
   Choose("Inshore");
-  EXPECT_EQ(needs.netOption, 0);
-  EXPECT_EQ(needs.sensors, 1);
+  EXPECT_EQ(net_.NetOption, 0);
+  EXPECT_EQ(net_.SensorPosition, 1);
   EXPECT_EQ(int(DepthUnit), 0);
-  needs.sensors = 0;
+  net_.SensorPosition = 0;
   Choose("beta");
-  EXPECT_EQ(needs.sensors, 2 | 8);
-  EXPECT_EQ(needs.netOption, 2);
-  EXPECT_EQ(needs.netType, 1);
-  EXPECT_FALSE(needs.displayNetDepth);
+  EXPECT_EQ(net_.SensorPosition, 2 | 8);
+  EXPECT_EQ(net_.NetOption, 2);
+  EXPECT_EQ(net_.NetType, 1);
+  EXPECT_FALSE(net_.DisplayNetDepth);
   EXPECT_EQ(int(DepthUnit), 2);
   EXPECT_EQ(needs.unitSuffix, "ft");
   // A first load of the profile takes the saved position and net lengths.
   area->LoadSettings();
-  EXPECT_EQ(needs.netLength, 91);
-  EXPECT_EQ(needs.sweep, 33);
+  EXPECT_EQ(net_.NetLength, 91);
+  EXPECT_EQ(net_.Sweep, 33);
   EXPECT_NEAR(ctx.State.FCentreLat, 57.12346, 1e-9);
   EXPECT_NEAR(ctx.State.FCentreLon, -0.5, 1e-9);
 }
@@ -263,7 +254,7 @@ TEST_F(SettingsArea, AnUnreadableProfileGivesTheFixedValuesAndATypedPathIsRefuse
   profileBox->setCurrentIndex(profileBox->count() - 1);
   area->cbxSavedSettingsChange();
   EXPECT_FALSE(area->FProfileOpened);
-  EXPECT_EQ(needs.netLength, 80);
+  EXPECT_EQ(net_.NetLength, 80);
   EXPECT_EQ(needs.boatTrack, 255);
   EXPECT_DOUBLE_EQ(ctx.State.FCentreLat, 37.8);
   EXPECT_DOUBLE_EQ(ctx.State.FCentreLon, -122.4);
