@@ -112,6 +112,7 @@ TView3Dfrm::~TView3Dfrm() {
   if (GLCadencer1) GLCadencer1->setEnabled(false);
   endpoint_.reset();
   MarksLines.reset();
+  Ctx.MarksLines = nullptr;
   // The map (freed with the window's children) must not reach the height
   // source's contours once the source is gone.
   if (MapView) {
@@ -227,7 +228,7 @@ void TView3Dfrm::BuildControls() {
   middle->addWidget(GLSceneViewer1, 1);
   outer->addLayout(middle, 1);
 
-  tmrSaveMark = NamedTimer(this, "tmrSaveMark", 2000);
+  MakeMarksArea();  // its save timer first among the window's timers
   SpeedTimer = NamedTimer(this, "SpeedTimer", 1000);
   tmrSaveWireLenght = NamedTimer(this, "tmrSaveWireLenght", 2000);
   tmrTest = NamedTimer(this, "tmrTest", 15000);
@@ -253,6 +254,7 @@ void TView3Dfrm::BuildScene() {
   Ctx.Scene = Scene.get();
   Ctx.Materials = GLMaterialLibrary1.get();
   GLWindowsBitmapFont2 = std::make_unique<BitmapFont>(QFont("Arial", 12, QFont::Bold));
+  Ctx.Font = GLWindowsBitmapFont2.get();
   Scene->materials = GLMaterialLibrary1.get();
   for (const char* m : {"shader", "texture", "contrast", "detail", "landtex", "RHtex", "seatex", "view2",
                         "VRXCursor", "QZMCursor", "MVCursor"})
@@ -712,6 +714,7 @@ void TView3Dfrm::InitialiseData() {
   link.Size = [this] { return GLSceneViewer1->size(); };
   MarksLines = std::make_unique<scene::TMarksLines>(link, GLWindowsBitmapFont2.get(), GLMaterialLibrary1.get(),
                                                     Scene.get());
+  Ctx.MarksLines = MarksLines.get();
   MarksLines->SetTerrainRenderer(TerrainRenderer1);
   MarksLines->SetHeightSource(FHeightSource.get());
   MarksLines->SetDataModule(dataModule_);
@@ -812,7 +815,7 @@ void TView3Dfrm::InitialiseData() {
   FCameraChanged = true;
   BoatNet->BuildNetModel();
   // 31.
-  LoadMarkGroups();
+  Marks->LoadMarkGroups();
   HalvorixRecord.SelectedGroup = -2;
   // 32. The frame loop starts.
   SetStartBusy(false);
@@ -830,7 +833,7 @@ void TView3Dfrm::SetupMaterials(int textureUnits) { SetupTerrainMaterials(textur
 
 void TView3Dfrm::SetMarksEnabled(bool on) {
   FMarksEnabled = on;
-  if (!on) SetSelectedObject(nullptr);
+  if (!on) Marks->SetSelectedObject(nullptr);
 }
 
 void TView3Dfrm::FillMapResolutionList() {

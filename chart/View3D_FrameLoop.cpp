@@ -283,9 +283,9 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     refresh = movedByKeys = true;
     const QVector3D b = BoatCube->position();
     BoatCube->setPosition(b.x(), TerrainHeightAt(b.x(), b.z()), b.z());
-    RefreshLines(true);
+    Marks->RefreshLines(true);
     LoadPlotterPlots(true);
-    RefreshMarks();
+    Marks->RefreshMarks();
     FViewSettled = false;
   }
   // 11.
@@ -317,7 +317,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // 15.
   if (FHalfSecondTick) {
     if (HalvorixRecord.SharedMemoryVersion >= 2) LoadPlotterPlots(false);
-    UpdateRangeBearingToBoat();
+    Marks->UpdateRangeBearingToBoat();
     ReadTargets();
   }
   // 16.
@@ -345,9 +345,9 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   }
   // 18. The mark table changed.
   if (MarkTable[0].Key == 2 && FMarksEnabled) {
-    SetSelectedObject(nullptr);
-    RefreshMarks();
-    RefreshLines(false);
+    Marks->SetSelectedObject(nullptr);
+    Marks->RefreshMarks();
+    Marks->RefreshLines(false);
   }
   // 19.
   if (FHalfSecondTick) {

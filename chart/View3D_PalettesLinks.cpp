@@ -67,8 +67,8 @@ class TPalettesNeeds final : public TPalettesArea::TNeeds {
   void PlaceBoatDisk() override { w_.PlaceBoatDisk(); }
   void RedrawMarksAndPlots() override {
     w_.LoadPlotterPlots(false);
-    w_.RefreshMarks();
-    w_.RefreshLines(true);
+    w_.Marks->RefreshMarks();
+    w_.Marks->RefreshLines(true);
   }
   void RefreshMapContours() override { w_.RefreshMapView(TView3Dfrm::kMapLayout | TView3Dfrm::kMapContourFlag); }
   std::string ProfileBoxText() const override { return w_.cbxSavedSettings->currentText().toStdString(); }

@@ -36,7 +36,7 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
     v.BoatTrackColour = &w_.FBoatTrackColour;
     v.NetTrackColour = &w_.FNetTrackColour;
     v.BadFixLimit = &w_.FBadFixLimit;
-    v.DisplayArpa = w_.mnuTracking;
+    v.DisplayArpa = w_.Marks->mnuTracking;
     return v;
   }
   QMenu* TopMenu(const QString& caption) override { return w_.TopMenu(caption); }
@@ -86,12 +86,12 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
   void ApplyCompassDisplay() override { w_.Cameras->ApplyCompassDisplay(); }
   void ApplyUTMDisplay() override { w_.Cameras->ApplyUTMDisplay(); }
   void ShowPosition(double latitude, double longitude) override { showPosition_(latitude, longitude); }
-  void UpdateDropCaptions() override { w_.UpdateDropCaptions(); }
+  void UpdateDropCaptions() override { w_.Marks->UpdateDropCaptions(); }
   void RefreshMarks() override { w_.RefreshMarks(); }
   void RedrawLines() override {
     for (sg::Lines* l : {w_.BoatTrackLine, w_.NetTrackLine})
       if (l) l->lineWidth = float(HalvorixRecord.TrackWidth);
-    w_.RefreshLines(true);
+    w_.Marks->RefreshLines(true);
   }
   void RehangBoatAndNet() override {
     if (w_.BoatCube && w_.TerrainRenderer1 && w_.FHeightSource && w_.FHeightSource->LoaderState == 2) {

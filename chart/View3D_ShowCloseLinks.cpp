@@ -51,7 +51,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
     w_.Palettes->VEEdit->setValue(int(Round(w_.Cameras->FVerticalExaggeration)));
   }
   void ApplyMarkLock() override {
-    if (w_.dlgTBMarks) w_.dlgTBMarks->SetMarkLock(w_.FMarkLock);
+    if (w_.Marks->dlgTBMarks) w_.Marks->dlgTBMarks->SetMarkLock(w_.FMarkLock);
   }
   void ShowDataTicks(bool depth, bool wire) override {
     if (w_.mnuDisplayDepth) w_.mnuDisplayDepth->setChecked(depth);

@@ -129,7 +129,7 @@ void TView3Dfrm::MapUpdate(void*, int heading, double longitude, double latitude
                                                                             : CurrentCamera()->absolutePosition();
   FHeightSource->FollowPosition(-f.x() / (s.x() != 0 ? s.x() : 1), f.z() / (s.y() != 0 ? s.y() : 1));
   WaitUntil([this] { return FHeightSource->LoaderState == 2; });
-  UpdateRangeBearingToBoat();
+  Marks->UpdateRangeBearingToBoat();
   FViewChanged = true;
   GLCadencer1->tick();
 }
@@ -176,7 +176,7 @@ void TView3Dfrm::cbxMapResolutionClick() {
   } finally{*this};
   try {
     if (MarksLines) MarksLines->SetCellSize(FHeightSource->CellSize);
-    EndBearingMode();
+    Marks->EndBearingMode();
     FForceMapResolution = false;
     Quietly(chkFollow, false);
     HalvorixRecord.MapResolution = index;

@@ -252,7 +252,7 @@ void TView3Dfrm::SetDepthUnit(int unit) {
     }
   }
   // 6.
-  UpdateRangeBearingToBoat();
+  Marks->UpdateRangeBearingToBoat();
 }
 
 void TView3Dfrm::NetDialogUnitsChanged() {

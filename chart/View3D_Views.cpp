@@ -461,7 +461,7 @@ void TView3Dfrm::InitialiseViews() {
   if (ConfigRecord.RenderMode == 1) SpeedTimer->start();
   // The frame loop's row table takes the rows' switches when the window shows.
   // The cross-section's sources; the selected line comes with the selection.
-  OnSectionLineChanged = [this](sg::SceneObject* line) { Xsection1->SetSelectedLine(line); };
+  Marks->OnSectionLineChanged = [this](sg::SceneObject* line) { Xsection1->SetSelectedLine(line); };
   Xsection1->HeightSource = FHeightSource.get();
   Xsection1->SetHeightScale(HalvorixRecord.HeightScale ? HalvorixRecord.HeightScale : 1);
   Xsection1->DepthUnit = HalvorixRecord.DepthUnitSuffix.empty() ? "m" : HalvorixRecord.DepthUnitSuffix;

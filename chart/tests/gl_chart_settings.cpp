@@ -680,7 +680,7 @@ TEST_F(ChartSettingsTest, ShowSetsThePlotterButtonTheMarksLockTheDepthTickAndThe
     EXPECT_EQ(opened, window->ShowClose->QuillmarproFrm);
     // The marks lock reaches the window and its panel.
     EXPECT_EQ(window->MarksPanelLocked(), c.stored);
-    TdlgTBMarks* panel = window->MarksPanel();
+    TdlgTBMarks* panel = window->Marks->MarksPanel();
     EXPECT_EQ(panel->MarkLocked(), c.stored);
     EXPECT_EQ(panel->sldMarkDepth->isEnabled(), !c.stored);
     EXPECT_EQ(panel->mmoMark->isReadOnly(), c.stored);

@@ -303,7 +303,7 @@ TEST_F(ChartViewsTest, CrossSectionCyclesAndShowsTheSelectedLinesProfile) {
   float cx = 0, cy = 0;
   window->FHeightSource->LatLongToCell(North(kLat, 50), kLon, cx, cy);
   pipe->setPosition(-cx, 0, cy);
-  window->SetSelectedObject(pipe);
+  window->Marks->SetSelectedObject(pipe);
   window->chkCrossSectionType->click();
   QCoreApplication::processEvents();
   scene::TXsection& x = *window->Xsection1;
@@ -315,7 +315,7 @@ TEST_F(ChartViewsTest, CrossSectionCyclesAndShowsTheSelectedLinesProfile) {
   const QImage shot(QString::fromStdString(path));
   const QRect strip(x.mapTo(window.get(), QPoint(0, 0)), x.size());
   EXPECT_GT(Varied(shot, strip), 50) << "the strip is blank";
-  window->SetSelectedObject(nullptr);
+  window->Marks->SetSelectedObject(nullptr);
   window->Scene->root().removeChild(pipe);
   LineNodeTable[0].Key = -1;
 }
