@@ -141,7 +141,7 @@ struct ChartView : App {
     window->FormCreate();
     hx::bench::FillSurveyedSeabed(*window);
     window->resize(kW + 300, kH + 200);
-    window->FormShow();
+    window->ShowClose->FormShow();
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
     // The view is what the panels leave: grow or shrink the window by the
     // difference.

@@ -75,7 +75,7 @@ struct World {
     window->FormCreate();
     Seabed();
     window->resize(1280, 1000);
-    window->FormShow();
+    window->ShowClose->FormShow();
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
   }
   ~World() {

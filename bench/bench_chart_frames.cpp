@@ -78,7 +78,7 @@ struct World {
     window->FormCreate();
     bench::FillSurveyedSeabed(*window);
     window->resize(width, height);
-    window->FormShow();
+    window->ShowClose->FormShow();
     window->chkFollow->setChecked(true);
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
   }

@@ -68,7 +68,7 @@ struct World {
     window->GLCadencer1->clock = [this] { return now; };
     window->FormCreate();
     window->resize(1280, 1000);
-    window->FormShow();
+    window->ShowClose->FormShow();
     Pass();
     Seabed();
     Pass();

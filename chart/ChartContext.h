@@ -87,6 +87,10 @@ struct TChartState {
   TNetSettings FNetSettings;
   int32_t FBoatHeight = 0;
   float FNetClearance = 0;
+  // Settings, show and close: the information panel's size and the marks
+  // lock, read at show; the view modes and the marks keep to them.
+  int FInfoPanelSize = 1;
+  bool FMarkLock = false;
 };
 
 // The scene objects the window builds once and several areas move or read.

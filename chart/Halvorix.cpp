@@ -87,7 +87,7 @@ class ProgramWindows : public IStartupWindows {
     chartWindow.reset(window);
     window->FormCreate();
     if (HalvorixRecord.CloseRequest == "CLOSENOW") return;
-    window->FormShow();
+    window->ShowClose->FormShow();
   }
   void ReleaseSplash() override { splash.reset(); }
 
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   // A termination signal ends the session as a close does: settings and
   // running tracks are saved.
   InstallTerminationHandler([&windows] {
-    if (TView3Dfrm* chart = TView3Dfrm::OpenWindow()) chart->EndSession();
+    if (TShowCloseArea* chart = TShowCloseArea::OpenWindow()) chart->EndSession();
     else if (windows.chartWindow) windows.chartWindow->close();
     QApplication::quit();
   });

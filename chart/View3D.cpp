@@ -105,14 +105,15 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   MakeBoatNetArea();
   MakeInputArea();
   MakeTracksArea();
-  BuildSettingsControls();
+  MakeSettingsArea();
+  MakeShowCloseArea();
   MakeTerrainDisplayArea();
   BuildViewControls();
 }
 
 TView3Dfrm::~TView3Dfrm() {
   RemovePartFilters();
-  FormDestroy();
+  ShowClose->FormDestroy();
   if (GLCadencer1) GLCadencer1->setEnabled(false);
   Startup->CloseEndpoint();
   Ctx.MarksLines = nullptr;
@@ -132,13 +133,7 @@ TView3Dfrm::~TView3Dfrm() {
   Ctx.HeightSource = nullptr;
 }
 
-void TView3Dfrm::closeEvent(QCloseEvent* e) {
-  FormClose();
-  if (GLCadencer1) GLCadencer1->setEnabled(false);
-  // A movie being recorded is finished, so the file stays playable.
-  if (FRecording) StopRecording(false);
-  QWidget::closeEvent(e);
-}
+void TView3Dfrm::closeEvent(QCloseEvent* e) { ShowClose->closeEvent(e); }
 
 // ---- controls -------------------------------------------------------------------
 
@@ -449,8 +444,8 @@ void TView3Dfrm::FormCreate() {
     if (QScreen* s = QGuiApplication::primaryScreen()) work = s->availableGeometry();
     // The rectangle is the window's outer one; until the window manager
     // has framed the window it stands for the client area.
-    FCreatedFrame = TStartupArea::WindowRectFor(ConfigRecord.ScreenSize, work);
-    setGeometry(FCreatedFrame);
+    ShowClose->FCreatedFrame = TStartupArea::WindowRectFor(ConfigRecord.ScreenSize, work);
+    setGeometry(ShowClose->FCreatedFrame);
   }
   // 12.
   FViewLatitude = 0;

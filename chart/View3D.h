@@ -3,14 +3,14 @@
 // its tool bars, lamps, position fields and timers, and the frame loop that
 // feeds the boat's soundings into the terrain.
 //
-// The palettes, the cameras and navigation, the supervision and the frame
-// loop are area classes of their own (chart/PalettesArea.h, CamerasArea.h,
-// SupervisionArea.h, FrameLoopArea.h) that the window makes and holds; what they share is the
+// The palettes, the cameras and navigation, the supervision, the settings
+// and profiles, and showing and closing are area classes of their own
+// (chart/PalettesArea.h, CamerasArea.h, SupervisionArea.h, SettingsArea.h,
+// ShowCloseArea.h) that the window makes and holds; what they share is the
 // context of chart/ChartContext.h. The rest of the class is still split over
 // several source files, one per area of the window (View3D.cpp creation and
 // data, View3D_Marks.cpp,
-// View3D_BoatNet.cpp, View3D_Input.cpp, View3D_Settings.cpp,
-// View3D_Textures.cpp, ...). Each keeps its members in its own marked section
+// View3D_BoatNet.cpp, View3D_Input.cpp, View3D_Textures.cpp, ...). Each keeps its members in its own marked section
 // below; add new members to the section of the area that owns them.
 #include <QColor>
 #include <QImage>
@@ -38,6 +38,8 @@
 #include "chart/PalettesArea.h"
 #include "chart/StartupArea.h"
 #include "chart/PlotterArea.h"
+#include "chart/SettingsArea.h"
+#include "chart/ShowCloseArea.h"
 #include "chart/SupervisionArea.h"
 #include "chart/TerrainDisplayArea.h"
 #include "chart/ToolsMenuArea.h"
@@ -576,38 +578,19 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   int FMarksEditTarget = 0;  // 0 the selected mark, 1 the boat track, 2 the net track
 
   // ======================================================================
-  // Settings, profiles and closing (View3D_Settings.cpp, View3D_Profiles.cpp,
-  // View3D_Close.cpp)
+  // Settings, profiles and closing (chart/SettingsArea.h, chart/ShowCloseArea.h;
+  // made in View3D_SettingsLinks.cpp and View3D_ShowCloseLinks.cpp)
   // ======================================================================
-  // Reads the profile's settings (table-driven); with ProfileSwitch the start
-  // position, net lengths, the tracking tick and the lake and tide keys stay.
-  void LoadSettings(bool ProfileSwitch = false);
-  // Net record, start position, depth unit and light, into the profile.
-  void SaveSettings();
-  // The values taken when the profile cannot be read at all.
-  void UseFixedSettings();
-  // The displays that follow the loaded settings (compass, depth unit, lake).
-  void ApplyLoadedSettings();
-  void SetLightDirection(int angle) override;
-  void SetCamRes(int camRes);
-  void SetCameraDepthDefaults();
-  // Profiles.
-  void BuildSettingsControls();
-  void cbxSavedSettingsDropDown();
-  void cbxSavedSettingsChange();
-  void CreateNewProfile1Click();
-  void mnuSavesettingsClick();
-  void mnuDeletecurrentprofileClick();
-  void btnSaveSettingClick() {}
-  void LoadProfile();
-  void SaveProfileSettings();
-  // The setup dialog and the menu settings.
-  void actHalvorixOptionsExecute();
-  void mnuRoughSeasClick();
-  void mnuDynamicDepthRenderingClick();
-  void mnuDynamicRHClick();
-  void mnuSystemInformationClick();
-  void SystemInfoClosed() override { FSysInfo = nullptr; }
+  std::unique_ptr<TSettingsArea::TNeeds> FSettingsNeeds;  // before the area, which uses it
+  std::unique_ptr<TSettingsArea> Settings;
+  void MakeSettingsArea();
+  std::unique_ptr<TShowCloseArea::TNeeds> FShowCloseNeeds;
+  std::unique_ptr<TShowCloseArea> ShowClose;
+  void MakeShowCloseArea();
+  // IChartWindow: the dialogs' calls go to the areas, or read the window.
+  void SetLightDirection(int angle) override { Settings->SetLightDirection(angle); }
+  void SystemInfoClosed() override { Settings->FSysInfo = nullptr; }
+  void ClearPlotterNetPosition() override { ShowClose->ClearPlotterNetPosition(); }
   // What the system information window reads: the camera mode in force, and
   // the ship record and database this window works on.
   int32_t CameraModeInForce() const override { return HalvorixRecord.CamRes; }
@@ -615,86 +598,14 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   TQ7TDataModule* DataModule() override { return dataModule_; }
   int32_t BoatHeight() const override { return FBoatHeight; }
   void SetBoatHeight(int32_t metres) override { FBoatHeight = metres; }
-  void UpdateRoughSeaLabel();
-  void UpdateCheckBoxColours();
-  // Show, close, destroy.
-  void FormShow();
-  void FormClose();
-  void FormDestroy();
-  void Exit1Click() { close(); }
-  void RestoreWindowPlacement();
-  // Once the window manager has framed the window (its frame is known only
-  // then): the frame, title bar included, within the work area.
-  void KeepFrameInWorkArea();
-  void ClearPlotterNetPosition() override;
-  // Session end (the session manager's commit request, SIGTERM, SIGHUP): the
-  // window closes as by the user, but running tracks are saved unasked.
-  void EndSession();
-  // The chart window of this process, or null (for the signal handler).
-  static TView3Dfrm* OpenWindow();
-  // The placement file: an existing "App3Dforms.ini" in any case, else
-  // "App3DForms.ini".
-  static std::string PlacementFileName();
-  // The model depth text's font on a window 800 pixels wide or less.
-  std::unique_ptr<sg::BitmapFont> FSmallTextFont;
-  QAction* actHalvorixOptions = nullptr;  // "Halvorix Setup..."
-  QAction* mnuSystemInformation = nullptr;
-  QAction* Exit1 = nullptr;
-  QAction* mnuRoughSeas = nullptr;
-  QAction* mnuDynamicDepthRendering = nullptr;
-  QAction* mnuDynamicRH = nullptr;
-  QAction* mnuSea = nullptr;        // lake mode off
-  QAction* mnuSetupLake = nullptr;  // lake mode on
-  QMenu* popSettings = nullptr;
-  QAction* mnuSavesettings = nullptr;
-  QAction* mnuDeletecurrentprofile = nullptr;
-  QAction* CreateNewProfile1 = nullptr;
-  // The window's status row under the view (other status texts may join it).
-  QWidget* pnlStatusBar = nullptr;
-  QLabel* txtLake = nullptr;  // "Rough Sea Mode: On/Off"
-  // Runs the setup dialog modally; tests replace it. Returns the dialog's
-  // result (QDialog::Accepted on OK).
-  std::function<int(QDialog&)> RunSetupDialog;
-  // Camera depth table: per camera (fishing, sky, from boat, under boat,
-  // behind, net, at bottom) the resolution in force and the depth of view
-  // for resolutions 1, 2 and 3.
-  struct TCameraDepthRow {
-    int Resolution = 2;
-    std::array<float, 3> Depth{};
-  };
-  std::array<TCameraDepthRow, 7> FCameraDepths{};
-  bool FProfileOpened = true;    // the last load could read the profile
-  bool FProfileWritable = true;  // the last load's write probe succeeded
-  bool FWindowShown = false;
-  // The outer rectangle FormCreate chose, until the frame is known; empty
-  // once a saved placement took over.
-  QRect FCreatedFrame;
-  QMargins FFittedMargins;
-  QObject* FFrameWatch = nullptr;
-  bool FMapPlaced = false;  // the floating map was given its first place
-  bool FCloseDone = false;
-  bool FSessionEnding = false;
-  bool FRunModeRestart = false;  // the setup dialog changed the run mode
-  bool FMarkLock = false;
-  bool FDisplayDepthDataTick = false, FDisplayWireDataTick = false;
-  int FInfoPanelSize = 1;
-  // The longest the close waits for the track recorder to finish (ms).
-  int FTrackCloseWaitMs = 30000;
-  bool FTrackCloseTimedOut = false;
-  QWidget* FSysInfo = nullptr;
-  // The plotter settings window, made once when the window is first shown.
-  TQuillmarproFrm* QuillmarproFrm = nullptr;
-  // "Goto Plotter" on the tool bar and the plotter's setup menu entry; both
-  // follow the plotter kind when the window is shown.
-  QToolButton* btnPlotter = nullptr;
-  QAction* mnuPlotter = nullptr;
-  // The seabed class editor's menu entry, usable only with seabed classes on.
+  // The shared state the show reads (the context's), under the old names.
+  int& FInfoPanelSize = Ctx.State.FInfoPanelSize;
+  bool& FMarkLock = Ctx.State.FMarkLock;
+  // The view modes': the floating map was given its first place.
+  bool FMapPlaced = false;
+  // The seabed class editor's menu entry, usable only with seabed classes on
+  // (the tools menus make it before the areas exist).
   QAction* actRHEditor = nullptr;
-  void BuildPlotterButton();
-  void ApplyPlotterKind();
-  // The tool bar images of the plotter button: 11 a plotter of the sibling
-  // family, 18 one of the other family.
-  static QImage PlotterButtonImage(int index);
 
   // ======================================================================
   // Terrain display: textures, detail, lake and sea, map resolution

@@ -34,7 +34,7 @@ class TPalettesNeeds final : public TPalettesArea::TNeeds {
   std::vector<QWidget*> SchemePanels() const override {
     return {w_.pnlTools, w_.pnlLeft, static_cast<QWidget*>(w_.ToolsMenu->MainMenu1)};
   }
-  void RecolourCheckBoxes() override { w_.UpdateCheckBoxColours(); }
+  void RecolourCheckBoxes() override { w_.Settings->UpdateCheckBoxColours(); }
 
  private:
   TView3Dfrm& w_;

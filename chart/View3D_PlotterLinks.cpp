@@ -26,9 +26,9 @@ class TPlotterLinks : public TPlotterArea::TNeeds {
   void UntickFollowBoat() override { w_.chkFollow->setChecked(false); }
   void RunPlotterSettings(const std::string& caption) override {
     // One plotter settings window for the program's life.
-    if (!w_.QuillmarproFrm) w_.QuillmarproFrm = new TQuillmarproFrm(w_, &w_);
-    w_.QuillmarproFrm->setWindowTitle(QString::fromStdString(caption));
-    ExecModal(*w_.QuillmarproFrm);
+    if (!w_.ShowClose->QuillmarproFrm) w_.ShowClose->QuillmarproFrm = new TQuillmarproFrm(w_, &w_);
+    w_.ShowClose->QuillmarproFrm->setWindowTitle(QString::fromStdString(caption));
+    ExecModal(*w_.ShowClose->QuillmarproFrm);
   }
   void TurnToHeading(sg::SceneObject& object, float heading) override {
     TFrameLoopArea::SetHeadingDirection(object, heading);

@@ -30,7 +30,7 @@ class TStartupLinks : public TStartupArea::TNeeds {
     w_.FrameLoop->FLastDrawnHeading = -1;
     w_.FrameLoop->FLastPushX = w_.FrameLoop->FLastPushY = 0;
   }
-  void SetCamRes(int camRes) override { w_.SetCamRes(camRes); }
+  void SetCamRes(int camRes) override { w_.Settings->SetCamRes(camRes); }
   void AddInshoreContourIntervals() override {
     int i = 0;
     for (const char* v : {"0.25", "0.5", "1", "2", "5"}) w_.Palettes->cbxContourInterval->insertItem(i++, v);
@@ -60,7 +60,7 @@ class TStartupLinks : public TStartupArea::TNeeds {
     w_.MarksLines->SetHeightSource(w_.FHeightSource.get());
     w_.MarksLines->SetDataModule(w_.Ctx.Data);
   }
-  void LoadSettings() override { w_.LoadSettings(); }
+  void LoadSettings() override { w_.Settings->LoadSettings(); }
   void SetWireOutMaximum(int value) override { w_.spnWireOut->setMaximum(value); }
   void ClearSelection() override { w_.Marks->SetSelectedObject(nullptr); }
   QComboBox* MapResolutionBox() override { return w_.cbxMapResolution; }

@@ -47,7 +47,7 @@ class TSupervisionLinks : public TSupervisionArea::TNeeds {
   }
   void GotoPositionFields() override { w_.Cameras->btnAcceptposClick(false); }
   void StartDatabaseBackup() override { w_.ToolsMenu->mnuBackupClick(); }
-  void UpdateCheckBoxColours() override { w_.UpdateCheckBoxColours(); }
+  void UpdateCheckBoxColours() override { w_.Settings->UpdateCheckBoxColours(); }
 
  private:
   TView3Dfrm& w_;

@@ -57,8 +57,8 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
     if (w_.MarksLines) w_.MarksLines->SetCellSize(cellSize);
   }
   void ShowVersionText() override { w_.lblVersion->setText(QString::fromStdString(w_.Startup->FVersionText)); }
-  void ShowRoughSeaLabel() override { w_.UpdateRoughSeaLabel(); }
-  void RecolourCheckBoxes() override { w_.UpdateCheckBoxColours(); }
+  void ShowRoughSeaLabel() override { w_.Settings->UpdateRoughSeaLabel(); }
+  void RecolourCheckBoxes() override { w_.Settings->UpdateCheckBoxColours(); }
   QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   void RebuildAtPositionFields() override { w_.Cameras->btnAcceptposClick(); }
   bool FollowingBoat() const override { return w_.chkFollow->isChecked(); }
@@ -106,12 +106,12 @@ void TView3Dfrm::MakeTerrainDisplayArea() {
   FTerrainDisplayNeeds = std::make_unique<TTerrainDisplayLinks>(*this);
   TerrainDisplay = std::make_unique<TTerrainDisplayArea>(Ctx, *FTerrainDisplayNeeds);
   TTerrainDisplayArea::TWindowControls controls;
-  controls.StatusRow = pnlStatusBar ? pnlStatusBar : pnlTools;
-  controls.LakeLabel = txtLake;
+  controls.StatusRow = Settings->pnlStatusBar ? Settings->pnlStatusBar : pnlTools;
+  controls.LakeLabel = Settings->txtLake;
   controls.MapResolution = cbxMapResolution;
   controls.Tasks = tmrTasks;
-  controls.Sea = mnuSea;
-  controls.Lake = mnuSetupLake;
+  controls.Sea = Settings->mnuSea;
+  controls.Lake = Settings->mnuSetupLake;
   TerrainDisplay->BuildTerrainControls(controls);
 }
 

@@ -51,7 +51,7 @@ class BoatNetTest : public ChartWindowTest {
   // Lets the window draw a few frames.
   void Show() {
     window->resize(1000, 700);
-    window->FormShow();
+    window->ShowClose->FormShow();
     // A survey of a sloping seabed fills the raster around the boat.
     for (int i = 1; i <= 20; ++i) {
       Fix(North(kLat, i * 2), kLon, 20 + i);
@@ -610,7 +610,7 @@ TEST_F(BoatNetTest, TheMatchedNetGoesToThePlotterBlockForAnotherProgram) {
   TShipData plotter;
   ASSERT_TRUE(plotter.CreatePlotterData());
   window->resize(1000, 700);
-  window->FormShow();
+  window->ShowClose->FormShow();
   window->SetNetOption(2);  // terrain matching
   window->FNetSettings.Sweep = 50;
   window->FNetSettings.Spread = 40;

@@ -523,7 +523,7 @@ TEST_F(CameraTest, ScreenshotShowsNorthUpAndEastRight) {
   WriteUserSetting("DisplayInfoPanelSize", "i", int64_t(0));
   Open(true);
   window->resize(1024, 768);
-  window->FormShow();
+  window->ShowClose->FormShow();
   TKVTBitmapHDS& s = *window->FHeightSource;
   const double ridgeLat = 37.70, ridgeLon = -122.60;
   const double moundLat = 37.95, moundLon = -122.30;
@@ -724,7 +724,7 @@ TEST_F(CameraTest, WindowKeysHelpBoatSizeWireOutDebugAndRecording) {
 TEST_F(CameraTest, FollowAndRecordCaptionsByDayAndNight) {
   Open();
   window->resize(1024, 768);
-  window->FormShow();
+  window->ShowClose->FormShow();
   HalvorixRecord.Interface = 0;  // the tool bar follows day and night
   struct Case {
     bool night, follow;
@@ -769,7 +769,7 @@ TEST_F(CameraTest, FrontCameraShowsTheBoatFromAhead) {
   Fix(kLat, kLon, 20);
   Open(true);
   window->resize(1024, 768);
-  window->FormShow();
+  window->ShowClose->FormShow();
   for (int i = 0; i < 4; ++i) {
     Pass();
     QCoreApplication::processEvents();

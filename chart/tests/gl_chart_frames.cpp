@@ -24,7 +24,7 @@ class ChartFramesTest : public ChartWindowTest {
     WriteUserSetting("Pal-DHigh", "i", int64_t(40));
     Create();
     window->resize(900, 700);
-    window->FormShow();
+    window->ShowClose->FormShow();
     for (int i = 1; i <= 10; ++i) {
       lastLat = North(kLat, i * 2);
       Fix(lastLat, kLon, 8 + i);

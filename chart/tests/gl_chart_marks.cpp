@@ -550,7 +550,7 @@ namespace {
 TEST_F(ChartMarksTest, ScreenshotShowsPlotterMarksAndLinesOverTheSeabed) {
   Start();
   window->resize(1024, 768);
-  window->FormShow();
+  window->ShowClose->FormShow();
   for (int i = 1; i <= 20; ++i) {
     Fix(North(kLat, i * 2), kLon, 8 + i);
     Pass();
@@ -1005,7 +1005,7 @@ TEST_F(ChartMarksPanelTest, ScreenshotsOfBearingModeAndTheMarksPanel) {
   std::filesystem::copy_file(std::string(HX_SOURCE_DIR) + "/data/models/target.3ds", install + "/models/target.3ds");
   Start();
   window->resize(1024, 768);
-  window->FormShow();
+  window->ShowClose->FormShow();
   for (int i = 1; i <= 20; ++i) {
     Fix(North(kLat, i * 2), kLon, 8 + i);
     Pass();

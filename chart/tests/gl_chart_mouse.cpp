@@ -114,7 +114,7 @@ class ChartMouseTest : public ChartWindowTest {
     Create();
     window->Plotter->MouseOverView = [] { return true; };
     window->resize(1280, 768);  // the view its pixel offsets were made for
-    window->FormShow();
+    window->ShowClose->FormShow();
     Pass();
     TKVTBitmapHDS& hds = *window->FHeightSource;
     {
@@ -660,7 +660,7 @@ TEST_F(ChartMouseTest, TheLockKeepsMarksInPlaceAndTheDepthSliderMovesThem) {
   window.reset();
   dm.reset();
   Create();
-  window->FormShow();
+  window->ShowClose->FormShow();
   EXPECT_TRUE(window->FMarkLock);
   TdlgTBMarks* again = window->Marks->MarksPanel();
   EXPECT_TRUE(again->MarkLocked());

@@ -39,9 +39,9 @@ TEST_F(ChartSessionTest, SigtermWhileTrackingStoresTheTrackAndTheSettingsUnasked
   Create();
   window->Plotter->MouseOverView = [] { return false; };
   window->Tracks->FTrackCycleMs = 5;
-  window->FormShow();
+  window->ShowClose->FormShow();
   InstallTerminationHandler([] {
-    if (TView3Dfrm* w = TView3Dfrm::OpenWindow()) w->EndSession();
+    if (TShowCloseArea* w = TShowCloseArea::OpenWindow()) w->EndSession();
   });
   window->Tracks->actTrackBoat->trigger();
   double north = 0;
@@ -55,7 +55,7 @@ TEST_F(ChartSessionTest, SigtermWhileTrackingStoresTheTrackAndTheSettingsUnasked
   ASSERT_GE(window->Tracks->BoatTrackLine->nodes.size(), 3u);
   window->FNetSettings.NetLength = 123;
   ASSERT_EQ(::raise(SIGTERM), 0);
-  ASSERT_TRUE(Until([&] { return window->FCloseDone; }));
+  ASSERT_TRUE(Until([&] { return window->ShowClose->FCloseDone; }));
   EXPECT_TRUE(prompts.questions.empty());
   EXPECT_EQ(BoatTracks(), 1);
   EXPECT_EQ(IniFile(data + "/profiles/Inshore.profile").Read("DATA", "NetLength"), "123");

@@ -197,8 +197,8 @@ TEST_F(ChartSettingsTest, LoadsTheTableInBothRunModesWithChecksAndWritesBackNoth
     EXPECT_EQ(window->Palettes->lblUnit->text().toStdString(), "ft");
     ASSERT_NE(window->Xsection1, nullptr);
     EXPECT_EQ(window->Xsection1->DepthUnit, "ft");
-    EXPECT_TRUE(window->FProfileOpened);
-    EXPECT_TRUE(window->FProfileWritable);
+    EXPECT_TRUE(window->Settings->FProfileOpened);
+    EXPECT_TRUE(window->Settings->FProfileWritable);
     // The file: every stored key as it was, the probe, nothing of the table
     // written back.
     const IniDocument after = IniFile(Profile(name)).Load();
@@ -214,7 +214,7 @@ TEST_F(ChartSettingsTest, AReadOnlyProfileIsToldAndStillRead) {
   Write("Inshore", {{"NetLength", "66"}, {"LineScale", "4"}});
   ASSERT_EQ(::chmod(Profile("Inshore").c_str(), 0444), 0);
   Start(true);
-  EXPECT_FALSE(window->FProfileWritable);
+  EXPECT_FALSE(window->Settings->FProfileWritable);
   EXPECT_EQ(prompts.messages,
             (std::vector<std::string>{"Unable to write to inifile. Please log on with Administrator or Power-User rights."}));
   EXPECT_EQ(window->FNetSettings.NetLength, 66);
@@ -226,7 +226,7 @@ TEST_F(ChartSettingsTest, AnUnreadableProfileGivesTheFixedValuesAndKeepsTheRunMo
   // A folder where the file should be: it cannot be opened at all.
   std::filesystem::create_directories(Profile("Inshore"));
   Start(true);
-  EXPECT_FALSE(window->FProfileOpened);
+  EXPECT_FALSE(window->Settings->FProfileOpened);
   EXPECT_EQ(window->FNetSettings.NetLength, 80);
   EXPECT_EQ(window->FNetSettings.Sweep, 0);
   EXPECT_EQ(HalvorixRecord.LineScale, 2);
@@ -263,7 +263,7 @@ TEST_F(ChartSettingsTest, SaveSettingsRoundTripsWithPointsUnderACommaLocale) {
     DepthUnit = 1;
     HalvorixRecord.LightAngle = 270;
     HalvorixRecord.LightAuto = 1;
-    window->SaveSettings();
+    window->Settings->SaveSettings();
     EXPECT_EQ(Key("Inshore", "Latitude"), c.latText);
     EXPECT_EQ(Key("Inshore", "Longitude"), c.lonText);
     EXPECT_EQ(Key("Inshore", "Starsensor"), "1");
@@ -274,7 +274,7 @@ TEST_F(ChartSettingsTest, SaveSettingsRoundTripsWithPointsUnderACommaLocale) {
     DepthUnit = 0;
     HalvorixRecord.LightAngle = 0;
     HalvorixRecord.LightAuto = 0;
-    window->LoadSettings(false);
+    window->Settings->LoadSettings(false);
     EXPECT_NEAR(window->FCentreLat, StrToFloatDef(c.latText, 0), 1e-9);
     EXPECT_NEAR(window->FCentreLon, StrToFloatDef(c.lonText, 0), 1e-9);
     EXPECT_EQ(window->FNetSettings.NetLength, 61);
@@ -307,29 +307,29 @@ TEST_F(ChartSettingsTest, LightDirectionTurnsByHalfACircle) {
 
 TEST_F(ChartSettingsTest, MenuSettingsAreStoredAtOnceAndShown) {
   Start(true);
-  window->FormShow();
-  EXPECT_EQ(window->txtLake->text().toStdString(), "Rough Sea Mode: Off");
-  window->mnuRoughSeas->trigger();
+  window->ShowClose->FormShow();
+  EXPECT_EQ(window->Settings->txtLake->text().toStdString(), "Rough Sea Mode: Off");
+  window->Settings->mnuRoughSeas->trigger();
   EXPECT_EQ(ReadAllUsersString("RoughSeas", "", false), "1");
-  EXPECT_EQ(window->txtLake->text().toStdString(), "Rough Sea Mode: On");
+  EXPECT_EQ(window->Settings->txtLake->text().toStdString(), "Rough Sea Mode: On");
   // "Interface" 2: the night colours, so the bright green.
-  EXPECT_EQ(window->txtLake->palette().color(QPalette::WindowText), QColor(0, 255, 0));
-  ASSERT_TRUE(window->mnuDynamicDepthRendering->isChecked());  // the default
-  window->mnuDynamicDepthRendering->trigger();
+  EXPECT_EQ(window->Settings->txtLake->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+  ASSERT_TRUE(window->Settings->mnuDynamicDepthRendering->isChecked());  // the default
+  window->Settings->mnuDynamicDepthRendering->trigger();
   EXPECT_EQ(Key("Inshore", "DynamicDepth"), "0");
   EXPECT_EQ(HalvorixRecord.DynamicDepth, 0);
-  window->mnuDynamicRH->trigger();
+  window->Settings->mnuDynamicRH->trigger();
   EXPECT_EQ(Key("Inshore", "DynamicRH"), "0");
   EXPECT_EQ(window->cbxSavedSettings->currentText().toStdString(), "Inshore");
   // The system information window: one, shown modeless, forgotten when closed.
-  window->mnuSystemInformation->trigger();
-  QWidget* info = window->FSysInfo;
+  window->Settings->mnuSystemInformation->trigger();
+  QWidget* info = window->Settings->FSysInfo;
   ASSERT_NE(info, nullptr);
   EXPECT_TRUE(info->isVisible());
-  window->mnuSystemInformation->trigger();
-  EXPECT_EQ(window->FSysInfo, info);
+  window->Settings->mnuSystemInformation->trigger();
+  EXPECT_EQ(window->Settings->FSysInfo, info);
   info->close();
-  EXPECT_TRUE(Until([&] { return window->FSysInfo == nullptr; }, 5));
+  EXPECT_TRUE(Until([&] { return window->Settings->FSysInfo == nullptr; }, 5));
   const char* dir = std::getenv("HX_TEST_SHOTS");
   GrabChartWindow(*window).save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/chart_status.png"));
 }
@@ -340,7 +340,7 @@ TEST_F(ChartSettingsTest, MenuSettingsAreStoredAtOnceAndShown) {
 TEST_F(ChartSettingsTest, SystemInformationShowsTheChartsShipRecordDatabaseAndCameraMode) {
   Fix(kLat, kLon, 12.5);
   Start(true);
-  window->SetCamRes(3);
+  window->Settings->SetCamRes(3);
   int inshoreTables = 0;
   {
     fb::Attachment service;
@@ -355,8 +355,8 @@ TEST_F(ChartSettingsTest, SystemInformationShowsTheChartsShipRecordDatabaseAndCa
     for (const std::string& n : names) inshoreTables += n.rfind("BATHI", 0) == 0 ? 1 : 0;
   }
   ASSERT_GE(inshoreTables, 1);
-  window->mnuSystemInformation->trigger();
-  auto* info = dynamic_cast<TdlgSysInfo*>(window->FSysInfo);
+  window->Settings->mnuSystemInformation->trigger();
+  auto* info = dynamic_cast<TdlgSysInfo*>(window->Settings->FSysInfo);
   ASSERT_NE(info, nullptr);
   info->btnRefreshClick();
   struct Fact {
@@ -375,7 +375,7 @@ TEST_F(ChartSettingsTest, SystemInformationShowsTheChartsShipRecordDatabaseAndCa
   }
   EXPECT_FALSE(info->mmoVardeLog->toPlainText().contains("Unable to get wakrel shared memory"));
   info->close();
-  EXPECT_TRUE(Until([&] { return window->FSysInfo == nullptr; }, 5));
+  EXPECT_TRUE(Until([&] { return window->Settings->FSysInfo == nullptr; }, 5));
 }
 
 // ---- profiles ---------------------------------------------------------------------------------
@@ -384,7 +384,7 @@ TEST_F(ChartSettingsTest, ProfilesAreListedCreatedAndDeletedByPlainNamesOnly) {
   Start(true);
   std::vector<std::string> items;
   auto list = [&] {
-    window->cbxSavedSettingsDropDown();
+    window->Settings->cbxSavedSettingsDropDown();
     items.clear();
     for (int i = 0; i < window->cbxSavedSettings->count(); ++i)
       items.push_back(window->cbxSavedSettings->itemText(i).toStdString());
@@ -413,7 +413,7 @@ TEST_F(ChartSettingsTest, ProfilesAreListedCreatedAndDeletedByPlainNamesOnly) {
       f.InfoEdit->setText(QString::fromUtf8(bad));
       return int(QDialog::Accepted);
     };
-    window->CreateNewProfile1Click();
+    window->Settings->CreateNewProfile1Click();
     EXPECT_EQ(prompts.messages, (std::vector<std::string>{"Invalid profile name"}));
     EXPECT_EQ(HalvorixRecord.ProfileName, "Inshore");
   }
@@ -426,23 +426,23 @@ TEST_F(ChartSettingsTest, ProfilesAreListedCreatedAndDeletedByPlainNamesOnly) {
     f.InfoEdit->setText("  Trawl ");
     return int(QDialog::Accepted);
   };
-  window->CreateNewProfile1Click();
+  window->Settings->CreateNewProfile1Click();
   EXPECT_EQ(HalvorixRecord.ProfileName, "Trawl");
   EXPECT_EQ(Key("Trawl", "NetLength"), "77");
   EXPECT_EQ(ReadAllUsersString("LastProfileIS", "", false), "Trawl");
-  window->CreateNewProfile1Click();  // the same name again: no second entry
+  window->Settings->CreateNewProfile1Click();  // the same name again: no second entry
   EXPECT_EQ(window->cbxSavedSettings->findText("Trawl"), window->cbxSavedSettings->count() - 1);
   EXPECT_EQ(list(), (std::vector<std::string>{"beta", "Inshore", "Trawl"}));
 
   // Choosing a listed profile loads it.
   window->cbxSavedSettings->setCurrentIndex(0);
-  window->cbxSavedSettingsChange();
+  window->Settings->cbxSavedSettingsChange();
   EXPECT_EQ(HalvorixRecord.ProfileName, "beta");
   EXPECT_EQ(window->FNetSettings.NetLength, 40);  // net lengths stay on a switch (not beta's 44)
   // A typed path is refused and the current profile stays.
   prompts.messages.clear();
   window->cbxSavedSettings->setEditText("../../AllUsers");
-  window->cbxSavedSettingsChange();
+  window->Settings->cbxSavedSettingsChange();
   EXPECT_EQ(prompts.messages, (std::vector<std::string>{"Invalid profile name"}));
   EXPECT_EQ(HalvorixRecord.ProfileName, "beta");
   EXPECT_EQ(window->cbxSavedSettings->currentText().toStdString(), "beta");
@@ -451,18 +451,18 @@ TEST_F(ChartSettingsTest, ProfilesAreListedCreatedAndDeletedByPlainNamesOnly) {
   for (const char* sys : {"Inshore", "DEEPSEA", "inshore"}) {
     prompts.messages.clear();
     window->cbxSavedSettings->setEditText(sys);
-    window->mnuDeletecurrentprofileClick();
+    window->Settings->mnuDeletecurrentprofileClick();
     EXPECT_EQ(prompts.messages, (std::vector<std::string>{"Can not delete a system profile"})) << sys;
   }
   EXPECT_TRUE(FileExistsCI(Profile("Inshore")));
   window->cbxSavedSettings->setEditText("Trawl");
-  window->mnuDeletecurrentprofileClick();
+  window->Settings->mnuDeletecurrentprofileClick();
   EXPECT_FALSE(FileExistsCI(Profile("Trawl")));
   EXPECT_EQ(window->cbxSavedSettings->currentIndex(), 0);
   EXPECT_EQ(HalvorixRecord.ProfileName, "beta");
   // A name that is not listed deletes nothing.
   window->cbxSavedSettings->setEditText("notes.txt");
-  window->mnuDeletecurrentprofileClick();
+  window->Settings->mnuDeletecurrentprofileClick();
   EXPECT_TRUE(std::filesystem::exists(profiles + "/notes.txt"));
 
   // An empty folder lists "Untitled".
@@ -482,23 +482,23 @@ TEST_F(ChartSettingsTest, ARunModeChangeStopsTheServiceAsksForARestartAndClosesS
   ASSERT_EQ(StartServiceByName("VardeSvc3D", 50, 100), 4);
   window->Supervision->FServicePolls = 50;
   window->Supervision->FServicePollMs = 100;
-  window->FormShow();
+  window->ShowClose->FormShow();
   window->FNetSettings.NetLength = 91;
-  window->RunSetupDialog = [](QDialog& d) {
+  window->Settings->RunSetupDialog = [](QDialog& d) {
     auto& dlg = static_cast<TdlgHalvorixOptions&>(d);
     dlg.show();
     dlg.rbnDeepSea->setChecked(true);
     dlg.btnOkClick();
     return dlg.result();
   };
-  window->actHalvorixOptionsExecute();
+  window->Settings->actHalvorixOptionsExecute();
   EXPECT_EQ(ReadAllUsersInt("DualMode", -1, false), 0);
   EXPECT_EQ(GetServiceState("VardeSvc3D"), 1);
   EXPECT_TRUE(std::filesystem::exists(RestartRequestFileName()));
   EXPECT_EQ(prompts.LastMessage(),
             "Application needs to restart to begin in Deepsea mode. Application will close following this message.");
-  EXPECT_TRUE(window->FRunModeRestart);
-  ASSERT_TRUE(Until([&] { return window->FCloseDone; }, 5));
+  EXPECT_TRUE(window->Settings->FRunModeRestart);
+  ASSERT_TRUE(Until([&] { return window->ShowClose->FCloseDone; }, 5));
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(Key("Inshore", "NetLength"), "91");  // saved by the close
 }
@@ -508,7 +508,7 @@ TEST_F(ChartSettingsTest, ARunModeChangeStopsTheServiceAsksForARestartAndClosesS
 TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlacesTheFollowCamera) {
   Start(true);
   window->resize(1100, 800);
-  window->FormShow();
+  window->ShowClose->FormShow();
   for (int i = 1; i <= 12; ++i) {
     Fix(North(kLat, i * 2), kLon, 20 + i);
     Pass();
@@ -566,7 +566,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   window->FishCameraCube->setPosition(0, 900, 0);
   const float boatBefore = window->BoatCube->position().y();
 
-  window->RunSetupDialog = [](QDialog& d) {
+  window->Settings->RunSetupDialog = [](QDialog& d) {
     auto& dlg = static_cast<TdlgHalvorixOptions&>(d);
     dlg.show();
     dlg.chkRHEnabled->setChecked(true);
@@ -577,7 +577,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
     dlg.btnOkClick();
     return dlg.result();
   };
-  window->actHalvorixOptionsExecute();
+  window->Settings->actHalvorixOptionsExecute();
   ASSERT_EQ(window->BoatHeight(), 6);
 
   // The seabed layer was drawn for the map, which shows it.
@@ -610,14 +610,14 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   window->SetNetInUse(false);
   ASSERT_FALSE(window->FNetInUse);
   window->FishCameraCube->setPosition(0, 900, 0);
-  window->RunSetupDialog = [](QDialog& d) {
+  window->Settings->RunSetupDialog = [](QDialog& d) {
     auto& dlg = static_cast<TdlgHalvorixOptions&>(d);
     dlg.show();
     dlg.tbBoatHeight->setValue(TdlgHalvorixOptions::BoatHeightForPosition(15));
     dlg.btnOkClick();
     return dlg.result();
   };
-  window->actHalvorixOptionsExecute();
+  window->Settings->actHalvorixOptionsExecute();
   ASSERT_EQ(window->BoatHeight(), 15);
   const QVector3D raised = window->BoatCube->position(), parked = window->NetCube->position();
   EXPECT_GT(raised.y(), boat.y());
@@ -649,23 +649,23 @@ TEST_F(ChartSettingsTest, ShowSetsThePlotterButtonTheMarksLockTheDepthTickAndThe
     Create();
     window->Plotter->MouseOverView = [] { return false; };
     HalvorixRecord.PlotterKind = uint8_t(c.kind);
-    EXPECT_EQ(window->QuillmarproFrm, nullptr);
+    EXPECT_EQ(window->ShowClose->QuillmarproFrm, nullptr);
     window->resize(1100, 800);
-    window->FormShow();
+    window->ShowClose->FormShow();
     QCoreApplication::processEvents();
     // The plotter button and menu.
-    ASSERT_NE(window->btnPlotter, nullptr);
-    EXPECT_TRUE(window->btnPlotter->isVisible());
-    EXPECT_EQ(window->btnPlotter->toolTip().toStdString(), "Goto Plotter");
-    EXPECT_EQ(window->btnPlotter->text().toStdString(), "Goto Plotter");
-    EXPECT_EQ(window->btnPlotter->property("ImageIndex").toInt(), c.image);
-    const QImage icon = window->btnPlotter->icon().pixmap(24, 24).toImage();
-    EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32), TView3Dfrm::PlotterButtonImage(c.image).convertToFormat(QImage::Format_ARGB32));
-    EXPECT_EQ(window->mnuPlotter->text().toStdString(), c.caption);
+    ASSERT_NE(window->ShowClose->btnPlotter, nullptr);
+    EXPECT_TRUE(window->ShowClose->btnPlotter->isVisible());
+    EXPECT_EQ(window->ShowClose->btnPlotter->toolTip().toStdString(), "Goto Plotter");
+    EXPECT_EQ(window->ShowClose->btnPlotter->text().toStdString(), "Goto Plotter");
+    EXPECT_EQ(window->ShowClose->btnPlotter->property("ImageIndex").toInt(), c.image);
+    const QImage icon = window->ShowClose->btnPlotter->icon().pixmap(24, 24).toImage();
+    EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32), TShowCloseArea::PlotterButtonImage(c.image).convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(window->ShowClose->mnuPlotter->text().toStdString(), c.caption);
     // The plotter settings window: made, not shown, and the one the menu opens.
-    ASSERT_NE(window->QuillmarproFrm, nullptr);
-    EXPECT_FALSE(window->QuillmarproFrm->isVisible());
-    EXPECT_EQ(window->QuillmarproFrm->windowTitle().toStdString(), "Quillmar Pro");
+    ASSERT_NE(window->ShowClose->QuillmarproFrm, nullptr);
+    EXPECT_FALSE(window->ShowClose->QuillmarproFrm->isVisible());
+    EXPECT_EQ(window->ShowClose->QuillmarproFrm->windowTitle().toStdString(), "Quillmar Pro");
     QDialog* opened = nullptr;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -675,9 +675,9 @@ TEST_F(ChartSettingsTest, ShowSetsThePlotterButtonTheMarksLockTheDepthTickAndThe
       }
     });
     closer.start(50);
-    window->mnuPlotter->trigger();
+    window->ShowClose->mnuPlotter->trigger();
     closer.stop();
-    EXPECT_EQ(opened, window->QuillmarproFrm);
+    EXPECT_EQ(opened, window->ShowClose->QuillmarproFrm);
     // The marks lock reaches the window and its panel.
     EXPECT_EQ(window->Input->MarksPanelLocked(), c.stored);
     TdlgTBMarks* panel = window->Marks->MarksPanel();
@@ -694,7 +694,7 @@ TEST_F(ChartSettingsTest, ShowSetsThePlotterButtonTheMarksLockTheDepthTickAndThe
     EXPECT_EQ(window->GLMaterialLibrary1->find("shader")->material.polygonMode == sg::PolygonMode::Fill, !c.stored);
     {
       const char* dir = std::getenv("HX_TEST_SHOTS");
-      window->pnlStatusBar->grab().save(QString::fromStdString(std::string(dir ? dir : data.c_str())) +
+      window->Settings->pnlStatusBar->grab().save(QString::fromStdString(std::string(dir ? dir : data.c_str())) +
                                         QString("/chart_status_row_kind%1.png").arg(c.kind));
     }
     if (c.kind == 1) {
@@ -721,16 +721,16 @@ TEST_F(ChartSettingsTest, ShowUsesTheSmallFontOnANarrowWindow) {
   for (const int width : {800, 1100}) {
     SCOPED_TRACE(width);
     // No placement saved by the window before: the show keeps the size asked.
-    std::filesystem::remove(ConfigRecord.DataPath + "/" + TView3Dfrm::PlacementFileName());
+    std::filesystem::remove(ConfigRecord.DataPath + "/" + TShowCloseArea::PlacementFileName());
     Create();
     window->Plotter->MouseOverView = [] { return false; };
     window->resize(width, 700);
     const int normal = window->txtDepth->font->charHeight();
-    window->FormShow();
+    window->ShowClose->FormShow();
     QCoreApplication::processEvents();
     const bool narrow = window->width() <= 800;
     ASSERT_EQ(narrow, width == 800) << window->width();
-    for (QLabel* t : {window->Input->txtMouse, window->TerrainDisplay->txtAlt, window->txtLake})
+    for (QLabel* t : {window->Input->txtMouse, window->TerrainDisplay->txtAlt, window->Settings->txtLake})
       EXPECT_EQ(t->font().pixelSize() == 10, narrow) << t->objectName().toStdString();
     EXPECT_EQ(window->txtDepth->font->charHeight() < normal, narrow);
     EXPECT_EQ(window->hudInfo->font->charHeight(), normal);
@@ -749,8 +749,8 @@ TEST_F(ChartSettingsTest, ShowCutsThePlacementToTheScreenAndCloseSavesTracksPlot
              {"PlaceNormPosB", "4000"}})
       f.Write("View3Dfrm", k, v);
   }
-  EXPECT_EQ(TView3Dfrm::PlacementFileName(), "App3Dforms.ini");
-  window->FormShow();
+  EXPECT_EQ(TShowCloseArea::PlacementFileName(), "App3Dforms.ini");
+  window->ShowClose->FormShow();
   QCoreApplication::processEvents();
   const QRect area = window->screen()->availableGeometry();
   EXPECT_LE(window->width(), area.width());
@@ -800,7 +800,7 @@ TEST_F(ChartSettingsTest, ShowCutsThePlacementToTheScreenAndCloseSavesTracksPlot
   EXPECT_EQ(navMessages, (std::vector<uint32_t>{18}));  // quit
   EXPECT_EQ(prompts.questions, (std::vector<std::string>{"Do you wish to save your net track line?",
                                                           "Do you wish to save your boat track line?"}));
-  EXPECT_FALSE(window->FTrackCloseTimedOut);
+  EXPECT_FALSE(window->ShowClose->FTrackCloseTimedOut);
   EXPECT_EQ(window->Tracks->FTrackLines, nullptr);
   EXPECT_EQ(TrackRows(101), 1);
   EXPECT_EQ(TrackRows(102), 1);

@@ -41,7 +41,7 @@ class ChartToolsTest : public ChartWindowTest {
     WriteUserSetting("Pal-DHigh", "i", int64_t(40));
     Create();
     window->resize(width, height);
-    window->FormShow();
+    window->ShowClose->FormShow();
     for (int i = 1; i <= 25; ++i) {
       Fix(North(kLat, i * 2), kLon, 8 + i);
       Pass();
@@ -66,7 +66,7 @@ TEST_F(ChartToolsTest, PaletteChangesKeepTheTilesAndOnlyANewContourIntervalRebui
   Database();
   WriteUserSetting("Pal-ContourInterval", "f", 10.0);
   Create();
-  window->FormShow();
+  window->ShowClose->FormShow();
   QCoreApplication::processEvents();
   auto& source = *window->FHeightSource;
   sg::THeightData* tile = source.GetData(0, 0, 33, sg::THeightDataType::SmallInt);
@@ -317,7 +317,7 @@ TEST_F(ChartToolsTest, TheApplyNetDialogShowsAndFollowsTheDepthUnit) {
   RunMode(true);
   Database();
   Create();
-  window->FormShow();
+  window->ShowClose->FormShow();
   window->ToolsMenu->Feet1Click();
   ASSERT_EQ(DepthUnit, 2);
   window->FNetSettings.NetLength = 60;

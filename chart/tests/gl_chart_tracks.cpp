@@ -58,7 +58,7 @@ class ChartTracksTest : public ChartWindowTest {
   }
   void Shot() {
     window->resize(1024, 768);
-    window->FormShow();
+    window->ShowClose->FormShow();
     for (int i = 0; i < 5; ++i) {
       Pass();
       window->GLSceneViewer1->update();

@@ -31,7 +31,7 @@ class ChartViewsTest : public ChartWindowTest {
     Fix(kLat, kLon, 12);
     Create();
     window->resize(1100, 800);
-    window->FormShow();
+    window->ShowClose->FormShow();
   }
   // A window on screen over a sloping seabed surveyed north of the start.
   void Survey(int fixes = 20) {

@@ -483,7 +483,7 @@ TEST_F(ChartWindowTest, ScreenshotShowsTheTerrainInThePalettesColours) {
   Fix(kLat, kLon, 12);
   Create();
   window->resize(1024, 768);
-  window->FormShow();
+  window->ShowClose->FormShow();
   // A survey of a sloping seabed fills the raster around the boat.
   for (int i = 1; i <= 30; ++i) {
     Fix(North(kLat, i * 2), kLon, 8 + i);
@@ -614,7 +614,7 @@ TEST_F(ChartWindowTest, TheFirstRenderLoadsThePaletteAgainOnlyWhenItNoLongerMatc
     Create();
     window->resize(1024, 768);
     const int64_t loads = window->Palettes->FDepthPaletteLoads;
-    window->FormShow();
+    window->ShowClose->FormShow();
     for (int i = 0; i < 20 && !window->FFirstRenderDone; ++i) {
       window->GLSceneViewer1->update();
       QCoreApplication::processEvents();
@@ -797,7 +797,7 @@ TEST_F(ChartWindowTest, TheToolRowWrapsRatherThanCutCaptions) {
   Fix(kLat, kLon, 12);
   Create();
   window->resize(1280, 1024);
-  window->FormShow();
+  window->ShowClose->FormShow();
   // The net out: the wire-out box and its labels join the row.
   window->SetNetInUse(true);
   ASSERT_TRUE(window->BoatNet->lblWireOut && window->BoatNet->lblWireUnit);
@@ -854,7 +854,7 @@ TEST_F(ChartWindowTest, DayAndNightSchemesOfTheToolbar) {
   WriteUserSetting("Pal-DHigh", "i", int64_t(40));
   Create();
   window->resize(1024, 768);
-  window->FormShow();
+  window->ShowClose->FormShow();
   for (int i = 1; i <= 20; ++i) {
     Fix(North(kLat, i * 2), kLon, 8 + i);
     Pass();
