@@ -154,7 +154,7 @@ void TView3Dfrm::FormShow() {
   // 3.10
   if (ConfigRecord.WireFrame) SetTerrainWireFrame(true);
   // 3.11 - 3.12 Information panel: the next frame sizes it (SyncInfoPanel).
-  FInfoPanelSize = int(ReadUserInt("DisplayInfoPanelSize", 1, true));
+  ViewModes->FInfoPanelSize = int(ReadUserInt("DisplayInfoPanelSize", 1, true));
   for (const TInfoRowSetting& s : kInfoRows) {
     const bool on = ReadUserBool(s.Key, s.Default, true);
     for (const char* row : s.Rows) FInfoRows[row].Shown = on;
@@ -162,7 +162,7 @@ void TView3Dfrm::FormShow() {
   // 3.13
   if (ConfigRecord.RenderMode == 1) {
     FInfoRows["Debug Msg"].Shown = true;
-    SpeedTimer->start();
+    ViewModes->SpeedTimer->start();
   }
   // 3.14
   Palettes->ReloadDepthPalette();
@@ -330,12 +330,12 @@ void TView3Dfrm::ClearPlotterNetPosition() {
 void TView3Dfrm::FormDestroy() {
   if (g_openWindow == this) g_openWindow = nullptr;
   // 1.
-  if (tmrPinP) tmrPinP->stop();
-  if (SpeedTimer) SpeedTimer->stop();
+  if (ViewModes->tmrPinP) ViewModes->tmrPinP->stop();
+  if (ViewModes->SpeedTimer) ViewModes->SpeedTimer->stop();
   if (FTrackLines) SetTracking(1);
-  if (FRecording) {
-    tmrRecord->stop();
-    StopRecording(false);
+  if (Capture->FRecording) {
+    Capture->tmrRecord->stop();
+    Capture->StopRecording(false);
   }
   // 2. Errors here do not stop the rest.
   try {

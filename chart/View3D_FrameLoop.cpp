@@ -180,25 +180,27 @@ void TView3Dfrm::ContoursReady(void*) { contoursReadyFlag_ = true; }
 
 void TView3Dfrm::FinishPass() {
   if (!GLSceneViewer1) return;
-  GLSceneViewer1->forceEveryPass = FForceEveryPass || FRecording || (SpeedTimer && SpeedTimer->isActive());
-  if (!FFirstRenderDone) return;  // the first paint prepares itself
-  PrepareOverlays();
+  GLSceneViewer1->forceEveryPass =
+      FForceEveryPass || Capture->FRecording || (ViewModes->SpeedTimer && ViewModes->SpeedTimer->isActive());
+  if (!ViewModes->FFirstRenderDone) return;  // the first paint prepares itself
+  ViewModes->PrepareOverlays();
   // The inset is drawn after the view's frame and shown by the next one. One
   // left behind by a change (its draws are spaced by PinPFrameRate) is drawn
   // here at the first pass at which nothing changed any more; its new picture
   // then makes the view draw once.
-  if (GLSceneViewer1->forceEveryPass || !FPinPHooked || !HalvorixRecord.PinPDisplay || !GLMemoryViewer1 ||
-      !FPinPCamera) {
-    FPinPPassKey = 0;
+  if (GLSceneViewer1->forceEveryPass || !ViewModes->FPinPHooked || !HalvorixRecord.PinPDisplay ||
+      !ViewModes->GLMemoryViewer1 || !ViewModes->FPinPCamera) {
+    ViewModes->FPinPPassKey = 0;
     return;
   }
-  const uint64_t key = PinPKey();
-  if (key != FPinPDrawnKey && key == FPinPPassKey && GLSceneViewer1->isVisible() && !isMinimized()) {
-    FPinPCatchUp = true;
-    RefreshPinP();
-    FPinPCatchUp = false;
+  const uint64_t key = ViewModes->PinPKey();
+  if (key != ViewModes->FPinPDrawnKey && key == ViewModes->FPinPPassKey && GLSceneViewer1->isVisible() &&
+      !isMinimized()) {
+    ViewModes->FPinPCatchUp = true;
+    ViewModes->RefreshPinP();
+    ViewModes->FPinPCatchUp = false;
   }
-  FPinPPassKey = key;
+  ViewModes->FPinPPassKey = key;
 }
 
 void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
@@ -243,7 +245,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     FHeightChanged = false;
     sg::markSceneChanged();
     // One refresh of the 2D map for the whole change.
-    const TMapRefreshHold mapRefresh(*this);
+    const TMapRefreshHold mapRefresh(*ViewModes);
     HeightChangedHandler();
     if (FRecentreOnBoat) {
       Cameras->NorthTspClick();
@@ -264,7 +266,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   }
   // 7.
   if (HalvorixRecord.GhostMapView)
-    ShowMapCursor();
+    ViewModes->ShowMapCursor();
   else if (MapViewCursor->visible)
     MapViewCursor->visible = false;
   // 8.
@@ -338,7 +340,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     if (FBoatHeading != FLastDrawnHeading || FCameraHeading != FLastDrawnCameraHeading) {
       FLastDrawnHeading = FBoatHeading;
       FLastDrawnCameraHeading = FCameraHeading;
-      MapShowHeadings();
+      ViewModes->MapShowHeadings();
       ShowHeadings();
       if (HalvorixRecord.LightAuto) ApplyLightDirection(int(std::trunc(FBoatHeading)));
     }
@@ -442,9 +444,9 @@ void TView3Dfrm::LiveData(bool& refresh) {
   // 5.5
   SetHeadingDirection(*BoatCube, FBoatHeading);
   BoatCube->setPosition(x, TerrainHeightAt(x, z), z);
-  FKeepSkyOnBoat = CurrentCamera() == SkyCamera && chkFollow->isChecked() && mnuKeepInView->isChecked();
+  FKeepSkyOnBoat = CurrentCamera() == SkyCamera && chkFollow->isChecked() && ViewModes->mnuKeepInView->isChecked();
   // The next overlay draw re-centres the sky view once the boat nears its edge.
-  FKeepBoatInView = FKeepSkyOnBoat;
+  ViewModes->FKeepBoatInView = FKeepSkyOnBoat;
   Cameras->KeepSkyOnBoat(FKeepSkyOnBoat);
   // 5.6
   if (FRecentreOnBoat) {
@@ -498,9 +500,9 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
       FHeightSource->ReGridRHRaster(fix.Lon - step, fix.Lon + step, fix.Lat - step, fix.Lat + step);
     ++FPushCounter;
     const bool rhShown = (Palettes->btnRoughHard && Palettes->btnRoughHard->isChecked()) ||
-                         (MapViewVisible() && MapView->btnShowRH->isChecked());
+                         (ViewModes->MapViewVisible() && ViewModes->MapView->btnShowRH->isChecked());
     if ((FPushCounter == 3 || FPushCounter == 8) && HalvorixRecord.DynamicRH && rhShown) RefreshRHTexture();
-    if (FPushCounter == 2 && MapView) RefreshDepthLayer();
+    if (FPushCounter == 2 && ViewModes->MapView) RefreshDepthLayer();
     if (FPushCounter >= 10) FPushCounter = 0;
   }
   // 9.
@@ -516,7 +518,7 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
   } else {
     FHeldDepthPoints.push_back(p);
   }
-  MapSoundingPushed();
+  ViewModes->MapSoundingPushed();
   if (FRegridDistance > kRegridDistance) {
     if (FHeightSource->LoaderState == 2) {
       bool relief = false;
@@ -613,7 +615,7 @@ void TView3Dfrm::ViewRefresh(bool movedByKeys) {
     if (!chkFollow->isChecked()) PlaceDepthMarker(float(HalvorixRecord.HeightScale * d));
     txtDepth->text = QString::fromStdString("Model depth at boat: " +
                                             Printf(HalvorixRecord.InshoreMode ? "%.1f" : "%.0f", shown) + unit);
-    if (CrossSectionVisible()) FeedCrossSection();
+    if (ViewModes->CrossSectionVisible()) ViewModes->FeedCrossSection();
   }
   // 7.
   double lat = FViewLatitude, lon = FViewLongitude;
@@ -630,7 +632,7 @@ void TView3Dfrm::ViewRefresh(bool movedByKeys) {
     ShowPosition(lat, lon);
   }
   // 9.
-  MapShowBoat(lat, lon);
+  ViewModes->MapShowBoat(lat, lon);
   // 10.
   Cameras->PlaceNetDepthLabel();
 }

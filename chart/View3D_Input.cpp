@@ -100,7 +100,7 @@ void TView3Dfrm::ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys)
   if (!GLSceneViewer1) return;
   sg::Camera* cam = GLSceneViewer1->camera;
   const bool sky = cam && cam == SkyCamera;
-  if (tmrTest && tmrTest->isActive() && SkyCamera) SkyCamera->moveAroundTarget(0, 1.5f);
+  if (ViewModes->tmrTest && ViewModes->tmrTest->isActive() && SkyCamera) SkyCamera->moveAroundTarget(0, 1.5f);
 
   const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive &&
                       (GLSceneViewer1->hasFocus() || isAncestorOf(QApplication::focusWidget()));
@@ -244,8 +244,8 @@ void TView3Dfrm::FormKeyPress(const QString& text) {
   // filter has seen it yet.
   auto down = [&](int key, char ch) { return letter == QChar(ch) || held(key); };
   const bool shift = held(Qt::Key_Shift);
-  if (FRecording && letter == 'E') {
-    StopRecording(true);
+  if (Capture->FRecording && letter == 'E') {
+    Capture->StopRecording(true);
     return;
   }
   if (shift && down(Qt::Key_D, 'D') && down(Qt::Key_B, 'B') && (letter == 'D' || letter == 'B')) {

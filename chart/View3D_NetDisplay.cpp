@@ -471,7 +471,7 @@ void TView3Dfrm::BuildNetControls() {
     // The trawl window has something to show only while the net is out.
     connect(options, &QMenu::aboutToShow, this, [this] { mnuTrawlInfo->setEnabled(FNetInUse); });
 
-    BuildCaptureMenus();
+    Capture->BuildCaptureMenus();
     mnuHullbrush = TopMenu("Tools")->addAction("Boat Model Editor", this, [this] { actHullbrushExecute(); });
 
     popScaleBoat = new QMenu(this);

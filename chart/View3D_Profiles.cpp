@@ -248,9 +248,9 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
   if (result == QDialog::Accepted) {
     // The 2D map's seabed layer follows the roughness/hardness switch (the
     // "Seafloor" button still shows the switch as it was).
-    if (MapView) {
+    if (ViewModes->MapView) {
       if (Palettes->btnRoughHard && Palettes->btnRoughHard->isEnabled() != (r.EnableRH != 0)) RenderMapLayer(7, false);
-      MapView->UpdateSecondPalette(0);
+      ViewModes->MapView->UpdateSecondPalette(0);
     }
     Palettes->UpdateRHButton();
     UpdateRegridStep();
@@ -298,7 +298,7 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
       if (l) l->lineWidth = float(r.TrackWidth);
     RefreshLines(true);
   }
-  if (MapView && MapView->imgCursor) MapView->imgCursor->hide();
+  if (ViewModes->MapView && ViewModes->MapView->imgCursor) ViewModes->MapView->imgCursor->hide();
   Palettes->ApplyInterfaceColours(!(Palettes->btnMoon && Palettes->btnMoon->isChecked()));
   // 5.
   Cameras->ApplyCompassDisplay();

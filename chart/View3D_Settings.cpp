@@ -298,7 +298,7 @@ void TView3Dfrm::ApplyLoadedSettings() {
   HalvorixRecord.DepthUnitSuffix = unit == 2 ? "ft" : unit == 1 ? "fm" : "m";
   if (Palettes->DepthLegend) Palettes->DepthLegend->setToolTip(unit == 2 ? "Feet" : unit == 1 ? "Fathoms" : "Metres");
   if (Palettes->lblUnit) Palettes->lblUnit->setText(QString::fromStdString(HalvorixRecord.DepthUnitSuffix));
-  if (Xsection1) Xsection1->DepthUnit = HalvorixRecord.DepthUnitSuffix;
+  if (ViewModes->Xsection1) ViewModes->Xsection1->DepthUnit = HalvorixRecord.DepthUnitSuffix;
   // 10. Lake mode, drop keys.
   const bool lake = mnuSetupLake && mnuSetupLake->isChecked();
   SetLakeMode(lake, true, LakeRecord.LakeAltitude, LakeRecord.LakeName);

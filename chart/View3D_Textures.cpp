@@ -258,7 +258,7 @@ void TView3Dfrm::RefreshTerrainTexture() {
     landtex->texture().setImage(LandDepthLayer);
     landtex->texture().enabled = true;
   }
-  RefreshMapView(kMapLayout);
+  ViewModes->RefreshMapView(TViewModesArea::kMapLayout);
   LayerPlanes(FHeightSource->WindowLeft, FHeightSource->WindowBottom, FHeightSource->GridSize(),
               landtex->texture().planeS, landtex->texture().planeT);
   landtex->texture().wrap = false;
@@ -288,7 +288,7 @@ void TView3Dfrm::RefreshDepthLayer() {
     landtex->texture().enabled = true;
   }
   RenderMapLayer(1, false);
-  if (MapView) MapView->UpdateSecondPalette(1);
+  if (ViewModes->MapView) ViewModes->MapView->UpdateSecondPalette(1);
 }
 
 void TView3Dfrm::ApplyRHTexture() {
@@ -314,7 +314,7 @@ void TView3Dfrm::ApplyRHTexture() {
       shader->texture2Name = "RHtex";
     }
   }
-  if (MapView) MapView->UpdateSecondPalette(2);
+  if (ViewModes->MapView) ViewModes->MapView->UpdateSecondPalette(2);
 }
 
 void TView3Dfrm::ApplyReliefTexture() {
@@ -408,8 +408,8 @@ void TView3Dfrm::HeightChangedHandler() { ProcessHeightChange(); }
 void TView3Dfrm::ContoursChangedHandler() { ProcessContourChange(); }
 
 void TView3Dfrm::ProcessContourChange() {
-  if (MapView && MapView->isVisible() && FHeightSource && FHeightSource->ContoursDone)
-    MapView->SetContourLines(&FHeightSource->Contours);
+  if (ViewModes->MapView && ViewModes->MapView->isVisible() && FHeightSource && FHeightSource->ContoursDone)
+    ViewModes->MapView->SetContourLines(&FHeightSource->Contours);
   FContoursChanged = false;
 }
 
@@ -417,7 +417,7 @@ void TView3Dfrm::ProcessHeightChange() {
   if (!FHeightSource) return;
   // The legend, the textures and the new raster each refresh the 2D map;
   // it is done once, with all of them.
-  auto mapRefresh = std::make_optional<TMapRefreshHold>(*this);
+  auto mapRefresh = std::make_optional<TMapRefreshHold>(*ViewModes);
   // What the loader's event would have done, here on the UI thread.
   UpdateRegridStep();
   Palettes->FStarting = false;
@@ -438,7 +438,7 @@ void TView3Dfrm::ProcessHeightChange() {
   // Every tile comes from the new raster.
   TerrainRenderer1->ReleaseAllTiles();
   // 4. The 2D map takes the new raster, once for all the steps above.
-  RefreshMapView(kMapNewRaster | kMapLayout);
+  ViewModes->RefreshMapView(TViewModesArea::kMapNewRaster | TViewModesArea::kMapLayout);
   mapRefresh.reset();
   // 5. Lake or sea.
   const QString green = Palettes->FNightScheme ? "color: rgb(0, 255, 0)" : "color: rgb(0, 128, 0)";

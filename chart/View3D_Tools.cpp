@@ -389,10 +389,10 @@ void TView3Dfrm::ProcessDebug(int tag) {
       if (FHeightSource) ShowInformation(std::to_string(FHeightSource->CellSize));
       break;
     case 4:
-      if (SpeedTimer->isActive())
-        SpeedTimer->stop();
+      if (ViewModes->SpeedTimer->isActive())
+        ViewModes->SpeedTimer->stop();
       else
-        SpeedTimer->start();
+        ViewModes->SpeedTimer->start();
       break;
     case 11: {
       const std::string sea = ConfigRecord.InstallPath + "/textures/sea1.bmp";
