@@ -6,7 +6,7 @@
 // re-grid must give), a few soundings inserted at the head before each; the
 // first re-grid after another change of the list; and the insertion of a
 // sounding at the head of a 10,000,000-point list beside a vector's front
-// insert.
+// insert; and a re-grid that redraws the relief beside the whole relief.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -151,6 +151,33 @@ void BM_ReGridRaster_AfterListChange_Interleaved(benchmark::State& state) {
   state.counters["regrid_per_pass"] = regrid / plain;
 }
 BENCHMARK(BM_ReGridRaster_AfterListChange_Interleaved)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A re-grid as the chart runs it when the relief is due (RegridsPerShading
+// reached): the relief redrawn around the windows since it was last made,
+// interleaved with the whole relief made afresh.
+void BM_ReGridRasterWithRelief_Interleaved(benchmark::State& state) {
+  Source& s = AllPending();
+  s.hds->RegridsPerShading = 0;  // every re-grid redraws the relief
+  double regrid = 0, whole = 0;
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<double> near(-40, 40);
+  for (auto _ : state) {
+    double mx, my;
+    s.hds->CellToMerc(float(near(rng)), float(near(rng)), mx, my);
+    s.hds->InsertDepthPoint({float(mx), float(my), -500});
+    const double r = RegridSeconds(s);
+    state.SetIterationTime(r);
+    regrid += r;
+    const double t0 = hx::bench::ProcessSeconds();
+    s.hds->MakeNormal();
+    whole += hx::bench::ProcessSeconds() - t0;
+  }
+  s.hds->RegridsPerShading = 1 << 30;
+  const double n = double(state.iterations());
+  state.counters["regrid_with_relief_ms"] = 1e3 * regrid / n;
+  state.counters["whole_relief_ms"] = 1e3 * whole / n;
+}
+BENCHMARK(BM_ReGridRasterWithRelief_Interleaved)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 constexpr size_t kListSize = 10000000;
 

@@ -39,6 +39,15 @@ class TGLTerrainRenderer;
 
 namespace hx::chart {
 
+// The trawl net as set in the net dialog (metres); the profile keeps it.
+struct TNetSettings {
+  float Sweep = 0, NetLength = 0, Opening = 10, Spread = 0;
+  int NetType = 0;
+  bool DisplayNetDepth = false;
+  int SensorPosition = 1;
+  int NetOption = -1;  // the net system is NetOption + 1
+};
+
 // The live state of the boat and the view that every area reads and the frame
 // loop keeps up to date.
 struct TChartState {
@@ -66,6 +75,11 @@ struct TChartState {
   std::array<float, 3> FBoatScale{0.3f, 0.3f, 0.3f};
   int32_t FMapResolutionIndex = 1;
   int FScalePercent = 100;
+  // Boat and net: the net's settings (the profile's), "BoatHeight" (metres
+  // above the seabed, 0 at the surface), the virtual net's clearance (keys).
+  TNetSettings FNetSettings;
+  int32_t FBoatHeight = 0;
+  float FNetClearance = 0;
 };
 
 // The scene objects the window builds once and several areas move or read.

@@ -98,6 +98,7 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   BuildControls();
   BuildScene();
   MakeCamerasArea();
+  MakeBoatNetArea();
   InstallKeyPreview();
   BuildSettingsControls();
   BuildTerrainControls();
@@ -590,7 +591,7 @@ int64_t TView3Dfrm::HandleWindowMessage(uint32_t msg, int64_t wParam, int64_t lP
       CursorMessageReceiver(wParam, lParam);
       return 1;
     case 1104:  // the model editor changed the boat
-      BoatChangedMessage();
+      BoatNet->BoatChangedMessage();
       Cameras->SaveAllCameraPresets();
       return 1;
     default:
@@ -676,7 +677,7 @@ void TView3Dfrm::InitialiseData() {
   pnlTools->show();
   pnlLeftToolbar->show();
   // 5. Boat model.
-  LoadBoatModel();
+  BoatNet->LoadBoatModel();
   // 6 - 8. Database.
   if (!ConnectDatabase()) {
     SetStartBusy(false);
@@ -800,7 +801,7 @@ void TView3Dfrm::InitialiseData() {
   Palettes->PaletteBeforeFirstFrame();
   // 30.
   FCameraChanged = true;
-  BuildNetModel();
+  BoatNet->BuildNetModel();
   // 31.
   LoadMarkGroups();
   HalvorixRecord.SelectedGroup = -2;

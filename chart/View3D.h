@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/BoatNetArea.h"
 #include "chart/CamerasArea.h"
 #include "chart/CaptureArea.h"
 #include "chart/ChartContext.h"
@@ -264,7 +265,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   int PlotFilter() const override;
   bool MetricDistance() const override;
   bool NetInUse() const override { return FNetInUse; }
-  void SetNetInUse(bool on) override;  // View3D_NetDisplay.cpp
+  void SetNetInUse(bool on) override { BoatNet->SetNetInUse(on); }
   void Redraw3D() override;
   int FormScalePercent() const override { return FScalePercent; }
 
@@ -528,126 +529,33 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   } FMarksPanel;
 
   // ======================================================================
-  // Boat and net (View3D_BoatNet.cpp)
+  // Boat and net (chart/BoatNetArea.h; made in View3D_BoatNetLinks.cpp)
   // ======================================================================
-  void LoadBoatModel();  // from BoatModelPath
-  void LoadBoatModel(const std::string& path);
-  void BuildNetModel();  // for the net settings below
-  void BuildNetModel(int netType, float netLength, float opening);
-  void UpdateInfoHUD();
-  void ShowNet(bool show);
-  enum class TNetColour { Normal, Red, Blue, Magenta, Orange, Green };
-  void SetNetColour(TNetColour colour);
-  void ScaleBoat(int mode);
-  float CameraScaleFactor() const;
-  // Boat, heading arrow, net, marks and plotter marks follow the camera's
-  // scale factor (the supervision's one-second work after a zoom).
-  void RescaleToCamera();
-  // Message 1104: the model editor made another boat current.
-  void BoatChangedMessage();
-  // "Boat Model Editor": starts keelcraft from the install folder.
-  void actHullbrushExecute();
-  // The net's doors for a spread and sweep in cells; k the latitude's cosine.
-  void ShapeNet(float spread, float sweep, float k);
-  void AttachCablesToDoors();
-  float FNetClearance = 0;
-  // The net sensors' last read (depth and height for the supervision's read-outs).
-  TNetSensorData FNetSensorData;
-  int32_t FBoatHeight = 0;  // "BoatHeight": metres above the seabed, 0 at the surface
-  sg::FreeForm* BoatForm = nullptr;
-  sg::FreeForm* Netform = nullptr;
-  sg::Plane* StarBoard_Door = nullptr;
-  sg::Plane* Port_door = nullptr;
-  sg::Lines* StarboardCable = nullptr;
-  sg::Lines* StarboardCableLower = nullptr;
-  sg::Lines* PortCable = nullptr;
-  sg::Lines* PortCableLower = nullptr;
-  std::unique_ptr<sg::MaterialLibrary> MLBoats;
-  std::unique_ptr<sg::MaterialLibrary> GLMaterialLibrary2;  // the net's
-  // The trawl net as set in the net dialog (metres).
-  struct TNetSettings {
-    float Sweep = 0, NetLength = 0, Opening = 10, Spread = 0;
-    int NetType = 0;
-    bool DisplayNetDepth = false;
-    int SensorPosition = 1;
-    int NetOption = -1;  // the net system is NetOption + 1
-  } FNetSettings;
-  bool FNetShown = true;
-  TNetColour FNetColour = TNetColour::Normal;
-  float FNetDistance = 25;
-  bool FResetNetHeading = false;
-  std::array<float, 3> FBoatBaseScale{0.3f, 0.3f, 0.3f};
-  std::string FBoatColourFile;
-  std::string FBoatModelLoaded;  // the file the boat model came from
-  QString FBoatLoadError;
-
-  // The net dialog, the trawl window and the net's read-outs
-  // (View3D_NetDisplay.cpp).
-  int NetOption() const override { return FNetSettings.NetOption + 1; }
-  void SetNetOption(int system) override { FNetSettings.NetOption = system - 1; }
-  void SetNetSensor(int sensor) override { FNetSettings.SensorPosition = sensor; }
-  void RequestNetModelReload() override;
-  void RequestNetPlacement() override { FResetNetHeading = true; }
-  int WireOutSpin() const override;
-  void SetWireOutSpin(int value, bool quietly = false) override;
-  bool WireOutSpinReadOnly() const override;
-  void SetWireOutSpinReadOnly(bool readOnly) override;
-  bool UseNetSpread() const override;
-  void SetUseNetSpread(bool on) override;
-  bool UseNetOpening() const override;
-  void SetUseNetOpening(bool on) override;
-  void ApplyNetSettings() override;
-  void PutNetCubeAtZero() override;
-  void TrawlInfoClosed() override;
-  // Net menus, labels and the wire-out box's handlers (creation).
-  void BuildNetControls();
-  void btnNetOutClick();
-  void mnuTrawlInfoClick();
-  void mnuDisplayWireoutClick();
-  void spnWireOutChange(bool fromBox);
-  // False for the keys the window's own key handler steps the box with.
-  bool spnWireOutKeyPress(const QString& text);
-  void tmrSaveWireLenghtTimer();
-  // Frames boat and net for the follow-boat camera; target is where its
-  // cube goes.
-  void PlaceFollowCamera(const QVector3D& boat, const QVector3D& net, sg::Camera* camera, QVector3D& target);
-  // The terrain-matched net's position (Mercator) and its colour state.
-  bool MatchedNetPosition(const TNetSensorData& net, QPointF& merc);
-  void StepMatchColour(int32_t state);
-  // The net's position into the plotter block (0, 0 clears it); false when
-  // the block cannot be had.
-  bool WritePlotterNetPosition(double latitude, double longitude);
-  // The trawl window's sensor rows from a net record.
-  void ShowTrawlValues(const TNetSensorData& net, float spread);
-  bool ShowITISphereChecked() const;
-  // The net matcher's search sector behind the boat (net system 2), shown
-  // while the net dialog asks for it and hidden otherwise.
-  void UpdateSearchArea();
-  void ShowSearchArea();
-  bool SearchAreaWanted() const;
-  sg::Lines* GLSearchArea = nullptr;
-  // The trawl information window's range, bearing and depths.
-  void UpdateNetInfoWindow();
-  // The trawl information window while it exists (made with the window as
-  // its parent), else null.
-  TfrmNetInfo* NetInfoWindow() const;
-  int32_t FMatchCarryCount = 0, FBlinkCount = 0;
-  bool FBlinkOn = false;
-  int FNetMatchState = 0;  // the last terrain-matching state
-  sg::HUDText* hudNetDepth = nullptr;
-  sg::HUDText* HUDWire = nullptr;
-  sg::Sphere* GLITINet = nullptr;
-  QLabel* lblWireOut = nullptr;
-  QLabel* lblWireUnit = nullptr;
-  // "Trawl Information": freed when it closes.
-  QPointer<TfrmNetInfo> frmNetInfo;
-  QAction* mnuNetOut = nullptr;
-  QAction* mnuTrawlInfo = nullptr;
-  QAction* mnuDisplayWireout = nullptr;
-  QAction* mnuHullbrush = nullptr;
-  QMenu* popScaleBoat = nullptr;
-  // The beep and message of a refused "Apply net" (tests count them).
-  int FNetRefusals = 0;
+  std::unique_ptr<TBoatNetArea::TNeeds> FBoatNetNeeds;  // before the area, which uses it
+  std::unique_ptr<TBoatNetArea> BoatNet;
+  void MakeBoatNetArea();
+  // The net's settings, the boat's height and the net's clearance (the
+  // context's), under the names the settings and keys use.
+  TNetSettings& FNetSettings = Ctx.State.FNetSettings;
+  int32_t& FBoatHeight = Ctx.State.FBoatHeight;
+  float& FNetClearance = Ctx.State.FNetClearance;
+  // IChartWindow: the net dialog's and the trawl window's calls.
+  int NetOption() const override { return BoatNet->NetOption(); }
+  void SetNetOption(int system) override { BoatNet->SetNetOption(system); }
+  void SetNetSensor(int sensor) override { BoatNet->SetNetSensor(sensor); }
+  void RequestNetModelReload() override { BoatNet->RequestNetModelReload(); }
+  void RequestNetPlacement() override { BoatNet->RequestNetPlacement(); }
+  int WireOutSpin() const override { return BoatNet->WireOutSpin(); }
+  void SetWireOutSpin(int value, bool quietly = false) override { BoatNet->SetWireOutSpin(value, quietly); }
+  bool WireOutSpinReadOnly() const override { return BoatNet->WireOutSpinReadOnly(); }
+  void SetWireOutSpinReadOnly(bool readOnly) override { BoatNet->SetWireOutSpinReadOnly(readOnly); }
+  bool UseNetSpread() const override { return BoatNet->UseNetSpread(); }
+  void SetUseNetSpread(bool on) override { BoatNet->SetUseNetSpread(on); }
+  bool UseNetOpening() const override { return BoatNet->UseNetOpening(); }
+  void SetUseNetOpening(bool on) override { BoatNet->SetUseNetOpening(on); }
+  void ApplyNetSettings() override { BoatNet->ApplyNetSettings(); }
+  void PutNetCubeAtZero() override { BoatNet->PutNetCubeAtZero(); }
+  void TrawlInfoClosed() override { BoatNet->TrawlInfoClosed(); }
 
   // ======================================================================
   // View modes, capture and frame rate (chart/ViewModesArea.h,

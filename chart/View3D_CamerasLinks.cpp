@@ -39,7 +39,7 @@ class CamerasNeeds final : public TCamerasArea::TNeeds {
   void RecolourCheckBoxes() override { w_.UpdateCheckBoxColours(); }
   void ShowDataStatus(int16_t status) override { w_.Supervision->ShowInitialDataStatus(status); }
   int32_t CellSizeForLatitude(double latitude) override { return w_.CellSizeForLatitude(latitude); }
-  void UpdateInfoHUD() override { w_.UpdateInfoHUD(); }
+  void UpdateInfoHUD() override { w_.BoatNet->UpdateInfoHUD(); }
   int NetSystem() override { return w_.NetOption(); }
   bool NetTrackRunning() override { return w_.actTrackNet && w_.actTrackNet->isChecked(); }
   void AskSaveNetTrack() override { w_.AskSaveNetTrack(); }

@@ -149,8 +149,8 @@ void TView3Dfrm::FormShow() {
   FDisplayWireDataTick = ReadUserBool("DisplayWireData", false, true);
   if (mnuDisplayDepth) mnuDisplayDepth->setChecked(FDisplayDepthDataTick);
   if (hudBoatDepth) hudBoatDepth->visible = FDisplayDepthDataTick;
-  if (mnuDisplayWireout) mnuDisplayWireout->setChecked(FDisplayWireDataTick);
-  if (HUDWire) HUDWire->visible = FNetInUse && FDisplayWireDataTick;
+  if (BoatNet->mnuDisplayWireout) BoatNet->mnuDisplayWireout->setChecked(FDisplayWireDataTick);
+  if (BoatNet->HUDWire) BoatNet->HUDWire->visible = FNetInUse && FDisplayWireDataTick;
   // 3.10
   if (ConfigRecord.WireFrame) SetTerrainWireFrame(true);
   // 3.11 - 3.12 Information panel: the next frame sizes it (SyncInfoPanel).
@@ -192,7 +192,7 @@ void TView3Dfrm::FormShow() {
   } catch (...) {
   }
   // 3.17
-  for (QWidget* w : std::initializer_list<QWidget*>{lblWireOut, spnWireOut, lblWireUnit, Palettes->lblUnit})
+  for (QWidget* w : std::initializer_list<QWidget*>{BoatNet->lblWireOut, spnWireOut, BoatNet->lblWireUnit, Palettes->lblUnit})
     if (w) w->hide();
   ApplyContourStyle(false);
   Palettes->RefillRangeLists();

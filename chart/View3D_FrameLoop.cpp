@@ -356,7 +356,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     Cameras->PlaceBearingLabel();
     Cameras->PlaceBearingStartLabel();
     SkyCube->setPosition(SkyCube->position().x(), BoatCube->position().y(), SkyCube->position().z());
-    if (FNetInUse) UpdateNetInfoWindow();
+    if (FNetInUse) BoatNet->UpdateNetInfoWindow();
     FHalfSecondClock = 0;
   }
   // 20.
@@ -602,7 +602,7 @@ void TView3Dfrm::ViewRefresh(bool movedByKeys) {
     }
   }
   // 5.
-  UpdateInfoHUD();
+  BoatNet->UpdateInfoHUD();
   // 6.
   if (FHeightSource->LoaderState == 2) {
     TReadGuard g(FHeightSource->Lock);

@@ -259,7 +259,7 @@ void TView3Dfrm::FormKeyPress(const QString& text) {
   if (shift && held(Qt::Key_B) && letter != 'B') {
     const int mode = (c == '+' || c == '=') ? 0 : (c == '-' || c == '_') ? 1 : letter == 'R' ? 2 : -1;
     if (mode >= 0) {
-      ScaleBoat(mode);
+      BoatNet->ScaleBoat(mode);
       return;
     }
   }

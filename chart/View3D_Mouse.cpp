@@ -367,13 +367,13 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
       return;
     }
     if (mode == 0) {
-      if (IsBoat(under, reinterpret_cast<const sg::SceneObject*>(BoatForm), BoatModel)) {
+      if (IsBoat(under, reinterpret_cast<const sg::SceneObject*>(BoatNet->BoatForm), BoatModel)) {
         ClearHighlight();
         FMarkGrabbed = false;
         ShowMarksPanel(false);
-        if (right && popScaleBoat) {
+        if (right && BoatNet->popScaleBoat) {
           ++FMenusOpened;
-          PopupMenu ? PopupMenu(*popScaleBoat, global) : popScaleBoat->popup(global);
+          PopupMenu ? PopupMenu(*BoatNet->popScaleBoat, global) : BoatNet->popScaleBoat->popup(global);
         }
         return;
       }

@@ -283,7 +283,7 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
       if (BoatCube && FishingCamera) {
         const QVector3D boat = BoatCube->position();
         QVector3D target = boat;
-        PlaceFollowCamera(boat, NetCube ? NetCube->position() : boat, FishingCamera, target);
+        BoatNet->PlaceFollowCamera(boat, NetCube ? NetCube->position() : boat, FishingCamera, target);
         if (FishCameraCube) FishCameraCube->setPosition(target);
       }
       UpdateDropCaptions();

@@ -23,9 +23,9 @@ class TSupervisionLinks : public TSupervisionArea::TNeeds {
  public:
   explicit TSupervisionLinks(TView3Dfrm& w) : w_(w) {}
 
-  void RescaleToCamera() override { w_.RescaleToCamera(); }
+  void RescaleToCamera() override { w_.BoatNet->RescaleToCamera(); }
   int NetSystem() const override { return w_.FNetSettings.NetOption + 1; }
-  void UpdateSearchSector() override { w_.UpdateSearchArea(); }
+  void UpdateSearchSector() override { w_.BoatNet->UpdateSearchArea(); }
   void ShowTideReadout() override { w_.ShowTideReadout(); }
   void StopFollowingBoat() override {
     if (w_.chkFollow && w_.chkFollow->isChecked()) w_.chkFollow->click();

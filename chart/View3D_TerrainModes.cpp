@@ -122,7 +122,7 @@ void TView3Dfrm::MapUpdate(void*, int heading, double longitude, double latitude
   FBoatHeading = FCourse = float(heading);
   RestoreCameraPreset(2, 2);
   SetHeadingDirection(*BoatCube, FBoatHeading);
-  UpdateInfoHUD();
+  BoatNet->UpdateInfoHUD();
   if (!isMinimized() && GLSceneViewer1->isVisible()) GLSceneViewer1->setFocus();
   // 4. The raster follows the boat, or the sky camera where it looks.
   const QVector3D f = CurrentCamera() != SkyCamera || chkFollow->isChecked() ? BoatCube->position()

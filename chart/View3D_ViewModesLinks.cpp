@@ -50,7 +50,7 @@ class TViewModesLinks : public TViewModesArea::TNeeds {
   double SceneHeightToDepth(double height) override { return w_.SceneHeightToDepth(height); }
   sg::Camera* CameraByPinPNumber(int number) override { return w_.Cameras->CameraByPinPNumber(number); }
   void ResetCamera() override { w_.Cameras->actResetCamExecute(); }
-  float CameraScaleFactor() override { return w_.CameraScaleFactor(); }
+  float CameraScaleFactor() override { return w_.BoatNet->CameraScaleFactor(); }
   void FocusPositionFields() override {
     if (w_.CurrentCamera() != w_.GLCameraRoam && w_.Lat_1->isVisible() && w_.Lat_1->isEnabled()) w_.Lat_1->setFocus();
   }

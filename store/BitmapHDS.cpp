@@ -250,74 +250,106 @@ void TKVTBitmapHDS::GetViewRect(int& left, int& top, int& right, int& bottom) {
 
 // ---- shaded relief -----------------------------------------------------------------
 
+double TKVTBitmapHDS::ReliefScale() {
+  // The extremes of the raster as it stands: re-grids change the heights
+  // after the build that set MaxHeight and MinHeight (a first build over an
+  // empty database is flat, and its soundings arrive by re-grids).
+  const int16_t* h = Heights.Data();
+  const auto [lowest, highest] = std::minmax_element(h, h + size_t(n_) * size_t(n_));
+  const int16_t top = *highest, bottom = *lowest;
+  // A flat raster has every normal straight up (128, 128, 255): the relief
+  // unit lights it evenly. A white picture would not be flat there: the
+  // dot product with the light's colour would light or black out the whole
+  // terrain by the light's direction.
+  double range = (top > 0 && bottom < 0) ? -double(bottom) : double(top) - bottom;
+  // The slope scale is the strength over the raster's height range, per
+  // cell. Over a small range in fine cells (a bay of 10 m at 5 m cells) that
+  // draws the seabed some 30 times steeper than it is: a 0.1 m step becomes
+  // a 30-degree cliff and a channel's flank turns so far from the light that
+  // the Dot3 unit gives it 0, black at night. So the range is at least what
+  // draws slopes kMostRelief times the seabed's own at the base strength.
+  const double metresPerUnit = HalvorixRecord.HeightScale > 0 ? 1.0 / HalvorixRecord.HeightScale : 1.0;
+  if (range > 0 && CellSize > 0) range = std::max(range, kBaseShading * CellSize / metresPerUnit / kMostRelief);
+  return range > 0 ? Shading / range : 0.0;
+}
+
+void TKVTBitmapHDS::DrawRelief(QImage& img, double s, int x0, int x1, int y0, int y1) {
+  auto round = [](double v) { return int(std::nearbyint(v)); };
+  // A cell's slope is the height difference two cells either side of it,
+  // over the three rows (or columns) through it weighted 1, 2, 1: heights
+  // come in 0.1 m steps (Inshore), and a one-cell difference draws every
+  // step of a gentle slope as a line of cliffs and every lone raised cell
+  // as a dot. At the raster's edge the difference is one-sided.
+  // The raster is stored by columns: the loop runs down them, reading
+  // five whole columns, and writes the picture's pixels across its rows.
+  const int16_t* base = Heights.Data();
+  auto column = [&](int j) { return base + size_t(j) * size_t(n_); };
+  uchar* bits = img.bits();
+  const qsizetype stride = img.bytesPerLine();
+  for (int j = x0; j <= x1; ++j) {
+    const int c0 = std::max(j - 1, 0), c1 = std::min(j + 1, n_ - 1);
+    const int j0 = std::max(j - 2, 0), j1 = std::min(j + 2, n_ - 1);
+    const int16_t *west = column(j0), *east = column(j1), *left = column(c0), *mid = column(j), *right = column(c1);
+    const double xs = j1 > j0 ? s / (4.0 * (j1 - j0)) : 0.0;
+    for (int i = y0; i <= y1; ++i) {
+      const int r0 = std::max(i - 1, 0), r1 = std::min(i + 1, n_ - 1);
+      const int i0 = std::max(i - 2, 0), i1 = std::min(i + 2, n_ - 1);
+      const double ew = (east[r0] + 2 * east[i] + east[r1]) - (west[r0] + 2 * west[i] + west[r1]);
+      const double sn = (left[i0] + 2 * mid[i0] + right[i0]) - (left[i1] + 2 * mid[i1] + right[i1]);
+      double dx = ew * xs;
+      double dy = i1 > i0 ? sn * s / (4.0 * (i1 - i0)) : 0.0;
+      // The tilt eases towards atan(kSteepestRelief) and never passes it:
+      // the light (38.7 degrees up) still reaches a slope turned from it, so
+      // no slope goes black at night, at any strength.
+      const double g = (dx * dx + dy * dy) / (kSteepestRelief * kSteepestRelief);
+      if (g > 0) {
+        const double f = 1.0 / std::sqrt(1.0 + g);
+        dx *= f;
+        dy *= f;
+      }
+      const double q = 1.0 / std::sqrt(dx * dx + dy * dy + 1.0);
+      reinterpret_cast<QRgb*>(bits + i * stride)[j] =
+          qRgba(round(std::clamp(dx * q, -1.0, 1.0) * 127 + 128), round(std::clamp(dy * q, -1.0, 1.0) * 127 + 128),
+                round(q * 127 + 128), 255);
+    }
+  }
+}
+
 void TKVTBitmapHDS::MakeNormal() {
   try {
+    reliefX0_ = 1, reliefX1_ = 0;
+    reliefScale_ = -1;
     QImage img(n_, n_, QImage::Format_ARGB32);
     if (Heights.Size() != n_ || n_ <= 0) {
       img.fill(qRgba(128, 128, 255, 255));
       ShadedRelief = img;
       return;
     }
-    // The extremes of the raster as it stands: re-grids change the heights
-    // after the build that set MaxHeight and MinHeight (a first build over an
-    // empty database is flat, and its soundings arrive by re-grids).
-    const int16_t* h = Heights.Data();
-    const auto [lowest, highest] = std::minmax_element(h, h + size_t(n_) * size_t(n_));
-    const int16_t top = *highest, bottom = *lowest;
-    // A flat raster has every normal straight up (128, 128, 255): the relief
-    // unit lights it evenly. A white picture would not be flat there: the
-    // dot product with the light's colour would light or black out the whole
-    // terrain by the light's direction.
-    double range = (top > 0 && bottom < 0) ? -double(bottom) : double(top) - bottom;
-    // The slope scale is the strength over the raster's height range, per
-    // cell. Over a small range in fine cells (a bay of 10 m at 5 m cells) that
-    // draws the seabed some 30 times steeper than it is: a 0.1 m step becomes
-    // a 30-degree cliff and a channel's flank turns so far from the light that
-    // the Dot3 unit gives it 0, black at night. So the range is at least what
-    // draws slopes kMostRelief times the seabed's own at the base strength.
-    const double metresPerUnit = HalvorixRecord.HeightScale > 0 ? 1.0 / HalvorixRecord.HeightScale : 1.0;
-    if (range > 0 && CellSize > 0) range = std::max(range, kBaseShading * CellSize / metresPerUnit / kMostRelief);
-    const double s = range > 0 ? Shading / range : 0.0;
-    auto round = [](double v) { return int(std::nearbyint(v)); };
-    // A cell's slope is the height difference two cells either side of it,
-    // over the three rows (or columns) through it weighted 1, 2, 1: heights
-    // come in 0.1 m steps (Inshore), and a one-cell difference draws every
-    // step of a gentle slope as a line of cliffs and every lone raised cell
-    // as a dot. At the raster's edge the difference is one-sided.
-    // The raster is stored by columns: the loop runs down them, reading
-    // five whole columns, and writes the picture's pixels across its rows.
-    const int16_t* base = Heights.Data();
-    auto column = [&](int j) { return base + size_t(j) * size_t(n_); };
-    uchar* bits = img.bits();
-    const qsizetype stride = img.bytesPerLine();
-    for (int j = 0; j < n_; ++j) {
-      const int c0 = std::max(j - 1, 0), c1 = std::min(j + 1, n_ - 1);
-      const int j0 = std::max(j - 2, 0), j1 = std::min(j + 2, n_ - 1);
-      const int16_t *west = column(j0), *east = column(j1), *left = column(c0), *mid = column(j), *right = column(c1);
-      const double xs = j1 > j0 ? s / (4.0 * (j1 - j0)) : 0.0;
-      for (int i = 0; i < n_; ++i) {
-        const int r0 = std::max(i - 1, 0), r1 = std::min(i + 1, n_ - 1);
-        const int i0 = std::max(i - 2, 0), i1 = std::min(i + 2, n_ - 1);
-        const double ew = (east[r0] + 2 * east[i] + east[r1]) - (west[r0] + 2 * west[i] + west[r1]);
-        const double sn = (left[i0] + 2 * mid[i0] + right[i0]) - (left[i1] + 2 * mid[i1] + right[i1]);
-        double dx = ew * xs;
-        double dy = i1 > i0 ? sn * s / (4.0 * (i1 - i0)) : 0.0;
-        // The tilt eases towards atan(kSteepestRelief) and never passes it:
-        // the light (38.7 degrees up) still reaches a slope turned from it, so
-        // no slope goes black at night, at any strength.
-        const double g = (dx * dx + dy * dy) / (kSteepestRelief * kSteepestRelief);
-        if (g > 0) {
-          const double f = 1.0 / std::sqrt(1.0 + g);
-          dx *= f;
-          dy *= f;
-        }
-        const double q = 1.0 / std::sqrt(dx * dx + dy * dy + 1.0);
-        reinterpret_cast<QRgb*>(bits + i * stride)[j] =
-            qRgba(round(std::clamp(dx * q, -1.0, 1.0) * 127 + 128), round(std::clamp(dy * q, -1.0, 1.0) * 127 + 128),
-                  round(q * 127 + 128), 255);
-      }
-    }
+    const double s = ReliefScale();
+    DrawRelief(img, s, 0, n_ - 1, 0, n_ - 1);
     ShadedRelief = img;
+    reliefScale_ = s;
+    reliefKey_ = ShadedRelief.cacheKey();
+  } catch (const std::exception& e) {
+    ShowUserMessage(std::string("Error in MakeNormal: ") + e.what());
+  }
+}
+
+void TKVTBitmapHDS::MakeNormalOver(int x0, int y0, int x1, int y1) {
+  // The picture must be the one made last (nothing drew on it since: any
+  // change gives it a new cache key) with the scale that still holds.
+  const bool same = Heights.Size() == n_ && n_ > 0 && reliefScale_ >= 0 && !ShadedRelief.isNull() &&
+                    ShadedRelief.cacheKey() == reliefKey_ && ShadedRelief.width() == n_ &&
+                    ShadedRelief.height() == n_ && ShadedRelief.format() == QImage::Format_ARGB32;
+  if (!same || x0 > x1 || y0 > y1 || ReliefScale() != reliefScale_) {
+    MakeNormal();
+    return;
+  }
+  try {
+    TWriteGuard g(Lock);
+    DrawRelief(ShadedRelief, reliefScale_, std::max(x0 - 2, 0), std::min(x1 + 2, n_ - 1), std::max(y0 - 2, 0),
+               std::min(y1 + 2, n_ - 1));
+    reliefKey_ = ShadedRelief.cacheKey();
   } catch (const std::exception& e) {
     ShowUserMessage(std::string("Error in MakeNormal: ") + e.what());
   }

@@ -226,6 +226,11 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   void SetShading(int32_t value) { Shading = value; }
   void RefreshShading() { MakeNormal(); }
   void MakeNormal();
+  // Remakes the relief over raster cells x0 .. x1 by y0 .. y1 (from the
+  // window's corner) and the two cells around them, the only pixels a
+  // change of those heights reaches, when the picture is the last one made
+  // and its slope scale still holds; otherwise the whole picture.
+  void MakeNormalOver(int x0, int y0, int x1, int y1);
   bool SetRasterChanged(bool flag) { return RasterChanged = flag; }
 
   // ---- building ----------------------------------------------------------
@@ -292,10 +297,11 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   // under the window): what RegridDepthWindow makes of the list from that
   // start, with each level fed only the points that reach it. With buckets
   // (in step with all) the points come from the buckets in reach instead of
-  // a pass over the list.
+  // a pass over the list. With wanted, only those nodes are made (see
+  // RefineWindowFrom).
   static std::unique_ptr<TGrid> WindowDepthGrid(const TDepthPoints& all, int s, const TGridBounds& b,
                                                 const TGrid& start, int smoothLevel,
-                                                TPointBuckets* buckets = nullptr);
+                                                TPointBuckets* buckets = nullptr, const TNodeBox* wanted = nullptr);
   // The side of the squares a depth grid of s cells of cellSize metres
   // buckets the points by (its first level reaches 1.4 to 1.75 s cells:
   // 5 to 14 squares across).
@@ -358,6 +364,15 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   void RunPendingReload();
   fb::Attachment& MarkAttachment();
   bool ReGrid(bool rh, double west, double east, double south, double north);
+  // The relief's slope scale for the heights as they stand, and the picture
+  // drawn over columns x0 .. x1 and rows y0 .. y1 with it.
+  double ReliefScale();
+  void DrawRelief(QImage& img, double scale, int x0, int x1, int y0, int y1);
+  // The scale and picture (its cache key) the relief was last made with,
+  // and the cells re-grids changed since (x0 > x1: none).
+  double reliefScale_ = -1;
+  qint64 reliefKey_ = 0;
+  int reliefX0_ = 1, reliefX1_ = 0, reliefY0_ = 1, reliefY1_ = 0;
   bool ReGridWindow(bool rh, double west, double east, double south, double north);
   std::string DataFolderPath() const;
   TGridContext Context();

@@ -75,11 +75,12 @@ std::unique_ptr<TGrid> WindowGrid(const std::deque<P>& all, int s, const TGridBo
 int TKVTBitmapHDS::WindowStartSize(int s) { return s >= 4 ? 3 : 2; }
 
 std::unique_ptr<TGrid> TKVTBitmapHDS::WindowDepthGrid(const TDepthPoints& all, int s, const TGridBounds& b,
-                                                      const TGrid& start, int smoothLevel, TPointBuckets* buckets) {
+                                                      const TGrid& start, int smoothLevel, TPointBuckets* buckets,
+                                                      const TNodeBox* wanted) {
   // Re-grids run on one thread at a time per source; the buffers stay
   // between them.
   static thread_local TWindowWork work;
-  return RefineWindowFrom(start, s + 1, b, all, kRegridC, smoothLevel, work, buckets);
+  return RefineWindowFrom(start, s + 1, b, all, kRegridC, smoothLevel, work, buckets, wanted);
 }
 
 double TKVTBitmapHDS::RegridBucketMetres(int s, int cellSize) { return double(s) * std::max(cellSize, 1) / 4.0; }
@@ -203,10 +204,13 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
       auto l = DepthPoints.Lock();
       depthBucketMetres_ = RegridBucketMetres(lattice.Span, CellSize);
       depthBuckets_.Sync(*l, l.OtherChanges(), l.HeadInserts(), depthBucketMetres_);
-      first = WindowDepthGrid(*l, lattice.Span, lattice.Bounds, start, smooth, &depthBuckets_);
       depthSize = lattice.Span + 1;
       ox = px - lattice.GridX;
       oy = py - lattice.GridY;
+      // The blend below reads only the nodes around the window's cells; the
+      // rest of the lattice's grid is not made.
+      const TNodeBox used{ox + 1, ox + w + 2, oy + 1, oy + h + 2};
+      first = WindowDepthGrid(*l, lattice.Span, lattice.Bounds, start, smooth, &depthBuckets_, &used);
     } else {
       const TGrid hardStart = startOf(Hardness), roughStart = startOf(Roughness);
       auto l = RHPoints.Lock();
@@ -253,8 +257,17 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
     }
   }
   if (rh) return true;
+  // The relief is remade where the re-grids since it was made changed
+  // heights.
+  if (reliefX0_ > reliefX1_) {
+    reliefX0_ = px, reliefX1_ = px + w, reliefY0_ = py, reliefY1_ = py + h;
+  } else {
+    reliefX0_ = std::min(reliefX0_, px), reliefX1_ = std::max(reliefX1_, px + w);
+    reliefY0_ = std::min(reliefY0_, py), reliefY1_ = std::max(reliefY1_, py + h);
+  }
   if (++RegridCount > RegridsPerShading) {
-    MakeNormal();
+    MakeNormalOver(reliefX0_, reliefY0_, reliefX1_, reliefY1_);
+    reliefX0_ = 1, reliefX1_ = 0;
     RegridCount = 0;
     return true;
   }

@@ -196,13 +196,24 @@ namespace {
 // points' own floats: a point let in that reaches no node adds nothing.
 struct Reach {
   float xlo, xhi, ylo, yhi;
-  Reach(const TGridBounds& b, int n) {
-    const double lo = -2.0 / (n - 1) - 0.01, hi = double(n) / (n - 1) + 0.01;
+  Reach(const TGridBounds& b, int n) { Set(b, -2.0 / (n - 1) - 0.01, double(n) / (n - 1) + 0.01); }
+  // The points that reach nodes box.ilo .. box.ihi (and jlo .. jhi) of n: a
+  // point t cells from the first node touches nodes int(t) + 1 and
+  // int(t) + 2, so it reaches node lo from t = lo - 2 on, and (int()
+  // truncates towards zero) nodes 1 and 2 from a cell further out; the same
+  // margin as above.
+  Reach(const TGridBounds& b, int n, const TNodeBox& box) {
+    const double cell = 1.0 / (n - 1);
+    auto from = [&](int lo) { return (lo >= 3 ? lo - 2 : lo - 3) * cell - 0.01; };
+    Set(b, from(box.ilo), box.ihi * cell + 0.01, from(box.jlo), box.jhi * cell + 0.01);
+  }
+  void Set(const TGridBounds& b, double lo, double hi) { Set(b, lo, hi, lo, hi); }
+  void Set(const TGridBounds& b, double lo, double hi, double vlo, double vhi) {
     const float down = -std::numeric_limits<float>::infinity(), up = std::numeric_limits<float>::infinity();
     xlo = std::nextafter(float(b.xmin + lo * (b.xmax - b.xmin)), down);
     xhi = std::nextafter(float(b.xmin + hi * (b.xmax - b.xmin)), up);
-    ylo = std::nextafter(float(b.ymin + lo * (b.ymax - b.ymin)), down);
-    yhi = std::nextafter(float(b.ymin + hi * (b.ymax - b.ymin)), up);
+    ylo = std::nextafter(float(b.ymin + vlo * (b.ymax - b.ymin)), down);
+    yhi = std::nextafter(float(b.ymin + vhi * (b.ymax - b.ymin)), up);
   }
   // No branches: which points reach is as good as random.
   bool operator()(const TDepthPoint& p) const { return (p.x > xlo) & (p.x < xhi) & (p.y > ylo) & (p.y < yhi); }
@@ -352,11 +363,30 @@ size_t TPointBuckets::Gather(float xlo, float xhi, float ylo, float yhi, TDepthP
 }
 
 std::unique_ptr<TGrid> RefineWindowFrom(const TGrid& start, int last, const TGridBounds& b, const TDepthPoints& points,
-                                        double c, int window, TWindowWork& work, TPointBuckets* buckets) {
+                                        double c, int window, TWindowWork& work, TPointBuckets* buckets,
+                                        const TNodeBox* wanted) {
   // The level sizes: 2 h - 1 from the start's size up to the first that
   // reaches last.
-  int top = start.Cols();
-  while (top < last) top = 2 * top - 1;
+  std::vector<int> sizes{start.Cols()};
+  while (sizes.back() < last) sizes.push_back(2 * sizes.back() - 1);
+  const int top = sizes.back();
+  // The nodes each level must make, from the last level down: a node of a
+  // finer level is seeded by the coarse nodes a (from 0) with 2 a + 1 within
+  // window of it.
+  std::vector<TNodeBox> boxes(sizes.size());
+  boxes.back() = wanted ? *wanted : TNodeBox{1, top, 1, top};
+  {
+    TNodeBox& w = boxes.back();
+    w = {std::max(w.ilo, 1), std::min(w.ihi, top), std::max(w.jlo, 1), std::min(w.jhi, top)};
+  }
+  for (size_t k = sizes.size() - 1; k > 0; --k) {
+    const TNodeBox& f = boxes[k];
+    const int cn = sizes[k - 1];
+    auto low = [&](int lo) { return std::clamp(lo - window - 1 > 0 ? (lo - window) / 2 : 0, 0, cn - 1) + 1; };
+    auto high = [&](int hi) { return std::clamp((hi + window - 1) / 2, 0, cn - 1) + 1; };
+    boxes[k - 1] = {low(f.ilo), high(f.ihi), low(f.jlo), high(f.jhi)};
+  }
+
   const size_t cells = size_t(top + 1) * size_t(top + 1);
   work.W.assign(cells, 0.0);
   work.V.assign(cells, 0.0);
@@ -367,11 +397,13 @@ std::unique_ptr<TGrid> RefineWindowFrom(const TGrid& start, int last, const TGri
   for (int a = 1; a <= cn; ++a)
     for (int q = 1; q <= cn; ++q) work.coarse[size_t(a) * size_t(cn + 1) + size_t(q)] = start.Cell(a, q);
 
-  // The points that reach the first level, in list order; each level keeps,
-  // in place and in order, those that reach the next.
+  // The points that reach the first level's nodes, in list order; each
+  // level keeps, in place and in order, those that reach the next one's.
+  // Each level's nodes take in the next one's and more, so no point the
+  // next needs was dropped before.
   size_t count = 0;
-  if (top > cn) {
-    const Reach first(b, 2 * cn - 1);
+  if (sizes.size() > 1) {
+    const Reach first(b, sizes[1], boxes[1]);
     if (work.points.size() < points.size()) work.points.resize(points.size());
     TDepthPoint* out = work.points.data();
     if (buckets && buckets->Size() == points.size()) {
@@ -385,9 +417,10 @@ std::unique_ptr<TGrid> RefineWindowFrom(const TGrid& start, int last, const TGri
   }
 
   const double k = 1.0;
-  int n = cn;
-  while (n < top) {
-    n = 2 * n - 1;
+  for (size_t level = 1; level < sizes.size(); ++level) {
+    const int n = sizes[level];
+    const TNodeBox& box = boxes[level];
+    const TNodeBox& from = boxes[level - 1];
     const size_t stride = size_t(n) + 1;
     std::fill(work.W.begin(), work.W.begin() + ptrdiff_t(stride * stride), 0.0);
     std::fill(work.V.begin(), work.V.begin() + ptrdiff_t(stride * stride), 0.0);
@@ -399,8 +432,8 @@ std::unique_ptr<TGrid> RefineWindowFrom(const TGrid& start, int last, const TGri
     const double* ny = work.y.data();
 
     // The points, as the depth pass weighs anchors.
-    const bool more = n < top;
-    const Reach next(b, more ? 2 * n - 1 : n);
+    const bool more = level + 1 < sizes.size();
+    const Reach next = more ? Reach(b, sizes[level + 1], boxes[level + 1]) : Reach(b, n);
     TDepthPoint* pts = work.points.data();
     size_t kept = 0;
     for (size_t m = 0; m < count; ++m) {
@@ -423,10 +456,10 @@ std::unique_ptr<TGrid> RefineWindowFrom(const TGrid& start, int last, const TGri
     // Seeding from the level before, as the depth pass seeds.
     const size_t cstride = size_t(cn) + 1;
     const double* C = work.coarse.data();
-    for (int a = 0; a < cn; ++a) {
+    for (int a = from.ilo - 1; a < from.ihi; ++a) {
       const double cx = b.xmin + (b.xmax - b.xmin) * a / (cn - 1);
       const int p0 = 2 * a + 1;
-      for (int bb = 0; bb < cn; ++bb) {
+      for (int bb = from.jlo - 1; bb < from.jhi; ++bb) {
         const double cy = b.ymin + (b.ymax - b.ymin) * bb / (cn - 1);
         const int q0 = 2 * bb + 1;
         const double value = C[size_t(a + 1) * cstride + size_t(bb + 1)];
@@ -438,8 +471,8 @@ std::unique_ptr<TGrid> RefineWindowFrom(const TGrid& start, int last, const TGri
           }
       }
     }
-    for (int i = 1; i <= n; ++i)
-      for (int j = 1; j <= n; ++j) {
+    for (int i = box.ilo; i <= box.ihi; ++i)
+      for (int j = box.jlo; j <= box.jhi; ++j) {
         const double w = W[size_t(i) * stride + size_t(j)];
         if (w != 0.0) V[size_t(i) * stride + size_t(j)] /= w;
       }

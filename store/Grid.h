@@ -113,6 +113,10 @@ class TPointBuckets {
   std::vector<uint32_t> ranks_;
 };
 
+// Nodes ilo .. ihi by jlo .. jhi of a grid, counted from 1, both ends in.
+struct TNodeBox {
+  int ilo = 1, ihi = 0, jlo = 1, jhi = 0;
+};
 // The levels of a re-grid window over b from a start grid (2 h - 1 nodes a
 // side each, up to the first of at least last), every point an anchor
 // (constant c, k = 1), each level seeded from the one before with reach
@@ -120,8 +124,13 @@ class TPointBuckets {
 // sum for sum, but the list is read once, only the points that can reach a
 // level are visited, and no level allocates. With buckets (in step with
 // points) the first level's points come from the buckets in its reach.
+// With wanted, only the last level's nodes in that box are made (each the
+// same sum as without it) and the rest of the grid is left undefined: each
+// level then sums only the nodes that feed the box, and the points that
+// reach them.
 std::unique_ptr<TGrid> RefineWindowFrom(const TGrid& start, int last, const TGridBounds& b, const TDepthPoints& points,
-                                        double c, int window, TWindowWork& work, TPointBuckets* buckets = nullptr);
+                                        double c, int window, TWindowWork& work, TPointBuckets* buckets = nullptr,
+                                        const TNodeBox* wanted = nullptr);
 // Roughness/hardness pass: selector 1 grids the hardness, any other the
 // roughness. Points from index limit on only fill cells nothing else reached.
 std::unique_ptr<TGrid> RefineClassGrid(int selector, const TGrid* coarse, int nx, int ny, const TGridBounds& b,

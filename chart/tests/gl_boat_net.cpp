@@ -46,7 +46,7 @@ class BoatNetTest : public ChartWindowTest {
     Create();
     ASSERT_TRUE(window->GLCadencer1->isEnabled());
   }
-  sg::Colour Diffuse(const char* mat) { return window->MLBoats->find(mat)->material.diffuse; }
+  sg::Colour Diffuse(const char* mat) { return window->BoatNet->MLBoats->find(mat)->material.diffuse; }
   std::string Boat(const char* name) { return install + "/boats/fishingboats/" + name; }
   // Lets the window draw a few frames.
   void Show() {
@@ -67,57 +67,57 @@ class BoatNetTest : public ChartWindowTest {
 
 TEST_F(BoatNetTest, TheBoatLoadsWithItsColoursAndPlacement) {
   // At creation: the stored path is missing, so the installed trawler.
-  ASSERT_NE(window->BoatForm, nullptr);
-  EXPECT_TRUE(QString::fromStdString(window->FBoatModelLoaded).endsWith("trawler.obj"));
-  EXPECT_FALSE(window->BoatForm->parts().empty());
+  ASSERT_NE(window->BoatNet->BoatForm, nullptr);
+  EXPECT_TRUE(QString::fromStdString(window->BoatNet->FBoatModelLoaded).endsWith("trawler.obj"));
+  EXPECT_FALSE(window->BoatNet->BoatForm->parts().empty());
   EXPECT_EQ(Diffuse("mat1"), sg::colourFromWin(0x000080));  // clMaroon from trawler.col
-  EXPECT_EQ(window->MLBoats->find("mat1")->material.emission, sg::colourFromWin(0x000020));
+  EXPECT_EQ(window->BoatNet->MLBoats->find("mat1")->material.emission, sg::colourFromWin(0x000020));
   EXPECT_NEAR(window->DCUnderBoat->position().z() * window->BoatCube->scale().z(), 3.8f, 1e-4);
 
   // By name, in capitals: the prawn placement; colours from prawn.col.
   fs::copy(Boat("prawn.obj"), Boat("PRAWN.OBJ"));
   fs::copy(Boat("prawn.mtl"), Boat("prawn2.mtl"));
-  window->LoadBoatModel(Boat("PRAWN.OBJ"));
-  EXPECT_TRUE(QString::fromStdString(window->FBoatModelLoaded).endsWith("PRAWN.OBJ"));
-  EXPECT_EQ(window->FBoatBaseScale, (std::array<float, 3>{0.4f, 0.4f, 0.35f}));
+  window->BoatNet->LoadBoatModel(Boat("PRAWN.OBJ"));
+  EXPECT_TRUE(QString::fromStdString(window->BoatNet->FBoatModelLoaded).endsWith("PRAWN.OBJ"));
+  EXPECT_EQ(window->BoatNet->FBoatBaseScale, (std::array<float, 3>{0.4f, 0.4f, 0.35f}));
   EXPECT_NEAR(window->DCFromBoat->position().z() * window->BoatCube->scale().z(), -3.8f, 1e-4);
   // File names compare without case, as on the boat's own computer: prawn.col serves.
-  EXPECT_FALSE(window->FBoatColourFile.empty());
+  EXPECT_FALSE(window->BoatNet->FBoatColourFile.empty());
   EXPECT_EQ(Diffuse("mat2"), sg::colourFromWin(0x000080));
 
   // Its own placement file overrides the table; a short one sets what it has.
   std::ofstream(Boat("lobster.bcfg")) << "lobster\n0,1,0\n0,0,1\n0,0.25,0\n0.5,0.5,0.5\n";
-  window->LoadBoatModel(Boat("lobster.obj"));
-  EXPECT_EQ(window->FBoatBaseScale, (std::array<float, 3>{0.5f, 0.5f, 0.5f}));
-  EXPECT_NEAR(window->BoatForm->position().y() * window->BoatCube->scale().y(), 0.25f, 1e-4);
+  window->BoatNet->LoadBoatModel(Boat("lobster.obj"));
+  EXPECT_EQ(window->BoatNet->FBoatBaseScale, (std::array<float, 3>{0.5f, 0.5f, 0.5f}));
+  EXPECT_NEAR(window->BoatNet->BoatForm->position().y() * window->BoatCube->scale().y(), 0.25f, 1e-4);
   EXPECT_NEAR(window->DCUnderBoat->position().z() * window->BoatCube->scale().z(), 3.2f, 1e-4);  // from the table
   EXPECT_EQ(Diffuse("mat3"), sg::colourFromWin(0x00205090));  // lobster.col's "$00205090"
 
   // A 3DS model.
-  window->LoadBoatModel(install + "/models/target.3ds");
-  EXPECT_TRUE(QString::fromStdString(window->FBoatModelLoaded).endsWith("target.3ds"));
-  EXPECT_FALSE(window->BoatForm->parts().empty());
+  window->BoatNet->LoadBoatModel(install + "/models/target.3ds");
+  EXPECT_TRUE(QString::fromStdString(window->BoatNet->FBoatModelLoaded).endsWith("target.3ds"));
+  EXPECT_FALSE(window->BoatNet->BoatForm->parts().empty());
 
   // A broken file keeps the boat that was there; a missing one falls back to the trawler.
   std::ofstream(install + "/broken.obj") << "v 1 2\nf 9 9 9\n\x01\x02garbage";
-  const size_t parts = window->BoatForm->parts().size();
-  window->LoadBoatModel(install + "/broken.3ds");  // missing: the trawler
-  EXPECT_TRUE(QString::fromStdString(window->FBoatModelLoaded).endsWith("trawler.obj"));
+  const size_t parts = window->BoatNet->BoatForm->parts().size();
+  window->BoatNet->LoadBoatModel(install + "/broken.3ds");  // missing: the trawler
+  EXPECT_TRUE(QString::fromStdString(window->BoatNet->FBoatModelLoaded).endsWith("trawler.obj"));
   std::ofstream(install + "/broken.3ds") << "not a model";
-  window->LoadBoatModel(install + "/broken.3ds");
-  EXPECT_TRUE(QString::fromStdString(window->FBoatModelLoaded).endsWith("trawler.obj"));
-  EXPECT_FALSE(window->FBoatLoadError.isEmpty());
+  window->BoatNet->LoadBoatModel(install + "/broken.3ds");
+  EXPECT_TRUE(QString::fromStdString(window->BoatNet->FBoatModelLoaded).endsWith("trawler.obj"));
+  EXPECT_FALSE(window->BoatNet->FBoatLoadError.isEmpty());
   (void)parts;
 }
 
 TEST_F(BoatNetTest, ScaleMenuAndAMessageFromTheModelEditor) {
-  window->ScaleBoat(0);
+  window->BoatNet->ScaleBoat(0);
   EXPECT_NEAR(window->FBoatScale[0], 0.45f, 1e-6);
-  window->ScaleBoat(1);
-  window->ScaleBoat(1);
+  window->BoatNet->ScaleBoat(1);
+  window->BoatNet->ScaleBoat(1);
   EXPECT_NEAR(window->FBoatScale[0], 0.2f, 1e-6);
-  window->ScaleBoat(2);
-  EXPECT_EQ(window->FBoatScale, window->FBoatBaseScale);
+  window->BoatNet->ScaleBoat(2);
+  EXPECT_EQ(window->FBoatScale, window->BoatNet->FBoatBaseScale);
 
   // The editor makes the prawn boat current and tells the chart.
   WriteAllUsersSetting("BoatModelPath", "s", Boat("prawn.obj"));
@@ -128,20 +128,20 @@ TEST_F(BoatNetTest, ScaleMenuAndAMessageFromTheModelEditor) {
   ASSERT_TRUE(child.started());
   QElapsedTimer t;
   t.start();
-  while (!QString::fromStdString(window->FBoatModelLoaded).endsWith("prawn.obj") && t.elapsed() < 10000)
+  while (!QString::fromStdString(window->BoatNet->FBoatModelLoaded).endsWith("prawn.obj") && t.elapsed() < 10000)
     QApplication::processEvents(QEventLoop::AllEvents, 50);
-  EXPECT_TRUE(QString::fromStdString(window->FBoatModelLoaded).endsWith("prawn.obj"));
-  EXPECT_EQ(window->FBoatBaseScale, (std::array<float, 3>{0.4f, 0.4f, 0.35f}));
-  EXPECT_TRUE(QString::fromStdString(window->FBoatColourFile).endsWith("prawn.col"));
+  EXPECT_TRUE(QString::fromStdString(window->BoatNet->FBoatModelLoaded).endsWith("prawn.obj"));
+  EXPECT_EQ(window->BoatNet->FBoatBaseScale, (std::array<float, 3>{0.4f, 0.4f, 0.35f}));
+  EXPECT_TRUE(QString::fromStdString(window->BoatNet->FBoatColourFile).endsWith("prawn.col"));
 
   // Without the editor installed: its message.
-  window->actHullbrushExecute();
+  window->BoatNet->actHullbrushExecute();
   ASSERT_FALSE(prompts.messages.empty());
   EXPECT_EQ(prompts.messages.back(), "Missing Keelcraft.");
 }
 
 TEST_F(BoatNetTest, NetTypesBuildTheirModelsAndTheNetShowsAndColours) {
-  ASSERT_NE(window->Netform, nullptr);
+  ASSERT_NE(window->BoatNet->Netform, nullptr);
   const float c = float(window->FHeightSource->CellSize);
   struct Case {
     int type;
@@ -151,33 +151,35 @@ TEST_F(BoatNetTest, NetTypesBuildTheirModelsAndTheNetShowsAndColours) {
     SCOPED_TRACE(k.type);
     window->FNetSettings.NetType = k.type;
     HalvorixRecord.UseNetModels = 1;
-    window->BuildNetModel(k.type, 60, 12);
-    EXPECT_FALSE(window->Netform->parts().empty());  // the type's model was read
+    window->BoatNet->BuildNetModel(k.type, 60, 12);
+    EXPECT_FALSE(window->BoatNet->Netform->parts().empty());  // the type's model was read
     EXPECT_EQ(HalvorixRecord.UseNetModels, 0);
-    const float f = window->CurrentCamera() == window->SkyCamera ? window->CameraScaleFactor() : 1;
+    const float f = window->CurrentCamera() == window->SkyCamera ? window->BoatNet->CameraScaleFactor() : 1;
     const TNetRig rig = NetRigFor(k.type, 60, 12, c, f);
-    EXPECT_EQ(window->Netform->scale(), rig.Scale);
-    EXPECT_EQ(window->PortCable->nodes[0], rig.WireNodes[2]);
-    window->ShowNet(false);
-    window->ShowNet(true);
-    EXPECT_TRUE(window->Netform->visible && window->Port_door->visible && window->StarboardCable->visible);
-    EXPECT_EQ(window->PortCableLower->visible, k.lower);
+    EXPECT_EQ(window->BoatNet->Netform->scale(), rig.Scale);
+    EXPECT_EQ(window->BoatNet->PortCable->nodes[0], rig.WireNodes[2]);
+    window->BoatNet->ShowNet(false);
+    window->BoatNet->ShowNet(true);
+    EXPECT_TRUE(window->BoatNet->Netform->visible && window->BoatNet->Port_door->visible &&
+                window->BoatNet->StarboardCable->visible);
+    EXPECT_EQ(window->BoatNet->PortCableLower->visible, k.lower);
   }
-  window->ShowNet(false);
-  EXPECT_FALSE(window->Netform->visible || window->Port_door->visible || window->StarboardCable->visible);
+  window->BoatNet->ShowNet(false);
+  EXPECT_FALSE(window->BoatNet->Netform->visible || window->BoatNet->Port_door->visible ||
+               window->BoatNet->StarboardCable->visible);
 
   struct Colour {
-    TView3Dfrm::TNetColour c;
+    TBoatNetArea::TNetColour c;
     sg::Colour emission, ambient;
   };
   const Colour colours[] = {
-      {TView3Dfrm::TNetColour::Red, {1, 0, 0, 1}, {1, 0, 0, 1}},
-      {TView3Dfrm::TNetColour::Magenta, {1, 0, 1, 1}, {1, 0, 1, 1}},
-      {TView3Dfrm::TNetColour::Normal, {0, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1}},
+      {TBoatNetArea::TNetColour::Red, {1, 0, 0, 1}, {1, 0, 0, 1}},
+      {TBoatNetArea::TNetColour::Magenta, {1, 0, 1, 1}, {1, 0, 1, 1}},
+      {TBoatNetArea::TNetColour::Normal, {0, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1}},
   };
   for (const Colour& k : colours) {
-    window->SetNetColour(k.c);
-    for (sg::LibMaterial* m : window->GLMaterialLibrary2->materials()) {
+    window->BoatNet->SetNetColour(k.c);
+    for (sg::LibMaterial* m : window->BoatNet->GLMaterialLibrary2->materials()) {
       EXPECT_EQ(m->material.emission, k.emission);
       EXPECT_EQ(m->material.ambient, k.ambient);
     }
@@ -190,22 +192,22 @@ TEST_F(BoatNetTest, TheVirtualNetTrailsTheBoatAndIsPublished) {
   window->FNetSettings.Spread = 40;
   window->spnWireOut->setValue(150);
   window->SetNetInUse(true);
-  window->UpdateInfoHUD();
-  EXPECT_TRUE(window->FNetShown);
+  window->BoatNet->UpdateInfoHUD();
+  EXPECT_TRUE(window->BoatNet->FNetShown);
   const QVector3D boat = window->BoatCube->position(), net = window->NetCube->position();
   EXPECT_GT(QVector2D(boat.x() - net.x(), boat.z() - net.z()).length(), 1.0f);
   const TNetSnapshot s = PublishedNet().Read();
   EXPECT_NEAR(s.Latitude, kLat, 0.05);
   EXPECT_NEAR(s.Longitude, kLon, 0.05);
   // The doors lie ahead of the mouth, either side; the wires end at them.
-  EXPECT_GT(window->Port_door->position().x(), 0);
-  EXPECT_LT(window->StarBoard_Door->position().x(), 0);
-  EXPECT_EQ(window->PortCable->nodes[1], window->Port_door->position());
+  EXPECT_GT(window->BoatNet->Port_door->position().x(), 0);
+  EXPECT_LT(window->BoatNet->StarBoard_Door->position().x(), 0);
+  EXPECT_EQ(window->BoatNet->PortCable->nodes[1], window->BoatNet->Port_door->position());
 
   // Recovered: parked 25 units astern and hidden.
   window->SetNetInUse(false);
-  window->UpdateInfoHUD();
-  EXPECT_FALSE(window->FNetShown);
+  window->BoatNet->UpdateInfoHUD();
+  EXPECT_FALSE(window->BoatNet->FNetShown);
   EXPECT_NEAR((window->NetCube->position() - window->BoatCube->position()).length(), 25, 1e-3);
 }
 
@@ -216,7 +218,7 @@ TEST_F(BoatNetTest, ScreenshotOfTheBoatAndTheNet) {
   window->FNetSettings.Opening = 8;
   window->FNetSettings.NetType = kMidwaterTrawl;
   window->FNetSettings.DisplayNetDepth = true;
-  window->BuildNetModel(kMidwaterTrawl, 120, 8);
+  window->BoatNet->BuildNetModel(kMidwaterTrawl, 120, 8);
   window->spnWireOut->setValue(400);
   window->SetNetInUse(true);
   Show();
@@ -224,7 +226,7 @@ TEST_F(BoatNetTest, ScreenshotOfTheBoatAndTheNet) {
   // net falls back, so that the net and its wires lie between it and the boat.
   window->Cameras->SelectCamera(1);
   for (int i = 0; i < 3; ++i) Pass();
-  EXPECT_TRUE(window->hudNetDepth->visible);
+  EXPECT_TRUE(window->BoatNet->hudNetDepth->visible);
   EXPECT_LT(window->NetCube->position().y(), 0);  // in the water
   EXPECT_LT(window->FishingCamera->absolutePosition().z(), window->NetCube->absolutePosition().z());
   for (int i = 0; i < 3; ++i) {
@@ -232,8 +234,8 @@ TEST_F(BoatNetTest, ScreenshotOfTheBoatAndTheNet) {
     QApplication::processEvents();
   }
   // Every object up to the root draws: a hidden parent hides the net.
-  for (const sg::SceneObject* o : {static_cast<const sg::SceneObject*>(window->Netform),
-                                   static_cast<const sg::SceneObject*>(window->StarboardCable)})
+  for (const sg::SceneObject* o : {static_cast<const sg::SceneObject*>(window->BoatNet->Netform),
+                                   static_cast<const sg::SceneObject*>(window->BoatNet->StarboardCable)})
     for (; o; o = o->parent()) EXPECT_TRUE(o->visible) << o->name.toStdString();
   const std::string path = data + "/shot.jpg";
   std::string error;
@@ -357,11 +359,11 @@ TEST_F(BoatNetTest, TheNetDialogDeploysTheVirtualNetAndTheWireBoxDrivesIt) {
   EXPECT_EQ(window->FNetSettings.NetLength, 60);
   EXPECT_EQ(window->spnWireOut->value(), 150);
   EXPECT_FALSE(window->spnWireOut->isHidden());
-  EXPECT_FALSE(window->lblWireOut->isHidden());
-  window->UpdateInfoHUD();
-  EXPECT_TRUE(window->FNetShown);
-  EXPECT_TRUE(window->hudNetDepth->visible);
-  EXPECT_FALSE(window->hudNetDepth->text.isEmpty());
+  EXPECT_FALSE(window->BoatNet->lblWireOut->isHidden());
+  window->BoatNet->UpdateInfoHUD();
+  EXPECT_TRUE(window->BoatNet->FNetShown);
+  EXPECT_TRUE(window->BoatNet->hudNetDepth->visible);
+  EXPECT_FALSE(window->BoatNet->hudNetDepth->text.isEmpty());
   EXPECT_FALSE(window->FInfoRows["Net Spread"].Text.empty());
   EXPECT_EQ(window->FInfoRows["Net Spread"].Text, "40.0m");
 
@@ -369,21 +371,21 @@ TEST_F(BoatNetTest, TheNetDialogDeploysTheVirtualNetAndTheWireBoxDrivesIt) {
   window->spnWireOut->setReadOnly(false);
   window->spnWireOut->setValue(300);
   EXPECT_EQ(d.WireEdit->GetSciIntegerValue(), 300);
-  EXPECT_FALSE(window->spnWireOutKeyPress("+"));
-  EXPECT_TRUE(window->spnWireOutKeyPress("5"));
+  EXPECT_FALSE(window->BoatNet->spnWireOutKeyPress("+"));
+  EXPECT_TRUE(window->BoatNet->spnWireOutKeyPress("5"));
   EXPECT_TRUE(window->tmrSaveWireLenght->isActive());
 
   // The net is taken in: its wire controls go and the net is parked hidden.
   d.CancelBtnClick();
   EXPECT_FALSE(window->FNetInUse);
-  EXPECT_TRUE(window->lblWireOut->isHidden());
-  window->UpdateInfoHUD();
-  EXPECT_FALSE(window->FNetShown);
-  EXPECT_FALSE(window->hudNetDepth->visible);
+  EXPECT_TRUE(window->BoatNet->lblWireOut->isHidden());
+  window->BoatNet->UpdateInfoHUD();
+  EXPECT_FALSE(window->BoatNet->FNetShown);
+  EXPECT_FALSE(window->BoatNet->hudNetDepth->visible);
 
   // Not at the finest map resolution.
   HalvorixRecord.MapResolution = 5;
-  window->btnNetOutClick();
+  window->BoatNet->btnNetOutClick();
   ASSERT_FALSE(prompts.messages.empty());
   EXPECT_EQ(prompts.messages.back(), "Net display not available at max resolution");
 }
@@ -403,21 +405,21 @@ TEST_F(BoatNetTest, AReportedNetPositionPlacesAndColoursTheNet) {
     double cellsSouth;  // of the boat
     uint16_t status2;
     bool follow;
-    TView3Dfrm::TNetColour colour;
+    TBoatNetArea::TNetColour colour;
     bool shown;
     bool parked;  // 25 units astern
     const char* depthRow;
   };
   const Case cases[] = {
-      {"near", 40, 0, true, TView3Dfrm::TNetColour::Normal, true, false, "25.0 m"},
-      {"no depth", 40, 1 << 5, true, TView3Dfrm::TNetColour::Blue, true, false, "No reading"},
-      {"beyond range", 2000, 0, true, TView3Dfrm::TNetColour::Magenta, true, false, "25.0 m"},
-      {"stale", 40, 1 << 4, true, TView3Dfrm::TNetColour::Red, true, true, ""},
-      {"not following", 40, 0, false, TView3Dfrm::TNetColour::Normal, false, true, ""},
+      {"near", 40, 0, true, TBoatNetArea::TNetColour::Normal, true, false, "25.0 m"},
+      {"no depth", 40, 1 << 5, true, TBoatNetArea::TNetColour::Blue, true, false, "No reading"},
+      {"beyond range", 2000, 0, true, TBoatNetArea::TNetColour::Magenta, true, false, "25.0 m"},
+      {"stale", 40, 1 << 4, true, TBoatNetArea::TNetColour::Red, true, true, ""},
+      {"not following", 40, 0, false, TBoatNetArea::TNetColour::Normal, false, true, ""},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    window->SetNetColour(TView3Dfrm::TNetColour::Normal);
+    window->BoatNet->SetNetColour(TBoatNetArea::TNetColour::Normal);
     {
       const QSignalBlocker quiet(window->chkFollow);
       window->chkFollow->setChecked(k.follow);
@@ -426,9 +428,9 @@ TEST_F(BoatNetTest, AReportedNetPositionPlacesAndColoursTheNet) {
     writer.SetFloatChannel(chNetDepth, 25);
     writer.SetFloatChannel(chNetSpread, 44);
     writer.SetStatusWord2(k.status2);
-    window->UpdateInfoHUD();
-    EXPECT_EQ(window->FNetColour, k.colour);
-    EXPECT_EQ(window->FNetShown, k.shown);
+    window->BoatNet->UpdateInfoHUD();
+    EXPECT_EQ(window->BoatNet->FNetColour, k.colour);
+    EXPECT_EQ(window->BoatNet->FNetShown, k.shown);
     const QVector3D net = window->NetCube->position();
     const float astern = QVector2D(boat.x() - net.x(), boat.z() - net.z()).length();
     if (k.parked) {
@@ -438,7 +440,7 @@ TEST_F(BoatNetTest, AReportedNetPositionPlacesAndColoursTheNet) {
       EXPECT_NEAR(net.x(), boat.x(), 1.5);
       EXPECT_LT(net.z(), boat.z());
     } else {
-      EXPECT_NEAR(astern, window->FNetDistance, 0.01);  // at its last distance
+      EXPECT_NEAR(astern, window->BoatNet->FNetDistance, 0.01);  // at its last distance
     }
     EXPECT_EQ(window->FInfoRows["Net Depth"].Text, k.depthRow);
     if (k.shown && !k.parked) EXPECT_EQ(window->FInfoRows["Net Spread"].Text, "44.0m");
@@ -480,13 +482,13 @@ class ITISphereTest : public BoatNetTest {
       writer.SetFloatChannel(chNetDepth, 25);
       writer.SetStatusWord2(0);
       Pass();
-      window->UpdateInfoHUD();
-      ASSERT_TRUE(window->GLITINet->visible);
+      window->BoatNet->UpdateInfoHUD();
+      ASSERT_TRUE(window->BoatNet->GLITINet->visible);
       EXPECT_EQ(window->FNetSettings.SensorPosition, 8);
       // The sensor read as at the mouth puts the net where it was reported.
       float nx = 0, ny = 0;
       window->FHeightSource->LatLongToCell(netLat, kLon, nx, ny);
-      const QVector3D sphere = window->GLITINet->position();
+      const QVector3D sphere = window->BoatNet->GLITINet->position();
       const double ahead = 90 / k / c;
       const double h = heading * M_PI / 180;
       EXPECT_NEAR(sphere.x(), -nx - ahead * std::sin(h), 0.05);
@@ -495,8 +497,8 @@ class ITISphereTest : public BoatNetTest {
                   window->DepthToSceneHeight(-25) + s / c - window->DepthToSceneHeight(s), 1e-3);
       // Unticked, the sphere goes.
       item->setChecked(false);
-      window->UpdateInfoHUD();
-      EXPECT_FALSE(window->GLITINet->visible);
+      window->BoatNet->UpdateInfoHUD();
+      EXPECT_FALSE(window->BoatNet->GLITINet->visible);
     }
   }
 };
@@ -562,7 +564,7 @@ TEST_F(BoatNetTest, NotusWireOutAndCatchSensorRows) {
     writer.SetChannelValue(25, k.ch25);
     writer.SetChannelValue(32, k.ch32);
     writer.SetChannelValue(36, k.ch36);
-    window->UpdateInfoHUD();
+    window->BoatNet->UpdateInfoHUD();
     EXPECT_EQ(window->FInfoRows["Catch Sensors"].Text, k.row);
     if (k.wireOut != 0) {
       EXPECT_EQ(window->spnWireOut->value(), k.wireOut);
@@ -578,7 +580,7 @@ TEST_F(BoatNetTest, NotusWireOutAndCatchSensorRows) {
 }
 
 TEST_F(BoatNetTest, TerrainMatchingColoursBlinkAndCarry) {
-  using C = TView3Dfrm::TNetColour;
+  using C = TBoatNetArea::TNetColour;
   struct Case {
     const char* what;
     std::vector<int> states;
@@ -595,11 +597,11 @@ TEST_F(BoatNetTest, TerrainMatchingColoursBlinkAndCarry) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    window->SetNetColour(C::Normal);
-    window->FMatchCarryCount = window->FBlinkCount = 0;
+    window->BoatNet->SetNetColour(C::Normal);
+    window->BoatNet->FMatchCarryCount = window->BoatNet->FBlinkCount = 0;
     for (size_t i = 0; i < k.states.size(); ++i) {
-      window->StepMatchColour(k.states[i]);
-      EXPECT_EQ(window->FNetColour, k.colours[i]) << "update " << i;
+      window->BoatNet->StepMatchColour(k.states[i]);
+      EXPECT_EQ(window->BoatNet->FNetColour, k.colours[i]) << "update " << i;
     }
   }
 }
@@ -628,11 +630,11 @@ TEST_F(BoatNetTest, TheMatchedNetGoesToThePlotterBlockForAnotherProgram) {
     Fix(North(kLat, i), kLon, 34);
     Pass();
     QApplication::processEvents();
-    states.push_back(window->FNetMatchState);
+    states.push_back(window->BoatNet->FNetMatchState);
   }
   std::string seen;
   for (int st : states) seen += std::to_string(st);
-  ASSERT_TRUE(window->FNetShown) << seen;
+  ASSERT_TRUE(window->BoatNet->FNetShown) << seen;
   const TNetSnapshot s = PublishedNet().Read();
   ASSERT_NE(s.Latitude, 0);
   EXPECT_LT(s.Latitude, North(kLat, 40));  // astern of the boat heading north
@@ -672,21 +674,21 @@ TEST_F(BoatNetTest, TheTrawlWindowAndTheWireLabel) {
   QAction* info = MenuItem(*window, "Display Trawl Info");
   ASSERT_NE(info, nullptr);
   info->trigger();
-  ASSERT_TRUE(window->frmNetInfo);
-  EXPECT_TRUE(window->frmNetInfo->isVisible());
-  EXPECT_TRUE(window->frmNetInfo->DarkMode());
+  ASSERT_TRUE(window->BoatNet->frmNetInfo);
+  EXPECT_TRUE(window->BoatNet->frmNetInfo->isVisible());
+  EXPECT_TRUE(window->BoatNet->frmNetInfo->DarkMode());
   EXPECT_TRUE(info->isChecked());
-  window->UpdateInfoHUD();
-  EXPECT_EQ(window->frmNetInfo->lblSpread->text().toStdString().find("40"), 0u)
-      << window->frmNetInfo->lblSpread->text().toStdString();
-  EXPECT_FALSE(window->frmNetInfo->lblLat->text().isEmpty());
+  window->BoatNet->UpdateInfoHUD();
+  EXPECT_EQ(window->BoatNet->frmNetInfo->lblSpread->text().toStdString().find("40"), 0u)
+      << window->BoatNet->frmNetInfo->lblSpread->text().toStdString();
+  EXPECT_FALSE(window->BoatNet->frmNetInfo->lblLat->text().isEmpty());
   // Closing it unticks the item; the next click makes a new one.
-  window->frmNetInfo->close();
+  window->BoatNet->frmNetInfo->close();
   QApplication::processEvents();
   EXPECT_FALSE(info->isChecked());
-  EXPECT_FALSE(window->frmNetInfo);
+  EXPECT_FALSE(window->BoatNet->frmNetInfo);
   info->trigger();
-  EXPECT_TRUE(window->frmNetInfo && window->frmNetInfo->isVisible());
+  EXPECT_TRUE(window->BoatNet->frmNetInfo && window->BoatNet->frmNetInfo->isVisible());
   info->trigger();
   EXPECT_FALSE(info->isChecked());
 
@@ -695,9 +697,9 @@ TEST_F(BoatNetTest, TheTrawlWindowAndTheWireLabel) {
   ASSERT_NE(wire, nullptr);
   wire->trigger();
   EXPECT_TRUE(ReadUserBool("DisplayWireData", false, false));
-  EXPECT_TRUE(window->HUDWire->visible);
+  EXPECT_TRUE(window->BoatNet->HUDWire->visible);
   window->SetNetInUse(false);
-  EXPECT_FALSE(window->HUDWire->visible);
+  EXPECT_FALSE(window->BoatNet->HUDWire->visible);
 }
 
 TEST_F(BoatNetTest, TheFollowCameraFramesBoatAndNetAndOnlyBacksAway) {
@@ -707,20 +709,20 @@ TEST_F(BoatNetTest, TheFollowCameraFramesBoatAndNetAndOnlyBacksAway) {
   window->FishingCamera->setPosition(0, 15, -15);
   const QVector3D boat(0, 0, 0);
   QVector3D target;
-  window->PlaceFollowCamera(boat, {0, -6, -40}, window->FishingCamera, target);
+  window->BoatNet->PlaceFollowCamera(boat, {0, -6, -40}, window->FishingCamera, target);
   EXPECT_EQ(target, QVector3D(0, -3, -20));
   EXPECT_FLOAT_EQ(window->Cameras->FFollowDistance, 40);
   EXPECT_FLOAT_EQ(window->FishingCamera->position().z(), -40);
   // A nearer net leaves the camera where it is.
-  window->PlaceFollowCamera(boat, {0, -6, -20}, window->FishingCamera, target);
+  window->BoatNet->PlaceFollowCamera(boat, {0, -6, -20}, window->FishingCamera, target);
   EXPECT_FLOAT_EQ(window->FishingCamera->position().z(), -40);
   // Without the net the target stays at the boat's height.
   window->FNetInUse = false;
-  window->PlaceFollowCamera(boat, {0, -6, -20}, window->FishingCamera, target);
+  window->BoatNet->PlaceFollowCamera(boat, {0, -6, -20}, window->FishingCamera, target);
   EXPECT_EQ(target.y(), 0);
   // Another camera in use: the target is the sky cube's.
   window->GLSceneViewer1->camera = window->SkyCamera;
-  window->PlaceFollowCamera(boat, {0, -6, -20}, window->FishingCamera, target);
+  window->BoatNet->PlaceFollowCamera(boat, {0, -6, -20}, window->FishingCamera, target);
   EXPECT_EQ(target, window->SkyCube->position());
 }
 

@@ -690,7 +690,7 @@ TEST_F(CameraTest, WindowKeysHelpBoatSizeWireOutDebugAndRecording) {
   Click(view, Qt::Key_Underscore, Qt::ShiftModifier, "_");
   EXPECT_NEAR(window->FBoatScale[0], base[0] / 1.5f, 1e-5);
   Click(view, Qt::Key_R, Qt::ShiftModifier, "R");
-  EXPECT_EQ(window->FBoatScale, window->FBoatBaseScale);
+  EXPECT_EQ(window->FBoatScale, window->BoatNet->FBoatBaseScale);
   Key(view, QEvent::KeyRelease, Qt::Key_B, Qt::ShiftModifier, "B");
 
   // Shift + D + B shows the debug menu with its warning, and hides it again.
@@ -774,7 +774,7 @@ TEST_F(CameraTest, FrontCameraShowsTheBoatFromAhead) {
     Pass();
     QCoreApplication::processEvents();
   }
-  ASSERT_FALSE(window->FBoatModelLoaded.empty());
+  ASSERT_FALSE(window->BoatNet->FBoatModelLoaded.empty());
   window->Cameras->SelectCamera(7);
   for (int i = 0; i < 4; ++i) {
     Pass();
@@ -786,7 +786,7 @@ TEST_F(CameraTest, FrontCameraShowsTheBoatFromAhead) {
   shot.save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/front_camera.png"));
 
   // The camera stands ahead of the bow, which it sees.
-  const sg::FreeForm& boat = *window->BoatForm;
+  const sg::FreeForm& boat = *window->BoatNet->BoatForm;
   const QVector3D bow = boat.localMatrix().map(QVector3D(0, 0, boat.boxMax().z()));
   EXPECT_GT(window->AtBottomCamera->position().z(), bow.z());
   QPointF at;

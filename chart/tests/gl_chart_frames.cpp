@@ -107,7 +107,7 @@ TEST_F(ChartFramesTest, AFrameDrawnOnChangeShowsWhatAForcedFrameShows) {
        }},
       {"a mark made beside the boat",
        [this] {
-         window->RescaleToCamera();  // marks sized for the camera, as after a zoom
+         window->BoatNet->RescaleToCamera();  // marks sized for the camera, as after a zoom
          QVector3D at = window->BoatCube->absolutePosition() + QVector3D(30, 0, 20);
          at.setY(window->TerrainRenderer1->InterpolatedHeight(at));
          TMarkRecord record;

@@ -537,7 +537,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   ASSERT_NE(window->ViewModes->MapView, nullptr);
   ASSERT_TRUE(window->ViewModes->MapView->Docked);
   // The net deployed through its dialog.
-  window->btnNetOutClick();
+  window->BoatNet->btnNetOutClick();
   ASSERT_NE(window->NetFrm, nullptr);
   TNetFrm& net = *window->NetFrm;
   net.cbxNetOpt->setCurrentIndex(0);
@@ -687,8 +687,8 @@ TEST_F(ChartSettingsTest, ShowSetsThePlotterButtonTheMarksLockTheDepthTickAndThe
     // The model depth text.
     EXPECT_EQ(window->mnuDisplayDepth->isChecked(), c.stored);
     EXPECT_EQ(window->hudBoatDepth->visible, c.stored);
-    EXPECT_EQ(window->mnuDisplayWireout->isChecked(), c.stored);
-    EXPECT_FALSE(window->lblWireOut->isVisible());  // until a net is out
+    EXPECT_EQ(window->BoatNet->mnuDisplayWireout->isChecked(), c.stored);
+    EXPECT_FALSE(window->BoatNet->lblWireOut->isVisible());  // until a net is out
     // The wire frame.
     EXPECT_EQ(window->mnuWireFrame->isChecked(), c.stored);
     EXPECT_EQ(window->GLMaterialLibrary1->find("shader")->material.polygonMode == sg::PolygonMode::Fill, !c.stored);

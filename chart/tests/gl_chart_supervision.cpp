@@ -445,7 +445,7 @@ TEST_F(ChartSupervisionTest, RescaleAfterAZoomFollowsTheCamera) {
   Start();
   window->GLSceneViewer1->camera = window->SkyCamera;
   window->SkyCamera->setPosition(0, 300, -300);
-  const float a = window->CameraScaleFactor();
+  const float a = window->BoatNet->CameraScaleFactor();
   ASSERT_GT(a, 5);
   ASSERT_NE(window->MarksCube, nullptr);
   auto* mark = window->MarksCube->addNew<sg::Sprite>("plotterMark");
@@ -463,8 +463,8 @@ TEST_F(ChartSupervisionTest, RescaleAfterAZoomFollowsTheCamera) {
     EXPECT_NEAR(arrow.scale().x(), 0.3f * a, 1e-4);
     EXPECT_FLOAT_EQ(arrow.scale().z(), 1);
     EXPECT_NEAR(arrow.position().z(), arrow.height * 0.5f, 1e-3);
-    if (window->BoatForm) {
-      const QVector3D shown = window->BoatForm->scale() * window->BoatCube->scale();
+    if (window->BoatNet->BoatForm) {
+      const QVector3D shown = window->BoatNet->BoatForm->scale() * window->BoatCube->scale();
       EXPECT_NEAR(shown.x(), window->FBoatScale[0] * a, 1e-4);
     }
   }
@@ -481,7 +481,7 @@ TEST_F(ChartSupervisionTest, SearchSectorAndHeadingHistoryOfTheMatchedNet) {
   window->FNetSettings.NetOption = 1;
   auto* net = new TNetFrm(*window, window.get());
   net->chkSearchArea->setChecked(true);
-  window->FNetSensorData.NetDepth = 40;
+  window->BoatNet->FNetSensorData.NetDepth = 40;
   window->FCourse = 0;
   for (int i = 0; i <= scene::TNetMatcher::kHeadings; ++i) {
     window->FCourse = i < scene::TNetMatcher::kHeadings ? 0 : 30;
@@ -490,10 +490,10 @@ TEST_F(ChartSupervisionTest, SearchSectorAndHeadingHistoryOfTheMatchedNet) {
   }
   // A turn to starboard over the last twenty minutes.
   EXPECT_EQ(scene::NetMatcher().TurningIndicator(), 2);
-  ASSERT_NE(window->GLSearchArea, nullptr);
-  EXPECT_TRUE(window->GLSearchArea->visible);
-  ASSERT_EQ(window->GLSearchArea->nodes.size(), size_t(2 * (60 + 18 + 1) + 1));
-  for (const QVector3D& n : window->GLSearchArea->nodes)
+  ASSERT_NE(window->BoatNet->GLSearchArea, nullptr);
+  EXPECT_TRUE(window->BoatNet->GLSearchArea->visible);
+  ASSERT_EQ(window->BoatNet->GLSearchArea->nodes.size(), size_t(2 * (60 + 18 + 1) + 1));
+  for (const QVector3D& n : window->BoatNet->GLSearchArea->nodes)
     EXPECT_NEAR(n.y(), window->DepthToSceneHeight(-40), 1e-4);
   // Other net systems feed no headings and show no sector.
   window->FNetSettings.NetOption = 0;
@@ -501,13 +501,13 @@ TEST_F(ChartSupervisionTest, SearchSectorAndHeadingHistoryOfTheMatchedNet) {
   window->Supervision->FSecondsCounter = 19;
   window->Supervision->tmrOneSecTimer();
   EXPECT_EQ(scene::NetMatcher().TurningIndicator(), 2);
-  EXPECT_FALSE(window->GLSearchArea->visible);
+  EXPECT_FALSE(window->BoatNet->GLSearchArea->visible);
   window->FNetSettings.NetOption = 1;
   window->Supervision->tmrOneSecTimer();
-  EXPECT_TRUE(window->GLSearchArea->visible);
+  EXPECT_TRUE(window->BoatNet->GLSearchArea->visible);
   net->chkSearchArea->setChecked(false);
   window->Supervision->tmrOneSecTimer();
-  EXPECT_FALSE(window->GLSearchArea->visible);
+  EXPECT_FALSE(window->BoatNet->GLSearchArea->visible);
 }
 
 // The trawl information window: range and bearing from the boat to the net,
@@ -517,7 +517,7 @@ TEST_F(ChartSupervisionTest, TrawlInformationRangeAndBearing) {
   auto* info = new TfrmNetInfo(*window, window.get());
   window->FNetInUse = true;
   window->FCourse = 12;
-  const QVector3D boat = (window->BoatForm ? static_cast<sg::SceneObject*>(window->BoatForm) : window->BoatCube)
+  const QVector3D boat = (window->BoatNet->BoatForm ? static_cast<sg::SceneObject*>(window->BoatNet->BoatForm) : window->BoatCube)
                              ->absolutePosition();
   const double cell = window->FHeightSource->CellSize;
   const double k = std::cos(kLat * M_PI / 180);  // Mercator cells to metres
@@ -529,7 +529,7 @@ TEST_F(ChartSupervisionTest, TrawlInformationRangeAndBearing) {
     SCOPED_TRACE(c.bearing);
     const QVector3D at(boat.x() - c.east, window->NetCube->absolutePosition().y(), boat.z() + c.north);
     window->NetCube->setPosition(window->NetCube->position() + (at - window->NetCube->absolutePosition()));
-    window->UpdateNetInfoWindow();
+    window->BoatNet->UpdateNetInfoWindow();
     EXPECT_NEAR(info->Bearing(), c.bearing, 1);
     EXPECT_NEAR(info->Range(), 20 * cell * k, 20 * cell * k * 0.03);
     EXPECT_NEAR(info->COG(), 12, 1e-6);
@@ -537,7 +537,7 @@ TEST_F(ChartSupervisionTest, TrawlInformationRangeAndBearing) {
   // Beyond the raster's extent: a new range, the old bearing.
   const float far = float(ConfigRecord.GridSize) * 1.5f;
   window->NetCube->setPosition(window->NetCube->position() + QVector3D(0, 0, -far - 20));
-  window->UpdateNetInfoWindow();
+  window->BoatNet->UpdateNetInfoWindow();
   EXPECT_GT(info->Range(), cell * ConfigRecord.GridSize * k);
   EXPECT_NEAR(info->Bearing(), 45, 1);
 }

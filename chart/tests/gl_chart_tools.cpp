@@ -322,7 +322,7 @@ TEST_F(ChartToolsTest, TheApplyNetDialogShowsAndFollowsTheDepthUnit) {
   ASSERT_EQ(DepthUnit, 2);
   window->FNetSettings.NetLength = 60;
   window->FNetSettings.Sweep = 100;
-  window->btnNetOutClick();
+  window->BoatNet->btnNetOutClick();
   ASSERT_NE(window->NetFrm, nullptr);
   TNetFrm& net = *window->NetFrm;
   EXPECT_TRUE(net.isVisible());

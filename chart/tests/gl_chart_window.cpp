@@ -800,7 +800,7 @@ TEST_F(ChartWindowTest, TheToolRowWrapsRatherThanCutCaptions) {
   window->FormShow();
   // The net out: the wire-out box and its labels join the row.
   window->SetNetInUse(true);
-  ASSERT_TRUE(window->lblWireOut && window->lblWireUnit);
+  ASSERT_TRUE(window->BoatNet->lblWireOut && window->BoatNet->lblWireUnit);
   const char* dir = std::getenv("HX_TEST_SHOTS");
   const std::string out = dir ? dir : data;
   int lastHeight = 0;
@@ -828,11 +828,11 @@ TEST_F(ChartWindowTest, TheToolRowWrapsRatherThanCutCaptions) {
                                                                       cams.btnNorth, cams.btnAcceptPos})
       EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
     // The wire out reads as one: label, box, unit, side by side.
-    for (QWidget* w : std::initializer_list<QWidget*>{window->lblWireOut, window->spnWireOut, window->lblWireUnit})
+    for (QWidget* w : std::initializer_list<QWidget*>{window->BoatNet->lblWireOut, window->spnWireOut, window->BoatNet->lblWireUnit})
       EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
-    EXPECT_LT(window->lblWireOut->geometry().right(), window->spnWireOut->x());
-    EXPECT_LT(window->spnWireOut->geometry().right(), window->lblWireUnit->x());
-    EXPECT_EQ(window->lblWireOut->geometry().center().y(), window->lblWireUnit->geometry().center().y());
+    EXPECT_LT(window->BoatNet->lblWireOut->geometry().right(), window->spnWireOut->x());
+    EXPECT_LT(window->spnWireOut->geometry().right(), window->BoatNet->lblWireUnit->x());
+    EXPECT_EQ(window->BoatNet->lblWireOut->geometry().center().y(), window->BoatNet->lblWireUnit->geometry().center().y());
     // The version text keeps to the right-hand end of its row.
     EXPECT_GE(window->lblVersion->geometry().right(), bar.right() - 8);
     const int rowHeight = window->Cameras->btnNorth->height();

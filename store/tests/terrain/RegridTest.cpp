@@ -281,6 +281,40 @@ TEST_F(RegridTest, TheShadedReliefIsRebuiltAfterMoreThanRegridsPerShading) {
   hds->LoaderState = 2;
 }
 
+TEST_F(RegridTest, TheReliefRedrawnWhereRegridsChangedHeightsIsTheWholeReliefRedrawn) {
+  for (int x = 0; x < N; ++x)
+    for (int y = 0; y < N; ++y) hds->Heights(x, y) = int16_t(-1000 - 10 * x);
+  hds->RegridsPerShading = 1;
+  hds->MakeNormal();
+  auto firstDifference = [](const QImage& a, const QImage& b) -> std::string {
+    if (a.size() != b.size()) return "sizes differ";
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        if (a.pixel(x, y) != b.pixel(x, y)) return "pixel " + std::to_string(x) + ", " + std::to_string(y);
+    return "";
+  };
+  // Soundings inside the raster's range keep the relief's scale, so only
+  // around the two windows since the last relief is it redrawn; the last,
+  // far deeper, changes the scale. Windows cut at the raster's far edges too.
+  const struct {
+    int x, y;
+    float depth;
+  } soundings[] = {{20, 20, -1300}, {40, 44, -1250}, {44, 40, -1500}, {8, 50, -1100},
+                   {61, 8, -1600},  {30, 62, -1400}, {10, 10, -1200}, {32, 32, -3000}};
+  int shaded = 0;
+  for (const auto& s : soundings) {
+    SCOPED_TRACE(std::to_string(s.x) + ", " + std::to_string(s.y));
+    hds->InsertDepthPoint(PointAt(s.x, s.y, s.depth));
+    const Box box = BoxOf(s.x - 8, s.y - 8, s.x + 8, s.y + 8);
+    if (!hds->ReGridRaster(box.west, box.east, box.south, box.north)) continue;
+    ++shaded;
+    const QImage drawn = hds->ShadedRelief.copy();
+    hds->MakeNormal();
+    EXPECT_EQ(firstDifference(drawn, hds->ShadedRelief), "");
+  }
+  EXPECT_EQ(shaded, 4);
+}
+
 TEST_F(RegridTest, RoughnessAndHardnessGoToTheirOwnRasters) {
   TDepthPoint p = PointAt(32, 32, 0);
   hds->InsertRHPoint({p.x, p.y, 120, 30});
@@ -364,6 +398,24 @@ TEST(WindowDepthGrid, IsTheWindowDriverOverEveryPointSumForSum) {
           for (int i = 1; i <= s + 1; ++i)
             for (int j = 1; j <= s + 1; ++j) ASSERT_EQ(got->Cell(i, j), expected->Cell(i, j)) << i << ", " << j;
         }
+        // Only some nodes wanted (a re-grid blends the window's part of a
+        // larger grid): those are the same sums, with or without buckets.
+        TPointBuckets buckets;
+        buckets.Rebuild(pts, TKVTBitmapHDS::RegridBucketMetres(s, 20));
+        const TNodeBox boxes[] = {{s / 4 + 1, 3 * s / 4 + 2, s / 4 + 1, 3 * s / 4 + 2},
+                                  {1, 2, s, s + 1},
+                                  {s / 2 + 1, s / 2 + 1, 1, s + 1},
+                                  {s + 1, s + 1, s / 2, s / 2 + 1}};
+        for (const TNodeBox& box : boxes)
+          for (TPointBuckets* from : {static_cast<TPointBuckets*>(nullptr), &buckets}) {
+            SCOPED_TRACE("nodes " + std::to_string(box.ilo) + ".." + std::to_string(box.ihi) + " by " +
+                         std::to_string(box.jlo) + ".." + std::to_string(box.jhi) + (from ? ", buckets" : ""));
+            got = TKVTBitmapHDS::WindowDepthGrid(pts, s, bs, start, smooth, from, &box);
+            ASSERT_EQ(got->Cols(), s + 1);
+            for (int i = box.ilo; i <= box.ihi; ++i)
+              for (int j = box.jlo; j <= box.jhi; ++j)
+                ASSERT_EQ(got->Cell(i, j), expected->Cell(i, j)) << i << ", " << j;
+          }
       }
     }
 }

@@ -1,4 +1,4 @@
-// The chart window's boat and net models and the net display.
+// The chart window's boat and net models and where the net goes each frame.
 #include <QCheckBox>
 #include <QMatrix4x4>
 #include <QFileInfo>
@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chart/BoatNetArea.h"
+
+#include <QSpinBox>
+#include <QTimer>
+
 #include "chart/BoatNetGeometry.h"
-#include "chart/View3D.h"
 #include "controls/Prompt.h"
 #include "controls/IASciEdit.h"
 #include "foundation/Format.h"
@@ -21,7 +25,6 @@
 #include "foundation/UnitConversion.h"
 #include "platform/CaseFs.h"
 #include "scene/GLTerrainRenderer.h"
-#include "scene/MarksLines.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/FreeForm.h"
 #include "scenegraph/Material.h"
@@ -45,35 +48,43 @@ QVector3D Divided(const QVector3D& v, const QVector3D& by) {
   return {d(v.x(), by.x()), d(v.y(), by.y()), d(v.z(), by.z())};
 }
 
-sg::Colour NetColourValue(TView3Dfrm::TNetColour c) {
+sg::Colour NetColourValue(TBoatNetArea::TNetColour c) {
   switch (c) {
-    case TView3Dfrm::TNetColour::Red: return {1, 0, 0, 1};
-    case TView3Dfrm::TNetColour::Blue: return {0, 0, 1, 1};
-    case TView3Dfrm::TNetColour::Magenta: return {1, 0, 1, 1};
-    case TView3Dfrm::TNetColour::Orange: return {1, 0.25f, 0, 1};
-    case TView3Dfrm::TNetColour::Green: return {0, 0.5f, 0, 1};
+    case TBoatNetArea::TNetColour::Red: return {1, 0, 0, 1};
+    case TBoatNetArea::TNetColour::Blue: return {0, 0, 1, 1};
+    case TBoatNetArea::TNetColour::Magenta: return {1, 0, 1, 1};
+    case TBoatNetArea::TNetColour::Orange: return {1, 0.25f, 0, 1};
+    case TBoatNetArea::TNetColour::Green: return {0, 0.5f, 0, 1};
     default: return {0, 0, 0, 1};
   }
 }
 
 }  // namespace
 
+TBoatNetArea::TBoatNetArea(TChartContext& ctx, TNeeds& needs, QSpinBox* wireOut, QTimer* saveWireTimer)
+    : ctx_(ctx), needs_(needs) {
+  spnWireOut = wireOut;
+  tmrSaveWireLenght = saveWireTimer;
+}
+
+TBoatNetArea::~TBoatNetArea() = default;
+
 // ---- boat -------------------------------------------------------------------
 
-void TView3Dfrm::LoadBoatModel() { LoadBoatModel(HalvorixRecord.BoatModelPath); }
+void TBoatNetArea::LoadBoatModel() { LoadBoatModel(ctx_.Settings->BoatModelPath); }
 
-void TView3Dfrm::LoadBoatModel(const std::string& requested) {
-  if (!BoatCube) return;
+void TBoatNetArea::LoadBoatModel(const std::string& requested) {
+  if (!ctx_.Parts.BoatCube) return;
   std::string path = ResolveCase(requested);
   if (!FileExists(path)) {
     path = ResolveCase(ConfigRecord.InstallPath + "/boats/fishingboats/trawler.obj");
     // Without a file the current model stays.
     if (!FileExists(path)) return;
   }
-  HalvorixRecord.BoatModelPath = path;
+  ctx_.Settings->BoatModelPath = path;
   if (!MLBoats) MLBoats = std::make_unique<sg::MaterialLibrary>();
   if (!BoatForm) {
-    BoatForm = BoatCube->addNew<sg::FreeForm>("BoatForm");
+    BoatForm = ctx_.Parts.BoatCube->addNew<sg::FreeForm>("BoatForm");
     BoatForm->materialLibrary = MLBoats.get();
   }
   // A file that does not load keeps the boat that was there.
@@ -92,8 +103,8 @@ void TView3Dfrm::LoadBoatModel(const std::string& requested) {
   FBoatModelLoaded = path;
   // The stand-in hull goes once a model is there.
   for (const char* name : {"BoatHull", "BoatBow"})
-    if (sg::SceneObject* o = BoatCube->findChild(name)) o->visible = false;
-  BoatModel = BoatForm;
+    if (sg::SceneObject* o = ctx_.Parts.BoatCube->findChild(name)) o->visible = false;
+  ctx_.Parts.BoatModel = BoatForm;
 
   // Colours of "mat1" .. "mat5".
   const std::string colourFile = WithExtension(path, ".col");
@@ -114,14 +125,14 @@ void TView3Dfrm::LoadBoatModel(const std::string& requested) {
   TBoatPlacement placement = DefaultBoatPlacement(path);
   ApplyBoatPlacementFile(WithExtension(path, ".bcfg"), placement);
   FBoatBaseScale = {placement.Scale.x(), placement.Scale.y(), placement.Scale.z()};
-  FBoatScale = FBoatBaseScale;
-  const QVector3D cube = BoatCube->scale();
+  ctx_.State.FBoatScale = FBoatBaseScale;
+  const QVector3D cube = ctx_.Parts.BoatCube->scale();
   BoatForm->resetRotations();
   BoatForm->setDirection(placement.Direction);
   BoatForm->setUp(placement.Up);
   BoatForm->setPosition(Divided(placement.Position, cube));
-  DCFromBoat->setPosition(Divided(placement.FromBoatTarget, cube));
-  DCUnderBoat->setPosition(Divided(placement.UnderBoatTarget, cube));
+  ctx_.Parts.DCFromBoat->setPosition(Divided(placement.FromBoatTarget, cube));
+  ctx_.Parts.DCUnderBoat->setPosition(Divided(placement.UnderBoatTarget, cube));
   // The front camera stands ahead of this model's bow, at its own scale.
   {
     BoatForm->setScale(Divided(placement.Scale, cube));
@@ -130,67 +141,59 @@ void TView3Dfrm::LoadBoatModel(const std::string& requested) {
     float bow = -1e9f;
     for (int i = 0; i < 8; ++i)
       bow = std::max(bow, m.map(QVector3D(i & 1 ? b.x() : a.x(), i & 2 ? b.y() : a.y(), i & 4 ? b.z() : a.z())).z());
-    AtBottomCamera->setPosition(FrontCameraPosition(bow));
+    ctx_.Parts.AtBottomCamera->setPosition(FrontCameraPosition(bow));
   }
   ScaleBoat(3);  // the model's own scale, under the view's factor
   BoatForm->structureChanged();
   // "Reset" returns to the cameras as placed for this boat.
-  Cameras->SaveCameraPreset(1, *FishingCamera);
-  Cameras->SaveCameraPreset(2, *SkyCamera);
-  Cameras->SaveCameraPreset(3, *FromBoatCamera);
-  Cameras->SaveCameraPreset(4, *UnderBoatCamera);
-  Cameras->SaveCameraPreset(5, *BehindCamera);
-  Cameras->SaveCameraPreset(6, *NetCamera);
-  Cameras->SaveCameraPreset(7, *AtBottomCamera);
+  needs_.SaveCameraPresets();
 }
 
-float TView3Dfrm::CameraScaleFactor() const {
-  if (CurrentCamera() != SkyCamera || !SkyCamera || !SkyCamera->target) return 1;
-  return SkyCameraScaleFactor((SkyCamera->absolutePosition() - SkyCamera->target->absolutePosition()).length());
+float TBoatNetArea::CameraScaleFactor() const {
+  if (needs_.CurrentCamera() != ctx_.Parts.SkyCamera || !ctx_.Parts.SkyCamera || !ctx_.Parts.SkyCamera->target)
+    return 1;
+  return SkyCameraScaleFactor(
+      (ctx_.Parts.SkyCamera->absolutePosition() - ctx_.Parts.SkyCamera->target->absolutePosition()).length());
 }
 
-void TView3Dfrm::RescaleToCamera() {
+void TBoatNetArea::RescaleToCamera() {
   const float a = CameraScaleFactor();
-  if (BoatForm && BoatCube) {
+  if (BoatForm && ctx_.Parts.BoatCube) {
     // The model hangs under BoatCube: its own scale is what remains after the cube's.
-    const QVector3D want = QVector3D(FBoatScale[0], FBoatScale[1], FBoatScale[2]) * a;
-    const QVector3D cube = BoatCube->scale();
+    const QVector3D want = QVector3D(ctx_.State.FBoatScale[0], ctx_.State.FBoatScale[1], ctx_.State.FBoatScale[2]) * a;
+    const QVector3D cube = ctx_.Parts.BoatCube->scale();
     auto d = [](float v, float by) { return by != 0 ? v / by : v; };
     BoatForm->setScale(QVector3D(d(want.x(), cube.x()), d(want.y(), cube.y()), d(want.z(), cube.z())));
   }
-  if (GLHeadingVector) {
-    GLHeadingVector->setScale(QVector3D(0.3f * a, GLHeadingVector->scale().y(), 1));
-    GLHeadingVector->setPosition(GLHeadingVector->position().x(), GLHeadingVector->position().y(),
-                                 GLHeadingVector->height * 0.5f * GLHeadingVector->scale().z());
+  if (ctx_.Parts.GLHeadingVector) {
+    ctx_.Parts.GLHeadingVector->setScale(QVector3D(0.3f * a, ctx_.Parts.GLHeadingVector->scale().y(), 1));
+    ctx_.Parts.GLHeadingVector->setPosition(
+        ctx_.Parts.GLHeadingVector->position().x(), ctx_.Parts.GLHeadingVector->position().y(),
+        ctx_.Parts.GLHeadingVector->height * 0.5f * ctx_.Parts.GLHeadingVector->scale().z());
   }
-  if (FNetInUse) ApplyNetSettings();
-  if (MarksLines) MarksLines->SetMarkScale(a);
-  if (MarksCube) {
-    const float c = a * (HalvorixRecord.PlotterMarkSize != 0 ? float(HalvorixRecord.PlotterMarkSize) : 0.5f);
-    for (int i = MarksCube->childCount() - 1; i >= 0; --i) {
-      sg::SceneObject* mark = MarksCube->child(i);
-      const QVector3D unit = mark->scale().normalized();
-      mark->setScale(unit * c);
-    }
-  }
-  FRescaleRequest = false;
+  if (ctx_.State.FNetInUse) ApplyNetSettings();
+  needs_.ScaleMarks(a);
+  needs_.ScalePlotterMarks(a);
+  ctx_.State.FRescaleRequest = false;
 }
 
-void TView3Dfrm::ScaleBoat(int mode) {
-  FBoatScale = ScaledBoat(mode, FBoatScale, FBoatBaseScale);
-  if (!BoatForm || !BoatCube) return;
+void TBoatNetArea::ScaleBoat(int mode) {
+  ctx_.State.FBoatScale = ScaledBoat(mode, ctx_.State.FBoatScale, FBoatBaseScale);
+  if (!BoatForm || !ctx_.Parts.BoatCube) return;
   const float f = CameraScaleFactor();
-  BoatForm->setScale(Divided(QVector3D(FBoatScale[0], FBoatScale[1], FBoatScale[2]) * f, BoatCube->scale()));
+  BoatForm->setScale(
+      Divided(QVector3D(ctx_.State.FBoatScale[0], ctx_.State.FBoatScale[1], ctx_.State.FBoatScale[2]) * f,
+              ctx_.Parts.BoatCube->scale()));
 }
 
-void TView3Dfrm::BoatChangedMessage() {
+void TBoatNetArea::BoatChangedMessage() {
   std::string path;
   GetBoatModelPath(false, false, path);
-  HalvorixRecord.BoatModelPath = path;
+  ctx_.Settings->BoatModelPath = path;
   LoadBoatModel(path);
 }
 
-void TView3Dfrm::actHullbrushExecute() {
+void TBoatNetArea::actHullbrushExecute() {
   const std::string program = ResolveCase(ConfigRecord.InstallPath + "/keelcraft");
   if (!FileExists(program) || !QProcess::startDetached(QString::fromStdString(program), {})) {
     ShowMessage(PromptIcon::Information, "Missing Keelcraft.");
@@ -199,25 +202,25 @@ void TView3Dfrm::actHullbrushExecute() {
 
 // ---- net --------------------------------------------------------------------
 
-void TView3Dfrm::BuildNetModel() {
-  BuildNetModel(FNetSettings.NetType, FNetSettings.NetLength, FNetSettings.Opening);
+void TBoatNetArea::BuildNetModel() {
+  BuildNetModel(ctx_.State.FNetSettings.NetType, ctx_.State.FNetSettings.NetLength, ctx_.State.FNetSettings.Opening);
 }
 
-void TView3Dfrm::BuildNetModel(int netType, float netLength, float opening) {
-  if (!NetCube) return;
+void TBoatNetArea::BuildNetModel(int netType, float netLength, float opening) {
+  if (!ctx_.Parts.NetCube) return;
   if (!Netform) {
     GLMaterialLibrary2 = std::make_unique<sg::MaterialLibrary>();
-    Netform = NetCube->addNew<sg::FreeForm>("Netform");
+    Netform = ctx_.Parts.NetCube->addNew<sg::FreeForm>("Netform");
     Netform->materialLibrary = GLMaterialLibrary2.get();
     Netform->drawAsLines = true;
     Netform->autoCentre = true;
     Netform->setPosition(0, -0.3f, -0.495f);
     Netform->setScale(0.022f);
     const sg::Colour doorColour(0.557f, 0.137f, 0.137f, 1);
-    StarBoard_Door = NetCube->addNew<sg::Plane>("StarBoard_Door");
+    StarBoard_Door = ctx_.Parts.NetCube->addNew<sg::Plane>("StarBoard_Door");
     StarBoard_Door->setPosition(-2, 0, 6);
     StarBoard_Door->setScale({0.1f, 0.3f, 4});
-    Port_door = NetCube->addNew<sg::Plane>("Port_door");
+    Port_door = ctx_.Parts.NetCube->addNew<sg::Plane>("Port_door");
     Port_door->setPosition(2, 0, 6);
     Port_door->setScale({0.1f, 0.3f, 2.5f});
     for (sg::Plane* door : {StarBoard_Door, Port_door}) {
@@ -228,31 +231,32 @@ void TView3Dfrm::BuildNetModel(int netType, float netLength, float opening) {
     sg::Lines** cables[] = {&StarboardCable, &StarboardCableLower, &PortCable, &PortCableLower};
     const char* names[] = {"StarboardCable", "StarboardCableLower", "PortCable", "PortCableLower"};
     for (int i = 0; i < 4; ++i) {
-      *cables[i] = NetCube->addNew<sg::Lines>(names[i]);
+      *cables[i] = ctx_.Parts.NetCube->addNew<sg::Lines>(names[i]);
       (*cables[i])->lineColour = {0, 0, 0, 1};
       (*cables[i])->nodesVisible = false;
       (*cables[i])->nodes = {QVector3D(), QVector3D()};
     }
-    HalvorixRecord.UseNetModels = 1;
+    ctx_.Settings->UseNetModels = 1;
     // The net's objects take their visibility; the cube itself stays shown
     // so that its cameras and children draw once the net is out.
-    NetCube->visible = true;
+    ctx_.Parts.NetCube->visible = true;
     FNetShown = true;
     ShowNet(false);
     BuildNetControls();
   }
-  const float c = FHeightSource ? float(FHeightSource->CellSize) : 1.0f;
-  const float f = CurrentCamera() == SkyCamera ? CameraScaleFactor() : 1.0f;
+  const float c = ctx_.HeightSource ? float(ctx_.HeightSource->CellSize) : 1.0f;
+  const float f = needs_.CurrentCamera() == ctx_.Parts.SkyCamera ? CameraScaleFactor() : 1.0f;
   float twinWidth = 0;
-  if (NetFrm && NetFrm->edtNetWidth) twinWidth = DepthUnitToMetres(float(NetFrm->edtNetWidth->GetSciIntegerValue()));
+  if (TNetFrm* dialog = needs_.NetDialog(); dialog && dialog->edtNetWidth)
+    twinWidth = DepthUnitToMetres(float(dialog->edtNetWidth->GetSciIntegerValue()));
   const TNetRig rig = NetRigFor(netType, netLength, opening, c, f, twinWidth);
-  const bool loadModel = HalvorixRecord.UseNetModels != 0;
+  const bool loadModel = ctx_.Settings->UseNetModels != 0;
   if (loadModel) {
     // A missing model leaves the mesh empty: doors and wires still show.
     Netform->clear();
     Netform->loadFromFile(QString::fromStdString(ResolveCase(ConfigRecord.InstallPath + "/" + rig.ModelFile)));
     for (sg::LibMaterial* m : GLMaterialLibrary2->materials()) m->texture().mode = sg::TextureMode::Modulate;
-    HalvorixRecord.UseNetModels = 0;
+    ctx_.Settings->UseNetModels = 0;
   }
   Netform->setScale(rig.Scale);
   Netform->setPosition(Netform->position().x(), 0, rig.ModelZ);
@@ -265,19 +269,19 @@ void TView3Dfrm::BuildNetModel(int netType, float netLength, float opening) {
   SetNetColour(FNetColour);
 }
 
-void TView3Dfrm::ShowNet(bool show) {
-  if (!NetCube || show == FNetShown) return;
+void TBoatNetArea::ShowNet(bool show) {
+  if (!ctx_.Parts.NetCube || show == FNetShown) return;
   FNetShown = show;
   for (sg::SceneObject* o : std::initializer_list<sg::SceneObject*>{Netform, StarBoard_Door, Port_door,
                                                                     StarboardCable, PortCable})
     if (o) o->visible = show;
-  const bool lower = show && FNetSettings.NetType == kMidwaterTrawl;
+  const bool lower = show && ctx_.State.FNetSettings.NetType == kMidwaterTrawl;
   if (StarboardCableLower) StarboardCableLower->visible = lower;
   if (PortCableLower) PortCableLower->visible = lower;
-  if (hudNetDepth) hudNetDepth->visible = show && FNetSettings.DisplayNetDepth;
+  if (hudNetDepth) hudNetDepth->visible = show && ctx_.State.FNetSettings.DisplayNetDepth;
 }
 
-void TView3Dfrm::SetNetColour(TNetColour colour) {
+void TBoatNetArea::SetNetColour(TNetColour colour) {
   FNetColour = colour;
   if (!Netform) return;
   const sg::Colour e = NetColourValue(colour);
@@ -291,16 +295,16 @@ void TView3Dfrm::SetNetColour(TNetColour colour) {
     }
 }
 
-void TView3Dfrm::ShapeNet(float spread, float sweep, float k) {
+void TBoatNetArea::ShapeNet(float spread, float sweep, float k) {
   if (!Port_door) return;
-  const float c = FHeightSource ? float(FHeightSource->CellSize) : 1.0f;
-  const TDoorPlacement d = ShapeNetDoors(spread, sweep, FNetSettings.NetType, c, k, CameraScaleFactor());
-  if (d.SweepLengthened) FNetSettings.Sweep = d.SweepMetres;
+  const float c = ctx_.HeightSource ? float(ctx_.HeightSource->CellSize) : 1.0f;
+  const TDoorPlacement d = ShapeNetDoors(spread, sweep, ctx_.State.FNetSettings.NetType, c, k, CameraScaleFactor());
+  if (d.SweepLengthened) ctx_.State.FNetSettings.Sweep = d.SweepMetres;
   Port_door->setPosition(d.Port.x(), Port_door->position().y(), d.Port.z());
   StarBoard_Door->setPosition(d.Starboard.x(), StarBoard_Door->position().y(), d.Starboard.z());
 }
 
-void TView3Dfrm::AttachCablesToDoors() {
+void TBoatNetArea::AttachCablesToDoors() {
   if (!StarboardCable) return;
   StarboardCable->nodes[1] = StarBoard_Door->position();
   StarboardCableLower->nodes[1] = StarBoard_Door->position();
@@ -308,19 +312,22 @@ void TView3Dfrm::AttachCablesToDoors() {
   PortCableLower->nodes[1] = Port_door->position();
 }
 
-void TView3Dfrm::UpdateInfoHUD() {
-  if (!NetCube || !BoatCube) return;
-  float s = FNetSettings.Opening;
-  const float rad = FBoatHeading * float(M_PI) / 180.0f;
+void TBoatNetArea::UpdateInfoHUD() {
+  if (!ctx_.Parts.NetCube || !ctx_.Parts.BoatCube) return;
+  float s = ctx_.State.FNetSettings.Opening;
+  const float rad = ctx_.State.FBoatHeading * float(M_PI) / 180.0f;
   const QVector3D heading(-std::sin(rad), 0, std::cos(rad));
-  NetCube->setDirection(heading);
-  if (FishCameraCube) FishCameraCube->setDirection(BoatCube->direction());
+  ctx_.Parts.NetCube->setDirection(heading);
+  if (ctx_.Parts.FishCameraCube) ctx_.Parts.FishCameraCube->setDirection(ctx_.Parts.BoatCube->direction());
   const int system = NetOption();
-  const float c = FHeightSource ? float(std::max<int32_t>(1, FHeightSource->CellSize)) : 1.0f;
-  const QVector3D boat = BoatCube->position();
-  const bool following = chkFollow && chkFollow->isChecked();
-  const bool heightsReady = FHeightSource && FHeightSource->LoaderState == 2 && TerrainRenderer1;
-  auto seabed = [&](float x, float z) { return TerrainRenderer1 ? TerrainRenderer1->InterpolatedHeight({x, 0, z}) : 0; };
+  const float c = ctx_.HeightSource ? float(std::max<int32_t>(1, ctx_.HeightSource->CellSize)) : 1.0f;
+  const QVector3D boat = ctx_.Parts.BoatCube->position();
+  const bool following = needs_.FollowingBoat();
+  TNetFrm* const netDialog = needs_.NetDialog();
+  const bool heightsReady = ctx_.HeightSource && ctx_.HeightSource->LoaderState == 2 && ctx_.Parts.TerrainRenderer1;
+  auto seabed = [&](float x, float z) {
+    return ctx_.Parts.TerrainRenderer1 ? ctx_.Parts.TerrainRenderer1->InterpolatedHeight({x, 0, z}) : 0;
+  };
   auto depthText = [](float metres) {
     std::string text;
     DepthToText(false, text, metres);
@@ -330,123 +337,129 @@ void TView3Dfrm::UpdateInfoHUD() {
   // Net on the seabed rather than in it, the doors on it, the wires to them,
   // and the follow camera framing boat and net.
   auto clampAndRig = [&](float spread, float k) {
-    ShapeNet(spread / c, FNetSettings.Sweep / c, k);
+    ShapeNet(spread / c, ctx_.State.FNetSettings.Sweep / c, k);
     if (heightsReady) {
-      TReadGuard read(FHeightSource->Lock);
-      const QVector3D n = NetCube->position();
+      TReadGuard read(ctx_.HeightSource->Lock);
+      const QVector3D n = ctx_.Parts.NetCube->position();
       const float ground = seabed(n.x(), n.z());
       if (ground > n.y() - s / c) {
-        NetCube->setPosition(n.x(), ground + s / c, n.z());
+        ctx_.Parts.NetCube->setPosition(n.x(), ground + s / c, n.z());
         if (Netform) Netform->setPosition(Netform->position().x(), 0, Netform->position().z());
       }
       for (sg::Plane* door : {Port_door, StarBoard_Door}) {
         const QVector3D a = door->absolutePosition();
-        const float y = seabed(a.x(), a.z()) + door->scale().y() / 2 - NetCube->position().y();
+        const float y = seabed(a.x(), a.z()) + door->scale().y() / 2 - ctx_.Parts.NetCube->position().y();
         door->setPosition(door->position().x(), std::max(0.0f, y), door->position().z());
       }
     }
     AttachCablesToDoors();
     QVector3D target = boat;
-    PlaceFollowCamera(boat, NetCube->position(), FishingCamera, target);
-    if (FishCameraCube) FishCameraCube->setPosition(target);
+    PlaceFollowCamera(boat, ctx_.Parts.NetCube->position(), ctx_.Parts.FishingCamera, target);
+    if (ctx_.Parts.FishCameraCube) ctx_.Parts.FishCameraCube->setPosition(target);
   };
   auto netLatLong = [&](double& lat, double& lon) {
     lat = lon = 0;
-    if (FHeightSource) FHeightSource->CellToLatLong(-NetCube->position().x(), NetCube->position().z(), lat, lon);
+    if (ctx_.HeightSource)
+      ctx_.HeightSource->CellToLatLong(-ctx_.Parts.NetCube->position().x(), ctx_.Parts.NetCube->position().z(), lat,
+                                       lon);
   };
   auto placeNetDepthLabel = [&](const std::string& text) {
     if (!hudNetDepth) return;
     hudNetDepth->text = QString::fromStdString(text);
-    hudNetDepth->visible = FNetShown && FNetSettings.DisplayNetDepth;
+    hudNetDepth->visible = FNetShown && ctx_.State.FNetSettings.DisplayNetDepth;
   };
 
   bool stale = false, noDepth = false;
   const bool sensorSystem = system == 2 || (system >= 4 && system <= 7);
-  if (sensorSystem && FNetInUse && following) {
+  if (sensorSystem && ctx_.State.FNetInUse && following) {
     float average = 0;
-    const bool read = FShipData && FShipData->ReadNetData(FNetSensorData, average, false, stale, noDepth);
+    const bool read = ctx_.Ship && ctx_.Ship->ReadNetData(FNetSensorData, average, false, stale, noDepth);
     if (read && !stale) {
       TNetSensorData& net = FNetSensorData;
       // 1. A measured opening rebuilds the net to it.
       if (UseNetOpening() && system == 4 && net.NetOpening != s) {
-        s = net.NetOpening != 0 ? net.NetOpening : FNetSettings.Opening;
-        BuildNetModel(FNetSettings.NetType, FNetSettings.NetLength, float(std::lround(s)));
+        s = net.NetOpening != 0 ? net.NetOpening : ctx_.State.FNetSettings.Opening;
+        BuildNetModel(ctx_.State.FNetSettings.NetType, ctx_.State.FNetSettings.NetLength, float(std::lround(s)));
       }
       // 2. Read-outs.
       double k = std::cos(net.NetLatitude * M_PI / 180);
       float spread = net.NetSpread;
-      if (system == 2 && spread < 25) spread = NetFrm ? float(NetFrm->GetSpreadMetres()) : FNetSettings.Spread;
-      SetInfoRow("Net Spread", metresText(spread));
-      SetInfoRow("Net Opening", metresText(net.NetOpening));
-      if (InfoRowShown("Net Temperature")) SetInfoRow("Net Temperature", FormatFloat("0.0", net.WaterTemp));
+      if (system == 2 && spread < 25)
+        spread = netDialog ? float(netDialog->GetSpreadMetres()) : ctx_.State.FNetSettings.Spread;
+      needs_.SetInfoRow("Net Spread", metresText(spread));
+      needs_.SetInfoRow("Net Opening", metresText(net.NetOpening));
+      if (needs_.InfoRowShown("Net Temperature"))
+        needs_.SetInfoRow("Net Temperature", FormatFloat("0.0", net.WaterTemp));
       ShowTrawlValues(net, spread);
       placeNetDepthLabel(depthText(net.NetDepth));
       // 3. Where the net is.
       std::optional<QPointF> at;
       if (system == 2) {
-        k = std::cos(FCentreLat * M_PI / 180);
+        k = std::cos(ctx_.State.FCentreLat * M_PI / 180);
         QPointF merc;
         if (MatchedNetPosition(net, merc)) at = merc;
       } else {
         TNetSensorInput in;
-        in.Sensor = FNetSettings.SensorPosition;
+        in.Sensor = ctx_.State.FNetSettings.SensorPosition;
         LatLongToMerc(in.Merc.rx(), in.Merc.ry(), net.NetLatitude, net.NetLongitude);
         in.Dx = heading.x();
         in.Dz = heading.z();
         in.K = float(k);
-        in.Spread = net.NetSpread != 0 ? net.NetSpread : FNetSettings.Spread;
-        in.Sweep = FNetSettings.Sweep;
-        in.NetLength = FNetSettings.NetLength;
-        in.NetType = FNetSettings.NetType;
+        in.Spread = net.NetSpread != 0 ? net.NetSpread : ctx_.State.FNetSettings.Spread;
+        in.Sweep = ctx_.State.FNetSettings.Sweep;
+        in.NetLength = ctx_.State.FNetSettings.NetLength;
+        in.NetType = ctx_.State.FNetSettings.NetType;
         TSensorRefusal why = TSensorRefusal::None;
         at = net.NetLatitude != 0 && net.NetLongitude != 0 ? NetPositionFromSensor(in, &why) : std::nullopt;
-        if ((why == TSensorRefusal::NoSweep || why == TSensorRefusal::NoNetLength) && FCameraChanged)
+        if ((why == TSensorRefusal::NoSweep || why == TSensorRefusal::NoNetLength) && ctx_.State.FCameraChanged)
           ShowInformation(" no net parameters (sweep size) setup. See File|net parameters");
         if (at && FNetColour != TNetColour::Normal) SetNetColour(TNetColour::Normal);
       }
-      if (at && FHeightSource) {
+      if (at && ctx_.HeightSource) {
         // 4. Within the display range at the reported depth, else astern.
         ShowNet(true);
         float cx = 0, cy = 0;
-        FHeightSource->MercToCell(at->x(), at->y(), cx, cy);
+        ctx_.HeightSource->MercToCell(at->x(), at->y(), cx, cy);
         const QVector3D p(-cx, boat.y(), cy);
         const float d = (p - boat).length();
-        const float range = float(ConfigRecord.GridSize) * (HalvorixRecord.InshoreMode ? 2 : 1);
+        const float range = float(ConfigRecord.GridSize) * (ctx_.Settings->InshoreMode ? 2 : 1);
         if (d <= range) {
           if (noDepth) SetNetColour(TNetColour::Blue);
-          NetCube->setPosition(p.x(), float(DepthToSceneHeight(-net.NetDepth)), p.z());
+          ctx_.Parts.NetCube->setPosition(p.x(), float(needs_.DepthToSceneHeight(-net.NetDepth)), p.z());
           FNetDistance = d;
         } else {
-          const QVector3D back = boat - BoatCube->direction().normalized() * FNetDistance;
-          NetCube->setPosition(back.x(), seabed(back.x(), back.z()) + s / c, back.z());
-          if (!noDepth) NetCube->setPosition(back.x(), float(DepthToSceneHeight(-net.NetDepth)), back.z());
+          const QVector3D back = boat - ctx_.Parts.BoatCube->direction().normalized() * FNetDistance;
+          ctx_.Parts.NetCube->setPosition(back.x(), seabed(back.x(), back.z()) + s / c, back.z());
+          if (!noDepth)
+            ctx_.Parts.NetCube->setPosition(back.x(), float(needs_.DepthToSceneHeight(-net.NetDepth)), back.z());
           SetNetColour(TNetColour::Magenta);
         }
         // 5. The opening in horizontal units replaces its vertical size.
-        NetCube->setPosition(NetCube->position() + QVector3D(0, s / c - float(DepthToSceneHeight(s)), 0));
+        ctx_.Parts.NetCube->setPosition(ctx_.Parts.NetCube->position() +
+                                        QVector3D(0, s / c - float(needs_.DepthToSceneHeight(s)), 0));
         // 6.-8.
-        clampAndRig(UseNetSpread() && system == 4 ? net.NetSpread : FNetSettings.Spread, float(k));
+        clampAndRig(UseNetSpread() && system == 4 ? net.NetSpread : ctx_.State.FNetSettings.Spread, float(k));
         double lat = 0, lon = 0;
         netLatLong(lat, lon);
         PublishedNet().Publish({lat, lon, net.NetDepth});
         // 9. The cod-end position, for checking a sensor's reading.
         if (GLITINet) GLITINet->visible = ShowITISphereChecked();
         if (GLITINet && GLITINet->visible) {
-          FNetSettings.SensorPosition = 8;
+          ctx_.State.FNetSettings.SensorPosition = 8;
           TNetSensorInput in;
           in.Sensor = 8;
           LatLongToMerc(in.Merc.rx(), in.Merc.ry(), net.NetLatitude, net.NetLongitude);
           in.Dx = heading.x();
           in.Dz = heading.z();
           in.K = float(std::cos(net.NetLatitude * M_PI / 180));
-          in.NetLength = FNetSettings.NetLength;
+          in.NetLength = ctx_.State.FNetSettings.NetLength;
           if (const auto cod = NetPositionFromSensor(in)) {
             float ix = 0, iy = 0;
-            FHeightSource->MercToCell(cod->x(), cod->y(), ix, iy);
+            ctx_.HeightSource->MercToCell(cod->x(), cod->y(), ix, iy);
             // At the net's own depth: the scene height already carries the
             // run mode's depth factor.
-            const float y = float(DepthToSceneHeight(-net.NetDepth));
-            GLITINet->setPosition(-ix, y + s / c - float(DepthToSceneHeight(s)), iy);
+            const float y = float(needs_.DepthToSceneHeight(-net.NetDepth));
+            GLITINet->setPosition(-ix, y + s / c - float(needs_.DepthToSceneHeight(s)), iy);
           }
         }
         // 10. The plotter shows the matched position; a sensor's own goes to
@@ -465,31 +478,33 @@ void TView3Dfrm::UpdateInfoHUD() {
         }
       }
       // 11.
-      const std::string unit = " " + HalvorixRecord.DepthUnitSuffix;
-      if (InfoRowShown("Net Depth"))
-        SetInfoRow("Net Depth", noDepth ? "No reading" : FormatFloat("0.0", MetresToDepthUnit(net.NetDepth)) + unit);
-      if (InfoRowShown("Net Height"))
-        SetInfoRow("Net Height", noDepth ? "No reading" : FormatFloat("0.0", MetresToDepthUnit(net.NetHeight)) + unit);
+      const std::string unit = " " + ctx_.Settings->DepthUnitSuffix;
+      if (needs_.InfoRowShown("Net Depth"))
+        needs_.SetInfoRow("Net Depth",
+                          noDepth ? "No reading" : FormatFloat("0.0", MetresToDepthUnit(net.NetDepth)) + unit);
+      if (needs_.InfoRowShown("Net Height"))
+        needs_.SetInfoRow("Net Height",
+                          noDepth ? "No reading" : FormatFloat("0.0", MetresToDepthUnit(net.NetHeight)) + unit);
       if (at) return;
     } else {
       SetNetColour(TNetColour::Red);
     }
-  } else if ((system == 1 || system == 3 || system == 8) && FNetInUse) {
+  } else if ((system == 1 || system == 3 || system == 8) && ctx_.State.FNetInUse) {
     // The wire path: the net trails astern by the wire, sweep and depth.
-    const double k = std::cos(FLastFixLatitude * M_PI / 180);
+    const double k = std::cos(needs_.LastFixLatitude() * M_PI / 180);
     ShowNet(true);
     TNetSensorData& net = FNetSensorData;
-    if (FShipData) {
+    if (ctx_.Ship) {
       float average = 0;
-      FShipData->ReadNetData(net, average, false, stale, noDepth);
+      ctx_.Ship->ReadNetData(net, average, false, stale, noDepth);
     }
     // 2.-3. Notus reports the wire and the catch sensors.
     const TNetSensorValues& v = net.Values;
     int wire = 0;
     if (system == 8) {
-      if (FNetSettings.NetType == kTwinRig) {
+      if (ctx_.State.FNetSettings.NetType == kTwinRig) {
         wire = int(std::lround(v.Ch21));
-        SetInfoRow("Catch Sensors", std::string(v.Ch32 == 1 ? "Port:On " : "Port:Off ") +
+        needs_.SetInfoRow("Catch Sensors", std::string(v.Ch32 == 1 ? "Port:On " : "Port:Off ") +
                                         (v.Ch36 == 1 ? "Strb:On" : "Strb:Off"));
       } else {
         for (float w : {v.Ch19, v.Ch23, v.Ch20, v.Ch22})
@@ -497,48 +512,49 @@ void TView3Dfrm::UpdateInfoHUD() {
             wire = int(std::lround(w));
             break;
           }
-        SetInfoRow("Catch Sensors", std::string(v.Ch24 == 1 ? "Snr1:On " : "Snr1:Off ") +
+        needs_.SetInfoRow("Catch Sensors", std::string(v.Ch24 == 1 ? "Snr1:On " : "Snr1:Off ") +
                                         (v.Ch25 == 1 ? "Snr2:On" : "Snr2:Off"));
       }
       if (UseNetOpening() && net.NetOpening != s) {
-        s = net.NetOpening != 0 ? net.NetOpening : FNetSettings.Opening;
-        BuildNetModel(FNetSettings.NetType, FNetSettings.NetLength, float(std::lround(s)));
+        s = net.NetOpening != 0 ? net.NetOpening : ctx_.State.FNetSettings.Opening;
+        BuildNetModel(ctx_.State.FNetSettings.NetType, ctx_.State.FNetSettings.NetLength, float(std::lround(s)));
       }
     }
     // 4.
     if (wire != 0) {
       SetWireOutSpin(wire, true);
       if (HUDWire)
-        HUDWire->text = QString("W:%1 %2").arg(spnWireOut->text(), QString::fromStdString(HalvorixRecord.DepthUnitSuffix));
-      SetInfoRow("Net Wire Out", metresText(float(wire)));
+        HUDWire->text =
+            QString("W:%1 %2").arg(spnWireOut->text(), QString::fromStdString(ctx_.Settings->DepthUnitSuffix));
+      needs_.SetInfoRow("Net Wire Out", metresText(float(wire)));
     } else {
-      SetInfoRow("Net Wire Out", metresText(spnWireOut ? float(spnWireOut->value()) : 0));
+      needs_.SetInfoRow("Net Wire Out", metresText(spnWireOut ? float(spnWireOut->value()) : 0));
     }
     // 9. (read before placing) The virtual net keeps its height over the
     // seabed where it was.
     float depth = net.NetDepth;
     if (!(net.Valid && following) && heightsReady) {
-      TReadGuard read(FHeightSource->Lock);
-      const float height = s + FNetClearance;
+      TReadGuard read(ctx_.HeightSource->Lock);
+      const float height = s + ctx_.State.FNetClearance;
       // Over a seabed shallower than the net's height it stays in the water.
-      depth = std::max(0.0f, float(-TerrainDepthAt(NetCube->position())) - height);
+      depth = std::max(0.0f, float(-needs_.TerrainDepthAt(ctx_.Parts.NetCube->position())) - height);
       net.NetDepth = depth;
       if (system != 3) net.NetHeight = height;
     }
     // 5. How far astern and to the side.
     NetOffset off;
-    if (NetFrm) {
+    if (netDialog) {
       if (system == 8 && wire != 0) {
         float w = float(wire);
         if (w <= net.NetDepth) w = float(std::lround(net.NetDepth) + 10);
-        off = NetFrm->NetOffsetForWire({w, net.NetDepth});
+        off = netDialog->NetOffsetForWire({w, net.NetDepth});
       } else {
-        off = NetFrm->NetOffsetForDepth(std::max(0.0f, depth));
+        off = netDialog->NetOffsetForDepth(std::max(0.0f, depth));
       }
     } else {
       // Settings from before the dialog was opened this run.
       TNetGeometry geometry;
-      geometry.Sweep = FNetSettings.Sweep;
+      geometry.Sweep = ctx_.State.FNetSettings.Sweep;
       geometry.WireOut = spnWireOut ? DepthUnitToMetres(float(spnWireOut->value())) : 0;
       off = geometry.NetOffsetForDepth(std::max(0.0f, depth));
     }
@@ -546,54 +562,56 @@ void TView3Dfrm::UpdateInfoHUD() {
     float a = 0;
     if (FResetNetHeading) {
       FResetNetHeading = false;
-      NetCube->setDirection(heading);
+      ctx_.Parts.NetCube->setDirection(heading);
     } else {
-      QVector3D towards = boat - NetCube->position();
+      QVector3D towards = boat - ctx_.Parts.NetCube->position();
       towards.setY(0);
-      if (towards.lengthSquared() > 0) NetCube->setDirection(towards.normalized());
-      a = QVector3D::dotProduct(BoatCube->direction().normalized(), NetCube->direction().normalized());
-      if (a < 0.75f) NetCube->setDirection(heading);
+      if (towards.lengthSquared() > 0) ctx_.Parts.NetCube->setDirection(towards.normalized());
+      a = QVector3D::dotProduct(ctx_.Parts.BoatCube->direction().normalized(),
+                                ctx_.Parts.NetCube->direction().normalized());
+      if (a < 0.75f) ctx_.Parts.NetCube->setDirection(heading);
     }
     // 7.
-    const QVector3D dir = NetCube->direction();
+    const QVector3D dir = ctx_.Parts.NetCube->direction();
     const QPointF p = WirePathPosition(boat.x(), boat.z(), dir.x(), dir.z(), off.Distance, off.Lateral, float(k), c);
-    NetCube->setPosition(float(p.x()), NetCube->position().y(), float(p.y()));
+    ctx_.Parts.NetCube->setPosition(float(p.x()), ctx_.Parts.NetCube->position().y(), float(p.y()));
     double lat = 0, lon = 0;
     netLatLong(lat, lon);
     net.NetLatitude = lat;
     net.NetLongitude = lon;
     // 8.
-    if (a >= 0 && following) NetCube->setDirection(heading);
+    if (a >= 0 && following) ctx_.Parts.NetCube->setDirection(heading);
     // 10.
-    float spread = system == 8 && FNetSettings.NetType == kTwinRig ? v.Ch29 + v.Ch33 : net.NetSpread;
-    if (spread < 25) spread = NetFrm ? float(NetFrm->GetSpreadMetres()) : FNetSettings.Spread;
+    float spread = system == 8 && ctx_.State.FNetSettings.NetType == kTwinRig ? v.Ch29 + v.Ch33 : net.NetSpread;
+    if (spread < 25) spread = netDialog ? float(netDialog->GetSpreadMetres()) : ctx_.State.FNetSettings.Spread;
     // 11.
     placeNetDepthLabel(FormatFloat("0", MetresToDepthUnit(net.NetDepth)));
-    SetInfoRow("Net Spread", metresText(spread));
-    SetInfoRow("Net Opening", metresText(net.NetOpening));
+    needs_.SetInfoRow("Net Spread", metresText(spread));
+    needs_.SetInfoRow("Net Opening", metresText(net.NetOpening));
     ShowTrawlValues(net, spread);
     // 12.
-    NetCube->setPosition(NetCube->position().x(), float(DepthToSceneHeight(-net.NetDepth)), NetCube->position().z());
-    clampAndRig(FNetSettings.Spread, float(k));
+    ctx_.Parts.NetCube->setPosition(ctx_.Parts.NetCube->position().x(), float(needs_.DepthToSceneHeight(-net.NetDepth)),
+                                    ctx_.Parts.NetCube->position().z());
+    clampAndRig(ctx_.State.FNetSettings.Spread, float(k));
     netLatLong(lat, lon);
     PublishedNet().Publish({lat, lon, net.NetDepth});
     if (frmNetInfo) {
       frmNetInfo->SetNetLatitude(lat);
       frmNetInfo->SetNetLongitude(lon);
     }
-    if (InfoRowShown("Net Depth")) SetInfoRow("Net Depth", depthText(net.NetDepth));
-    if (InfoRowShown("Net Height")) SetInfoRow("Net Height", depthText(net.NetHeight));
+    if (needs_.InfoRowShown("Net Depth")) needs_.SetInfoRow("Net Depth", depthText(net.NetDepth));
+    if (needs_.InfoRowShown("Net Height")) needs_.SetInfoRow("Net Height", depthText(net.NetHeight));
     return;
   }
   // No net to place: parked behind the boat, shown only while a sensor says
   // its position is stale.
-  if (InfoRowShown("Net Depth")) SetInfoRow("Net Depth", "");
-  if (InfoRowShown("Net Height")) SetInfoRow("Net Height", "");
-  const QVector3D back = boat - BoatCube->direction().normalized() * 25;
-  NetCube->setPosition(back);
+  if (needs_.InfoRowShown("Net Depth")) needs_.SetInfoRow("Net Depth", "");
+  if (needs_.InfoRowShown("Net Height")) needs_.SetInfoRow("Net Height", "");
+  const QVector3D back = boat - ctx_.Parts.BoatCube->direction().normalized() * 25;
+  ctx_.Parts.NetCube->setPosition(back);
   QVector3D target = boat;
-  PlaceFollowCamera(boat, boat, FishingCamera, target);
-  if (FishCameraCube) FishCameraCube->setPosition(target);
+  PlaceFollowCamera(boat, boat, ctx_.Parts.FishingCamera, target);
+  if (ctx_.Parts.FishCameraCube) ctx_.Parts.FishCameraCube->setPosition(target);
   ShowNet(stale);
 }
 

@@ -1,0 +1,90 @@
+// The chart window's side of the boat and net: it makes the area with the
+// window's wire-out box and answers what the area asks of the rest of the
+// window.
+#include <QAction>
+#include <QCheckBox>
+#include <QMenuBar>
+
+#include "chart/BoatNetArea.h"
+#include "chart/View3D.h"
+#include "foundation/Records.h"
+#include "scene/MarksLines.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/SceneObject.h"
+
+namespace hx::chart {
+
+namespace {
+
+class TBoatNetLinks : public TBoatNetArea::TNeeds {
+ public:
+  explicit TBoatNetLinks(TView3Dfrm& w) : w_(w) {}
+
+  sg::Camera* CurrentCamera() const override { return w_.CurrentCamera(); }
+  double DepthToSceneHeight(double depth) const override { return w_.DepthToSceneHeight(depth); }
+  double TerrainDepthAt(const QVector3D& scenePoint) const override { return w_.TerrainDepthAt(scenePoint); }
+  double LastFixLatitude() const override { return w_.FLastFixLatitude; }
+  void BoatMercator(double& x, double& y) const override {
+    x = w_.FBoatMercX;
+    y = w_.FBoatMercY;
+  }
+  bool FollowingBoat() const override { return w_.chkFollow && w_.chkFollow->isChecked(); }
+  void SetInfoRow(const std::string& row, const std::string& text) override { w_.SetInfoRow(row, text); }
+  bool InfoRowShown(const std::string& row) const override { return w_.InfoRowShown(row); }
+  void SaveCameraPresets() override {
+    w_.Cameras->SaveCameraPreset(1, *w_.FishingCamera);
+    w_.Cameras->SaveCameraPreset(2, *w_.SkyCamera);
+    w_.Cameras->SaveCameraPreset(3, *w_.FromBoatCamera);
+    w_.Cameras->SaveCameraPreset(4, *w_.UnderBoatCamera);
+    w_.Cameras->SaveCameraPreset(5, *w_.BehindCamera);
+    w_.Cameras->SaveCameraPreset(6, *w_.NetCamera);
+    w_.Cameras->SaveCameraPreset(7, *w_.AtBottomCamera);
+  }
+  float FollowCameraDistance() const override { return w_.Cameras->FFollowDistance; }
+  void SetFollowCameraDistance(float distance) override { w_.Cameras->FFollowDistance = distance; }
+  void ScaleMarks(float factor) override {
+    if (w_.MarksLines) w_.MarksLines->SetMarkScale(factor);
+  }
+  void ScalePlotterMarks(float factor) override {
+    if (!w_.MarksCube) return;
+    const float c = factor * (HalvorixRecord.PlotterMarkSize != 0 ? float(HalvorixRecord.PlotterMarkSize) : 0.5f);
+    for (int i = w_.MarksCube->childCount() - 1; i >= 0; --i) {
+      sg::SceneObject* mark = w_.MarksCube->child(i);
+      const QVector3D unit = mark->scale().normalized();
+      mark->setScale(unit * c);
+    }
+  }
+  TNetFrm* NetDialog() const override { return w_.NetFrm; }
+  void KeepNetDialog(TNetFrm* dialog) override { w_.NetFrm = dialog; }
+  void AskSaveNetTrack() override { w_.AskSaveNetTrack(); }
+  void AllowNetTracking(bool on) override {
+    if (w_.actTrackNet) w_.actTrackNet->setEnabled(on);
+  }
+  void RunNetMatchingCheckSoon() override { w_.Supervision->FSecondsCounter = 19; }
+  bool NightColours() const override { return w_.Palettes->FNightScheme; }
+  bool ShowCodEndSphere() const override {
+    if (!w_.MainMenu1) return false;
+    for (QAction* top : w_.MainMenu1->actions()) {
+      if (!top->menu() || top->text() != "Debug") continue;
+      for (QAction* a : top->menu()->actions())
+        if (a->data().toInt() == 1 && a->isCheckable()) return a->isChecked();
+    }
+    return false;
+  }
+  double FoldBearing(double bearing) const override { return TView3Dfrm::FoldBearing(bearing); }
+  QMenu* TopMenu(const QString& caption) override { return w_.TopMenu(caption); }
+  void BuildCaptureMenus() override { w_.Capture->BuildCaptureMenus(); }
+  sg::BitmapFont* LabelFont() const override { return w_.GLWindowsBitmapFont2.get(); }
+
+ private:
+  TView3Dfrm& w_;
+};
+
+}  // namespace
+
+void TView3Dfrm::MakeBoatNetArea() {
+  FBoatNetNeeds = std::make_unique<TBoatNetLinks>(*this);
+  BoatNet = std::make_unique<TBoatNetArea>(Ctx, *FBoatNetNeeds, spnWireOut, tmrSaveWireLenght);
+}
+
+}  // namespace hx::chart
