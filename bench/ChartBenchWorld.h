@@ -64,7 +64,7 @@ inline void FillSurveyedSeabed(chart::TView3Dfrm& window) {
     s.MakeNormal();
   }
   s.MarkDirty();
-  window.HeightChangedHandler();
+  window.TerrainDisplay->HeightChangedHandler();
 }
 
 // The main of a chart window benchmark program: the GL format before the

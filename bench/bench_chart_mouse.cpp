@@ -109,7 +109,7 @@ struct World {
       }
     if (i < kMarkTableSize) MarkTable[size_t(i)].MarkType = mtEndOfTable;
     HalvorixRecord.SelectedGroup = -2;
-    window->RefreshMarks();
+    window->Marks->RefreshMarks();
   }
   // Both live tracks at the recorder's limit: 2001 nodes each, crossing the
   // view on a zig-zag a little above the seabed.

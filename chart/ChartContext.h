@@ -10,6 +10,7 @@
 // one another's headers.
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
@@ -31,9 +32,11 @@ class Disk;
 class ArrowLine;
 class Plane;
 class HUDText;
+class BitmapFont;
 }  // namespace sg
 namespace scene {
 class TGLTerrainRenderer;
+class TMarksLines;
 }
 }  // namespace hx
 
@@ -123,6 +126,12 @@ struct TChartContext {
   THalvorixRecord* Settings = nullptr;  // the program's settings record
   TChartState State;
   TChartScene Parts;
+  // Marks area: the window's marks manager and HUD font, and the colour
+  // dialog that marks, tracks and radar targets share (tests replace it;
+  // true with the colour on OK).
+  scene::TMarksLines* MarksLines = nullptr;
+  sg::BitmapFont* Font = nullptr;
+  std::function<bool(int32_t& colour)> ChooseColour;
 };
 
 }  // namespace hx::chart

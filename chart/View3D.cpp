@@ -101,7 +101,7 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   MakeBoatNetArea();
   InstallKeyPreview();
   BuildSettingsControls();
-  BuildTerrainControls();
+  MakeTerrainDisplayArea();
   MakeViewModesArea();
 }
 
@@ -111,6 +111,7 @@ TView3Dfrm::~TView3Dfrm() {
   if (GLCadencer1) GLCadencer1->setEnabled(false);
   endpoint_.reset();
   MarksLines.reset();
+  Ctx.MarksLines = nullptr;
   // The map (freed with the window's children) must not reach the height
   // source's contours once the source is gone.
   if (ViewModes->MapView) {
@@ -221,7 +222,7 @@ void TView3Dfrm::BuildControls() {
   middle->addWidget(GLSceneViewer1, 1);
   outer->addLayout(middle, 1);
 
-  tmrSaveMark = NamedTimer(this, "tmrSaveMark", 2000);
+  MakeMarksArea();  // its save timer first among the window's timers
   tmrSaveWireLenght = NamedTimer(this, "tmrSaveWireLenght", 2000);
   MakeCaptureArea();  // the record timer and the movie
   tmrTasks = NamedTimer(this, "tmrTasks", 1000);
@@ -244,6 +245,7 @@ void TView3Dfrm::BuildScene() {
   Ctx.Scene = Scene.get();
   Ctx.Materials = GLMaterialLibrary1.get();
   GLWindowsBitmapFont2 = std::make_unique<BitmapFont>(QFont("Arial", 12, QFont::Bold));
+  Ctx.Font = GLWindowsBitmapFont2.get();
   Scene->materials = GLMaterialLibrary1.get();
   for (const char* m : {"shader", "texture", "contrast", "detail", "landtex", "RHtex", "seatex", "view2",
                         "VRXCursor", "QZMCursor", "MVCursor"})
@@ -695,7 +697,7 @@ void TView3Dfrm::InitialiseData() {
   SetupMaterials(HalvorixRecord.TextureUnits);
   // 12.
   Palettes->cbxShading->setCurrentIndex(4);
-  ApplyShading(4);
+  TerrainDisplay->ApplyShading(4);
   FHeightSource->MaxPoolSize = 8388608;
   // 13. Marks manager.
   scene::TSceneViewerLink link;
@@ -703,6 +705,7 @@ void TView3Dfrm::InitialiseData() {
   link.Size = [this] { return GLSceneViewer1->size(); };
   MarksLines = std::make_unique<scene::TMarksLines>(link, GLWindowsBitmapFont2.get(), GLMaterialLibrary1.get(),
                                                     Scene.get());
+  Ctx.MarksLines = MarksLines.get();
   MarksLines->SetTerrainRenderer(TerrainRenderer1);
   MarksLines->SetHeightSource(FHeightSource.get());
   MarksLines->SetDataModule(dataModule_);
@@ -732,7 +735,7 @@ void TView3Dfrm::InitialiseData() {
   FDepthPalette->NegativeDepths = true;
   Palettes->LoadPaletteList();
   Palettes->LoadPaletteSettings();
-  ApplyVerticalScale();
+  TerrainDisplay->ApplyVerticalScale();
   // 20. Ship record.
   Boot("Create shared memory");
   FShipData = std::make_unique<TShipData>();
@@ -775,16 +778,16 @@ void TView3Dfrm::InitialiseData() {
   // 24.
   Cameras->SetPositionFieldsReadOnly(chkFollow->isChecked());
   // 25. The height source's events only set flags.
-  FHeightSource->OnHeightChanged = [this](void* s) { HeightChanged(s); };
-  FHeightSource->OnBeforeChange = [this](void* s) { BeforeChange(s); };
-  FHeightSource->OnContoursReady = [this](void* s) { ContoursReady(s); };
+  FHeightSource->OnHeightChanged = [this](void* s) { TerrainDisplay->HeightChanged(s); };
+  FHeightSource->OnBeforeChange = [this](void* s) { TerrainDisplay->BeforeChange(s); };
+  FHeightSource->OnContoursReady = [this](void* s) { TerrainDisplay->ContoursReady(s); };
   if (FHeightSource->Contours.Interval == 0) FHeightSource->Contours.Interval = 100.0;
   FHeightSource->ProgressWindow = progress_;
   // 26. Terrain and the first raster.
   TerrainRenderer1->SetHeightDataSource(FHeightSource.get());
   TerrainRenderer1->SourceReady = [this] { return FHeightSource && FHeightSource->LoaderState == 2; };
   TerrainRenderer1->OnGetTerrainBounds = [this](float& l, float& t, float& r, float& b) {
-    TerrainRenderer1GetTerrainBounds(l, t, r, b);
+    TerrainDisplay->TerrainRenderer1GetTerrainBounds(l, t, r, b);
   };
   FHeightSource->BusyWhileLoading = true;
   FHeightSource->LoadRasterAt(cx, cy);
@@ -797,13 +800,13 @@ void TView3Dfrm::InitialiseData() {
   // 28.
   TerrainRenderer1->SetTilesPerTexture(float(ConfigRecord.GridSize) / float(TerrainRenderer1->TileSize()));
   // 29. The palette strip on the terrain.
-  ApplyReliefTexture();
+  TerrainDisplay->ApplyReliefTexture();
   Palettes->PaletteBeforeFirstFrame();
   // 30.
   FCameraChanged = true;
   BoatNet->BuildNetModel();
   // 31.
-  LoadMarkGroups();
+  Marks->LoadMarkGroups();
   HalvorixRecord.SelectedGroup = -2;
   // 32. The frame loop starts.
   SetStartBusy(false);
@@ -817,11 +820,11 @@ void TView3Dfrm::InitialiseData() {
   GLSceneViewer1->setEnabled(true);
 }
 
-void TView3Dfrm::SetupMaterials(int textureUnits) { SetupTerrainMaterials(textureUnits); }
+void TView3Dfrm::SetupMaterials(int textureUnits) { TerrainDisplay->SetupTerrainMaterials(textureUnits); }
 
 void TView3Dfrm::SetMarksEnabled(bool on) {
   FMarksEnabled = on;
-  if (!on) SetSelectedObject(nullptr);
+  if (!on) Marks->SetSelectedObject(nullptr);
 }
 
 void TView3Dfrm::FillMapResolutionList() {

@@ -33,8 +33,10 @@
 #include "chart/CamerasArea.h"
 #include "chart/CaptureArea.h"
 #include "chart/ChartContext.h"
+#include "chart/MarksArea.h"
 #include "chart/PalettesArea.h"
 #include "chart/SupervisionArea.h"
+#include "chart/TerrainDisplayArea.h"
 #include "chart/ViewModesArea.h"
 #include "foundation/Records.h"
 #include "foundation/ShipData.h"
@@ -183,7 +185,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   QComboBox* cbxSavedSettings = nullptr;
   QLabel* lblVersion = nullptr;
   QSpinBox* spnWireOut = nullptr;
-  QTimer* tmrSaveMark = nullptr;
   QTimer* tmrSaveWireLenght = nullptr;
   QTimer* tmrTasks = nullptr;
 
@@ -364,169 +365,40 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void ChangeForcedWrites(bool on) override { Supervision->ChangeForcedWrites(on); }
 
   // ======================================================================
-  // Marks, lines and bearings (View3D_Marks.cpp)
+  // Marks, lines and bearings (chart/MarksArea.h; made in View3D_MarksLinks.cpp)
   // ======================================================================
-  void RefreshMarks();
-  void RefreshLines(bool reselect);
-  void SetSelectedObject(sg::SceneObject* object);
-  float UpdateRangeBearingToBoat();
-  void LoadMarkGroups();
-  void HighlightSelection();
-  void ClearHighlight();
-  void ShowSelectedMarkDetails(bool showPanel);
-  void ShowMarksPanel(bool show);
-  void SaveSelectedMark();
-  void tmrSaveMarkTimer();
-  void UpdateMarkDepth();
-  void StoreMovedMark();
-  sg::SceneObject* FindSceneObjectByTag(int64_t tag) const;
-  void DropMarkAtBoat();
-  void UpdateDropCaptions();
-  void FillPlotList();
-  void cbxPlotsChange();
-  double CellsToMetres(double cells) const;
-  // The "Add ..." items: the mark type and the item's colour tag; false when
-  // "Custom Colour" was cancelled.
-  bool mnuRedFishClick(int tag);
-  bool AddMarkClick(int32_t markType, int tag);
-  void mnuMkDanagerClick();
-  bool actLine1Click(int tag);
-  void AddLineHelp1Click();
-  // Drop keys 2..8 (F2 .. F8).
-  void actDropExecute(int key);
-  void ppmMarksChange() { FDropReady = true; }
-  void mnuChangeDescClick();
-  void mnuShowCommentClick();
-  void ppmMarkOptionsPopup();
-  void mnuMarkDeleteClick();
-  void mnuCreateLineClick();
-  void mnuUnselectClick();
-  // The colour dialog; tests replace it. True with the colour on OK.
-  std::function<bool(int32_t& colour)> ChooseColour;
-  QComboBox* cbxPlots = nullptr;
-  QAction* actDropF[7] = {};  // F2 .. F8
-  QAction* mnuCreateLine = nullptr;
-  QAction* mnuMarkDelete = nullptr;
-  QAction* mnuShowComment = nullptr;
-  QAction* mnuDisplayOnPlotter = nullptr;
-  QAction* mnuRemoveAll = nullptr;
-  QAction* mnuTracking = nullptr;
-  // The marks panel and the records dialog (View3D_MarksPanel.cpp). The
-  // panel is made on first use and owned by the window.
-  TdlgTBMarks* MarksPanel();
-  // Copies what the panel shows (FMarksPanel) into the panel when it exists;
-  // the text only when asked (it would undo the skipper's typing).
-  void SyncMarksPanel(bool withText = false);
-  // The panel's position, group, date, text and colour from a mark's record.
-  void SetMarksPanelRecord(const TMarkRecord& r);
-  void ShowMarksLinesDialog(int32_t kind);
-  void actViewMarksExecute() { ShowMarksLinesDialog(1); }
-  void actViewLinesExecute() { ShowMarksLinesDialog(100); }
+  std::unique_ptr<TMarksArea::TNeeds> FMarksNeeds;  // before the area, which uses it
+  std::unique_ptr<TMarksArea> Marks;
+  void MakeMarksArea();
+  // The colour dialog the marks, tracks and radar targets share (the context's).
+  std::function<bool(int32_t& colour)>& ChooseColour = Ctx.ChooseColour;
   // Fills the position fields (degrees and UTM) for a go-to.
   void FillGoToFields(double latitude, double longitude);
-  // Runs the records dialog modally; tests replace it.
-  std::function<void(TdlgLinesMarks&)> RunMarksLinesDialog;
-  // Freed with the window's members, while the window can still answer the
-  // panel's last calls (a focused text box saves as it goes).
-  struct MarksPanelDeleter {
-    void operator()(TdlgTBMarks* d) const;
-  };
-  std::unique_ptr<TdlgTBMarks, MarksPanelDeleter> FMarksPanelOwner;
-  TdlgTBMarks* dlgTBMarks = nullptr;
-  // IChartWindow: what the panel and the records dialog ask of the window.
-  void GetMarkRecord(int32_t key, TMarkRecord& record) override;
-  void ApplyMarkRecord(const TMarkRecord& record) override;
-  void DeleteFromMarkTable(int32_t key) override;
-  bool HasSelectedObject() const override { return FSelectedObject != nullptr; }
-  TMarkRecord* SelectedMark() override { return FSelectedObject ? &FSelectedMark : nullptr; }
-  void SetSelectedObjectHeight(float y) override;
-  void ApplySelectedColours(const TSelectedColours& colours) override;
-  int MarksEditMode() const override;
-  void SetMarksEditMode(int mode) override;
-  void ClickMarkDelete() override { mnuMarkDeleteClick(); }
-  void RestartSaveMarkTimer() override;
-  void StopSaveMarkTimer() override;
-  std::vector<std::string> PlotListItems() const override;
-  int PlotListIndex() const override;
-  void SetPlotListIndex(int index) override;
-  void SetPlotFilter(int filter) override;
-  std::string LastErrorText() const override { return FLastError; }
-  std::string FLastError;
-
-  // Bearings, point to point, line drawing and the cross-section's line
-  // (View3D_Bearing.cpp).
-  void BuildBearingObjects();
-  void actBearingBoatExecute();
-  void actBearingNetExecute();
-  void mnuPointtoPointClick();
-  void mnuCancelBearingClick();
-  void ppmBearingPopup();
-  void EndBearingMode() override;
-  void EndPointToPointMode();
-  float UpdateBearingReadout();
-  void UpdatePointToPointReadout();
-  // What a terrain click does in edit modes 5 (bearing point), 6 (point to
-  // point start) and 7 (end); the mouse handler calls them with the point.
-  void PlaceBearingPoint(const QVector3D& point);
-  void PlacePointToPointStart(const QVector3D& point);
-  void PlacePointToPointEnd(const QVector3D& point);
-  // Extends the line being drawn (FLineObject) to the terrain point under a
-  // pixel, or to a scene point; false when nothing was added.
-  bool AddPipeNode(int x, int y);
-  bool AddPipeNodeAt(const QVector3D& point);
-  void LeaveNetCamera() override;
-  void ScenePointToLatLong(const QVector3D& p, double& lat, double& lon) const;
-  // The line the cross-section follows: the selection when it is a drawn
-  // line (a pipe), else null. Every change of the selection calls
-  // UpdateSectionLine, which hands it to OnSectionLineChanged (the
-  // cross-section view sets it, e.g. to TXsection::SetSelectedLine); the
-  // view must drop its line there, since redraws free the old objects.
-  sg::SceneObject* SectionLine() const;
-  void UpdateSectionLine();
-  std::function<void(sg::SceneObject* line)> OnSectionLineChanged;
-  sg::Dummy* BearingCube = nullptr;
-  sg::Dummy* BearingCubeStart = nullptr;
-  sg::Dummy* BearingCubeEnd = nullptr;
-  sg::Lines* BearingLine = nullptr;
-  sg::Lines* BearingLineStart = nullptr;
-  sg::HUDText* BearingText = nullptr;
-  sg::HUDText* BearingTextStart = nullptr;
-  QAction* actBearingBoat = nullptr;
-  QAction* actBearingNet = nullptr;
-  QAction* mnuPointtoPoint = nullptr;
-  QAction* mnuCancelBearing = nullptr;
-  double FPointToPointMetres = 0;
-
-  // Menus of the area (View3D_MarksMenus.cpp): the "Marks" menu of the menu
-  // bar and the pop-up menus of the 3D view.
-  void BuildMarksMenus();
-  // The 3D view's menu at a screen point: the mark options with a
-  // selection, else the marks and bearing commands.
-  void PopupViewMenu(const QPoint& globalPos);
-  void mnuTrackTargetClick();
-  QMenu* ppmMarks = nullptr;
-  QMenu* ppmMarkOptions = nullptr;
-  QMenu* ppmBearing = nullptr;
-  QMenu* PopTarget = nullptr;
-  int64_t FViewMenuClosedMs = 0;
-  sg::SceneObject* FSelectedObject = nullptr;
-  TMarkRecord FSelectedMark;
-  std::array<float, 4> FSelectedColour{}, FSelectedAmbient{}, FSelectedDiffuse{};
-  bool FKeepNewColours = false;
-  sg::SceneObject* FLineObject = nullptr;
-  sg::SceneObject* FLineStartObject = nullptr;
-  bool FCreateLineArmed = false;
-  bool FDropReady = true;
-  bool FMarkGrabbed = false;
-  // What the marks panel shows of the selection.
-  struct TMarksPanelView {
-    bool Visible = false;
-    std::string Title = "Mark Details", DepthHint = "Mark Depth";
-    std::string Lat, Long, Group, Date, Depth, Length, Text;
-    bool LengthShown = false;
-    int32_t Colour = 16777215;
-    std::string Range = "Range: ", Bearing = "Bearing: ";
-  } FMarksPanel;
+  // IChartWindow: what the marks panel and the records dialog ask.
+  void GetMarkRecord(int32_t key, TMarkRecord& record) override { Marks->GetMarkRecord(key, record); }
+  void ApplyMarkRecord(const TMarkRecord& record) override { Marks->ApplyMarkRecord(record); }
+  void DeleteFromMarkTable(int32_t key) override { Marks->DeleteFromMarkTable(key); }
+  bool HasSelectedObject() const override { return Marks->HasSelectedObject(); }
+  TMarkRecord* SelectedMark() override { return Marks->SelectedMark(); }
+  void SaveSelectedMark() override { Marks->SaveSelectedMark(); }
+  void UpdateMarkDepth() override { Marks->UpdateMarkDepth(); }
+  void StoreMovedMark() override { Marks->StoreMovedMark(); }
+  void HighlightSelection() override { Marks->HighlightSelection(); }
+  void RefreshMarks() override { Marks->RefreshMarks(); }
+  void SetSelectedObjectHeight(float y) override { Marks->SetSelectedObjectHeight(y); }
+  void ApplySelectedColours(const TSelectedColours& colours) override { Marks->ApplySelectedColours(colours); }
+  int MarksEditMode() const override { return Marks->MarksEditMode(); }
+  void SetMarksEditMode(int mode) override { Marks->SetMarksEditMode(mode); }
+  void ClickMarkDelete() override { Marks->mnuMarkDeleteClick(); }
+  void RestartSaveMarkTimer() override { Marks->RestartSaveMarkTimer(); }
+  void StopSaveMarkTimer() override { Marks->StopSaveMarkTimer(); }
+  std::vector<std::string> PlotListItems() const override { return Marks->PlotListItems(); }
+  int PlotListIndex() const override { return Marks->PlotListIndex(); }
+  void SetPlotListIndex(int index) override { Marks->SetPlotListIndex(index); }
+  void SetPlotFilter(int filter) override { Marks->SetPlotFilter(filter); }
+  std::string LastErrorText() const override { return Marks->FLastError; }
+  void EndBearingMode() override { Marks->EndBearingMode(); }
+  void LeaveNetCamera() override { Marks->LeaveNetCamera(); }
 
   // ======================================================================
   // Boat and net (chart/BoatNetArea.h; made in View3D_BoatNetLinks.cpp)
@@ -988,89 +860,13 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   static QImage PlotterButtonImage(int index);
 
   // ======================================================================
-  // Terrain display: textures, detail, lake and sea (View3D_Textures.cpp)
+  // Terrain display: textures, detail, lake and sea, map resolution
+  // (chart/TerrainDisplayArea.h; made in View3D_TerrainDisplayLinks.cpp)
   // ======================================================================
-  void HeightChangedHandler();
-  void ContoursChangedHandler();
-  // The terrain's vertical scale ("Pal-VScale", or the exaggeration) onto
-  // the terrain and the marks.
-  void ApplyVerticalScale();
-  double FVerticalScale = 1;
-  void ApplyReliefTexture();
-  void RefreshTerrainTexture();
-  void RefreshDepthLayer();
-  // The light follows angle (plus the stored light angle when asked).
-  void ApplyLightDirection(int angle, bool addLightAngle = true);
-  void ApplyShading(int item);
-  // The sea surface flashes (full alpha, fading in the frame loop).
-  bool FSeaFlashing = false;
-  // Callbacks of the height source (loader thread): only set flags.
-  void HeightChanged(void* sender);
-  void BeforeChange(void* sender);
-  void ContoursReady(void* sender);
-  // The frame loop's work once those flags are set (UI thread).
-  void ProcessHeightChange();
-  void ProcessContourChange();
-  // Menus, labels, light and combiner of the terrain display (creation).
-  void BuildTerrainControls();
-  void SetupTerrainMaterials(int textureUnits);
-  void ApplyRHTexture();
-  void BuildRHTrackMask();
-  void SetTerrainWireFrame(bool on);
-  double MetresToCells(double x) const;
-  void UpdateRegridStep();
-  bool GetForcedWrites() override;
-  void TerrainRenderer1GetTerrainBounds(float& left, float& top, float& right, float& bottom);
-  // A position picked in the 2D map (its event order: heading, longitude, latitude).
-  void MapUpdate(void* map, int heading, double longitude, double latitude);
-  // Map resolution.
-  void cbxMapResolutionClick();
-  void cbxMapResolutionChange();
-  // Lake and sea, sea surface, light, small handlers.
-  void mnuSeaClick();
-  void mnuSetupLakeClick();
-  void mnuDisplaySeaSurfaceClick();
-  void mnuLightDirectionClick();
-  void mnuDisplayDepthClick();
-  void mnuShowErrorsClick();
-  void mnuUpdateHistoryClick();
-  void tmrTasksTimer();
-  static float CompassHeading(const QVector3D& v);
-  static float CompassTilt(const QVector3D& v);
-  // The water level of a layer pass in raster units.
-  static double LayerWaterLevel();
-  // The object-linear planes that lay a raster-sized layer onto the terrain.
-  static void LayerPlanes(int left, int bottom, int size, QVector4D& s, QVector4D& t);
-  // The layers (24-bit, raster size) and the seabed track mask.
-  QImage LandDepthLayer, RHLayer;
-  std::unique_ptr<TRHTrackMask> FRHTrackMask;
-  // Random(n) of the land bands; tests seed their own.
-  std::function<int(int)> FLayerRandom;
-  bool FDetailLoaded = false;
-  bool FMapResolutionChange = false;
-  bool FForceMapResolution = false;
-  // The net while the widest resolution holds it out of use.
-  bool FNetStateSaved = false, FSavedNetInUse = false;
-  int FSavedNetTrackingKind = 0;
-  // 0 off, 1 and 2 the tracking kinds of the net.
-  int FNetTrackingKind = 0;
-  int FWorkingSetTrims = 0;
-  std::unique_ptr<sg::TexCombineShader> GLTexCombineShader1;
-  sg::Dummy* LightVectorDummy = nullptr;
-  sg::LightSource* GLLightSource1 = nullptr;
-  // The mode and altitude text (the lake's name shares txtLake with the
-  // rough-sea state).
-  QLabel* txtAlt = nullptr;
-  sg::HUDText* hudBoatDepth = nullptr;  // the model depth text, txtDepth
-  QAction *mnuDisplaySeaSurface = nullptr, *mnuLightDirection = nullptr;
-  QAction *mnuDisplayDepth = nullptr, *mnuShowErrors = nullptr, *mnuUpdateHistory = nullptr, *mnuWireFrame = nullptr;
-  // Dialog runners; tests replace them. True when the dialog was confirmed.
-  std::function<bool(TdlgLakes&)> RunLakesDialog;
-  std::function<bool(TdlgSealevel&)> RunSealevelDialog;
-  std::function<void(QDialog&)> RunModalDialog;
-  // The rebuild at the position boxes after a resolution change or a lake
-  // go-to; tests make it fail or watch what it reads.
-  std::function<void()> RebuildAtPosition;
+  std::unique_ptr<TTerrainDisplayArea::TNeeds> FTerrainDisplayNeeds;  // before the area, which uses it
+  std::unique_ptr<TTerrainDisplayArea> TerrainDisplay;
+  void MakeTerrainDisplayArea();
+  bool GetForcedWrites() override { return TerrainDisplay->GetForcedWrites(); }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -1095,9 +891,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // The hourglass while the data initialises (ended before any message).
   void SetStartBusy(bool on);
   bool startBusy_ = false;
-  // The loader thread's flags, read by the frame loop.
-  std::atomic<bool> heightChangedFlag_{false};
-  std::atomic<bool> contoursReadyFlag_{false};
 };
 
 }  // namespace hx::chart

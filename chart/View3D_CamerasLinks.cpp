@@ -20,8 +20,8 @@ class CamerasNeeds final : public TCamerasArea::TNeeds {
 
   float ExaggerationSetting() override { return float(w_.Palettes->VEEdit->value()); }
   void SetTerrainVerticalScale(float factor) override {
-    w_.FVerticalScale = factor;
-    w_.ApplyVerticalScale();
+    w_.TerrainDisplay->FVerticalScale = factor;
+    w_.TerrainDisplay->ApplyVerticalScale();
   }
   bool DrawingMarkShape() override {
     return w_.MarksLines && (w_.MarksLines->EditMode() == 3 || w_.MarksLines->EditMode() == 4);
@@ -47,15 +47,15 @@ class CamerasNeeds final : public TCamerasArea::TNeeds {
     if (w_.actTrackNet) w_.actTrackNet->setEnabled(on);
   }
   void LeaveArea() override {
-    w_.SetSelectedObject(nullptr);
+    w_.Marks->SetSelectedObject(nullptr);
     if (w_.MarksLines) {
       w_.MarksLines->ClearMarks();
       w_.MarksLines->ClearLines();
     }
     for (sg::Lines* track : {w_.BoatTrackLine, w_.NetTrackLine})
       if (track) track->visible = false;
-    w_.EndBearingMode();
-    w_.EndPointToPointMode();
+    w_.Marks->EndBearingMode();
+    w_.Marks->EndPointToPointMode();
   }
   void ReloadPlotterPlots() override { w_.LoadPlotterPlots(true); }
   bool UserDefinedPlace(int tag, std::string& latitude, std::string& longitude) override {

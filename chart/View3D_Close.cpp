@@ -141,18 +141,18 @@ void TView3Dfrm::FormShow() {
   // 3.7 The marks panel's lock: marks may not be dragged, and the panel's
   // slider, colour and text stay as they are.
   FMarkLock = ReadUserBool("MarkLock", false, true);
-  if (dlgTBMarks) dlgTBMarks->SetMarkLock(FMarkLock);
+  if (Marks->dlgTBMarks) Marks->dlgTBMarks->SetMarkLock(FMarkLock);
   // 3.8
   RestoreWindowPlacement();
   // 3.9
   FDisplayDepthDataTick = ReadUserBool("DisplayDepthData", false, true);
   FDisplayWireDataTick = ReadUserBool("DisplayWireData", false, true);
-  if (mnuDisplayDepth) mnuDisplayDepth->setChecked(FDisplayDepthDataTick);
-  if (hudBoatDepth) hudBoatDepth->visible = FDisplayDepthDataTick;
+  if (TerrainDisplay->mnuDisplayDepth) TerrainDisplay->mnuDisplayDepth->setChecked(FDisplayDepthDataTick);
+  if (TerrainDisplay->hudBoatDepth) TerrainDisplay->hudBoatDepth->visible = FDisplayDepthDataTick;
   if (BoatNet->mnuDisplayWireout) BoatNet->mnuDisplayWireout->setChecked(FDisplayWireDataTick);
   if (BoatNet->HUDWire) BoatNet->HUDWire->visible = FNetInUse && FDisplayWireDataTick;
   // 3.10
-  if (ConfigRecord.WireFrame) SetTerrainWireFrame(true);
+  if (ConfigRecord.WireFrame) TerrainDisplay->SetTerrainWireFrame(true);
   // 3.11 - 3.12 Information panel: the next frame sizes it (SyncInfoPanel).
   ViewModes->FInfoPanelSize = int(ReadUserInt("DisplayInfoPanelSize", 1, true));
   for (const TInfoRowSetting& s : kInfoRows) {
@@ -171,7 +171,7 @@ void TView3Dfrm::FormShow() {
   UpdateRoughSeaLabel();
   // 3.15
   if (width() <= 800) {
-    for (QLabel* t : {txtMouse, txtAlt, txtLake}) {
+    for (QLabel* t : {txtMouse, TerrainDisplay->txtAlt, txtLake}) {
       if (!t) continue;
       QFont f = t->font();
       f.setPixelSize(10);

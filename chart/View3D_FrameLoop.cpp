@@ -170,12 +170,6 @@ bool TView3Dfrm::InfoRowShown(const std::string& row) const {
   return it == FInfoRows.end() || it->second.Shown;
 }
 
-// ---- the height source's callbacks (loader thread): flags only ---------------------------
-
-void TView3Dfrm::HeightChanged(void*) { heightChangedFlag_ = true; }
-void TView3Dfrm::BeforeChange(void*) {}
-void TView3Dfrm::ContoursReady(void*) { contoursReadyFlag_ = true; }
-
 // ---- the pass -------------------------------------------------------------------------
 
 void TView3Dfrm::FinishPass() {
@@ -207,8 +201,8 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // 1.
   if (!FHeightSource || FHeightSource->LoaderState == 1 || !CurrentCamera() || !FShipData) return;
   ++FPassCount;
-  if (heightChangedFlag_.exchange(false)) FHeightChanged = true;
-  if (contoursReadyFlag_.exchange(false)) FContoursChanged = true;
+  if (TerrainDisplay->TakeHeightChange()) FHeightChanged = true;
+  if (TerrainDisplay->TakeContoursReady()) FContoursChanged = true;
   // Soundings held while the source was busy.
   if ((!FHeldDepthPoints.empty() || !FHeldRHPoints.empty()) && FHeightSource->LoaderState == 2) FlushHeldPoints();
   // 2.
@@ -223,11 +217,11 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     hudInfo->colour.setW(a < 0.1f ? 0 : a);
   }
   // The sea surface flashes and fades back to its setting.
-  if (FSeaFlashing) {
+  if (TerrainDisplay->FSeaFlashing) {
     sg::LibMaterial* sea = GLMaterialLibrary1->find("seatex");
     float& alpha = sea->material.diffuse[3];
     if (alpha < 0.1f) {
-      FSeaFlashing = false;
+      TerrainDisplay->FSeaFlashing = false;
       const bool level = HalvorixRecord.SeaLevel != 0;
       alpha = level ? HalvorixRecord.SeaAlpha / 10.0f : 0.0f;
       SeaPlane->setPosition(SeaPlane->position().x(), level ? 0 : -400, SeaPlane->position().z());
@@ -246,7 +240,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     sg::markSceneChanged();
     // One refresh of the 2D map for the whole change.
     const TMapRefreshHold mapRefresh(*ViewModes);
-    HeightChangedHandler();
+    TerrainDisplay->HeightChangedHandler();
     if (FRecentreOnBoat) {
       Cameras->NorthTspClick();
       Palettes->LegendChanged();
@@ -273,7 +267,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   if (FContoursChanged) {
     FContoursChanged = false;
     sg::markSceneChanged();
-    ContoursChangedHandler();
+    TerrainDisplay->ContoursChangedHandler();
     FHeightSource->LastError.clear();
     if (progress_) progress_->Post(kProgressBarMessage, 0, 0);
   }
@@ -285,9 +279,9 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     refresh = movedByKeys = true;
     const QVector3D b = BoatCube->position();
     BoatCube->setPosition(b.x(), TerrainHeightAt(b.x(), b.z()), b.z());
-    RefreshLines(true);
+    Marks->RefreshLines(true);
     LoadPlotterPlots(true);
-    RefreshMarks();
+    Marks->RefreshMarks();
     FViewSettled = false;
   }
   // 11.
@@ -319,7 +313,7 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // 15.
   if (FHalfSecondTick) {
     if (HalvorixRecord.SharedMemoryVersion >= 2) LoadPlotterPlots(false);
-    UpdateRangeBearingToBoat();
+    Marks->UpdateRangeBearingToBoat();
     ReadTargets();
   }
   // 16.
@@ -342,14 +336,14 @@ void TView3Dfrm::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
       FLastDrawnCameraHeading = FCameraHeading;
       ViewModes->MapShowHeadings();
       ShowHeadings();
-      if (HalvorixRecord.LightAuto) ApplyLightDirection(int(std::trunc(FBoatHeading)));
+      if (HalvorixRecord.LightAuto) TerrainDisplay->ApplyLightDirection(int(std::trunc(FBoatHeading)));
     }
   }
   // 18. The mark table changed.
   if (MarkTable[0].Key == 2 && FMarksEnabled) {
-    SetSelectedObject(nullptr);
-    RefreshMarks();
-    RefreshLines(false);
+    Marks->SetSelectedObject(nullptr);
+    Marks->RefreshMarks();
+    Marks->RefreshLines(false);
   }
   // 19.
   if (FHalfSecondTick) {
@@ -502,7 +496,7 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
     const bool rhShown = (Palettes->btnRoughHard && Palettes->btnRoughHard->isChecked()) ||
                          (ViewModes->MapViewVisible() && ViewModes->MapView->btnShowRH->isChecked());
     if ((FPushCounter == 3 || FPushCounter == 8) && HalvorixRecord.DynamicRH && rhShown) RefreshRHTexture();
-    if (FPushCounter == 2 && ViewModes->MapView) RefreshDepthLayer();
+    if (FPushCounter == 2 && ViewModes->MapView) TerrainDisplay->RefreshDepthLayer();
     if (FPushCounter >= 10) FPushCounter = 0;
   }
   // 9.
@@ -530,7 +524,7 @@ void TView3Dfrm::PushSounding(const TFixData& fix, double squaredMove, float x, 
       }
       // The re-grid marked the tiles of its window; a new relief goes on
       // the terrain.
-      if (relief) ApplyReliefTexture();
+      if (relief) TerrainDisplay->ApplyReliefTexture();
       // Automatic colouring follows the re-grid; the whole terrain is
       // coloured again only when the range moved.
       if (Palettes->FLegendAuto) {

@@ -100,7 +100,7 @@ class ViewerMouse : public QObject {
       default:
         w_.GLSceneViewer1MouseUp(p.x(), p.y());
         if (m->button() == Qt::RightButton && !rightMenu_ && (p - rightAt_).manhattanLength() < 4)
-          w_.PopupViewMenu(w_.GLSceneViewer1->mapToGlobal(p));
+          w_.Marks->PopupViewMenu(w_.GLSceneViewer1->mapToGlobal(p));
         break;
     }
     return false;
@@ -211,16 +211,16 @@ void TView3Dfrm::CreateMouseControls() {
 }
 
 void TView3Dfrm::OpenMarkMenu(const QPoint& at) {
-  if (!ppmMarkOptions) return;
+  if (!Marks->ppmMarkOptions) return;
   ++FMenusOpened;
-  if (mnuDisplayOnPlotter) {
-    mnuDisplayOnPlotter->setChecked(FSelectedMark.OnPlotter != 0);
-    mnuDisplayOnPlotter->setEnabled(!(FSelectedObject && FSelectedObject->name.startsWith("trk")));
+  if (Marks->mnuDisplayOnPlotter) {
+    Marks->mnuDisplayOnPlotter->setChecked(Marks->FSelectedMark.OnPlotter != 0);
+    Marks->mnuDisplayOnPlotter->setEnabled(!(Marks->FSelectedObject && Marks->FSelectedObject->name.startsWith("trk")));
   }
   if (PopupMenu)
-    PopupMenu(*ppmMarkOptions, at);
+    PopupMenu(*Marks->ppmMarkOptions, at);
   else
-    ppmMarkOptions->popup(at);
+    Marks->ppmMarkOptions->popup(at);
 }
 
 void TView3Dfrm::Beep() {
@@ -250,8 +250,8 @@ sg::SceneObject* TView3Dfrm::PickObject(int x, int y) const {
 
 QVector3D TView3Dfrm::ScreenToSelectedPlane(int x, int y) const {
   sg::Camera* cam = CurrentCamera();
-  if (!FSelectedObject || !cam || !GLSceneViewer1) return {};
-  const float h = FSelectedObject->absolutePosition().y();
+  if (!Marks->FSelectedObject || !cam || !GLSceneViewer1) return {};
+  const float h = Marks->FSelectedObject->absolutePosition().y();
   const sg::Ray ray = cam->pixelToRay(QPointF(x, y), GLSceneViewer1->viewportSize());
   if (std::fabs(ray.direction.y()) < 1e-6f) return {};
   const float t = (h - ray.origin.y()) / ray.direction.y();
@@ -337,11 +337,11 @@ void TView3Dfrm::MouseZoom(float f, float& sceneScale, float& focalLength) {
 void TView3Dfrm::GLSceneViewer1DblClick() {
   // The press before it picked a mark: its panel opens and stays for the pick
   // this double click makes.
-  if (!FMarkPicked || !FSelectedObject) return;
-  ShowSelectedMarkDetails(true);
+  if (!FMarkPicked || !Marks->FSelectedObject) return;
+  Marks->ShowSelectedMarkDetails(true);
   FPanelShownByDblClick = true;
   // The text takes the focus once the clicks are over.
-  if (dlgTBMarks) dlgTBMarks->tmrFocus->start();
+  if (Marks->dlgTBMarks) Marks->dlgTBMarks->tmrFocus->start();
 }
 
 void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
@@ -368,9 +368,9 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
     }
     if (mode == 0) {
       if (IsBoat(under, reinterpret_cast<const sg::SceneObject*>(BoatNet->BoatForm), BoatModel)) {
-        ClearHighlight();
-        FMarkGrabbed = false;
-        ShowMarksPanel(false);
+        Marks->ClearHighlight();
+        Marks->FMarkGrabbed = false;
+        Marks->ShowMarksPanel(false);
         if (right && BoatNet->popScaleBoat) {
           ++FMenusOpened;
           PopupMenu ? PopupMenu(*BoatNet->popScaleBoat, global) : BoatNet->popScaleBoat->popup(global);
@@ -379,9 +379,9 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
       }
       if (under && under->name.startsWith("Target")) {
         FSelectedTarget = under;
-        if (right && PopTarget) {
+        if (right && Marks->PopTarget) {
           ++FMenusOpened;
-          PopupMenu ? PopupMenu(*PopTarget, global) : PopTarget->popup(global);
+          PopupMenu ? PopupMenu(*Marks->PopTarget, global) : Marks->PopTarget->popup(global);
         }
         return;
       }
@@ -404,47 +404,47 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
       case 1: {
         TMarkRecord record;
         MarksLines->CreateMark(x, y, false, {}, record);
-        FSelectedMark = record;
+        Marks->FSelectedMark = record;
         created = true;
-        FKeepNewColours = true;
+        Marks->FKeepNewColours = true;
         break;
       }
       case 3: {
-        ClearHighlight();
+        Marks->ClearHighlight();
         sg::Pipe* pipe = nullptr;
         TMarkRecord record;
         MarksLines->CreateLine(x, y, pipe, record);
-        FSelectedMark = record;
-        FLineObject = pipe;
+        Marks->FSelectedMark = record;
+        Marks->FLineObject = pipe;
         if (pipe) {
           const sg::Material& m = pipe->material();
-          FSelectedColour = {m.emission.x(), m.emission.y(), m.emission.z(), m.emission.w()};
-          FSelectedAmbient = {m.ambient.x(), m.ambient.y(), m.ambient.z(), m.ambient.w()};
-          FSelectedDiffuse = {m.diffuse.x(), m.diffuse.y(), m.diffuse.z(), m.diffuse.w()};
+          Marks->FSelectedColour = {m.emission.x(), m.emission.y(), m.emission.z(), m.emission.w()};
+          Marks->FSelectedAmbient = {m.ambient.x(), m.ambient.y(), m.ambient.z(), m.ambient.w()};
+          Marks->FSelectedDiffuse = {m.diffuse.x(), m.diffuse.y(), m.diffuse.z(), m.diffuse.w()};
         }
-        FKeepNewColours = true;
+        Marks->FKeepNewColours = true;
         if (auto* hud = Scene->root().findChild("MouseInfoHUD")) hud->visible = true;
         break;
       }
       case 4:
-        if (FLineObject) {
-          if (AddPipeNode(x, y) && !(modifiers & Qt::ShiftModifier)) {
+        if (Marks->FLineObject) {
+          if (Marks->AddPipeNode(x, y) && !(modifiers & Qt::ShiftModifier)) {
             MarksLines->SetEditMode(0);
             if (auto* hud = Scene->root().findChild("MouseInfoHUD")) hud->visible = false;
           }
           created = MarksLines->EditMode() == 0;
-          SetSelectedObject(nullptr);
+          Marks->SetSelectedObject(nullptr);
           WritePlotterLines(false);
         }
         break;
       case 5:
-        PlaceBearingPoint(at);
+        Marks->PlaceBearingPoint(at);
         break;
       case 6:
-        PlacePointToPointStart(at);
+        Marks->PlacePointToPointStart(at);
         break;
       case 7:
-        PlacePointToPointEnd(at);
+        Marks->PlacePointToPointEnd(at);
         break;
       default:
         break;
@@ -464,7 +464,7 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
       else if (name == "NetTrackLine" || name == "frtNetStart")
         ShowTrackDetails(1);
       else if (IsBearingObject(picked) && now != 5)
-        EndBearingMode();
+        Marks->EndBearingMode();
     }
     if (now == 5) MarksLines->SetEditMode(0);
   } catch (...) {
@@ -476,20 +476,20 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
     const bool track = picked->name.startsWith("trk");
     if (MarksLines->IndexOfMark(int32_t(picked->tag)) == -1) {
       picked = nullptr;
-      FMarkGrabbed = false;
+      Marks->FMarkGrabbed = false;
     } else {
-      FMarkGrabbed = !track;
-      if (!FPanelShownByDblClick) ShowMarksPanel(created);
+      Marks->FMarkGrabbed = !track;
+      if (!FPanelShownByDblClick) Marks->ShowMarksPanel(created);
       FPanelShownByDblClick = false;
       FMarkPicked = true;
     }
   }
   if (picked) {
-    if (picked != FSelectedObject) {
-      ClearHighlight();
-      SetSelectedObject(picked);
-      UpdateRangeBearingToBoat();
-      HighlightSelection();
+    if (picked != Marks->FSelectedObject) {
+      Marks->ClearHighlight();
+      Marks->SetSelectedObject(picked);
+      Marks->UpdateRangeBearingToBoat();
+      Marks->HighlightSelection();
     }
     // The depth slider runs from the seabed under the mark to 100 above the water.
     TDepthSlider& s = FMarkDepthSlider;
@@ -500,14 +500,14 @@ void TView3Dfrm::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
     s.Value = int(std::lround(SceneHeightToDepth(picked->absolutePosition().y())));
     s.Increment = s.Max < 101 ? 1 : 10;
     ApplyMarkDepthSlider();
-    ShowSelectedMarkDetails(created);
+    Marks->ShowSelectedMarkDetails(created);
   }
-  if (FSelectedObject) FDragAnchor = ScreenToSelectedPlane(x, y);
+  if (Marks->FSelectedObject) FDragAnchor = ScreenToSelectedPlane(x, y);
 
-  if (left) GLSceneViewer1->setCursor(!FMarkGrabbed || MarksPanelLocked() ? ChartCursor(-24) : Qt::PointingHandCursor);
+  if (left) GLSceneViewer1->setCursor(!Marks->FMarkGrabbed || MarksPanelLocked() ? ChartCursor(-24) : Qt::PointingHandCursor);
   if (right) {
     GLSceneViewer1->setCursor(ChartCursor(-25));
-    if (FSelectedObject && picked) OpenMarkMenu(global);
+    if (Marks->FSelectedObject && picked) OpenMarkMenu(global);
   }
   if (middle || (right && (modifiers & Qt::ControlModifier))) GLSceneViewer1->setCursor(Qt::SizeAllCursor);
 }
@@ -584,7 +584,7 @@ void TView3Dfrm::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
   }
 
   if (MarksLines && MarksLines->EditMode() == 4)
-    if (auto* pipe = dynamic_cast<sg::Pipe*>(FLineObject); pipe && !pipe->nodes.empty()) {
+    if (auto* pipe = dynamic_cast<sg::Pipe*>(Marks->FLineObject); pipe && !pipe->nodes.empty()) {
       const QVector3D last = pipe->localToAbsolute(pipe->nodes.back());
       double nLat, nLon;
       FHeightSource->CellToLatLong(-last.x() / sx, last.z() / sz, nLat, nLon);
@@ -631,7 +631,7 @@ void TView3Dfrm::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardM
       const int32_t mode = MarksLines ? MarksLines->EditMode() : 0;
       if (mode == 3 || mode == 4) return;
       const QVector3D plane = ScreenToSelectedPlane(x, y);
-      if (FMarkGrabbed && FSelectedObject && !FDragAnchor.isNull() && !MarksPanelLocked() && mode != 4) {
+      if (Marks->FMarkGrabbed && Marks->FSelectedObject && !FDragAnchor.isNull() && !MarksPanelLocked() && mode != 4) {
         DragMarkStep(plane);
       } else {
         cam->moveAroundTarget(float(FLastMouseY - y), float(FLastMouseX - x));
@@ -680,7 +680,7 @@ void TView3Dfrm::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardM
 // ---- dragging a mark --------------------------------------------------------------------
 
 void TView3Dfrm::DragMarkStep(const QVector3D& planePoint) {
-  sg::SceneObject* o = FSelectedObject;
+  sg::SceneObject* o = Marks->FSelectedObject;
   const QVector3D kept = o->position();
   QVector3D end = kept + (planePoint - FDragAnchor);
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -707,15 +707,15 @@ void TView3Dfrm::DragMarkStep(const QVector3D& planePoint) {
   FHeightSource->CellToLatLong(-end.x() / TerrainRenderer1->scale().x(), end.z() / TerrainRenderer1->scale().y(), lat,
                                lon);
   const bool utm = HalvorixRecord.UseUTM != 0;
-  PositionToText(true, utm, 0, lat, lon, true, FMarksPanel.Lat);
-  PositionToText(false, utm, 0, lat, lon, true, FMarksPanel.Long);
-  SyncMarksPanel();  // the panel's position follows the drag
+  PositionToText(true, utm, 0, lat, lon, true, Marks->FMarksPanel.Lat);
+  PositionToText(false, utm, 0, lat, lon, true, Marks->FMarksPanel.Long);
+  Marks->SyncMarksPanel();  // the panel's position follows the drag
   FViewChanged = true;
 }
 
 void TView3Dfrm::RejectMarkMove(const QVector3D& kept) {
   Beep();
-  if (FSelectedObject) FSelectedObject->setPosition(kept);
+  if (Marks->FSelectedObject) Marks->FSelectedObject->setPosition(kept);
   EndMarkDrag();
   FDragRefused = true;
 }
@@ -723,17 +723,17 @@ void TView3Dfrm::RejectMarkMove(const QVector3D& kept) {
 void TView3Dfrm::EndMarkDrag() {
   FMouseDragging = false;
   FDragRefused = false;
-  if (!FMarkGrabbed || !FSelectedObject) return;
-  FMarkGrabbed = false;
+  if (!Marks->FMarkGrabbed || !Marks->FSelectedObject) return;
+  Marks->FMarkGrabbed = false;
   TDepthSlider& s = FMarkDepthSlider;
-  const QVector3D at = FSelectedObject->absolutePosition();
+  const QVector3D at = Marks->FSelectedObject->absolutePosition();
   s.Min = -100;
   s.Max = int(std::lround(-TerrainDepthAt(at)));
   s.Value = s.Max - int(std::lround(-SceneHeightToDepth(at.y()))) - 100;
   s.Increment = s.Max <= 100 ? 1 : 10;
   ApplyMarkDepthSlider();
-  if (MarksLines && MarksLines->EditMode() == 2) StoreMovedMark();
-  UpdateRangeBearingToBoat();
+  if (MarksLines && MarksLines->EditMode() == 2) Marks->StoreMovedMark();
+  Marks->UpdateRangeBearingToBoat();
 }
 
 // ---- release ------------------------------------------------------------------------------
@@ -791,10 +791,10 @@ void TView3Dfrm::SetDriftLine(const QVector3D& point) {
 
 // ---- the marks panel's lock and depth slider ------------------------------------------------
 
-bool TView3Dfrm::MarksPanelLocked() const { return dlgTBMarks ? dlgTBMarks->MarkLocked() : FMarkLock; }
+bool TView3Dfrm::MarksPanelLocked() const { return Marks->dlgTBMarks ? Marks->dlgTBMarks->MarkLocked() : FMarkLock; }
 
 void TView3Dfrm::ApplyMarkDepthSlider() {
-  TdlgTBMarks* panel = MarksPanel();
+  TdlgTBMarks* panel = Marks->MarksPanel();
   if (!panel) return;
   const TDepthSlider& s = FMarkDepthSlider;
   panel->SetDepthSliderQuietly(s.Min, s.Max, s.Value);

@@ -289,7 +289,7 @@ void TView3Dfrm::btnPlotterClick() {
   }
   FViewLatitude = lat;
   FViewLongitude = lon;
-  ClearHighlight();
+  Marks->ClearHighlight();
   FHeightSource->CellSize = CellSizeForLatitude(lat);
   FHeightSource->SetRasterOrigin(lat, lon);
   // Each step waits for the height source on the event loop, never in a sleep.
@@ -334,29 +334,29 @@ void TView3Dfrm::mnuPlotterClick() {
 }
 
 void TView3Dfrm::mnuDisplayOnPlotterClick() {
-  const bool on = mnuDisplayOnPlotter ? !mnuDisplayOnPlotter->isChecked() : !FSelectedMark.OnPlotter;
-  if (mnuDisplayOnPlotter) mnuDisplayOnPlotter->setChecked(on);
-  if (FSelectedObject && MarksLines) {
-    FSelectedMark.OnPlotter = on ? 1 : 0;
-    const int32_t key = int32_t(FSelectedObject->tag);
+  const bool on = Marks->mnuDisplayOnPlotter ? !Marks->mnuDisplayOnPlotter->isChecked() : !Marks->FSelectedMark.OnPlotter;
+  if (Marks->mnuDisplayOnPlotter) Marks->mnuDisplayOnPlotter->setChecked(on);
+  if (Marks->FSelectedObject && MarksLines) {
+    Marks->FSelectedMark.OnPlotter = on ? 1 : 0;
+    const int32_t key = int32_t(Marks->FSelectedObject->tag);
     MarksLines->SetShowOnPlotter(key, on);
     if (MarksLines->UpdatePlotterFlag(key, on)) {
-      if (FSelectedMark.MarkType >= 100)
+      if (Marks->FSelectedMark.MarkType >= 100)
         WritePlotterLines(false);
       else
         WritePlotterMarks(false);
     }
   }
-  if (mnuRemoveAll) mnuRemoveAll->setEnabled(true);
+  if (Marks->mnuRemoveAll) Marks->mnuRemoveAll->setEnabled(true);
 }
 
 void TView3Dfrm::mnuRemoveAllClick() {
   if (MarksLines) MarksLines->ClearPlotterFlags();
-  if (FSelectedMark.MarkType >= 100)
+  if (Marks->FSelectedMark.MarkType >= 100)
     WritePlotterLines(false);
   else
     WritePlotterMarks(false);
-  if (mnuRemoveAll) mnuRemoveAll->setEnabled(false);
+  if (Marks->mnuRemoveAll) Marks->mnuRemoveAll->setEnabled(false);
 }
 
 // ---- the plotter's cursor ---------------------------------------------------------------
@@ -415,7 +415,7 @@ void TView3Dfrm::CheckCursorLeftView() {
 // ---- radar targets ---------------------------------------------------------------------
 
 void TView3Dfrm::ReadTargets() {
-  if (!FShipData || !mnuTracking || !mnuTracking->isChecked()) return;
+  if (!FShipData || !Marks->mnuTracking || !Marks->mnuTracking->isChecked()) return;
   for (int16_t slot = 1; slot <= 5; ++slot) {
     TTargetSlot t;
     if (FShipData->ReadTarget(slot, t))
@@ -475,9 +475,9 @@ void TView3Dfrm::ShowTarget(int32_t number, bool, float cpaTime, float cpa, floa
 }
 
 void TView3Dfrm::mnuTrackingClick() {
-  if (!mnuTracking) return;
-  WriteUserSetting("DisplayArpa", "b", mnuTracking->isChecked());
-  if (!mnuTracking->isChecked()) mnuClearallTargetsClick();
+  if (!Marks->mnuTracking) return;
+  WriteUserSetting("DisplayArpa", "b", Marks->mnuTracking->isChecked());
+  if (!Marks->mnuTracking->isChecked()) mnuClearallTargetsClick();
 }
 
 void TView3Dfrm::mnuClearallTargetsClick() {

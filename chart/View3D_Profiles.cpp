@@ -157,9 +157,9 @@ void TView3Dfrm::LoadProfile() {
   try {
     {
       const QSignalBlocker quiet(Palettes->VEEdit);
-      Palettes->VEEdit->setValue(int(Round(FVerticalScale)));
+      Palettes->VEEdit->setValue(int(Round(TerrainDisplay->FVerticalScale)));
     }
-    ApplyVerticalScale();
+    TerrainDisplay->ApplyVerticalScale();
     LoadSettings(true);
     if (Palettes->btnRoughHard && !Palettes->btnRoughHard->isEnabled() && Palettes->btnRoughHard->isChecked()) Palettes->btnDepthClick(true);
   } catch (const std::exception& e) {
@@ -249,11 +249,11 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
     // The 2D map's seabed layer follows the roughness/hardness switch (the
     // "Seafloor" button still shows the switch as it was).
     if (ViewModes->MapView) {
-      if (Palettes->btnRoughHard && Palettes->btnRoughHard->isEnabled() != (r.EnableRH != 0)) RenderMapLayer(7, false);
+      if (Palettes->btnRoughHard && Palettes->btnRoughHard->isEnabled() != (r.EnableRH != 0)) TerrainDisplay->RenderMapLayer(7, false);
       ViewModes->MapView->UpdateSecondPalette(0);
     }
     Palettes->UpdateRHButton();
-    UpdateRegridStep();
+    TerrainDisplay->UpdateRegridStep();
     r.LineHeight = dlg.CurrentLineHeight();
     r.MarkHeight = dlg.CurrentMarkHeight();
     SetCamRes(int(ReadAllUsersInt("CameraMode", 2, true)));
@@ -286,17 +286,17 @@ void TView3Dfrm::actHalvorixOptionsExecute() {
         BoatNet->PlaceFollowCamera(boat, NetCube ? NetCube->position() : boat, FishingCamera, target);
         if (FishCameraCube) FishCameraCube->setPosition(target);
       }
-      UpdateDropCaptions();
+      Marks->UpdateDropCaptions();
       Cameras->ApplyUTMDisplay();
     }
   }
   // 4. In every case.
   if (actRHEditor) actRHEditor->setEnabled(r.EnableRH != 0);
-  if (dlg.MarksChanged()) RefreshMarks();
+  if (dlg.MarksChanged()) Marks->RefreshMarks();
   if (dlg.LinesChanged()) {
     for (sg::Lines* l : {BoatTrackLine, NetTrackLine})
       if (l) l->lineWidth = float(r.TrackWidth);
-    RefreshLines(true);
+    Marks->RefreshLines(true);
   }
   if (ViewModes->MapView && ViewModes->MapView->imgCursor) ViewModes->MapView->imgCursor->hide();
   Palettes->ApplyInterfaceColours(!(Palettes->btnMoon && Palettes->btnMoon->isChecked()));

@@ -64,7 +64,7 @@ int32_t PlotterHeightChecked(int32_t v, int64_t def) { return v < 5 || v > 3800 
 // dialog and the light dialog write.
 const TDirectKey kDirectKeys[] = {
     {"DisplayArpa", nullptr, 'b', 0, 0, nullptr, true,
-     TAKE { (void)def; if (w.mnuTracking) w.mnuTracking->setChecked(AsBool(v)); }},
+     TAKE { (void)def; if (w.Marks->mnuTracking) w.Marks->mnuTracking->setChecked(AsBool(v)); }},
     {"NetLength", nullptr, 'i', 40, 40, nullptr, true, TAKE { (void)def; w.FNetSettings.NetLength = float(I(v)); }},
     {"Sweepsize", nullptr, 'i', 20, 20, nullptr, true, TAKE { (void)def; w.FNetSettings.Sweep = float(I(v)); }},
     {"Latitude", "LatitudeDS", 's', 0, 0, "-41.215", true,
@@ -302,7 +302,7 @@ void TView3Dfrm::ApplyLoadedSettings() {
   // 10. Lake mode, drop keys.
   const bool lake = mnuSetupLake && mnuSetupLake->isChecked();
   SetLakeMode(lake, true, LakeRecord.LakeAltitude, LakeRecord.LakeName);
-  UpdateDropCaptions();
+  Marks->UpdateDropCaptions();
   // 11.
   if (lake) {
     auto* note = new TdlgMsg(nullptr);  // frees itself when it closes
@@ -345,7 +345,7 @@ void TView3Dfrm::SetLightDirection(int angle) {
     if (applied > 360) applied -= 360;
   }
   // The angle is complete: the light angle is not added a second time.
-  ApplyLightDirection(applied, false);
+  TerrainDisplay->ApplyLightDirection(applied, false);
 }
 
 // ---- camera resolution ---------------------------------------------------------------

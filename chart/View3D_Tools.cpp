@@ -252,7 +252,7 @@ void TView3Dfrm::SetDepthUnit(int unit) {
     }
   }
   // 6.
-  UpdateRangeBearingToBoat();
+  Marks->UpdateRangeBearingToBoat();
 }
 
 void TView3Dfrm::NetDialogUnitsChanged() {
@@ -514,7 +514,7 @@ bool TView3Dfrm::PrepareAndRunCreateDialog(std::unique_ptr<TfrmKelpak>& dialog) 
   try {
     SaveViewThumbnail();
     const bool rh = HalvorixRecord.EnableRH != 0;
-    if (rh) RenderMapLayer(7, true);
+    if (rh) TerrainDisplay->RenderMapLayer(7, true);
     dialog = std::make_unique<TfrmKelpak>(*dataModule_, this, this);
     dialog->SetRHAvailable(rh);
     dialog->SetDataFolder(ConfigRecord.DataPath);

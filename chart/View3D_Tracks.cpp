@@ -418,7 +418,7 @@ void TView3Dfrm::TrackLinesMessage(int code) {
     case scene::tcBoatCleared: cleared(true); break;
     case scene::tcBoatPointDropped: limit(true); break;
     case scene::tcBoatSaved: saved(true); break;
-    case scene::tcJumpAccepted: RefreshLines(false); break;
+    case scene::tcJumpAccepted: Marks->RefreshLines(false); break;
     case scene::tcNetSaving:
     case scene::tcBoatSaving: {
       TdlgProgress& p = TdlgProgress::Instance();
@@ -468,25 +468,25 @@ void TView3Dfrm::ShowTrackDetails(int which) {
   scene::TTrackLines* t = FTrackLines.get();
   const TMarkRecord r = t ? (which == 0 ? t->BoatTrackRecord() : t->NetTrackRecord())
                           : (which == 0 ? FBoatTrackRecord : FNetTrackRecord);
-  TMarksPanelView& p = FMarksPanel;
+  TMarksArea::TMarksPanelView& p = Marks->FMarksPanel;
   p.Title = which == 0 ? "Boat Track" : "Net Track";
-  SetMarksPanelRecord(r);
+  Marks->SetMarksPanelRecord(r);
   FMarksEditTarget = which + 1;
-  ShowMarksPanel(true);
+  Marks->ShowMarksPanel(true);
 }
 
 void TView3Dfrm::TakePanelStyle() {
   // The panel's swatch and text are what the skipper chose there.
-  if (!dlgTBMarks) return;
-  FMarksPanel.Text = dlgTBMarks->mmoMark->toPlainText().toStdString();
-  FMarksPanel.Colour = dlgTBMarks->shpColour->BrushColor();
+  if (!Marks->dlgTBMarks) return;
+  Marks->FMarksPanel.Text = Marks->dlgTBMarks->mmoMark->toPlainText().toStdString();
+  Marks->FMarksPanel.Colour = Marks->dlgTBMarks->shpColour->BrushColor();
 }
 
 void TView3Dfrm::ApplyBoatTrackStyle() {
   try {
     TakePanelStyle();
-    FBoatTrackColour = FMarksPanel.Colour;
-    if (FTrackLines) FTrackLines->SetTrackStyle(0, FMarksPanel.Colour, FMarksPanel.Text);
+    FBoatTrackColour = Marks->FMarksPanel.Colour;
+    if (FTrackLines) FTrackLines->SetTrackStyle(0, Marks->FMarksPanel.Colour, Marks->FMarksPanel.Text);
     const sg::Colour c = sg::colourFromWin(unsigned(FBoatTrackColour));
     if (BoatTrackLine) BoatTrackLine->lineColour = c;
     if (frtBoatStart) frtBoatStart->material().diffuse = c;
@@ -497,8 +497,8 @@ void TView3Dfrm::ApplyBoatTrackStyle() {
 void TView3Dfrm::ApplyNetTrackStyle() {
   try {
     TakePanelStyle();
-    FNetTrackColour = FMarksPanel.Colour;
-    if (FTrackLines) FTrackLines->SetTrackStyle(1, FMarksPanel.Colour, FMarksPanel.Text);
+    FNetTrackColour = Marks->FMarksPanel.Colour;
+    if (FTrackLines) FTrackLines->SetTrackStyle(1, Marks->FMarksPanel.Colour, Marks->FMarksPanel.Text);
     const sg::Colour c = sg::colourFromWin(unsigned(FNetTrackColour));
     if (NetTrackLine) NetTrackLine->lineColour = c;
     if (frtNetStart) frtNetStart->material().diffuse = c;

@@ -37,15 +37,16 @@ class TViewModesLinks : public TViewModesArea::TNeeds {
       w_.Palettes->PaletteFirstRender();
     }
   }
-  void RefreshTerrainTexture() override { w_.RefreshTerrainTexture(); }
+  void RefreshTerrainTexture() override { w_.TerrainDisplay->RefreshTerrainTexture(); }
   void RefreshSeabedClassTexture() override { w_.RefreshRHTexture(); }
   void ShowLandLayerOnTerrain() override {
-    if (sg::LibMaterial* land = w_.GLMaterialLibrary1->find("landtex")) land->texture().setImage(w_.LandDepthLayer);
+    if (sg::LibMaterial* land = w_.GLMaterialLibrary1->find("landtex"))
+      land->texture().setImage(w_.TerrainDisplay->LandDepthLayer);
   }
   void RenderSeabedClassMapLayer() override { w_.RenderMapLayer(7, false); }
   double TerrainDepthAt(const QVector3D& p) override { return w_.TerrainDepthAt(p); }
   void ShowMapPosition(int heading, double latitude, double longitude) override {
-    w_.MapUpdate(nullptr, heading, longitude, latitude);
+    w_.TerrainDisplay->MapUpdate(nullptr, heading, longitude, latitude);
   }
   double SceneHeightToDepth(double height) override { return w_.SceneHeightToDepth(height); }
   sg::Camera* CameraByPinPNumber(int number) override { return w_.Cameras->CameraByPinPNumber(number); }
@@ -85,7 +86,7 @@ void TView3Dfrm::MakeViewModesArea() {
   if (Palettes->btnApply) panels.Below = Palettes->btnApply->geometry();
   ViewModes = std::make_unique<TViewModesArea>(Ctx, *FViewModesNeeds, panels);
   // The cross-section follows the line the marks select.
-  OnSectionLineChanged = [this](sg::SceneObject* line) { ViewModes->Xsection1->SetSelectedLine(line); };
+  Marks->OnSectionLineChanged = [this](sg::SceneObject* line) { ViewModes->Xsection1->SetSelectedLine(line); };
 }
 
 // The map window and the camera dialog reach the view modes through the

@@ -62,7 +62,7 @@ inline void FillRelief(TView3Dfrm& window) {
     s.MakeNormal();
   }
   s.MarkDirty();
-  window.HeightChangedHandler();
+  window.TerrainDisplay->HeightChangedHandler();
 }
 
 // San Francisco Bay, where the survey runs.

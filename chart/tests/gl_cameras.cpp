@@ -633,8 +633,8 @@ TEST_F(CameraTest, GotoHidesTracksAndEndsBearingModes) {
   sg::SceneObject& root = window->Scene->root();
   window->BoatTrackLine = root.addNew<sg::Lines>("BoatTrackLine");
   window->NetTrackLine = root.addNew<sg::Lines>("NetTrackLine");
-  window->BuildBearingObjects();
-  const std::vector<sg::SceneObject*> markers{window->BearingCube, window->BearingCubeStart, window->BearingCubeEnd};
+  window->Marks->BuildBearingObjects();
+  const std::vector<sg::SceneObject*> markers{window->Marks->BearingCube, window->Marks->BearingCubeStart, window->Marks->BearingCubeEnd};
   for (sg::SceneObject* m : markers) ASSERT_NE(m, nullptr);
   for (int mode : {5, 6, 7}) {
     SCOPED_TRACE(mode);

@@ -108,9 +108,9 @@ class ChartMarksTest : public ChartWindowTest {
   }
   // A mark dropped with a key at the boat, selected.
   int32_t Drop(int key) {
-    window->FDropReady = true;
-    window->actDropExecute(key);
-    return window->FSelectedObject ? int32_t(window->FSelectedObject->tag) : 0;
+    window->Marks->FDropReady = true;
+    window->Marks->actDropExecute(key);
+    return window->Marks->FSelectedObject ? int32_t(window->Marks->FSelectedObject->tag) : 0;
   }
 
   TShipData plotter;
@@ -322,11 +322,11 @@ TEST_F(ChartMarksTest, CursorMessageShowsTheSpriteAndGotoPlotterMovesTheView) {
 TEST_F(ChartMarksTest, DropKeysDropOneMarkEachWithTheirTypeAndColour) {
   Start();
   window->FDropKeys = {{{255, 0}, {16711680, 0}, {32768, 1}, {255, 1}, {16711680, 2}, {32768, 3}, {16777215, 4}}};
-  window->UpdateDropCaptions();
-  EXPECT_EQ(window->actDropF[0]->text(), "Drop Fish");
-  EXPECT_EQ(window->actDropF[4]->text(), "Drop Cone");
-  EXPECT_EQ(window->actDropF[5]->text(), "Drop Cube");
-  EXPECT_EQ(window->actDropF[6]->text(), "Drop Danger Sign");
+  window->Marks->UpdateDropCaptions();
+  EXPECT_EQ(window->Marks->actDropF[0]->text(), "Drop Fish");
+  EXPECT_EQ(window->Marks->actDropF[4]->text(), "Drop Cone");
+  EXPECT_EQ(window->Marks->actDropF[5]->text(), "Drop Cube");
+  EXPECT_EQ(window->Marks->actDropF[6]->text(), "Drop Danger Sign");
   struct Case {
     int key;
     int32_t type, colour;
@@ -343,13 +343,13 @@ TEST_F(ChartMarksTest, DropKeysDropOneMarkEachWithTheirTypeAndColour) {
   }
   // Held down: the key repeats without a release in between: one mark only.
   const size_t before = Select("select MLKEY from markline").size();
-  window->FDropReady = true;
-  window->actDropExecute(2);
-  window->actDropExecute(2);
-  window->actDropExecute(2);
+  window->Marks->FDropReady = true;
+  window->Marks->actDropExecute(2);
+  window->Marks->actDropExecute(2);
+  window->Marks->actDropExecute(2);
   EXPECT_EQ(Select("select MLKEY from markline").size(), before + 1);
-  window->ppmMarksChange();
-  window->actDropExecute(2);
+  window->Marks->ppmMarksChange();
+  window->Marks->actDropExecute(2);
   EXPECT_EQ(Select("select MLKEY from markline").size(), before + 2);
 }
 
@@ -357,11 +357,11 @@ TEST_F(ChartMarksTest, SavedTextIsCutAtEightyCharactersAndCommentsKeepTheirText)
   Start();
   const int32_t key = Drop(2);
   ASSERT_GT(key, 0);
-  window->ShowSelectedMarkDetails(true);
-  EXPECT_TRUE(window->FMarksPanel.Visible);
-  EXPECT_EQ(window->FMarksPanel.Title, "Mark Details");
+  window->Marks->ShowSelectedMarkDetails(true);
+  EXPECT_TRUE(window->Marks->FMarksPanel.Visible);
+  EXPECT_EQ(window->Marks->FMarksPanel.Title, "Mark Details");
   // The skipper types into the real panel.
-  TdlgTBMarks* panel = window->dlgTBMarks;
+  TdlgTBMarks* panel = window->Marks->dlgTBMarks;
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->lblLineMark->text(), "Mark Details");
@@ -370,7 +370,7 @@ TEST_F(ChartMarksTest, SavedTextIsCutAtEightyCharactersAndCommentsKeepTheirText)
   for (int i = 0; i < 50; ++i) text += "æø";  // 100 letters, 200 bytes
   type(text);
   panel->shpColour->SetBrushColor(32768);
-  window->SaveSelectedMark();
+  window->Marks->SaveSelectedMark();
   auto rows = Select("select MLDESC, COLOUR from markline where mlkey = ?P0", {fb::Value::Int32(key)});
   ASSERT_EQ(rows.size(), 1u);
   const QString saved = QString::fromStdString(rows[0][0].AsString());
@@ -378,59 +378,59 @@ TEST_F(ChartMarksTest, SavedTextIsCutAtEightyCharactersAndCommentsKeepTheirText)
   EXPECT_TRUE(QString::fromStdString(text).startsWith(saved));
   EXPECT_EQ(rows[0][1].AsInt(), 32768);
   // The redraw kept the selection by its key.
-  ASSERT_NE(window->FSelectedObject, nullptr);
-  EXPECT_EQ(window->FSelectedObject->tag, key);
+  ASSERT_NE(window->Marks->FSelectedObject, nullptr);
+  EXPECT_EQ(window->Marks->FSelectedObject->tag, key);
 
   // An ordinary mark takes the empty text; a comment keeps its old one.
   type("");
-  window->SaveSelectedMark();
+  window->Marks->SaveSelectedMark();
   rows = Select("select MLDESC from markline where mlkey = ?P0", {fb::Value::Int32(key)});
   EXPECT_EQ(rows[0][0].AsString(), "");
   window->MarksLines->SetMarkType(8);
   window->MarksLines->SetMarkColour(255);
-  window->DropMarkAtBoat();
-  ASSERT_NE(window->FSelectedObject, nullptr);
-  const int32_t comment = int32_t(window->FSelectedObject->tag);
+  window->Marks->DropMarkAtBoat();
+  ASSERT_NE(window->Marks->FSelectedObject, nullptr);
+  const int32_t comment = int32_t(window->Marks->FSelectedObject->tag);
   type("   ");
-  window->SaveSelectedMark();
+  window->Marks->SaveSelectedMark();
   rows = Select("select MLDESC from markline where mlkey = ?P0", {fb::Value::Int32(comment)});
   EXPECT_EQ(rows[0][0].AsString(), "Comment");
 
   // Typing starts the save timer, which saves once, two seconds on, and stops.
   type("From the timer");
-  EXPECT_TRUE(window->tmrSaveMark->isActive());
-  EXPECT_TRUE(window->tmrSaveMark->isSingleShot());
+  EXPECT_TRUE(window->Marks->tmrSaveMark->isActive());
+  EXPECT_TRUE(window->Marks->tmrSaveMark->isSingleShot());
   QElapsedTimer t;
   t.start();
-  while (window->tmrSaveMark->isActive() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (window->Marks->tmrSaveMark->isActive() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   rows = Select("select MLDESC from markline where mlkey = ?P0", {fb::Value::Int32(comment)});
   EXPECT_EQ(rows[0][0].AsString(), "From the timer");
-  EXPECT_FALSE(window->tmrSaveMark->isActive());
+  EXPECT_FALSE(window->Marks->tmrSaveMark->isActive());
 }
 
 TEST_F(ChartMarksTest, MooringLineJoinsTwoMarksAndNotAMarkToItself) {
   Start();
   const int32_t a = Drop(2);
-  sg::SceneObject* first = window->FSelectedObject;
+  sg::SceneObject* first = window->Marks->FSelectedObject;
   ASSERT_GT(a, 0);
   const size_t linesBefore = Select("select MLKEY from markline where mltype = 103").size();
   // From and to the same mark: nothing made, caption back.
-  window->mnuCreateLineClick();
-  EXPECT_EQ(window->mnuCreateLine->text(), "Create line to");
-  window->mnuCreateLineClick();
-  EXPECT_EQ(window->mnuCreateLine->text(), "Create line from");
-  EXPECT_FALSE(window->FCreateLineArmed);
+  window->Marks->mnuCreateLineClick();
+  EXPECT_EQ(window->Marks->mnuCreateLine->text(), "Create line to");
+  window->Marks->mnuCreateLineClick();
+  EXPECT_EQ(window->Marks->mnuCreateLine->text(), "Create line from");
+  EXPECT_FALSE(window->Marks->FCreateLineArmed);
   EXPECT_EQ(Select("select MLKEY from markline where mltype = 103").size(), linesBefore);
 
   // Two marks a little apart.
-  window->SetSelectedObject(first);
-  window->mnuCreateLineClick();
+  window->Marks->SetSelectedObject(first);
+  window->Marks->mnuCreateLineClick();
   window->BoatCube->setPosition(window->BoatCube->position() + QVector3D(-30, 0, 40));
   const int32_t b = Drop(3);
   ASSERT_GT(b, 0);
   TMarkRecord second;
   window->MarksLines->GetMarkRecord(b, second);
-  window->mnuCreateLineClick();
+  window->Marks->mnuCreateLineClick();
   auto rows = Select("select MLKEY from markline where mltype = 103");
   ASSERT_EQ(rows.size(), linesBefore + 1);
   const int32_t line = rows.back()[0].AsInt();
@@ -442,40 +442,40 @@ TEST_F(ChartMarksTest, MooringLineJoinsTwoMarksAndNotAMarkToItself) {
   EXPECT_EQ(mark[0][0].AsInt(), second.Height);
   EXPECT_EQ(mark[0][1].AsInt(), 1);
   // Its length: 50 cells of the cell size at this latitude, no depth difference.
-  ASSERT_NE(window->FSelectedObject, nullptr);
-  window->ShowSelectedMarkDetails(false);
-  EXPECT_TRUE(window->FMarksPanel.LengthShown);
-  EXPECT_EQ(window->FMarksPanel.Title, "Line Details");
+  ASSERT_NE(window->Marks->FSelectedObject, nullptr);
+  window->Marks->ShowSelectedMarkDetails(false);
+  EXPECT_TRUE(window->Marks->FMarksPanel.LengthShown);
+  EXPECT_EQ(window->Marks->FMarksPanel.Title, "Line Details");
   const double expected = 50.0 * window->FHeightSource->CellSize * std::cos(kLat * 3.14159265358979 / 180);
-  EXPECT_NEAR(std::stod(window->FMarksPanel.Length), expected, 0.05 * expected);
+  EXPECT_NEAR(std::stod(window->Marks->FMarksPanel.Length), expected, 0.05 * expected);
 }
 
 TEST_F(ChartMarksTest, DeleteAndPlotFilter) {
   Start();
-  window->SetSelectedObject(nullptr);
-  window->mnuMarkDeleteClick();
+  window->Marks->SetSelectedObject(nullptr);
+  window->Marks->mnuMarkDeleteClick();
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "nothing selected to delete?");
   const int32_t key = Drop(2);
   ASSERT_GT(key, 0);
-  window->mnuMarkDeleteClick();
-  EXPECT_EQ(window->FSelectedObject, nullptr);
-  EXPECT_EQ(window->FindSceneObjectByTag(key), nullptr);
+  window->Marks->mnuMarkDeleteClick();
+  EXPECT_EQ(window->Marks->FSelectedObject, nullptr);
+  EXPECT_EQ(window->Marks->FindSceneObjectByTag(key), nullptr);
 
   const int32_t kept = Drop(3);
   ASSERT_GT(kept, 0);
-  window->FillPlotList();
-  ASSERT_GE(window->cbxPlots->count(), 2);
-  EXPECT_EQ(window->cbxPlots->itemText(0), "All Plots");
-  EXPECT_EQ(window->cbxPlots->itemText(1), "No Plots");
-  window->cbxPlots->setCurrentIndex(1);
-  window->cbxPlotsChange();
+  window->Marks->FillPlotList();
+  ASSERT_GE(window->Marks->cbxPlots->count(), 2);
+  EXPECT_EQ(window->Marks->cbxPlots->itemText(0), "All Plots");
+  EXPECT_EQ(window->Marks->cbxPlots->itemText(1), "No Plots");
+  window->Marks->cbxPlots->setCurrentIndex(1);
+  window->Marks->cbxPlotsChange();
   EXPECT_EQ(window->PlotFilter(), -1);
-  EXPECT_EQ(window->FindSceneObjectByTag(kept), nullptr);
-  window->cbxPlots->setCurrentIndex(0);
-  window->cbxPlotsChange();
+  EXPECT_EQ(window->Marks->FindSceneObjectByTag(kept), nullptr);
+  window->Marks->cbxPlots->setCurrentIndex(0);
+  window->Marks->cbxPlotsChange();
   EXPECT_EQ(window->PlotFilter(), -2);
-  EXPECT_NE(window->FindSceneObjectByTag(kept), nullptr);
+  EXPECT_NE(window->Marks->FindSceneObjectByTag(kept), nullptr);
 }
 
 TEST_F(ChartMarksTest, AddItemsTakeTheirTagsColourAndCustomColourMayBeCancelled) {
@@ -485,32 +485,32 @@ TEST_F(ChartMarksTest, AddItemsTakeTheirTagsColourAndCustomColourMayBeCancelled)
     int32_t colour;
   };
   for (const Case& c : {Case{10, 255}, Case{11, 16711680}, Case{12, 16777215}, Case{13, 32768}}) {
-    ASSERT_TRUE(window->mnuRedFishClick(c.tag));
+    ASSERT_TRUE(window->Marks->mnuRedFishClick(c.tag));
     EXPECT_EQ(window->MarksLines->EditMode(), 1);
     window->MarksLines->SetEditMode(0);
   }
   window->ChooseColour = [](int32_t&) { return false; };
   window->MarksLines->SetEditMode(0);
-  EXPECT_FALSE(window->actLine1Click(5));
+  EXPECT_FALSE(window->Marks->actLine1Click(5));
   EXPECT_EQ(window->MarksLines->EditMode(), 0);
   window->ChooseColour = [](int32_t& c) {
     c = 0x123456;
     return true;
   };
-  EXPECT_TRUE(window->actLine1Click(5));
+  EXPECT_TRUE(window->Marks->actLine1Click(5));
   EXPECT_EQ(window->MarksLines->EditMode(), 3);
   // The custom colour goes on the next mark.
   window->MarksLines->SetMarkType(3);
-  window->DropMarkAtBoat();
-  ASSERT_NE(window->FSelectedObject, nullptr);
+  window->Marks->DropMarkAtBoat();
+  ASSERT_NE(window->Marks->FSelectedObject, nullptr);
   auto rows = Select("select COLOUR from markline where mlkey = ?P0",
-                     {fb::Value::Int32(int32_t(window->FSelectedObject->tag))});
+                     {fb::Value::Int32(int32_t(window->Marks->FSelectedObject->tag))});
   EXPECT_EQ(rows[0][0].AsInt(), 0x123456);
 }
 
 TEST_F(ChartMarksTest, TargetsStandAtTheirDestinationPoints) {
   Start();
-  window->mnuTracking->setChecked(true);
+  window->Marks->mnuTracking->setChecked(true);
   ASSERT_TRUE(writer.AddTarget(7, 1, 0.5f, 90, 45, 10, 0.2f, 3));
   ASSERT_TRUE(writer.AddTarget(8, 1, 0.3f, 180, 0, 5, 0.1f, 1));
   window->ReadTargets();
@@ -600,7 +600,7 @@ class ChartMarksPanelTest : public ChartMarksTest {
     return p;
   }
   void BoatPosition(double& lat, double& lon) {
-    window->ScenePointToLatLong(window->BoatCube->absolutePosition(), lat, lon);
+    window->Marks->ScenePointToLatLong(window->BoatCube->absolutePosition(), lat, lon);
   }
   // Metres of a number of raster cells along a parallel or a meridian here.
   double CellMetres(double cells) {
@@ -618,13 +618,13 @@ TEST_F(ChartMarksPanelTest, PanelShowsTheSelectionAndItsButtonsActOnIt) {
   Start();
   const int32_t key = Drop(2);  // a red fish
   ASSERT_GT(key, 0);
-  window->UpdateRangeBearingToBoat();
-  window->ShowSelectedMarkDetails(true);
-  TdlgTBMarks* panel = window->dlgTBMarks;
+  window->Marks->UpdateRangeBearingToBoat();
+  window->Marks->ShowSelectedMarkDetails(true);
+  TdlgTBMarks* panel = window->Marks->dlgTBMarks;
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(panel->isVisible());
   // What the window worked out is what the panel shows.
-  const auto& view = window->FMarksPanel;
+  const auto& view = window->Marks->FMarksPanel;
   EXPECT_EQ(panel->lblLineMark->text().toStdString(), "Mark Details");
   EXPECT_EQ(panel->lblMkLat->text().toStdString(), view.Lat);
   EXPECT_FALSE(view.Lat.empty());
@@ -634,7 +634,7 @@ TEST_F(ChartMarksPanelTest, PanelShowsTheSelectionAndItsButtonsActOnIt) {
   EXPECT_EQ(panel->shpColour->BrushColor(), 255);
   EXPECT_FALSE(panel->lblMkLength->isVisible());
   // Its plot list is the window's.
-  ASSERT_EQ(panel->cbxPlots3->count(), window->cbxPlots->count());
+  ASSERT_EQ(panel->cbxPlots3->count(), window->Marks->cbxPlots->count());
   EXPECT_EQ(panel->cbxPlots3->itemText(0), "All Plots");
   // At the screen's left edge.
   EXPECT_LE(panel->frameGeometry().left(), panel->screen()->availableGeometry().left() + 1);
@@ -648,21 +648,21 @@ TEST_F(ChartMarksPanelTest, PanelShowsTheSelectionAndItsButtonsActOnIt) {
   auto rows = Select("select COLOUR from markline where mlkey = ?P0", {fb::Value::Int32(key)});
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0].AsInt(), 0x00FF00);
-  ASSERT_NE(window->FSelectedObject, nullptr);
-  EXPECT_EQ(window->FSelectedObject->tag, key);
+  ASSERT_NE(window->Marks->FSelectedObject, nullptr);
+  EXPECT_EQ(window->Marks->FSelectedObject->tag, key);
 
   // The panel's delete removes the mark through the window and closes.
   panel->btnDeleteMarkClick();
   EXPECT_TRUE(Select("select MLKEY from markline where mlkey = ?P0", {fb::Value::Int32(key)}).empty());
-  EXPECT_EQ(window->FSelectedObject, nullptr);
+  EXPECT_EQ(window->Marks->FSelectedObject, nullptr);
   EXPECT_FALSE(panel->isVisible());
-  EXPECT_FALSE(window->FMarksPanel.Visible);
+  EXPECT_FALSE(window->Marks->FMarksPanel.Visible);
 
   // "Unselect" on another mark closes the panel too.
   const int32_t other = Drop(3);
-  window->ShowSelectedMarkDetails(true);
+  window->Marks->ShowSelectedMarkDetails(true);
   ASSERT_TRUE(panel->isVisible());
-  window->mnuUnselectClick();
+  window->Marks->mnuUnselectClick();
   EXPECT_FALSE(panel->isVisible());
   EXPECT_GT(other, 0);
 }
@@ -677,12 +677,12 @@ TEST_F(ChartMarksPanelTest, RecordsDialogDeletesFromTheSceneAndSendsTheChartToAR
   ASSERT_GT(b, 0);
   TMarkRecord target;
   window->MarksLines->GetMarkRecord(b, target);
-  ASSERT_NE(window->FindSceneObjectByTag(a), nullptr);
+  ASSERT_NE(window->Marks->FindSceneObjectByTag(a), nullptr);
 
   int kind = 0;
   // Runs the dialog as the skipper would: picks the row of a key, then a button.
   auto run = [&](int32_t key, bool remove) {
-    window->RunMarksLinesDialog = [&, key, remove](TdlgLinesMarks& dlg) {
+    window->Marks->RunMarksLinesDialog = [&, key, remove](TdlgLinesMarks& dlg) {
       kind = dlg.ListKind;
       dlg.show();
       // The list loads on the dialog's timer.
@@ -702,14 +702,14 @@ TEST_F(ChartMarksPanelTest, RecordsDialogDeletesFromTheSceneAndSendsTheChartToAR
       else
         dlg.btnGoToClick();
     };
-    window->actViewMarksExecute();
+    window->Marks->actViewMarksExecute();
   };
   run(a, true);
   EXPECT_EQ(kind, 1);
   EXPECT_TRUE(Select("select MLKEY from markline where mlkey = ?P0", {fb::Value::Int32(a)}).empty());
   // The deleted mark is gone from the redrawn scene, the other stays.
-  EXPECT_EQ(window->FindSceneObjectByTag(a), nullptr);
-  EXPECT_NE(window->FindSceneObjectByTag(b), nullptr);
+  EXPECT_EQ(window->Marks->FindSceneObjectByTag(a), nullptr);
+  EXPECT_NE(window->Marks->FindSceneObjectByTag(b), nullptr);
 
   // The chart goes to a record: the position fields, then the move.
   run(b, false);
@@ -724,8 +724,8 @@ TEST_F(ChartMarksPanelTest, RecordsDialogDeletesFromTheSceneAndSendsTheChartToAR
   EXPECT_NEAR(window->FCentreLon, target.Lon, 1e-4);
 
   // The lines list.
-  window->RunMarksLinesDialog = [&](TdlgLinesMarks& dlg) { kind = dlg.ListKind; };
-  window->actViewLinesExecute();
+  window->Marks->RunMarksLinesDialog = [&](TdlgLinesMarks& dlg) { kind = dlg.ListKind; };
+  window->Marks->actViewLinesExecute();
   EXPECT_EQ(kind, 100);
 }
 
@@ -747,41 +747,41 @@ TEST_F(ChartMarksPanelTest, BearingFromTheBoatReadsRangeAndBearingAndEndsWhenToo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
-    window->actBearingBoatExecute();
+    window->Marks->actBearingBoatExecute();
     EXPECT_EQ(window->MarksLines->EditMode(), 5);
-    EXPECT_TRUE(window->actBearingBoat->isChecked());
-    EXPECT_FALSE(window->actBearingNet->isChecked());
-    EXPECT_FALSE(window->BearingCube->visible);
-    window->PlaceBearingPoint(ScenePoint(c.lat, c.lon));
-    ASSERT_TRUE(window->BearingCube->visible);
-    const QStringList lines = window->BearingText->text.split('\n');
+    EXPECT_TRUE(window->Marks->actBearingBoat->isChecked());
+    EXPECT_FALSE(window->Marks->actBearingNet->isChecked());
+    EXPECT_FALSE(window->Marks->BearingCube->visible);
+    window->Marks->PlaceBearingPoint(ScenePoint(c.lat, c.lon));
+    ASSERT_TRUE(window->Marks->BearingCube->visible);
+    const QStringList lines = window->Marks->BearingText->text.split('\n');
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[1].toStdString(), std::string("Bearing: ") + c.bearing);
     ASSERT_TRUE(lines[0].startsWith("Range: "));
     EXPECT_NEAR(Metres(lines[0].mid(7).toStdString()), DistanceBetween(bLat, bLon, c.lat, c.lon), 1.5);
     // The line runs from the marker back to the boat.
-    EXPECT_LT((window->BearingCube->absolutePosition() + window->BearingLine->nodes[1] -
+    EXPECT_LT((window->Marks->BearingCube->absolutePosition() + window->Marks->BearingLine->nodes[1] -
                window->BoatCube->absolutePosition())
                   .length(),
               1e-3);
   }
   // The net variant needs the net; "Cancel Bearing" is there while a marker shows.
-  window->ppmBearingPopup();
-  EXPECT_FALSE(window->actBearingNet->isEnabled());
-  EXPECT_TRUE(window->mnuCancelBearing->isEnabled());
-  window->mnuCancelBearingClick();
-  EXPECT_FALSE(window->BearingCube->visible);
-  EXPECT_FALSE(window->actBearingBoat->isChecked());
+  window->Marks->ppmBearingPopup();
+  EXPECT_FALSE(window->Marks->actBearingNet->isEnabled());
+  EXPECT_TRUE(window->Marks->mnuCancelBearing->isEnabled());
+  window->Marks->mnuCancelBearingClick();
+  EXPECT_FALSE(window->Marks->BearingCube->visible);
+  EXPECT_FALSE(window->Marks->actBearingBoat->isChecked());
   EXPECT_EQ(window->MarksLines->EditMode(), 0);
-  window->ppmBearingPopup();
-  EXPECT_FALSE(window->mnuCancelBearing->isEnabled());
+  window->Marks->ppmBearingPopup();
+  EXPECT_FALSE(window->Marks->mnuCancelBearing->isEnabled());
 
   // A point farther than the raster reaches ends the mode instead of reading.
-  window->actBearingBoatExecute();
+  window->Marks->actBearingBoatExecute();
   const double far = window->FHeightSource->GridSize() * 1.5;
-  window->PlaceBearingPoint(ScenePoint(North(bLat, far), bLon));
-  EXPECT_FALSE(window->BearingCube->visible);
-  EXPECT_FALSE(window->actBearingBoat->isChecked());
+  window->Marks->PlaceBearingPoint(ScenePoint(North(bLat, far), bLon));
+  EXPECT_FALSE(window->Marks->BearingCube->visible);
+  EXPECT_FALSE(window->Marks->actBearingBoat->isChecked());
   EXPECT_EQ(window->MarksLines->EditMode(), 0);
 }
 
@@ -789,53 +789,53 @@ TEST_F(ChartMarksPanelTest, PointToPointIsMeasuredOverTheGround) {
   Start();
   double bLat, bLon;
   BoatPosition(bLat, bLon);
-  window->mnuPointtoPointClick();
+  window->Marks->mnuPointtoPointClick();
   EXPECT_EQ(window->MarksLines->EditMode(), 6);
-  EXPECT_TRUE(window->mnuPointtoPoint->isChecked());
-  window->PlacePointToPointStart(ScenePoint(bLat, bLon));
+  EXPECT_TRUE(window->Marks->mnuPointtoPoint->isChecked());
+  window->Marks->PlacePointToPointStart(ScenePoint(bLat, bLon));
   EXPECT_EQ(window->MarksLines->EditMode(), 7);
-  EXPECT_EQ(window->BearingTextStart->text, "Select end point");
-  EXPECT_TRUE(window->BearingCubeStart->visible);
+  EXPECT_EQ(window->Marks->BearingTextStart->text, "Select end point");
+  EXPECT_TRUE(window->Marks->BearingCubeStart->visible);
   const double east = CellMetres(30) / (111320.0 * std::cos(kLat * 3.14159265358979 / 180));
   QVector3D end = ScenePoint(bLat, bLon + east);
   end.setY(end.y() + 40);  // a raised end point does not lengthen the leg
-  window->PlacePointToPointEnd(end);
+  window->Marks->PlacePointToPointEnd(end);
   EXPECT_EQ(window->MarksLines->EditMode(), 0);
-  EXPECT_TRUE(window->BearingCubeEnd->visible);
-  const double metres = window->FPointToPointMetres;
+  EXPECT_TRUE(window->Marks->BearingCubeEnd->visible);
+  const double metres = window->Marks->FPointToPointMetres;
   EXPECT_NEAR(metres, DistanceBetween(bLat, bLon, bLat, bLon + east), 0.02 * metres);
-  EXPECT_EQ(window->BearingTextStart->text.toStdString(),
+  EXPECT_EQ(window->Marks->BearingTextStart->text.toStdString(),
             "Range: " + PointToPointText(false, metres) + "  \nBearing: 90");
   // The leg ends at the end marker.
-  EXPECT_LT((window->BearingCubeStart->absolutePosition() + window->BearingLineStart->nodes[1] -
-             window->BearingCubeEnd->absolutePosition())
+  EXPECT_LT((window->Marks->BearingCubeStart->absolutePosition() + window->Marks->BearingLineStart->nodes[1] -
+             window->Marks->BearingCubeEnd->absolutePosition())
                 .length(),
             1e-3);
   // A steeper vertical exaggeration leaves the distance as it was.
   QVector3D s = window->TerrainRenderer1->scale();
   window->TerrainRenderer1->setScale({s.x(), s.y(), s.z() * 3});
-  window->UpdatePointToPointReadout();
-  EXPECT_DOUBLE_EQ(window->FPointToPointMetres, metres);
+  window->Marks->UpdatePointToPointReadout();
+  EXPECT_DOUBLE_EQ(window->Marks->FPointToPointMetres, metres);
   // Metric read-out.
   HalvorixRecord.BearingMeas = 1;
-  window->UpdatePointToPointReadout();
-  EXPECT_TRUE(window->BearingTextStart->text.startsWith(QString::fromStdString("Range: " + PointToPointText(true, metres))));
-  window->mnuCancelBearingClick();
-  EXPECT_FALSE(window->BearingCubeStart->visible);
-  EXPECT_FALSE(window->BearingCubeEnd->visible);
-  EXPECT_FALSE(window->mnuPointtoPoint->isChecked());
+  window->Marks->UpdatePointToPointReadout();
+  EXPECT_TRUE(window->Marks->BearingTextStart->text.startsWith(QString::fromStdString("Range: " + PointToPointText(true, metres))));
+  window->Marks->mnuCancelBearingClick();
+  EXPECT_FALSE(window->Marks->BearingCubeStart->visible);
+  EXPECT_FALSE(window->Marks->BearingCubeEnd->visible);
+  EXPECT_FALSE(window->Marks->mnuPointtoPoint->isChecked());
 }
 
 TEST_F(ChartMarksPanelTest, LineGrowsNodeByNodeAndTheCrossSectionGetsTheSelectedLine) {
   Start();
   HalvorixRecord.LineHeight = 10;
   std::vector<sg::SceneObject*> handed;
-  window->OnSectionLineChanged = [&](sg::SceneObject* line) { handed.push_back(line); };
+  window->Marks->OnSectionLineChanged = [&](sg::SceneObject* line) { handed.push_back(line); };
   // No line being drawn: nothing to extend.
-  EXPECT_FALSE(window->AddPipeNodeAt(window->BoatCube->absolutePosition()));
+  EXPECT_FALSE(window->Marks->AddPipeNodeAt(window->BoatCube->absolutePosition()));
 
   // The first click makes the line (the mouse handler's part), at the boat.
-  ASSERT_TRUE(window->actLine1Click(1));
+  ASSERT_TRUE(window->Marks->actLine1Click(1));
   EXPECT_EQ(window->MarksLines->EditMode(), 3);
   sg::Pipe* pipe = nullptr;
   TMarkRecord line;
@@ -846,15 +846,15 @@ TEST_F(ChartMarksPanelTest, LineGrowsNodeByNodeAndTheCrossSectionGetsTheSelected
   BoatPosition(bLat, bLon);
   const QVector3D start = ScenePoint(bLat, bLon);
   pipe->setPosition(start + QVector3D(0, 2, 0));
-  window->FLineObject = pipe;
-  window->FSelectedMark = line;
+  window->Marks->FLineObject = pipe;
+  window->Marks->FSelectedMark = line;
 
   // The next click 40 units east: a node every 8 units on the way.
   const double east = CellMetres(40) / (111320.0 * std::cos(kLat * 3.14159265358979 / 180));
   const QVector3D end = ScenePoint(bLat, bLon + east);
   const float length = QVector2D(end.x() - start.x(), end.z() - start.z()).length();
   ASSERT_NEAR(length, 40, 1);
-  ASSERT_TRUE(window->AddPipeNodeAt(end));
+  ASSERT_TRUE(window->Marks->AddPipeNodeAt(end));
   // A node every 8 units at most, the last at the click.
   EXPECT_NEAR(double(pipe->nodes.size()), 1 + length / 8, 1.5);
   for (size_t i = 1; i < pipe->nodes.size(); ++i)
@@ -874,20 +874,20 @@ TEST_F(ChartMarksPanelTest, LineGrowsNodeByNodeAndTheCrossSectionGetsTheSelected
   EXPECT_TRUE(inTable);
 
   // The line became the selection, and the cross-section has it.
-  EXPECT_EQ(window->FSelectedObject, pipe);
+  EXPECT_EQ(window->Marks->FSelectedObject, pipe);
   ASSERT_FALSE(handed.empty());
   EXPECT_EQ(handed.back(), pipe);
-  EXPECT_EQ(window->SectionLine(), pipe);
+  EXPECT_EQ(window->Marks->SectionLine(), pipe);
   // A redraw replaces the object: the cross-section gets the new one.
   window->MarksLines->SetEditMode(0);
-  window->RefreshLines(true);
-  ASSERT_NE(window->FSelectedObject, nullptr);
-  EXPECT_EQ(window->FSelectedObject->tag, line.Key);
-  EXPECT_EQ(handed.back(), window->FSelectedObject);
+  window->Marks->RefreshLines(true);
+  ASSERT_NE(window->Marks->FSelectedObject, nullptr);
+  EXPECT_EQ(window->Marks->FSelectedObject->tag, line.Key);
+  EXPECT_EQ(handed.back(), window->Marks->FSelectedObject);
   // A mark is no line for the cross-section; nothing selected hands nothing.
   Drop(2);
   EXPECT_EQ(handed.back(), nullptr);
-  window->mnuUnselectClick();
+  window->Marks->mnuUnselectClick();
   EXPECT_EQ(handed.back(), nullptr);
 }
 
@@ -895,7 +895,7 @@ TEST_F(ChartMarksPanelTest, TargetModelAndItsSmokeTrailFollowTheTarget) {
   std::filesystem::create_directories(install + "/models");
   std::filesystem::copy_file(std::string(HX_SOURCE_DIR) + "/data/models/target.3ds", install + "/models/target.3ds");
   Start();
-  window->mnuTracking->setChecked(true);
+  window->Marks->mnuTracking->setChecked(true);
   ASSERT_TRUE(writer.AddTarget(4, 1, 0.2f, 45, 90, 8, 0.1f, 2));
   window->ReadTargets();
   auto* target = dynamic_cast<sg::FreeForm*>(window->dcTargets->findChild("Target4", false));
@@ -906,8 +906,8 @@ TEST_F(ChartMarksPanelTest, TargetModelAndItsSmokeTrailFollowTheTarget) {
   EXPECT_NEAR(target->direction().z(), 0, 1e-3);
 
   window->FSelectedTarget = target;
-  window->mnuTrackTargetClick();
-  window->mnuTrackTargetClick();  // one trail a target
+  window->Marks->mnuTrackTargetClick();
+  window->Marks->mnuTrackTargetClick();  // one trail a target
   ASSERT_EQ(window->dcTargets->childCount(), 2);
   auto* trail = dynamic_cast<sg::Trail*>(window->dcTargets->findChild("TrailTarget4", false));
   ASSERT_NE(trail, nullptr);
@@ -950,11 +950,11 @@ TEST_F(ChartMarksPanelTest, MenusCarryTheMarksBearingAndPlotterCommands) {
                         "Refresh all targets"})
     EXPECT_NE(find(plotter, t), nullptr) << t;
   for (const char* t : {"Red Fish", "Bearing From Boat", "Point to Point", "Cancel Bearing"})
-    EXPECT_NE(find(window->ppmMarks, t), nullptr) << t;
+    EXPECT_NE(find(window->Marks->ppmMarks, t), nullptr) << t;
   for (const char* t : {"Change Details", "Show Comment", "Create line from", "Display On Plotter", "Delete Mark",
                         "Unselect"})
-    EXPECT_NE(find(window->ppmMarkOptions, t), nullptr) << t;
-  EXPECT_NE(find(window->PopTarget, "Add Smoke Trail"), nullptr);
+    EXPECT_NE(find(window->Marks->ppmMarkOptions, t), nullptr) << t;
+  EXPECT_NE(find(window->Marks->PopTarget, "Add Smoke Trail"), nullptr);
 
   // The items do what their handlers do.
   find(marks, "Blue Fish")->trigger();
@@ -987,17 +987,17 @@ TEST_F(ChartMarksPanelTest, MenusCarryTheMarksBearingAndPlotterCommands) {
   // The 3D view's menu: the mark options for a selection, showing its plotter flag.
   const int32_t key = Drop(2);
   ASSERT_GT(key, 0);
-  window->FSelectedMark.OnPlotter = 1;
-  window->PopupViewMenu(QPoint(200, 200));
-  ASSERT_TRUE(window->ppmMarkOptions->isVisible());
-  EXPECT_TRUE(window->mnuDisplayOnPlotter->isChecked());
-  EXPECT_TRUE(window->mnuDisplayOnPlotter->isEnabled());
-  window->ppmMarkOptions->hide();
-  window->FViewMenuClosedMs = 0;
-  window->mnuUnselectClick();
-  window->PopupViewMenu(QPoint(200, 200));
-  EXPECT_TRUE(window->ppmMarks->isVisible());
-  window->ppmMarks->hide();
+  window->Marks->FSelectedMark.OnPlotter = 1;
+  window->Marks->PopupViewMenu(QPoint(200, 200));
+  ASSERT_TRUE(window->Marks->ppmMarkOptions->isVisible());
+  EXPECT_TRUE(window->Marks->mnuDisplayOnPlotter->isChecked());
+  EXPECT_TRUE(window->Marks->mnuDisplayOnPlotter->isEnabled());
+  window->Marks->ppmMarkOptions->hide();
+  window->Marks->FViewMenuClosedMs = 0;
+  window->Marks->mnuUnselectClick();
+  window->Marks->PopupViewMenu(QPoint(200, 200));
+  EXPECT_TRUE(window->Marks->ppmMarks->isVisible());
+  window->Marks->ppmMarks->hide();
 }
 
 TEST_F(ChartMarksPanelTest, ScreenshotsOfBearingModeAndTheMarksPanel) {
@@ -1013,25 +1013,25 @@ TEST_F(ChartMarksPanelTest, ScreenshotsOfBearingModeAndTheMarksPanel) {
   }
   double bLat, bLon;
   BoatPosition(bLat, bLon);
-  window->actBearingBoatExecute();
+  window->Marks->actBearingBoatExecute();
   const double east = CellMetres(25) / (111320.0 * std::cos(kLat * 3.14159265358979 / 180));
-  window->PlaceBearingPoint(ScenePoint(North(bLat, 25), bLon + east));
-  window->mnuPointtoPointClick();
-  window->PlacePointToPointStart(ScenePoint(North(bLat, -10), bLon - east));
-  window->PlacePointToPointEnd(ScenePoint(North(bLat, -30), bLon + east));
-  ASSERT_TRUE(window->BearingCube->visible);
+  window->Marks->PlaceBearingPoint(ScenePoint(North(bLat, 25), bLon + east));
+  window->Marks->mnuPointtoPointClick();
+  window->Marks->PlacePointToPointStart(ScenePoint(North(bLat, -10), bLon - east));
+  window->Marks->PlacePointToPointEnd(ScenePoint(North(bLat, -30), bLon + east));
+  ASSERT_TRUE(window->Marks->BearingCube->visible);
   for (int i = 0; i < 3; ++i) {
     Pass();
     QCoreApplication::processEvents();
   }
   // A radar target crossing ahead, with its smoke trail.
-  window->mnuTracking->setChecked(true);
+  window->Marks->mnuTracking->setChecked(true);
   double t = 0;
   for (float range : {0.06f, 0.07f, 0.08f, 0.09f, 0.10f}) {
     ASSERT_TRUE(writer.AddTarget(3, 1, range, 300, 60, 9, 0.05f, 1));
     window->ReadTargets();
     window->FSelectedTarget = window->dcTargets->findChild("Target3", false);
-    window->mnuTrackTargetClick();
+    window->Marks->mnuTrackTargetClick();
     window->Scene->progress(0.1, t += 0.1);
   }
   for (int i = 0; i < 3; ++i) {
@@ -1050,13 +1050,13 @@ TEST_F(ChartMarksPanelTest, ScreenshotsOfBearingModeAndTheMarksPanel) {
 
   // The panel of a dropped mark with its text.
   Drop(2);
-  window->ShowSelectedMarkDetails(true);
-  window->dlgTBMarks->SetTextQuietly("Snag: lost a net here");
-  window->UpdateRangeBearingToBoat();
+  window->Marks->ShowSelectedMarkDetails(true);
+  window->Marks->dlgTBMarks->SetTextQuietly("Snag: lost a net here");
+  window->Marks->UpdateRangeBearingToBoat();
   QCoreApplication::processEvents();
-  const QImage panel = window->dlgTBMarks->grab().toImage();
+  const QImage panel = window->Marks->dlgTBMarks->grab().toImage();
   panel.save(QString::fromStdString(shots + "/chart_marks_panel.png"));
-  EXPECT_EQ(panel.size(), window->dlgTBMarks->size());
+  EXPECT_EQ(panel.size(), window->Marks->dlgTBMarks->size());
 }
 
 }  // namespace

@@ -282,8 +282,8 @@ TEST_F(ChartMouseTest, EditModesMoveByTheClicks) {
   };
   const Step steps[] = {
       {"nothing armed", [] {}, a, {}, 0},
-      {"drop mark", [&] { ASSERT_TRUE(window->mnuRedFishClick(10)); }, a, {}, 0},
-      {"start line", [&] { ASSERT_TRUE(window->actLine1Click(1)); }, b, {}, 4},
+      {"drop mark", [&] { ASSERT_TRUE(window->Marks->mnuRedFishClick(10)); }, a, {}, 0},
+      {"start line", [&] { ASSERT_TRUE(window->Marks->actLine1Click(1)); }, b, {}, 4},
       {"extend line with Shift", [] {}, c, Qt::ShiftModifier, 4},
       {"finish line", [] {}, a + QPoint(0, 90), {}, 0},
       {"bearing point", [&] { window->MarksLines->SetEditMode(5); }, b, {}, 0},
@@ -299,8 +299,8 @@ TEST_F(ChartMouseTest, EditModesMoveByTheClicks) {
   EXPECT_EQ(count(1), 1);
   EXPECT_EQ(count(100), 1);
   // The line runs over the seabed through its three clicked points.
-  ASSERT_NE(window->FLineObject, nullptr);
-  EXPECT_GT(dynamic_cast<sg::Pipe*>(window->FLineObject)->nodes.size(), 3u);
+  ASSERT_NE(window->Marks->FLineObject, nullptr);
+  EXPECT_GT(dynamic_cast<sg::Pipe*>(window->Marks->FLineObject)->nodes.size(), 3u);
   EXPECT_EQ(Select("select count(*) from linenodes")[0][0].AsInt(), 2);
 
   // The new mark was picked by its own click and may be dragged.
@@ -309,7 +309,7 @@ TEST_F(ChartMouseTest, EditModesMoveByTheClicks) {
     if (o->MarkType == 1) mark = o->SceneObject;
   ASSERT_NE(mark, nullptr);
   // A placing mode refuses a click onto a mark: a beep and no new mark.
-  ASSERT_TRUE(window->mnuRedFishClick(10));
+  ASSERT_TRUE(window->Marks->mnuRedFishClick(10));
   const int64_t beeps = window->FBeeps;
   Click(PixelOf(mark->absolutePosition()));
   EXPECT_EQ(window->FBeeps, beeps + 1);
@@ -320,25 +320,25 @@ TEST_F(ChartMouseTest, EditModesMoveByTheClicks) {
 
 TEST_F(ChartMouseTest, ADragStoresTheMarkAndRefusedDragsPutItBack) {
   Start();
-  ASSERT_TRUE(window->mnuRedFishClick(10));
+  ASSERT_TRUE(window->Marks->mnuRedFishClick(10));
   Click(Centre() + QPoint(0, 60));  // south of the boat, over deeper water
   ASSERT_EQ(Mode(), 0);
-  sg::SceneObject* mark = window->FSelectedObject;
+  sg::SceneObject* mark = window->Marks->FSelectedObject;
   ASSERT_NE(mark, nullptr);
   // The release ended the grab the click made.
-  EXPECT_FALSE(window->FMarkGrabbed);
+  EXPECT_FALSE(window->Marks->FMarkGrabbed);
   const auto before = Select("select lat, lng from markline where mltype = 1")[0];
 
   // A drag east: the mark follows and the release stores it.
   QPoint from = PixelOf(mark->absolutePosition());
   Press(from, Qt::LeftButton);
-  ASSERT_TRUE(window->FMarkGrabbed);
+  ASSERT_TRUE(window->Marks->FMarkGrabbed);
   const QVector3D start = mark->position();
   for (int i = 1; i <= 4; ++i) Move(from + QPoint(20 * i, 0));
   Release(from + QPoint(80, 0), Qt::LeftButton);
   EXPECT_EQ(Mode(), 0);
   // Storing drew the marks again: the selection is the mark's new object.
-  mark = window->FSelectedObject;
+  mark = window->Marks->FSelectedObject;
   ASSERT_NE(mark, nullptr);
   // It follows the cursor across the screen, level, and is stored where it was left.
   EXPECT_GT((mark->position() - start).length(), 3);
@@ -373,7 +373,7 @@ TEST_F(ChartMouseTest, ADragStoresTheMarkAndRefusedDragsPutItBack) {
     r.arrange();
     from = PixelOf(mark->absolutePosition());
     Press(from, Qt::LeftButton);
-    ASSERT_TRUE(window->FMarkGrabbed) << r.what;
+    ASSERT_TRUE(window->Marks->FMarkGrabbed) << r.what;
     const QVector3D kept = mark->position();
     const int64_t beeps = window->FBeeps;
     Move(from + r.offset);
@@ -387,7 +387,7 @@ TEST_F(ChartMouseTest, ADragStoresTheMarkAndRefusedDragsPutItBack) {
     EXPECT_EQ(window->FBeeps, beeps + 1) << r.what;
     Release(from + r.offset, Qt::LeftButton);
     EXPECT_FALSE(window->FDragRefused) << r.what;
-    mark = window->FSelectedObject;
+    mark = window->Marks->FSelectedObject;
     ASSERT_NE(mark, nullptr) << r.what;
   }
   hds.BoatX -= 400;
@@ -438,20 +438,20 @@ TEST_F(ChartMouseTest, ButtonsOrbitZoomPanAndOpenTheirMenus) {
   window->SkyCube->setPosition(cube);
 
   // Right click on a mark: the mark menu with the plotter flag; on the boat: the boat menu.
-  ASSERT_TRUE(window->mnuRedFishClick(10));
+  ASSERT_TRUE(window->Marks->mnuRedFishClick(10));
   Click(Centre() + QPoint(40, -40));
-  sg::SceneObject* mark = window->FSelectedObject;
+  sg::SceneObject* mark = window->Marks->FSelectedObject;
   ASSERT_NE(mark, nullptr);
   opened.clear();
   Click(PixelOf(mark->absolutePosition()), Qt::RightButton);
   ASSERT_EQ(opened, std::vector<std::string>{"ppmMarkOptions"});
-  EXPECT_EQ(window->mnuDisplayOnPlotter->isChecked(), window->FSelectedMark.OnPlotter != 0);
-  EXPECT_TRUE(window->mnuDisplayOnPlotter->isEnabled());
-  EXPECT_EQ(window->FSelectedObject, mark);
+  EXPECT_EQ(window->Marks->mnuDisplayOnPlotter->isChecked(), window->Marks->FSelectedMark.OnPlotter != 0);
+  EXPECT_TRUE(window->Marks->mnuDisplayOnPlotter->isEnabled());
+  EXPECT_EQ(window->Marks->FSelectedObject, mark);
   opened.clear();
   Click(PixelOf(window->BoatCube->absolutePosition()), Qt::RightButton);
   EXPECT_EQ(opened, std::vector<std::string>{"popScaleBoat"});
-  EXPECT_EQ(window->FSelectedObject, nullptr);
+  EXPECT_EQ(window->Marks->FSelectedObject, nullptr);
 }
 
 TEST_F(ChartMouseTest, TwoDepthClicksSetTheLegendRangeShallowFirst) {
@@ -539,13 +539,13 @@ TEST_F(ChartMouseTest, DriftAngleClickDrawsALineThatKeepsItsAngleToTheHeading) {
 
 TEST_F(ChartMouseTest, ADoubleClickOnAMarkOpensItsPanelForTyping) {
   Start();
-  ASSERT_TRUE(window->mnuRedFishClick(10));
+  ASSERT_TRUE(window->Marks->mnuRedFishClick(10));
   Click(Centre() + QPoint(-50, 60));
-  sg::SceneObject* mark = window->FSelectedObject;
+  sg::SceneObject* mark = window->Marks->FSelectedObject;
   ASSERT_NE(mark, nullptr);
   // The panel put away, as its Save does; the mark is still the selection.
-  window->ShowMarksPanel(false);
-  TdlgTBMarks* panel = window->dlgTBMarks;
+  window->Marks->ShowMarksPanel(false);
+  TdlgTBMarks* panel = window->Marks->dlgTBMarks;
   ASSERT_NE(panel, nullptr);
   EXPECT_FALSE(panel->isVisible());
   const QPoint at = PixelOf(mark->absolutePosition());
@@ -553,7 +553,7 @@ TEST_F(ChartMouseTest, ADoubleClickOnAMarkOpensItsPanelForTyping) {
   EXPECT_FALSE(panel->isVisible());  // a single click on a mark does not open it
   QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, InWindow(at));
   EXPECT_TRUE(panel->isVisible());
-  EXPECT_TRUE(window->FMarksPanel.Visible);
+  EXPECT_TRUE(window->Marks->FMarksPanel.Visible);
   EXPECT_TRUE(panel->tmrFocus->isActive());
   EXPECT_EQ(panel->tmrFocus->interval(), 500);
 }
@@ -582,11 +582,11 @@ QPoint HandleOf(QSlider& s) {
 TEST_F(ChartMouseTest, TheLockKeepsMarksInPlaceAndTheDepthSliderMovesThem) {
   Start();
   auto row = [&] { return Select("select lat, lng, height from markline where mltype = 1")[0]; };
-  ASSERT_TRUE(window->mnuRedFishClick(10));
+  ASSERT_TRUE(window->Marks->mnuRedFishClick(10));
   Click(Centre() + QPoint(0, 60));
-  sg::SceneObject* mark = window->FSelectedObject;
+  sg::SceneObject* mark = window->Marks->FSelectedObject;
   ASSERT_NE(mark, nullptr);
-  TdlgTBMarks* panel = window->dlgTBMarks;
+  TdlgTBMarks* panel = window->Marks->dlgTBMarks;
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(panel->isVisible());
   const double seabed = -window->TerrainDepthAt(mark->absolutePosition());
@@ -648,7 +648,7 @@ TEST_F(ChartMouseTest, TheLockKeepsMarksInPlaceAndTheDepthSliderMovesThem) {
   EXPECT_EQ(Mode(), 2);
   QTest::mouseRelease(slider, Qt::LeftButton, {}, handle + QPoint(0, -25));
   EXPECT_EQ(Mode(), 0);
-  mark = window->FSelectedObject;  // the marks were drawn again
+  mark = window->Marks->FSelectedObject;  // the marks were drawn again
   ASSERT_NE(mark, nullptr);
   const long lifted = std::lround(-window->SceneHeightToDepth(mark->absolutePosition().y()));
   EXPECT_LT(lifted, depth);
@@ -662,7 +662,7 @@ TEST_F(ChartMouseTest, TheLockKeepsMarksInPlaceAndTheDepthSliderMovesThem) {
   Create();
   window->FormShow();
   EXPECT_TRUE(window->FMarkLock);
-  TdlgTBMarks* again = window->MarksPanel();
+  TdlgTBMarks* again = window->Marks->MarksPanel();
   EXPECT_TRUE(again->MarkLocked());
   EXPECT_TRUE(window->MarksPanelLocked());
   EXPECT_FALSE(again->sldMarkDepth->isEnabled());

@@ -185,7 +185,7 @@ TEST_F(ChartTracksTest, SavingShowsTheProgressWindowAndTheColoursAndStyleFollowT
   EXPECT_EQ(window->FTrackLines->BoatLineShown, 0);
   hds.TopMicroLat += 10000000;
   hds.BottomMicroLat += 10000000;
-  window->RefreshLines(false);
+  window->Marks->RefreshLines(false);
   EXPECT_TRUE(window->BoatTrackLine->visible);
   EXPECT_GE(window->BoatTrackLine->nodes.size(), drawn);
   // Saving starts: the progress window shows until the track is cleared.
@@ -201,12 +201,12 @@ TEST_F(ChartTracksTest, SavingShowsTheProgressWindowAndTheColoursAndStyleFollowT
   // The live track's panel shows the record the recorder keeps; its style
   // changes that track only.
   window->ShowTrackDetails(0);
-  EXPECT_TRUE(window->FMarksPanel.Visible);
-  EXPECT_EQ(window->FMarksPanel.Title, "Boat Track");
+  EXPECT_TRUE(window->Marks->FMarksPanel.Visible);
+  EXPECT_EQ(window->Marks->FMarksPanel.Title, "Boat Track");
   EXPECT_EQ(window->FMarksEditTarget, 1);
-  EXPECT_EQ(window->FMarksPanel.Text, window->FTrackLines->BoatTrackRecord().Text);
+  EXPECT_EQ(window->Marks->FMarksPanel.Text, window->FTrackLines->BoatTrackRecord().Text);
   // Chosen in the panel and saved with its button.
-  TdlgTBMarks* panel = window->dlgTBMarks;
+  TdlgTBMarks* panel = window->Marks->dlgTBMarks;
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->EditTarget, 1);
   EXPECT_EQ(panel->lblLineMark->text(), "Boat Track");

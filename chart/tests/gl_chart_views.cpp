@@ -303,7 +303,7 @@ TEST_F(ChartViewsTest, CrossSectionCyclesAndShowsTheSelectedLinesProfile) {
   float cx = 0, cy = 0;
   window->FHeightSource->LatLongToCell(North(kLat, 50), kLon, cx, cy);
   pipe->setPosition(-cx, 0, cy);
-  window->SetSelectedObject(pipe);
+  window->Marks->SetSelectedObject(pipe);
   window->ViewModes->chkCrossSectionType->click();
   QCoreApplication::processEvents();
   scene::TXsection& x = *window->ViewModes->Xsection1;
@@ -315,7 +315,7 @@ TEST_F(ChartViewsTest, CrossSectionCyclesAndShowsTheSelectedLinesProfile) {
   const QImage shot(QString::fromStdString(path));
   const QRect strip(x.mapTo(window.get(), QPoint(0, 0)), x.size());
   EXPECT_GT(Varied(shot, strip), 50) << "the strip is blank";
-  window->SetSelectedObject(nullptr);
+  window->Marks->SetSelectedObject(nullptr);
   window->Scene->root().removeChild(pipe);
   LineNodeTable[0].Key = -1;
 }
@@ -435,10 +435,10 @@ TEST_F(ChartViewsTest, InformationPanelRowsAreDrawnInTheView) {
 
 TEST_F(ChartViewsTest, WireFrameAndRegridSizes) {
   Survey(4);
-  window->mnuWireFrame->trigger();
+  window->TerrainDisplay->mnuWireFrame->trigger();
   EXPECT_EQ(window->GLMaterialLibrary1->find("shader")->material.polygonMode, sg::PolygonMode::Lines);
   Frames(2);
-  window->mnuWireFrame->trigger();
+  window->TerrainDisplay->mnuWireFrame->trigger();
   EXPECT_EQ(window->GLMaterialLibrary1->find("shader")->material.polygonMode, sg::PolygonMode::Fill);
   const double span = window->FHeightSource->BuildEast - window->FHeightSource->BuildWest;
   ASSERT_GT(span, 0);
@@ -542,7 +542,7 @@ TEST_F(ChartViewsTest, ALegendChangeRefreshesTheMapWithTheContourSwitch) {
     for (int x = n / 4; x <= 3 * n / 4; x += 8) line->Points.push_back({float(x), float(n / 2 + 10)});
     list.Lines.push_back(std::move(line));
   }
-  window->ProcessContourChange();
+  window->TerrainDisplay->ProcessContourChange();
   ASSERT_EQ(map.ContourLines, &window->FHeightSource->Contours);
   ASSERT_TRUE(window->Palettes->btnContours->isChecked());
   ASSERT_TRUE(map.ShowContours);

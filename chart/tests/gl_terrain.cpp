@@ -81,9 +81,9 @@ class TerrainDisplayTest : public ChartWindowTest {
     Create();
     ASSERT_TRUE(window->FHeightSource);
     auto engine = std::make_shared<std::minstd_rand>(7);
-    window->FLayerRandom = [engine](int n) { return int((*engine)() % uint32_t(n)); };
+    window->TerrainDisplay->FLayerRandom = [engine](int n) { return int((*engine)() % uint32_t(n)); };
     window->tmrTasks->stop();
-    window->FSeaFlashing = false;
+    window->TerrainDisplay->FSeaFlashing = false;
     window->resize(1600, 700);  // the view its projected-cell checks were made for: one tool row
     window->FormShow();
     // Looking nearly straight down on the boat.
@@ -110,7 +110,7 @@ class TerrainDisplayTest : public ChartWindowTest {
     // As a build ends: the relief, every tile stale, the event.
     hs.MakeNormal();
     hs.MarkDirty();
-    window->ProcessHeightChange();
+    window->TerrainDisplay->ProcessHeightChange();
   }
   int IslandX() const { return n / 2 + 40; }
   // The scene point of a raster cell (window-local), on the terrain.
@@ -149,20 +149,20 @@ TEST_F(TerrainDisplayTest, FourUnitsCombineTheLitReliefAndTheLightAngleShowsOnSl
   sg::LibMaterial* shader = window->GLMaterialLibrary1->find("shader");
   EXPECT_EQ(window->TerrainRenderer1->material().libMaterialName, "shader");
   EXPECT_EQ(shader->texture2Name, "contrast");
-  EXPECT_EQ(window->GLTexCombineShader1->Material3Name, "texture");
-  EXPECT_EQ(window->GLTexCombineShader1->Material4Name, "detail");
-  ASSERT_FALSE(window->LandDepthLayer.isNull());
+  EXPECT_EQ(window->TerrainDisplay->GLTexCombineShader1->Material3Name, "texture");
+  EXPECT_EQ(window->TerrainDisplay->GLTexCombineShader1->Material4Name, "detail");
+  ASSERT_FALSE(window->TerrainDisplay->LandDepthLayer.isNull());
   // With four units the terrain's land layer holds land only: the sea stays
   // white there (the palette strip colours it), while the map's layer has both.
   const QImage& worn = window->GLMaterialLibrary1->find("landtex")->texture().image();
   EXPECT_EQ(worn.pixel(10, 10), qRgb(255, 255, 255));
-  EXPECT_NE(window->LandDepthLayer.pixel(10, 10), qRgb(255, 255, 255));
+  EXPECT_NE(window->TerrainDisplay->LandDepthLayer.pixel(10, 10), qRgb(255, 255, 255));
 
-  window->ApplyLightDirection(0, false);
+  window->TerrainDisplay->ApplyLightDirection(0, false);
   const QImage north = Frame();
-  EXPECT_EQ(window->GLTexCombineShader1->LastUnits, 4);
+  EXPECT_EQ(window->TerrainDisplay->GLTexCombineShader1->LastUnits, 4);
   Shot(north, "terrain_4units_light0");
-  window->ApplyLightDirection(180, false);
+  window->TerrainDisplay->ApplyLightDirection(180, false);
   const QImage south = Frame();
   Shot(south, "terrain_4units_light180");
   // Slopes facing north and south swap brightness; the flat seabed keeps it.
@@ -190,21 +190,21 @@ TEST_F(TerrainDisplayTest, FourUnitsCombineTheLitReliefAndTheLightAngleShowsOnSl
 
   // Land drawn from the land layer on unit 3.
   HalvorixRecord.RenderLand = 1;
-  window->RefreshTerrainTexture();
-  EXPECT_EQ(window->GLTexCombineShader1->Material4Name, "landtex");
+  window->TerrainDisplay->RefreshTerrainTexture();
+  EXPECT_EQ(window->TerrainDisplay->GLTexCombineShader1->Material4Name, "landtex");
   Shot(Frame(), "terrain_4units_renderland");
   HalvorixRecord.RenderLand = 0;
 
   // Wire frame and back.
-  window->SetTerrainWireFrame(true);
+  window->TerrainDisplay->SetTerrainWireFrame(true);
   EXPECT_EQ(shader->material.polygonMode, sg::PolygonMode::Lines);
   EXPECT_TRUE(shader->texture2Name.isEmpty());
   Shot(Frame(), "terrain_wireframe");
-  window->SetTerrainWireFrame(false);
+  window->TerrainDisplay->SetTerrainWireFrame(false);
   EXPECT_EQ(shader->material.polygonMode, sg::PolygonMode::Fill);
   EXPECT_EQ(shader->texture2Name, "contrast");
   Frame();
-  EXPECT_EQ(window->GLTexCombineShader1->LastUnits, 4);
+  EXPECT_EQ(window->TerrainDisplay->GLTexCombineShader1->LastUnits, 4);
 }
 
 TEST_F(TerrainDisplayTest, OneUnitShowsTheFlatLayerAndAPaintedCellLandsWhereTheCameraProjectsIt) {
@@ -213,8 +213,8 @@ TEST_F(TerrainDisplayTest, OneUnitShowsTheFlatLayerAndAPaintedCellLandsWhereTheC
   Island();
   EXPECT_EQ(window->TerrainRenderer1->material().libMaterialName, "landtex");
   // With one unit the layer holds land and depth colours.
-  ASSERT_FALSE(window->LandDepthLayer.isNull());
-  EXPECT_NE(window->LandDepthLayer.pixel(10, 10), qRgb(255, 255, 255));
+  ASSERT_FALSE(window->TerrainDisplay->LandDepthLayer.isNull());
+  EXPECT_NE(window->TerrainDisplay->LandDepthLayer.pixel(10, 10), qRgb(255, 255, 255));
   QImage shot = Frame();
   Shot(shot, "terrain_1unit");
   // The island's B band in its own flat colour.
@@ -228,7 +228,7 @@ TEST_F(TerrainDisplayTest, OneUnitShowsTheFlatLayerAndAPaintedCellLandsWhereTheC
   // A cell painted red in the layer shows at its projected place.
   const int lx = n / 2 - 100, ly = n / 2 + 20;  // on the flat seabed
   sg::LibMaterial* landtex = window->GLMaterialLibrary1->find("landtex");
-  QImage layer = window->LandDepthLayer;
+  QImage layer = window->TerrainDisplay->LandDepthLayer;
   for (int dx = -1; dx <= 1; ++dx)
     for (int dy = -1; dy <= 1; ++dy) layer.setPixel(lx + dx, n - 1 - (ly + dy), qRgb(255, 0, 0));
   landtex->texture().setImage(layer);
@@ -259,7 +259,7 @@ TEST_F(TerrainDisplayTest, TwoUnitsLightTheReliefTimesTheLayerAndTheSeabedViewSw
   EXPECT_EQ(shader->texture2Name, "landtex");
   const QImage shot = Frame();
   Shot(shot, "terrain_2units");
-  EXPECT_EQ(window->GLTexCombineShader1->LastUnits, 2);
+  EXPECT_EQ(window->TerrainDisplay->GLTexCombineShader1->LastUnits, 2);
   // The layer's colour, lit: the B band's hue survives the relief.
   const QRgb c = shot.pixel(Pixel(CellPoint(IslandX(), n / 2)).toPoint());
   EXPECT_GT(qRed(c), qBlue(c) + 30);
@@ -268,15 +268,15 @@ TEST_F(TerrainDisplayTest, TwoUnitsLightTheReliefTimesTheLayerAndTheSeabedViewSw
   HalvorixRecord.EnableRH = 1;
   HalvorixRecord.RHInterpolate = 0;
   window->Palettes->DepthView = false;
-  window->ApplyRHTexture();
+  window->TerrainDisplay->ApplyRHTexture();
   EXPECT_EQ(shader->texture2Name, "RHtex");
-  ASSERT_FALSE(window->RHLayer.isNull());
-  ASSERT_TRUE(window->FRHTrackMask);
+  ASSERT_FALSE(window->TerrainDisplay->RHLayer.isNull());
+  ASSERT_TRUE(window->TerrainDisplay->FRHTrackMask);
   // No seabed soundings: white below the water, land above.
-  EXPECT_EQ(window->RHLayer.pixel(10, 10), qRgb(255, 255, 255));
+  EXPECT_EQ(window->TerrainDisplay->RHLayer.pixel(10, 10), qRgb(255, 255, 255));
   Shot(Frame(), "terrain_2units_seabed");
   window->Palettes->DepthView = true;
-  window->RefreshTerrainTexture();
+  window->TerrainDisplay->RefreshTerrainTexture();
   EXPECT_EQ(shader->texture2Name, "landtex");
 }
 
@@ -288,7 +288,7 @@ TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCurso
   QComboBox* box = window->cbxMapResolution;
   const int start = window->FMapResolutionIndex;
   ASSERT_NE(start, 5);
-  window->FNetTrackingKind = 1;
+  window->TerrainDisplay->FNetTrackingKind = 1;
   window->SetNetInUse(true);
   int rebuilds = 0;
   bool busyDuringRebuild = false;
@@ -296,21 +296,21 @@ TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCurso
     ++rebuilds;
     busyDuringRebuild = window->GLSceneViewer1->cursor().shape() == Qt::WaitCursor &&
                         !window->pnlTools->isEnabled() && !window->pnlLeftToolbar->isEnabled() &&
-                        window->FReloading && window->FMapResolutionChange;
+                        window->FReloading && window->TerrainDisplay->FMapResolutionChange;
   };
-  window->RebuildAtPosition = rebuild;
+  window->TerrainDisplay->RebuildAtPosition = rebuild;
   auto settled = [&] {
     EXPECT_NE(window->GLSceneViewer1->cursor().shape(), Qt::WaitCursor);
     EXPECT_TRUE(window->pnlTools->isEnabled());
     EXPECT_TRUE(window->pnlLeftToolbar->isEnabled());
     EXPECT_FALSE(window->FReloading);
-    EXPECT_FALSE(window->FMapResolutionChange);
+    EXPECT_FALSE(window->TerrainDisplay->FMapResolutionChange);
   };
 
   // No: nothing changes.
   prompts.answers.push_back({PromptAnswer::No});
   box->setCurrentIndex(5);
-  window->cbxMapResolutionClick();
+  window->TerrainDisplay->cbxMapResolutionClick();
   ASSERT_EQ(prompts.questions.size(), 1u);
   EXPECT_NE(prompts.questions[0].find("Changing to max resolution will stop net tracking"), std::string::npos);
   EXPECT_EQ(box->currentIndex(), start);
@@ -322,14 +322,14 @@ TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCurso
   // Yes: the widest resolution without the net; stored for the run mode.
   prompts.answers.push_back({PromptAnswer::Yes});
   box->setCurrentIndex(5);
-  window->cbxMapResolutionClick();
+  window->TerrainDisplay->cbxMapResolutionClick();
   EXPECT_EQ(rebuilds, 1);
   EXPECT_TRUE(busyDuringRebuild);
   EXPECT_EQ(HalvorixRecord.MapResolution, 5);
   EXPECT_TRUE(HalvorixRecord.MaxResolution);
   EXPECT_EQ(ReadUserInt("MapResolutionDS", -1, false), 5);
   EXPECT_FALSE(window->FNetInUse);
-  EXPECT_EQ(window->FNetTrackingKind, 0);
+  EXPECT_EQ(window->TerrainDisplay->FNetTrackingKind, 0);
   EXPECT_TRUE(window->spnWireOut->isReadOnly());
   EXPECT_EQ(HalvorixRecord.HeightSourceResolution, window->CellSizeForLatitude(window->FCentreLat));
   settled();
@@ -337,29 +337,29 @@ TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCurso
   // Back to a finer one: the source reloads and the net comes back; a failing
   // rebuild still gives the window back.
   window->FHeightSource->ForceReload = false;
-  window->RebuildAtPosition = [&] {
+  window->TerrainDisplay->RebuildAtPosition = [&] {
     rebuild();
     throw std::runtime_error("the raster could not be built");
   };
   box->setCurrentIndex(2);
-  window->cbxMapResolutionClick();
+  window->TerrainDisplay->cbxMapResolutionClick();
   EXPECT_EQ(rebuilds, 2);
   EXPECT_TRUE(busyDuringRebuild);
   EXPECT_TRUE(window->FHeightSource->ForceReload);
   EXPECT_EQ(HalvorixRecord.MapResolution, 2);
   EXPECT_FALSE(HalvorixRecord.MaxResolution);
   EXPECT_TRUE(window->FNetInUse);
-  EXPECT_EQ(window->FNetTrackingKind, 1);
+  EXPECT_EQ(window->TerrainDisplay->FNetTrackingKind, 1);
   EXPECT_FALSE(window->spnWireOut->isReadOnly());
   settled();
   // The same index again changes nothing.
-  window->cbxMapResolutionClick();
+  window->TerrainDisplay->cbxMapResolutionClick();
   EXPECT_EQ(rebuilds, 2);
 
   // The real rebuild at the current position.
-  window->RebuildAtPosition = [this] { window->Cameras->btnAcceptposClick(); };
+  window->TerrainDisplay->RebuildAtPosition = [this] { window->Cameras->btnAcceptposClick(); };
   box->setCurrentIndex(1);
-  window->cbxMapResolutionClick();
+  window->TerrainDisplay->cbxMapResolutionClick();
   EXPECT_EQ(HalvorixRecord.MapResolution, 1);
   EXPECT_EQ(window->FHeightSource->CellSize, window->CellSizeForLatitude(window->FCentreLat));
   settled();
@@ -400,61 +400,61 @@ TEST_F(TerrainDisplayTest, TheAppliedVerticalScaleReachesTheRendererTheMarksAndT
 TEST_F(TerrainDisplayTest, HeightEventsFromTheLoaderThreadOnlySetFlagsAndTheFrameLoopDoesTheWork) {
   Make(0);
   Island();
-  const int trims = window->FWorkingSetTrims;
-  window->LandDepthLayer = QImage();
+  const int trims = window->TerrainDisplay->FWorkingSetTrims;
+  window->TerrainDisplay->LandDepthLayer = QImage();
   HalvorixRecord.RegridStep = -1;
   window->FHeightChanged = window->FContoursChanged = false;
   std::thread loader([this] {
-    window->BeforeChange(window->FHeightSource.get());
-    window->HeightChanged(window->FHeightSource.get());
-    window->ContoursReady(window->FHeightSource.get());
+    window->TerrainDisplay->BeforeChange(window->FHeightSource.get());
+    window->TerrainDisplay->HeightChanged(window->FHeightSource.get());
+    window->TerrainDisplay->ContoursReady(window->FHeightSource.get());
   });
   loader.join();
   // Nothing but the flags on the loader's side.
-  EXPECT_TRUE(window->LandDepthLayer.isNull());
+  EXPECT_TRUE(window->TerrainDisplay->LandDepthLayer.isNull());
   EXPECT_EQ(HalvorixRecord.RegridStep, -1);
-  EXPECT_EQ(window->FWorkingSetTrims, trims);
+  EXPECT_EQ(window->TerrainDisplay->FWorkingSetTrims, trims);
   // The frame loop's pass processes them on the UI thread.
   Pass();
   EXPECT_FALSE(window->FHeightChanged);
   EXPECT_FALSE(window->FContoursChanged);
-  EXPECT_FALSE(window->LandDepthLayer.isNull());
+  EXPECT_FALSE(window->TerrainDisplay->LandDepthLayer.isNull());
   const TKVTBitmapHDS& hs = *window->FHeightSource;
   const int parts[] = {64, 32, 16};
   EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep,
                   float((hs.BuildEast - hs.BuildWest) / parts[std::clamp<int>(HalvorixRecord.RegridSize, 0, 2)]));
-  EXPECT_EQ(window->FWorkingSetTrims, trims + 1);
+  EXPECT_EQ(window->TerrainDisplay->FWorkingSetTrims, trims + 1);
   EXPECT_FALSE(window->Palettes->FStarting);
-  EXPECT_EQ(window->txtAlt->text().toStdString(), "Mode: Sea  Alt: Sealevel");
+  EXPECT_EQ(window->TerrainDisplay->txtAlt->text().toStdString(), "Mode: Sea  Alt: Sealevel");
 
   // Lake mode shows the lake in the status texts after the next change.
   LakeRecord.LakeMode = 1;
   LakeRecord.LakeAltitude = 120;
   LakeRecord.LakeName = "Loch Arn";
-  window->ProcessHeightChange();
-  EXPECT_EQ(window->txtAlt->text().toStdString(), "Mode: Lake  Alt: 120m");
+  window->TerrainDisplay->ProcessHeightChange();
+  EXPECT_EQ(window->TerrainDisplay->txtAlt->text().toStdString(), "Mode: Lake  Alt: 120m");
   EXPECT_EQ(window->txtLake->text().toStdString(), "Lake: Loch Arn");
   // Land lower than the lake is under water now; the peak is still land.
   const QImage& land = window->GLMaterialLibrary1->find("landtex")->texture().image();
   EXPECT_EQ(land.pixel(IslandX() + 50, n - 1 - n / 2), qRgb(255, 255, 255));  // 100 m
   EXPECT_NE(land.pixel(IslandX(), n - 1 - n / 2), qRgb(255, 255, 255));
   // Back to the sea: the altitude goes to 0 and the range is redone.
-  window->RebuildAtPosition = nullptr;
-  window->mnuSeaClick();
+  window->TerrainDisplay->RebuildAtPosition = nullptr;
+  window->TerrainDisplay->mnuSeaClick();
   EXPECT_FALSE(LakeRecord.LakeMode);
   EXPECT_EQ(LakeRecord.LakeAltitude, 0);
   EXPECT_TRUE(window->mnuSea->isChecked());
   EXPECT_FALSE(window->mnuSetupLake->isChecked());
-  EXPECT_EQ(window->txtAlt->text().toStdString(), "Mode: Sea  Alt: Sealevel");
+  EXPECT_EQ(window->TerrainDisplay->txtAlt->text().toStdString(), "Mode: Sea  Alt: Sealevel");
 
   // The renderer's bounds follow the raster only for widths 500 .. 1025.
   float l = -1, t = -1, r = -1, b = -1;
-  window->TerrainRenderer1GetTerrainBounds(l, t, r, b);
+  window->TerrainDisplay->TerrainRenderer1GetTerrainBounds(l, t, r, b);
   EXPECT_EQ(l, float(hs.WindowLeft));
   EXPECT_EQ(r, float(hs.WindowRight));
   window->FHeightSource->WindowRight = window->FHeightSource->WindowLeft + 400;
   l = t = r = b = -1;
-  window->TerrainRenderer1GetTerrainBounds(l, t, r, b);
+  window->TerrainDisplay->TerrainRenderer1GetTerrainBounds(l, t, r, b);
   EXPECT_EQ(l, -1);
   EXPECT_EQ(r, -1);
 }
@@ -485,7 +485,7 @@ TEST_F(TerrainDisplayTest, GotoLakeFillsTheDegreeAndUtmPositionBoxes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The user adds the lake, highlights it and presses "Goto Lake".
-    window->RunLakesDialog = [&](TdlgLakes& d) {
+    window->TerrainDisplay->RunLakesDialog = [&](TdlgLakes& d) {
       d.show();
       d.FormShow();
       d.btnNewClick();
@@ -520,14 +520,14 @@ TEST_F(TerrainDisplayTest, GotoLakeFillsTheDegreeAndUtmPositionBoxes) {
       std::string lat1, lat2, ns, lon1, lon2, ew, northing, easting, zone, utmNS;
     };
     std::vector<Boxes> seen;
-    window->RebuildAtPosition = [&] {
+    window->TerrainDisplay->RebuildAtPosition = [&] {
       auto t = [](QLineEdit* e) { return e->text().toStdString(); };
       auto b = [](QComboBox* e) { return e->currentText().toStdString(); };
       seen.push_back({t(window->Lat_1), t(window->Lat_2), b(window->cbxN), t(window->Long_1), t(window->Long_2),
                       b(window->cbxE), t(window->edtNorthing), t(window->edtEasting), b(window->cboZone),
                       b(window->cboNS)});
     };
-    window->mnuSetupLakeClick();
+    window->TerrainDisplay->mnuSetupLakeClick();
     // Once for the place, once more for the lake's water level.
     ASSERT_EQ(seen.size(), 2u);
     const Boxes& got = seen[0];
@@ -543,7 +543,7 @@ TEST_F(TerrainDisplayTest, GotoLakeFillsTheDegreeAndUtmPositionBoxes) {
     EXPECT_EQ(got.utmNS, c.utmNS);
     EXPECT_TRUE(LakeRecord.LakeMode);
     EXPECT_EQ(window->txtLake->text().toStdString(), std::string("Lake: ") + c.name);
-    EXPECT_EQ(window->txtAlt->text().toStdString(), "Mode: Lake  Alt: 35m");
+    EXPECT_EQ(window->TerrainDisplay->txtAlt->text().toStdString(), "Mode: Lake  Alt: 35m");
     EXPECT_TRUE(window->mnuSetupLake->isChecked());
     EXPECT_FALSE(window->mnuSea->isChecked());
   }
@@ -576,12 +576,12 @@ TEST_F(TerrainDisplayTest, SeaSurfaceDialogStoresItsChoiceAndTheSeaTextureShows)
   Island();
   ASSERT_TRUE(window->SeaPlane->visible) << "sea1.jpg is installed";
   sg::LibMaterial* sea = window->GLMaterialLibrary1->find("seatex");
-  window->RunSealevelDialog = [](TdlgSealevel& d) {
+  window->TerrainDisplay->RunSealevelDialog = [](TdlgSealevel& d) {
     d.chkDisplaySealevel->setChecked(true);
     d.tbTransp->setValue(6);
     return true;
   };
-  window->mnuDisplaySeaSurfaceClick();
+  window->TerrainDisplay->mnuDisplaySeaSurfaceClick();
   EXPECT_TRUE(HalvorixRecord.SeaLevel);
   EXPECT_EQ(HalvorixRecord.SeaAlpha, 6);
   EXPECT_FLOAT_EQ(sea->material.diffuse.w(), 0.6f);
@@ -600,12 +600,12 @@ TEST_F(TerrainDisplayTest, SeaSurfaceDialogStoresItsChoiceAndTheSeaTextureShows)
 
   // Confirmed while the plane is hidden: stored, the plane untouched.
   window->SeaPlane->visible = false;
-  window->RunSealevelDialog = [](TdlgSealevel& d) {
+  window->TerrainDisplay->RunSealevelDialog = [](TdlgSealevel& d) {
     d.chkDisplaySealevel->setChecked(false);
     d.tbTransp->setValue(3);
     return true;
   };
-  window->mnuDisplaySeaSurfaceClick();
+  window->TerrainDisplay->mnuDisplaySeaSurfaceClick();
   EXPECT_FALSE(ReadUserBool("SeaLevel", true, false));
   EXPECT_EQ(ReadUserInt("SeaAlpha", 0, false), 3);
   EXPECT_FLOAT_EQ(sea->material.diffuse.w(), 0.6f);
@@ -613,12 +613,12 @@ TEST_F(TerrainDisplayTest, SeaSurfaceDialogStoresItsChoiceAndTheSeaTextureShows)
 
   // Cancelled: nothing stored, but the plane covers the raster again.
   window->SeaPlane->width = window->SeaPlane->height = 100;
-  window->RunSealevelDialog = [](TdlgSealevel& d) {
+  window->TerrainDisplay->RunSealevelDialog = [](TdlgSealevel& d) {
     d.chkDisplaySealevel->setChecked(true);
     d.tbTransp->setValue(8);
     return false;
   };
-  window->mnuDisplaySeaSurfaceClick();
+  window->TerrainDisplay->mnuDisplaySeaSurfaceClick();
   EXPECT_EQ(ReadUserInt("SeaAlpha", 0, false), 3);
   EXPECT_FALSE(HalvorixRecord.SeaLevel);
   EXPECT_EQ(window->SeaPlane->width, float(ConfigRecord.GridSize));
@@ -627,11 +627,11 @@ TEST_F(TerrainDisplayTest, SeaSurfaceDialogStoresItsChoiceAndTheSeaTextureShows)
   // A missing sea texture: told, nothing stored.
   window->SeaPlane->visible = true;
   fs::remove(install + "/textures/sea1.jpg");
-  window->RunSealevelDialog = [](TdlgSealevel& d) {
+  window->TerrainDisplay->RunSealevelDialog = [](TdlgSealevel& d) {
     d.tbTransp->setValue(9);
     return true;
   };
-  window->mnuDisplaySeaSurfaceClick();
+  window->TerrainDisplay->mnuDisplaySeaSurfaceClick();
   ASSERT_FALSE(prompts.messages.empty());
   EXPECT_EQ(prompts.messages.back(), "missing sea texture");
   EXPECT_EQ(ReadUserInt("SeaAlpha", 0, false), 3);
@@ -668,7 +668,7 @@ TEST_F(TerrainDisplayTest, TheSeaIntroIsArmedByTheFirstPictureOnlyWhenChosen) {
     bool flashed = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     Until([&] {
-      flashed = flashed || window->FSeaFlashing;
+      flashed = flashed || window->TerrainDisplay->FSeaFlashing;
       return std::chrono::steady_clock::now() > end;
     });
     EXPECT_FALSE(flashed);
@@ -715,7 +715,7 @@ class ReliefTest : public TerrainDisplayTest {
     }
     hs.MakeNormal();
     hs.MarkDirty();
-    window->ApplyReliefTexture();
+    window->TerrainDisplay->ApplyReliefTexture();
     window->Palettes->btnApplyClick();
   }
   int Cx() const { return n / 2 + 20; }

@@ -1,4 +1,6 @@
-// The chart window's marks, lines and bearings.
+// The chart window's marks and lines: the selection, the panel's fields,
+// redraws, the plot filter, adding and dropping marks, the marks' menu
+// commands and the range and bearing to the boat.
 #include <QAction>
 #include <QColorDialog>
 #include <QBoxLayout>
@@ -8,8 +10,10 @@
 
 #include <cmath>
 
+#include "chart/MarksArea.h"
+
+#include "chart/NamedTimer.h"
 #include "chart/PlotterLink.h"
-#include "chart/View3D.h"
 #include "mapedit/TBMarks.h"
 #include "controls/Prompt.h"
 #include "foundation/DateTime.h"
@@ -45,78 +49,76 @@ bool IsLineType(int32_t type) { return type == 100 || type == 103; }
 
 // ---- creation of the area's controls -----------------------------------------------
 
-void TView3Dfrm::LoadMarkGroups() {
-  if (!MarksCube) {
-    sg::SceneObject& root = Scene->root();
-    MarksCube = root.addNew<sg::Dummy>("MarksCube");
-    LinesCube = root.addNew<sg::Dummy>("LinesCube");
-    dcTargets = root.addNew<sg::Dummy>("dcTargets");
-    hudTarget = root.addNew<sg::HUDText>("hudTarget");
-    hudTarget->font = GLWindowsBitmapFont2.get();
-    hudTarget->x = 10;
-    hudTarget->y = 60;
-  }
+TMarksArea::TMarksArea(TChartContext& ctx, TNeeds& needs, QBoxLayout* toolRow)
+    : ctx_(ctx), needs_(needs), toolRow_(toolRow), guard_(std::make_unique<QObject>()) {
+  tmrSaveMark = NamedTimer(ctx_.Window, "tmrSaveMark", 2000);
+}
+
+TMarksArea::~TMarksArea() = default;
+
+void TMarksArea::LoadMarkGroups() {
+  needs_.MakePlotterGroups();
+  QObject* guard = guard_.get();
   if (!cbxPlots) {
-    cbxPlots = new QComboBox(pnlTools ? pnlTools : this);
+    QWidget* bar = toolRow_ && toolRow_->parentWidget() ? toolRow_->parentWidget() : ctx_.Window;
+    cbxPlots = new QComboBox(bar);
     cbxPlots->setObjectName("cbxPlots");
     cbxPlots->setToolTip("Show plot markers");
     // In the tool bar's row, not floating over its first controls.
-    if (auto* row = pnlTools ? qobject_cast<QBoxLayout*>(pnlTools->layout()) : nullptr) row->insertWidget(0, cbxPlots);
-    QObject::connect(cbxPlots, QOverload<int>::of(&QComboBox::activated), this, [this](int) { cbxPlotsChange(); });
+    if (toolRow_) toolRow_->insertWidget(0, cbxPlots);
+    QObject::connect(cbxPlots, QOverload<int>::of(&QComboBox::activated), guard, [this](int) { cbxPlotsChange(); });
     for (int k = 0; k < 7; ++k) {
-      actDropF[k] = new QAction(this);
+      actDropF[k] = new QAction(ctx_.Window);
       actDropF[k]->setObjectName(QString("actDropF%1").arg(k + 2));
       actDropF[k]->setShortcut(QKeySequence(Qt::Key(Qt::Key_F2 + k)));
       actDropF[k]->setAutoRepeat(false);
-      QObject::connect(actDropF[k], &QAction::triggered, this, [this, k] { actDropExecute(k + 2); });
-      addAction(actDropF[k]);
+      QObject::connect(actDropF[k], &QAction::triggered, guard, [this, k] { actDropExecute(k + 2); });
+      ctx_.Window->addAction(actDropF[k]);
     }
-    mnuCreateLine = new QAction("Create line from", this);
-    mnuMarkDelete = new QAction("Delete Mark", this);
-    mnuShowComment = new QAction("Show Comment", this);
-    mnuDisplayOnPlotter = new QAction("Display On Plotter", this);
+    mnuCreateLine = new QAction("Create line from", ctx_.Window);
+    mnuMarkDelete = new QAction("Delete Mark", ctx_.Window);
+    mnuShowComment = new QAction("Show Comment", ctx_.Window);
+    mnuDisplayOnPlotter = new QAction("Display On Plotter", ctx_.Window);
     mnuDisplayOnPlotter->setCheckable(true);
-    mnuRemoveAll = new QAction("Remove all from Plotter", this);
+    mnuRemoveAll = new QAction("Remove all from Plotter", ctx_.Window);
     mnuRemoveAll->setEnabled(false);
-    mnuTracking = new QAction("Display Arpa Targets", this);
+    mnuTracking = new QAction("Display Arpa Targets", ctx_.Window);
     mnuTracking->setCheckable(true);
     mnuTracking->setChecked(ReadUserBool("DisplayArpa", false, false));
-    if (tmrSaveMark) {
-      tmrSaveMark->setSingleShot(true);
-      QObject::connect(tmrSaveMark, &QTimer::timeout, this, [this] { tmrSaveMarkTimer(); });
-    }
+    tmrSaveMark->setSingleShot(true);
+    QObject::connect(tmrSaveMark, &QTimer::timeout, guard, [this] { tmrSaveMarkTimer(); });
     BuildBearingObjects();
     BuildMarksMenus();
   }
-  if (dataModule_) dataModule_->LoadGroupList();
+  if (ctx_.Data) ctx_.Data->LoadGroupList();
   FillPlotList();
   UpdateDropCaptions();
 }
 
 // ---- selection ------------------------------------------------------------------------
 
-void TView3Dfrm::SetSelectedObject(sg::SceneObject* object) {
+void TMarksArea::SetSelectedObject(sg::SceneObject* object) {
   if (object != FSelectedObject) FSelectedObject = object;
   // Always: a redraw may have replaced the object behind the same key.
   UpdateSectionLine();
 }
 
-sg::SceneObject* TView3Dfrm::FindSceneObjectByTag(int64_t tag) const {
+sg::SceneObject* TMarksArea::FindSceneObjectByTag(int64_t tag) const {
   sg::SceneObject* found = nullptr;
-  const sg::SceneObject& root = Scene->root();
+  const sg::SceneObject& root = ctx_.Scene->root();
   for (int i = 0; i < root.childCount(); ++i)
     if (root.child(i)->tag == tag) found = root.child(i);
   return found;
 }
 
-void TView3Dfrm::HighlightSelection() {
+void TMarksArea::HighlightSelection() {
   if (!FSelectedObject) return;
   if (IsTrack(FSelectedObject)) {
     if (auto* l = dynamic_cast<sg::Lines*>(FSelectedObject)) {
       FSelectedColour = ToArray(l->lineColour);
       l->lineColour = kYellow;
     }
-  } else if (!MarksLines || MarksLines->EditMode() != 4) {
+  } else if (!ctx_.MarksLines || ctx_.MarksLines->EditMode() != 4) {
     sg::Material& m = FSelectedObject->material();
     FSelectedAmbient = ToArray(m.ambient);
     FSelectedDiffuse = ToArray(m.diffuse);
@@ -127,10 +129,10 @@ void TView3Dfrm::HighlightSelection() {
     }
   }
   FKeepNewColours = false;
-  FViewChanged = true;
+  ctx_.State.FViewChanged = true;
 }
 
-void TView3Dfrm::ClearHighlight() {
+void TMarksArea::ClearHighlight() {
   if (FSelectedObject) {
     if (IsTrack(FSelectedObject)) {
       if (auto* l = dynamic_cast<sg::Lines*>(FSelectedObject)) l->lineColour = FromArray(FSelectedColour);
@@ -142,14 +144,14 @@ void TView3Dfrm::ClearHighlight() {
     }
   }
   SetSelectedObject(nullptr);
-  FViewChanged = true;
+  ctx_.State.FViewChanged = true;
 }
 
 // ---- the marks panel ----------------------------------------------------------------------
 
-void TView3Dfrm::ShowSelectedMarkDetails(bool showPanel) {
-  if (!FSelectedObject || !MarksLines) return;
-  MarksLines->GetMarkRecord(int32_t(FSelectedObject->tag), FSelectedMark);
+void TMarksArea::ShowSelectedMarkDetails(bool showPanel) {
+  if (!FSelectedObject || !ctx_.MarksLines) return;
+  ctx_.MarksLines->GetMarkRecord(int32_t(FSelectedObject->tag), FSelectedMark);
   TMarksPanelView& p = FMarksPanel;
   const int32_t type = FSelectedMark.MarkType;
   if (IsLineType(type)) {
@@ -167,32 +169,32 @@ void TView3Dfrm::ShowSelectedMarkDetails(bool showPanel) {
   }
   p.LengthShown = type == 103;
   p.Length.clear();
-  if (type == 103 && FHeightSource) {
+  if (type == 103 && ctx_.HeightSource) {
     int last = -1;
     for (int i = 0; i < kLineNodeTableSize && LineNodeTable[size_t(i)].Key != -1; ++i)
       if (LineNodeTable[size_t(i)].Key == FSelectedMark.Key) last = i;
     if (last >= 0) {
       const TLineNodeEntry& far = LineNodeTable[size_t(last)];
       int32_t x1, y1, x2, y2;
-      FHeightSource->LatLongToCellIndex(FSelectedMark.Lat, FSelectedMark.Lon, x1, y1);
-      FHeightSource->LatLongToCellIndex(far.Lat, far.Lon, x2, y2);
-      const double length = MooringLineLength(std::abs(x2 - x1), std::abs(y2 - y1), FHeightSource->CellSize,
+      ctx_.HeightSource->LatLongToCellIndex(FSelectedMark.Lat, FSelectedMark.Lon, x1, y1);
+      ctx_.HeightSource->LatLongToCellIndex(far.Lat, far.Lon, x2, y2);
+      const double length = MooringLineLength(std::abs(x2 - x1), std::abs(y2 - y1), ctx_.HeightSource->CellSize,
                                               FSelectedMark.Lat, std::abs(FSelectedMark.Height - far.Depth));
       p.Length = std::to_string(std::lround(length));
     }
   }
   UpdateMarkDepth();
-  if (FHeightSource && TerrainRenderer1) {
+  if (ctx_.HeightSource && ctx_.Parts.TerrainRenderer1) {
     const QVector3D at = FSelectedObject->position();
-    FHeightSource->CellToLatLong(-at.x() / TerrainRenderer1->scale().x(), at.z() / TerrainRenderer1->scale().y(),
-                                 FSelectedMark.Lat, FSelectedMark.Lon);
+    const QVector3D scale = ctx_.Parts.TerrainRenderer1->scale();
+    ctx_.HeightSource->CellToLatLong(-at.x() / scale.x(), at.z() / scale.y(), FSelectedMark.Lat, FSelectedMark.Lon);
   }
   SetMarksPanelRecord(FSelectedMark);
   SyncMarksPanel(true);
   if (showPanel) ShowMarksPanel(true);
 }
 
-void TView3Dfrm::SetMarksPanelRecord(const TMarkRecord& r) {
+void TMarksArea::SetMarksPanelRecord(const TMarkRecord& r) {
   TMarksPanelView& p = FMarksPanel;
   const bool utm = HalvorixRecord.UseUTM != 0;
   PositionToText(true, utm, 0, r.Lat, r.Lon, true, p.Lat);
@@ -203,22 +205,22 @@ void TView3Dfrm::SetMarksPanelRecord(const TMarkRecord& r) {
   p.Colour = r.Colour == -1 ? 16777215 : r.Colour;
 }
 
-void TView3Dfrm::UpdateMarkDepth() {
-  if (!FSelectedObject || !TerrainRenderer1) return;
+void TMarksArea::UpdateMarkDepth() {
+  if (!FSelectedObject || !ctx_.Parts.TerrainRenderer1) return;
   const int32_t type = FSelectedMark.MarkType;
   if (type == 101 || type == 102) {
     FMarksPanel.Depth = "n/a";
     return;
   }
-  const long depth = std::lround(-SceneHeightToDepth(FSelectedObject->position().y()));
+  const long depth = std::lround(-needs_.SceneHeightToDepth(FSelectedObject->position().y()));
   FSelectedMark.Height = int32_t(depth);
   const double altitude = LakeRecord.LakeMode ? LakeRecord.LakeAltitude : 0;
   FMarksPanel.Depth = Format("%.0f", {double(MetresToDepthUnit(float(double(depth) + altitude)))});
   SyncMarksPanel();
 }
 
-void TView3Dfrm::SaveSelectedMark() {
-  if (!FSelectedObject || !MarksLines) return;
+void TMarksArea::SaveSelectedMark() {
+  if (!FSelectedObject || !ctx_.MarksLines) return;
   try {
     if (dlgTBMarks) {
       FMarksPanel.Text = dlgTBMarks->mmoMark->toPlainText().toStdString();
@@ -229,7 +231,7 @@ void TView3Dfrm::SaveSelectedMark() {
     if (!keepComment) FSelectedMark.Text = text;
     FSelectedMark.Colour = FMarksPanel.Colour;
     UpdateMarkDepth();
-    MarksLines->SaveMark(FSelectedMark, true);
+    ctx_.MarksLines->SaveMark(FSelectedMark, true);
     if (IsLineType(FSelectedMark.MarkType))
       RefreshLines(true);
     else if (FSelectedMark.MarkType < 100)
@@ -239,32 +241,32 @@ void TView3Dfrm::SaveSelectedMark() {
   }
 }
 
-void TView3Dfrm::tmrSaveMarkTimer() {
+void TMarksArea::tmrSaveMarkTimer() {
   tmrSaveMark->stop();
   SaveSelectedMark();
 }
 
-void TView3Dfrm::StoreMovedMark() {
-  if (!MarksLines || !FSelectedObject) return;
+void TMarksArea::StoreMovedMark() {
+  if (!ctx_.MarksLines || !FSelectedObject) return;
   // The record follows the object where the mouse left it.
-  if (FHeightSource && TerrainRenderer1) {
+  if (ctx_.HeightSource && ctx_.Parts.TerrainRenderer1) {
     const QVector3D at = FSelectedObject->position();
-    FHeightSource->CellToLatLong(-at.x() / TerrainRenderer1->scale().x(), at.z() / TerrainRenderer1->scale().y(),
-                                 FSelectedMark.Lat, FSelectedMark.Lon);
+    const QVector3D scale = ctx_.Parts.TerrainRenderer1->scale();
+    ctx_.HeightSource->CellToLatLong(-at.x() / scale.x(), at.z() / scale.y(), FSelectedMark.Lat, FSelectedMark.Lon);
   }
   UpdateMarkDepth();
-  MarksLines->SaveMark(FSelectedMark, true);
+  ctx_.MarksLines->SaveMark(FSelectedMark, true);
   if (IsLineType(FSelectedMark.MarkType))
     RefreshLines(true);
   else if (FSelectedMark.MarkType < 100)
     RefreshMarks();
-  MarksLines->SetEditMode(0);
-  WritePlotterMarks(false);
+  ctx_.MarksLines->SetEditMode(0);
+  needs_.WritePlotterMarks();
 }
 
 // ---- redrawing -------------------------------------------------------------------------
 
-void TView3Dfrm::RefreshLines(bool reselect) {
+void TMarksArea::RefreshLines(bool reselect) {
   int64_t tag = 0;
   bool remembered = false;
   if (reselect && FSelectedObject) {
@@ -274,9 +276,9 @@ void TView3Dfrm::RefreshLines(bool reselect) {
     ShowMarksPanel(false);
     SetSelectedObject(nullptr);
   }
-  if (!FMarksEnabled || !MarksLines) return;
-  MarksLines->SetCurrentPlot(HalvorixRecord.SelectedGroup);
-  MarksLines->ShowAllLines();
+  if (!ctx_.State.FMarksEnabled || !ctx_.MarksLines) return;
+  ctx_.MarksLines->SetCurrentPlot(HalvorixRecord.SelectedGroup);
+  ctx_.MarksLines->ShowAllLines();
   if (remembered) {
     SetSelectedObject(FindSceneObjectByTag(tag));
     if (FSelectedObject) {
@@ -284,24 +286,24 @@ void TView3Dfrm::RefreshLines(bool reselect) {
       m.emission = m.ambient = m.diffuse = kOrange;
     }
   }
-  WritePlotterLines(false);
-  UpdateTrackVisibility();
-  FRescaleRequest = true;
-  FViewChanged = true;
+  needs_.WritePlotterLines();
+  needs_.UpdateTrackVisibility();
+  ctx_.State.FRescaleRequest = true;
+  ctx_.State.FViewChanged = true;
 }
 
-void TView3Dfrm::RefreshMarks() {
+void TMarksArea::RefreshMarks() {
   // The panel stays up only when its object comes back; it is not closed
   // and reopened around the redraw, which would flicker and take the focus
   // from the skipper's typing every time the text is saved.
   const int64_t tag = FSelectedObject ? FSelectedObject->tag : 0;
   const bool remembered = FSelectedObject != nullptr;
-  if (!FMarksEnabled || !MarksLines) {
+  if (!ctx_.State.FMarksEnabled || !ctx_.MarksLines) {
     ShowMarksPanel(false);
     return;
   }
-  MarksLines->SetCurrentPlot(HalvorixRecord.SelectedGroup);
-  MarksLines->ShowAllMarks();
+  ctx_.MarksLines->SetCurrentPlot(HalvorixRecord.SelectedGroup);
+  ctx_.MarksLines->ShowAllMarks();
   if (remembered) {
     SetSelectedObject(FindSceneObjectByTag(tag));
     if (FSelectedObject) {
@@ -310,14 +312,14 @@ void TView3Dfrm::RefreshMarks() {
     }
   }
   if (!FSelectedObject) ShowMarksPanel(false);
-  WritePlotterMarks(false);
-  FRescaleRequest = true;
-  FViewChanged = true;
+  needs_.WritePlotterMarks();
+  ctx_.State.FRescaleRequest = true;
+  ctx_.State.FViewChanged = true;
 }
 
 // ---- plot filter -------------------------------------------------------------------------
 
-void TView3Dfrm::FillPlotList() {
+void TMarksArea::FillPlotList() {
   if (!cbxPlots) return;
   const int index = cbxPlots->currentIndex();
   cbxPlots->clear();
@@ -327,7 +329,7 @@ void TView3Dfrm::FillPlotList() {
   cbxPlots->setCurrentIndex(index >= 0 && index < cbxPlots->count() ? index : 0);
 }
 
-void TView3Dfrm::cbxPlotsChange() {
+void TMarksArea::cbxPlotsChange() {
   const int index = cbxPlots ? cbxPlots->currentIndex() : -1;
   int32_t filter = -2;
   if (index == 1)
@@ -341,33 +343,33 @@ void TView3Dfrm::cbxPlotsChange() {
 
 // ---- adding marks and lines -----------------------------------------------------------------
 
-bool TView3Dfrm::AddMarkClick(int32_t markType, int tag) {
+bool TMarksArea::AddMarkClick(int32_t markType, int tag) {
   int32_t colour = ColourForMenuTag(tag);
   if (colour == -1) {
     colour = FSelectedMark.Colour;
-    const bool chosen = ChooseColour ? ChooseColour(colour) : [&] {
-      const QColor c = QColorDialog::getColor(Qt::white, this, "Custom Colour");
+    const bool chosen = ctx_.ChooseColour ? ctx_.ChooseColour(colour) : [&] {
+      const QColor c = QColorDialog::getColor(Qt::white, ctx_.Window, "Custom Colour");
       if (!c.isValid()) return false;
       colour = c.red() | (c.green() << 8) | (c.blue() << 16);
       return true;
     }();
     if (!chosen) return false;
   }
-  if (!MarksLines) return false;
-  MarksLines->SetMarkColour(colour);
-  MarksLines->SetMarkType(markType);
-  setCursor(Qt::PointingHandCursor);
-  MarksLines->SetEditMode(markType == 100 ? 3 : 1);
+  if (!ctx_.MarksLines) return false;
+  ctx_.MarksLines->SetMarkColour(colour);
+  ctx_.MarksLines->SetMarkType(markType);
+  ctx_.Window->setCursor(Qt::PointingHandCursor);
+  ctx_.MarksLines->SetEditMode(markType == 100 ? 3 : 1);
   return true;
 }
 
-bool TView3Dfrm::mnuRedFishClick(int tag) { return AddMarkClick(1, tag); }
+bool TMarksArea::mnuRedFishClick(int tag) { return AddMarkClick(1, tag); }
 
-void TView3Dfrm::mnuMkDanagerClick() { AddMarkClick(2, 3); }
+void TMarksArea::mnuMkDanagerClick() { AddMarkClick(2, 3); }
 
-bool TView3Dfrm::actLine1Click(int tag) { return AddMarkClick(100, tag); }
+bool TMarksArea::actLine1Click(int tag) { return AddMarkClick(100, tag); }
 
-void TView3Dfrm::AddLineHelp1Click() {
+void TMarksArea::AddLineHelp1Click() {
   ShowInformation(
       "To add a line..\n1. Select \"Add Line\". Cursor now changes to a hand pointer.\n2. Click on terrain where you "
       "would like the line to start.\n3. Click on the terrain where you would like the line to end.\nFor a multiline "
@@ -376,44 +378,44 @@ void TView3Dfrm::AddLineHelp1Click() {
 
 // ---- drop keys -------------------------------------------------------------------------------
 
-void TView3Dfrm::UpdateDropCaptions() {
+void TMarksArea::UpdateDropCaptions() {
   for (int k = 0; k < 7; ++k) {
     if (!actDropF[k]) continue;
-    const TDropKind d = DropKindFor(FDropKeys[size_t(k)].second, k + 2);
+    const auto [c, kind] = needs_.DropKey(k + 2);
+    const TDropKind d = DropKindFor(kind, k + 2);
     actDropF[k]->setText(d.Caption);
     // The swatch of the key's colour beside the caption.
     QPixmap swatch(16, 16);
-    const int32_t c = FDropKeys[size_t(k)].first;
     swatch.fill(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
     actDropF[k]->setIcon(QIcon(swatch));
   }
 }
 
-void TView3Dfrm::actDropExecute(int key) {
-  if (!FDropReady || key < 2 || key > 8 || !MarksLines) return;
-  const auto& [colour, kind] = FDropKeys[size_t(key - 2)];
-  MarksLines->SetMarkColour(colour);
-  MarksLines->SetMarkType(DropKindFor(kind, key).MarkType);
+void TMarksArea::actDropExecute(int key) {
+  if (!FDropReady || key < 2 || key > 8 || !ctx_.MarksLines) return;
+  const auto [colour, kind] = needs_.DropKey(key);
+  ctx_.MarksLines->SetMarkColour(colour);
+  ctx_.MarksLines->SetMarkType(DropKindFor(kind, key).MarkType);
   DropMarkAtBoat();
 }
 
-void TView3Dfrm::DropMarkAtBoat() {
-  if (!MarksLines || !BoatCube || !TerrainRenderer1) return;
-  QVector3D at = BoatCube->absolutePosition();
-  at.setY(TerrainRenderer1->InterpolatedHeight(at));
+void TMarksArea::DropMarkAtBoat() {
+  if (!ctx_.MarksLines || !ctx_.Parts.BoatCube || !ctx_.Parts.TerrainRenderer1) return;
+  QVector3D at = ctx_.Parts.BoatCube->absolutePosition();
+  at.setY(ctx_.Parts.TerrainRenderer1->InterpolatedHeight(at));
   TMarkRecord record;
-  MarksLines->CreateMark(0, 0, true, at, record);
+  ctx_.MarksLines->CreateMark(0, 0, true, at, record);
   FDropReady = false;
   if (record.Key <= 0) return;
   FSelectedMark = record;
   SetSelectedObject(FindSceneObjectByTag(record.Key));
   ShowSelectedMarkDetails(false);
-  FRescaleRequest = true;
+  ctx_.State.FRescaleRequest = true;
 }
 
 // ---- menu of a selected mark ---------------------------------------------------------------------
 
-void TView3Dfrm::mnuChangeDescClick() {
+void TMarksArea::mnuChangeDescClick() {
   ShowMarksPanel(true);
   if (dlgTBMarks && dlgTBMarks->mmoMark->isVisible() && dlgTBMarks->mmoMark->isEnabled()) {
     dlgTBMarks->mmoMark->setFocus();
@@ -421,43 +423,43 @@ void TView3Dfrm::mnuChangeDescClick() {
   }
 }
 
-void TView3Dfrm::mnuShowCommentClick() {
+void TMarksArea::mnuShowCommentClick() {
   if (!FSelectedObject) return;
   FSelectedMark.IsComment = FSelectedMark.IsComment ? 0 : 1;
   StoreMovedMark();
 }
 
-void TView3Dfrm::ppmMarkOptionsPopup() {
+void TMarksArea::ppmMarkOptionsPopup() {
   if (!mnuShowComment) return;
   mnuShowComment->setVisible(FSelectedMark.MarkType != 8);
   mnuShowComment->setText(FSelectedMark.IsComment ? "Hide Comment" : "Show Comment");
 }
 
-void TView3Dfrm::mnuMarkDeleteClick() {
+void TMarksArea::mnuMarkDeleteClick() {
   if (!FSelectedObject) {
     ShowInformation("nothing selected to delete?");
     return;
   }
-  if (!MarksLines) return;
+  if (!ctx_.MarksLines) return;
   const int32_t type = FSelectedMark.MarkType;
-  if (MarksLines->RemoveMark(int32_t(FSelectedObject->tag), type, true)) {
+  if (ctx_.MarksLines->RemoveMark(int32_t(FSelectedObject->tag), type, true)) {
     SetSelectedObject(nullptr);
     FMarkGrabbed = false;
     ShowMarksPanel(false);
     if (type >= 100)
-      WritePlotterLines(false);
+      needs_.WritePlotterLines();
     else
-      WritePlotterMarks(false);
+      needs_.WritePlotterMarks();
   }
 }
 
-void TView3Dfrm::mnuUnselectClick() {
+void TMarksArea::mnuUnselectClick() {
   ClearHighlight();
   FMarkGrabbed = false;
   ShowMarksPanel(false);
 }
 
-void TView3Dfrm::mnuCreateLineClick() {
+void TMarksArea::mnuCreateLineClick() {
   if (!FCreateLineArmed) {
     if (mnuCreateLine) mnuCreateLine->setText("Create line to");
     FLineStartObject = FSelectedObject;
@@ -465,35 +467,35 @@ void TView3Dfrm::mnuCreateLineClick() {
     return;
   }
   if (mnuCreateLine) mnuCreateLine->setText("Create line from");
-  if (FLineStartObject && FSelectedObject && FLineStartObject != FSelectedObject && MarksLines) {
+  if (FLineStartObject && FSelectedObject && FLineStartObject != FSelectedObject && ctx_.MarksLines) {
     TMarkRecord first, second;
-    MarksLines->GetMarkRecord(int32_t(FLineStartObject->tag), first);
-    MarksLines->GetMarkRecord(int32_t(FSelectedObject->tag), second);
+    ctx_.MarksLines->GetMarkRecord(int32_t(FLineStartObject->tag), first);
+    ctx_.MarksLines->GetMarkRecord(int32_t(FSelectedObject->tag), second);
     if (first.MarkType != 0 && second.MarkType != 0) {
-      MarksLines->SetMarkColour(16777215);
-      MarksLines->SetMarkType(103);
+      ctx_.MarksLines->SetMarkColour(16777215);
+      ctx_.MarksLines->SetMarkType(103);
       sg::Pipe* pipe = nullptr;
       TMarkRecord line;
-      MarksLines->CreateLine(0, 0, pipe, line);
+      ctx_.MarksLines->CreateLine(0, 0, pipe, line);
       if (pipe && line.Key > 0) {
         line.Lat = first.Lat;
         line.Lon = first.Lon;
         line.Height = first.Height;
         pipe->setPosition(FLineStartObject->position());
-        MarksLines->ApplyMarkRecord(line);
-        MarksLines->AddLineNode(line.Key, second.Height, 103, 0, second.Lat, second.Lon);
-        MarksLines->AddToNodeTable(line.Key, second.Height, second.Lat, second.Lon);
+        ctx_.MarksLines->ApplyMarkRecord(line);
+        ctx_.MarksLines->AddLineNode(line.Key, second.Height, 103, 0, second.Lat, second.Lon);
+        ctx_.MarksLines->AddToNodeTable(line.Key, second.Height, second.Lat, second.Lon);
         ClearHighlight();
         FLineObject = pipe;
         SetSelectedObject(pipe);
-        MarksLines->SetEditMode(0);
+        ctx_.MarksLines->SetEditMode(0);
         MarkTable[0].MarkType = 2;
         // The line's own record is what gets stored: saving the second
         // mark's record here would write the line's depth into the mark.
         FSelectedMark = line;
         FMarksPanel.Text = line.Text;
         FMarksPanel.Colour = line.Colour;
-        MarksLines->SaveMark(FSelectedMark, true);
+        ctx_.MarksLines->SaveMark(FSelectedMark, true);
         RefreshLines(true);
       }
     }
@@ -504,23 +506,25 @@ void TView3Dfrm::mnuCreateLineClick() {
 
 // ---- read-outs -------------------------------------------------------------------------------
 
-double TView3Dfrm::CellsToMetres(double cells) const { return cells * (FHeightSource ? FHeightSource->CellSize : 0); }
+double TMarksArea::CellsToMetres(double cells) const {
+  return cells * (ctx_.HeightSource ? ctx_.HeightSource->CellSize : 0);
+}
 
-float TView3Dfrm::UpdateRangeBearingToBoat() {
+float TMarksArea::UpdateRangeBearingToBoat() {
   sg::SceneObject* o = FSelectedObject;
-  if (!o || !BoatCube || !FHeightSource || !TerrainRenderer1) {
+  if (!o || !ctx_.Parts.BoatCube || !ctx_.HeightSource || !ctx_.Parts.TerrainRenderer1) {
     FMarksPanel.Range = "Range: ";
     FMarksPanel.Bearing = "Bearing: ";
     SyncMarksPanel();
     return 0;
   }
   try {
-    const QVector3D boat = BoatCube->absolutePosition(), at = o->absolutePosition();
+    const QVector3D boat = ctx_.Parts.BoatCube->absolutePosition(), at = o->absolutePosition();
     const float distance = std::hypot(boat.x() - at.x(), boat.z() - at.z());
-    const float sx = TerrainRenderer1->scale().x(), sz = TerrainRenderer1->scale().y();
+    const float sx = ctx_.Parts.TerrainRenderer1->scale().x(), sz = ctx_.Parts.TerrainRenderer1->scale().y();
     double bLat, bLon, oLat, oLon;
-    FHeightSource->CellToLatLong(-boat.x() / sx, boat.z() / sz, bLat, bLon);
-    FHeightSource->CellToLatLong(-at.x() / sx, at.z() / sz, oLat, oLon);
+    ctx_.HeightSource->CellToLatLong(-boat.x() / sx, boat.z() / sz, bLat, bLon);
+    ctx_.HeightSource->CellToLatLong(-at.x() / sx, at.z() / sz, oLat, oLon);
     std::string text;
     DistanceText(HalvorixRecord.BearingMeas != 0, text, bLat, bLon, oLat, oLon);
     FMarksPanel.Range = "Range: " + text;

@@ -1,12 +1,13 @@
-// The chart window's range and bearing modes (from the boat or the net, and
+// The marks area's range and bearing modes (from the boat or the net, and
 // point to point), the drawing of a line node by node, and the hand-over of
 // the selected line to the cross-section.
+#include "chart/MarksArea.h"
+
 #include <QAction>
 
 #include <cmath>
 
 #include "chart/PlotterLink.h"
-#include "chart/View3D.h"
 #include "foundation/Format.h"
 #include "foundation/LLFunctions.h"
 #include "foundation/Records.h"
@@ -64,10 +65,10 @@ sg::Dummy* MakeMarker(sg::SceneObject& root, const QString& name, const QString&
 
 }  // namespace
 
-void TView3Dfrm::BuildBearingObjects() {
-  if (BearingCube || !Scene) return;
-  sg::SceneObject& root = Scene->root();
-  sg::BitmapFont* font = GLWindowsBitmapFont2.get();
+void TMarksArea::BuildBearingObjects() {
+  if (BearingCube || !ctx_.Scene) return;
+  sg::SceneObject& root = ctx_.Scene->root();
+  sg::BitmapFont* font = ctx_.Font;
   BearingCube = MakeMarker(root, "BearingCube", "BearingArrow", "BearingLine", "BearingText", kBearingColour, font);
   BearingLine = dynamic_cast<sg::Lines*>(BearingCube->findChild("BearingLine"));
   BearingText = dynamic_cast<sg::HUDText*>(BearingCube->findChild("BearingText"));
@@ -89,122 +90,122 @@ void TView3Dfrm::BuildBearingObjects() {
 
 // ---- commands ------------------------------------------------------------------------
 
-void TView3Dfrm::actBearingBoatExecute() {
+void TMarksArea::actBearingBoatExecute() {
   if (actBearingBoat && actBearingBoat->isChecked()) EndBearingMode();
   if (actBearingBoat) actBearingBoat->setChecked(true);
   if (actBearingNet) actBearingNet->setChecked(false);
   if (BearingCube) BearingCube->visible = false;
-  setCursor(Qt::PointingHandCursor);
-  if (MarksLines) MarksLines->SetEditMode(5);
-  FViewChanged = true;
+  ctx_.Window->setCursor(Qt::PointingHandCursor);
+  if (ctx_.MarksLines) ctx_.MarksLines->SetEditMode(5);
+  ctx_.State.FViewChanged = true;
 }
 
-void TView3Dfrm::actBearingNetExecute() {
+void TMarksArea::actBearingNetExecute() {
   if (actBearingNet && actBearingNet->isChecked()) EndBearingMode();
   if (actBearingNet) actBearingNet->setChecked(true);
   if (actBearingBoat) actBearingBoat->setChecked(false);
-  setCursor(Qt::PointingHandCursor);
-  if (MarksLines) MarksLines->SetEditMode(5);
-  FViewChanged = true;
+  ctx_.Window->setCursor(Qt::PointingHandCursor);
+  if (ctx_.MarksLines) ctx_.MarksLines->SetEditMode(5);
+  ctx_.State.FViewChanged = true;
 }
 
-void TView3Dfrm::mnuPointtoPointClick() {
+void TMarksArea::mnuPointtoPointClick() {
   EndPointToPointMode();
   if (BearingLineStart && BearingLineStart->nodes.size() > 1) BearingLineStart->nodes[1] = {0, 0, 0};
-  setCursor(Qt::PointingHandCursor);
+  ctx_.Window->setCursor(Qt::PointingHandCursor);
   if (BearingCubeStart) BearingCubeStart->visible = false;
   if (BearingCubeEnd) BearingCubeEnd->visible = false;
-  if (MarksLines) MarksLines->SetEditMode(6);
+  if (ctx_.MarksLines) ctx_.MarksLines->SetEditMode(6);
   if (mnuPointtoPoint) mnuPointtoPoint->setChecked(true);
 }
 
-void TView3Dfrm::mnuCancelBearingClick() {
+void TMarksArea::mnuCancelBearingClick() {
   EndBearingMode();
   EndPointToPointMode();
 }
 
-void TView3Dfrm::ppmBearingPopup() {
+void TMarksArea::ppmBearingPopup() {
   if (mnuCancelBearing)
     mnuCancelBearing->setEnabled((BearingCube && BearingCube->visible) ||
                                  (BearingCubeStart && BearingCubeStart->visible));
-  if (actBearingNet) actBearingNet->setEnabled(FNetInUse);
+  if (actBearingNet) actBearingNet->setEnabled(ctx_.State.FNetInUse);
 }
 
-void TView3Dfrm::EndBearingMode() {
-  if (MarksLines) MarksLines->SetEditMode(0);
-  unsetCursor();
+void TMarksArea::EndBearingMode() {
+  if (ctx_.MarksLines) ctx_.MarksLines->SetEditMode(0);
+  ctx_.Window->unsetCursor();
   if (BearingCube) BearingCube->visible = false;
   if (actBearingBoat) actBearingBoat->setChecked(false);
   if (actBearingNet) actBearingNet->setChecked(false);
-  FViewChanged = true;
+  ctx_.State.FViewChanged = true;
 }
 
-void TView3Dfrm::EndPointToPointMode() {
+void TMarksArea::EndPointToPointMode() {
   if (mnuPointtoPoint) mnuPointtoPoint->setChecked(false);
-  if (MarksLines) MarksLines->SetEditMode(0);
-  unsetCursor();
+  if (ctx_.MarksLines) ctx_.MarksLines->SetEditMode(0);
+  ctx_.Window->unsetCursor();
   if (BearingCubeStart) BearingCubeStart->visible = false;
   if (BearingCubeEnd) BearingCubeEnd->visible = false;
-  FViewChanged = true;
+  ctx_.State.FViewChanged = true;
 }
 
 // ---- what a terrain click does in the bearing modes -------------------------------------
 
-void TView3Dfrm::PlaceBearingPoint(const QVector3D& point) {
-  if (!BearingCube || !BoatCube) return;
-  const QVector3D boat = BoatCube->absolutePosition();
+void TMarksArea::PlaceBearingPoint(const QVector3D& point) {
+  if (!BearingCube || !ctx_.Parts.BoatCube) return;
+  const QVector3D boat = ctx_.Parts.BoatCube->absolutePosition();
   BearingCube->setPosition(point.x(), boat.y(), point.z());
   if (BearingLine) BearingLine->nodes[1] = boat - BearingCube->position();
   // Never below the seabed.
-  if (std::lround(SceneHeightToDepth(BearingCube->position().y())) < std::lround(TerrainDepthAt(point)))
-    BearingCube->setPosition(point.x(), TerrainHeightAt(point.x(), point.z()) + 1, point.z());
+  if (std::lround(needs_.SceneHeightToDepth(BearingCube->position().y())) < std::lround(needs_.TerrainDepthAt(point)))
+    BearingCube->setPosition(point.x(), needs_.TerrainHeightAt(point.x(), point.z()) + 1, point.z());
   BearingCube->visible = true;
-  Cameras->PlaceBearingLabel();
+  needs_.PlaceBearingLabel();
   UpdateBearingReadout();
-  FViewChanged = true;
+  ctx_.State.FViewChanged = true;
 }
 
-void TView3Dfrm::PlacePointToPointStart(const QVector3D& point) {
+void TMarksArea::PlacePointToPointStart(const QVector3D& point) {
   if (!BearingCubeStart) return;
-  QVector3D at(point.x(), point.y() + float(DepthToSceneHeight(1)), point.z());
-  if (std::lround(SceneHeightToDepth(at.y())) < std::lround(TerrainDepthAt(point)))
-    at.setY(TerrainHeightAt(point.x(), point.z()) + 1);
+  QVector3D at(point.x(), point.y() + float(needs_.DepthToSceneHeight(1)), point.z());
+  if (std::lround(needs_.SceneHeightToDepth(at.y())) < std::lround(needs_.TerrainDepthAt(point)))
+    at.setY(needs_.TerrainHeightAt(point.x(), point.z()) + 1);
   BearingCubeStart->setPosition(at);
   if (BearingLineStart) BearingLineStart->nodes[1] = {0, 0, 0};
   BearingCubeStart->visible = true;
-  if (MarksLines) MarksLines->SetEditMode(7);
-  Cameras->PlaceBearingStartLabel();
+  if (ctx_.MarksLines) ctx_.MarksLines->SetEditMode(7);
+  needs_.PlaceBearingStartLabel();
   if (BearingTextStart) BearingTextStart->text = "Select end point";
-  FViewChanged = true;
+  ctx_.State.FViewChanged = true;
 }
 
-void TView3Dfrm::PlacePointToPointEnd(const QVector3D& point) {
+void TMarksArea::PlacePointToPointEnd(const QVector3D& point) {
   if (!BearingCubeStart || !BearingCubeEnd) return;
-  QVector3D at(point.x(), point.y() + float(DepthToSceneHeight(1)), point.z());
-  if (std::lround(SceneHeightToDepth(at.y())) < std::lround(TerrainDepthAt(point)))
-    at.setY(TerrainHeightAt(point.x(), point.z()) + 1);
+  QVector3D at(point.x(), point.y() + float(needs_.DepthToSceneHeight(1)), point.z());
+  if (std::lround(needs_.SceneHeightToDepth(at.y())) < std::lround(needs_.TerrainDepthAt(point)))
+    at.setY(needs_.TerrainHeightAt(point.x(), point.z()) + 1);
   BearingCubeEnd->setPosition(at);
   if (BearingLineStart) BearingLineStart->nodes[1] = at - BearingCubeStart->position();
   UpdatePointToPointReadout();
-  if (MarksLines) MarksLines->SetEditMode(0);
-  unsetCursor();
+  if (ctx_.MarksLines) ctx_.MarksLines->SetEditMode(0);
+  ctx_.Window->unsetCursor();
   BearingCubeEnd->visible = true;
-  FViewChanged = true;
+  ctx_.State.FViewChanged = true;
 }
 
 // ---- read-outs --------------------------------------------------------------------------
 
-void TView3Dfrm::ScenePointToLatLong(const QVector3D& p, double& lat, double& lon) const {
+void TMarksArea::ScenePointToLatLong(const QVector3D& p, double& lat, double& lon) const {
   lat = lon = 0;
-  if (!FHeightSource || !TerrainRenderer1) return;
-  FHeightSource->CellToLatLong(-p.x() / TerrainRenderer1->scale().x(), p.z() / TerrainRenderer1->scale().y(), lat,
-                               lon);
+  if (!ctx_.HeightSource || !ctx_.Parts.TerrainRenderer1) return;
+  const QVector3D scale = ctx_.Parts.TerrainRenderer1->scale();
+  ctx_.HeightSource->CellToLatLong(-p.x() / scale.x(), p.z() / scale.y(), lat, lon);
 }
 
-float TView3Dfrm::UpdateBearingReadout() {
-  if (!BearingCube || !BoatCube || !FHeightSource) return 0;
-  const bool fromBoat = !actBearingBoat || actBearingBoat->isChecked() || !NetCube;
-  const QVector3D origin = (fromBoat ? BoatCube : NetCube)->absolutePosition();
+float TMarksArea::UpdateBearingReadout() {
+  if (!BearingCube || !ctx_.Parts.BoatCube || !ctx_.HeightSource) return 0;
+  const bool fromBoat = !actBearingBoat || actBearingBoat->isChecked() || !ctx_.Parts.NetCube;
+  const QVector3D origin = (fromBoat ? ctx_.Parts.BoatCube : ctx_.Parts.NetCube)->absolutePosition();
   const QVector3D marker = BearingCube->absolutePosition();
   if (BearingLine) BearingLine->nodes[1] = origin - marker;
   const float distance = std::hypot(origin.x() - marker.x(), origin.z() - marker.z());
@@ -212,7 +213,7 @@ float TView3Dfrm::UpdateBearingReadout() {
   ScenePointToLatLong(origin, oLat, oLon);
   ScenePointToLatLong(marker, mLat, mLon);
   const double range = DistanceBetween(oLat, oLon, mLat, mLon);
-  if (range > double(FHeightSource->CellSize) * FHeightSource->GridSize()) {
+  if (range > double(ctx_.HeightSource->CellSize) * ctx_.HeightSource->GridSize()) {
     EndBearingMode();
     return distance;
   }
@@ -224,12 +225,12 @@ float TView3Dfrm::UpdateBearingReadout() {
   return distance;
 }
 
-void TView3Dfrm::UpdatePointToPointReadout() {
-  if (!BearingCubeStart || !BearingCubeEnd || !TerrainRenderer1) return;
+void TMarksArea::UpdatePointToPointReadout() {
+  if (!BearingCubeStart || !BearingCubeEnd || !ctx_.Parts.TerrainRenderer1) return;
   const QVector3D a = BearingCubeStart->absolutePosition(), b = BearingCubeEnd->absolutePosition();
   // Over the ground: the vertical exaggeration plays no part.
-  const double cells = std::hypot((b.x() - a.x()) / TerrainRenderer1->scale().x(),
-                                   (b.z() - a.z()) / TerrainRenderer1->scale().y());
+  const double cells = std::hypot((b.x() - a.x()) / ctx_.Parts.TerrainRenderer1->scale().x(),
+                                   (b.z() - a.z()) / ctx_.Parts.TerrainRenderer1->scale().y());
   double lat, lon;
   ScenePointToLatLong(a, lat, lon);
   const double metres = ScaleByCosLat(float(CellsToMetres(cells)), float(lat));
@@ -238,28 +239,28 @@ void TView3Dfrm::UpdatePointToPointReadout() {
     BearingTextStart->text =
         QString::fromStdString("Range: " + PointToPointText(HalvorixRecord.BearingMeas != 0, metres) +
                                "  \nBearing: " + FormatFloat("0", SceneBearing(a, b)));
-  Cameras->PlaceBearingStartLabel();
+  needs_.PlaceBearingStartLabel();
 }
 
 // ---- drawing a line node by node ---------------------------------------------------------
 
-bool TView3Dfrm::AddPipeNode(int x, int y) {
-  if (!MarksLines) return false;
+bool TMarksArea::AddPipeNode(int x, int y) {
+  if (!ctx_.MarksLines) return false;
   bool hit = false;
   QVector3D point;
-  MarksLines->ScreenToScene(x, y, hit, point);
+  ctx_.MarksLines->ScreenToScene(x, y, hit, point);
   if (!hit) return false;
   return AddPipeNodeAt(point);
 }
 
-bool TView3Dfrm::AddPipeNodeAt(const QVector3D& point) {
+bool TMarksArea::AddPipeNodeAt(const QVector3D& point) {
   try {
     auto* pipe = dynamic_cast<sg::Pipe*>(FLineObject);
-    if (!pipe || !MarksLines || !TerrainRenderer1 || !FHeightSource) return false;
-    double clearance = DepthToSceneHeight(HalvorixRecord.LineHeight);
-    if (SceneHeightToDepth(point.y()) > -50 && HalvorixRecord.LineHeight > 50)
-      clearance = DepthToSceneHeight(HalvorixRecord.InshoreMode ? 5 : 20);
-    if (sg::SceneObject* end = Scene->root().findChild("GLEndPipe", false))
+    if (!pipe || !ctx_.MarksLines || !ctx_.Parts.TerrainRenderer1 || !ctx_.HeightSource) return false;
+    double clearance = needs_.DepthToSceneHeight(HalvorixRecord.LineHeight);
+    if (needs_.SceneHeightToDepth(point.y()) > -50 && HalvorixRecord.LineHeight > 50)
+      clearance = needs_.DepthToSceneHeight(HalvorixRecord.InshoreMode ? 5 : 20);
+    if (sg::SceneObject* end = ctx_.Scene->root().findChild("GLEndPipe", false))
       end->setPosition(point.x(), point.y() + float(clearance), point.z());
     double lat, lon;
     ScenePointToLatLong(point, lat, lon);
@@ -268,17 +269,17 @@ bool TView3Dfrm::AddPipeNodeAt(const QVector3D& point) {
     std::vector<QVector3D> samples;
     const int count = scene::GetSegmentSamples(last, point, samples);
     {
-      TReadGuard read(FHeightSource->Lock);
+      TReadGuard read(ctx_.HeightSource->Lock);
       for (int i = 1; i <= count; ++i) {
         QVector3D s = samples[size_t(i)];
-        s.setY(TerrainRenderer1->InterpolatedHeight(s) + float(clearance));
+        s.setY(ctx_.Parts.TerrainRenderer1->InterpolatedHeight(s) + float(clearance));
         pipe->addNode(pipe->absoluteToLocal(s));
       }
     }
     const int32_t key = int32_t(pipe->tag);
-    MarksLines->AddLineNode(key, FSelectedMark.Height, FSelectedMark.MarkType, 0, lat, lon);
-    MarksLines->AddToNodeTable(key, 0, lat, lon);
-    FViewChanged = true;
+    ctx_.MarksLines->AddLineNode(key, FSelectedMark.Height, FSelectedMark.MarkType, 0, lat, lon);
+    ctx_.MarksLines->AddToNodeTable(key, 0, lat, lon);
+    ctx_.State.FViewChanged = true;
     return true;
   } catch (const std::exception& e) {
     FLastError = std::string("Unexpected error occured in AddPipeNode. Error=") + e.what();
@@ -288,14 +289,15 @@ bool TView3Dfrm::AddPipeNodeAt(const QVector3D& point) {
 
 // ---- the net camera and the cross-section ---------------------------------------------------
 
-void TView3Dfrm::LeaveNetCamera() {
-  if (!GLSceneViewer1) return;
-  if (GLSceneViewer1->camera == NetCamera || GLSceneViewer1->camera == BehindCamera) Cameras->SelectCamera(2);
+void TMarksArea::LeaveNetCamera() {
+  if (!ctx_.Viewer) return;
+  const sg::Camera* camera = ctx_.Viewer->camera;
+  if (camera == ctx_.Parts.NetCamera || camera == ctx_.Parts.BehindCamera) needs_.SelectCamera(2);
 }
 
-sg::SceneObject* TView3Dfrm::SectionLine() const { return dynamic_cast<sg::Pipe*>(FSelectedObject); }
+sg::SceneObject* TMarksArea::SectionLine() const { return dynamic_cast<sg::Pipe*>(FSelectedObject); }
 
-void TView3Dfrm::UpdateSectionLine() {
+void TMarksArea::UpdateSectionLine() {
   if (OnSectionLineChanged) OnSectionLineChanged(SectionLine());
 }
 

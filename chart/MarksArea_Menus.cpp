@@ -1,12 +1,14 @@
-// The marks, bearing, plotter and target commands on the window's menu bar
-// and on the 3D view's pop-up menus; the radar targets' smoke trails.
+// The marks area's menus: the marks, bearing, plotter and target commands on
+// the window's menu bar and on the 3D view's pop-up menus; the radar
+// targets' smoke trails.
+#include "chart/MarksArea.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QDateTime>
 #include <QMenu>
 
-#include "chart/View3D.h"
 #include "foundation/Records.h"
 #include "scene/MarksLines.h"
 #include "scenegraph/Scene.h"
@@ -27,35 +29,39 @@ int64_t NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
 }  // namespace
 
-void TView3Dfrm::BuildMarksMenus() {
+void TMarksArea::BuildMarksMenus() {
   if (ppmMarks) return;
+  QWidget* w = ctx_.Window;
+  QObject* guard = guard_.get();
+  using Cmd = TNeeds::TPlotterCommand;
+  auto runPlotter = [this](Cmd c) { return [this, c] { needs_.RunPlotterCommand(c); }; };
   // Actions shared by the menu bar and the pop-up menus.
-  actBearingBoat = new QAction("Bearing From Boat", this);
+  actBearingBoat = new QAction("Bearing From Boat", w);
   actBearingBoat->setCheckable(true);
-  connect(actBearingBoat, &QAction::triggered, this, [this] {
+  QObject::connect(actBearingBoat, &QAction::triggered, guard, [this] {
     // The action checks itself on a click; the handler decides.
     actBearingBoat->setChecked(!actBearingBoat->isChecked());
     actBearingBoatExecute();
   });
-  actBearingNet = new QAction("Bearing From Net", this);
+  actBearingNet = new QAction("Bearing From Net", w);
   actBearingNet->setCheckable(true);
-  connect(actBearingNet, &QAction::triggered, this, [this] {
+  QObject::connect(actBearingNet, &QAction::triggered, guard, [this] {
     actBearingNet->setChecked(!actBearingNet->isChecked());
     actBearingNetExecute();
   });
-  mnuPointtoPoint = new QAction("Point to Point", this);
+  mnuPointtoPoint = new QAction("Point to Point", w);
   mnuPointtoPoint->setCheckable(true);
-  connect(mnuPointtoPoint, &QAction::triggered, this, [this] { mnuPointtoPointClick(); });
-  mnuCancelBearing = new QAction("Cancel Bearing", this);
-  connect(mnuCancelBearing, &QAction::triggered, this, [this] { mnuCancelBearingClick(); });
+  QObject::connect(mnuPointtoPoint, &QAction::triggered, guard, [this] { mnuPointtoPointClick(); });
+  mnuCancelBearing = new QAction("Cancel Bearing", w);
+  QObject::connect(mnuCancelBearing, &QAction::triggered, guard, [this] { mnuCancelBearingClick(); });
 
-  auto colourMenu = [this](QMenu* parent, const QString& caption, std::initializer_list<TColourItem> items,
+  auto colourMenu = [guard](QMenu* parent, const QString& caption, std::initializer_list<TColourItem> items,
                            std::function<void(int)> handler) {
     QMenu* m = parent->addMenu(caption);
     for (const TColourItem& i : items) {
       QAction* a = m->addAction(i.Caption);
       a->setData(i.Tag);
-      connect(a, &QAction::triggered, this, [handler, tag = i.Tag] { handler(tag); });
+      QObject::connect(a, &QAction::triggered, guard, [handler, tag = i.Tag] { handler(tag); });
     }
     return m;
   };
@@ -68,7 +74,7 @@ void TView3Dfrm::BuildMarksMenus() {
     colourMenu(m, "Add Sphere", colours, [this](int tag) { AddMarkClick(3, tag); });
     colourMenu(m, "Add Cone", colours, [this](int tag) { AddMarkClick(6, tag); });
     colourMenu(m, "Add Cube", colours, [this](int tag) { AddMarkClick(7, tag); });
-    m->addAction("Add Danger Sign", this, [this] { mnuMkDanagerClick(); });
+    m->addAction("Add Danger Sign", guard, [this] { mnuMkDanagerClick(); });
     m->addSeparator();
     QMenu* lines = colourMenu(m, "Add Line",
                               {{"Add Red Line", 1},
@@ -78,46 +84,46 @@ void TView3Dfrm::BuildMarksMenus() {
                                {"Custom Colour Line", 5}},
                               [this](int tag) { actLine1Click(tag); });
     lines->addSeparator();
-    lines->addAction("Add Line Help", this, [this] { AddLineHelp1Click(); });
+    lines->addAction("Add Line Help", guard, [this] { AddLineHelp1Click(); });
     m->addSeparator();
     for (QAction* a : actDropF)
       if (a) m->addAction(a);
     m->addSeparator();
-    m->addAction("View Mark Records", this, [this] { actViewMarksExecute(); });
-    m->addAction("View Line Records", this, [this] { actViewLinesExecute(); });
+    m->addAction("View Mark Records", guard, [this] { actViewMarksExecute(); });
+    m->addAction("View Line Records", guard, [this] { actViewLinesExecute(); });
   };
 
   // The 3D view's menu without a selection.
-  ppmMarks = new QMenu(this);
+  ppmMarks = new QMenu(w);
   ppmMarks->setObjectName("ppmMarks");
   fill(ppmMarks);
-  connect(ppmMarks, &QMenu::aboutToShow, this, [this] { ppmMarksChange(); });
+  QObject::connect(ppmMarks, &QMenu::aboutToShow, guard, [this] { ppmMarksChange(); });
   ppmBearing = ppmMarks->addMenu("Bearing");
   ppmBearing->setObjectName("ppmBearing");
   for (QAction* a : {actBearingBoat, actBearingNet, mnuPointtoPoint, mnuCancelBearing}) ppmBearing->addAction(a);
-  connect(ppmBearing, &QMenu::aboutToShow, this, [this] { ppmBearingPopup(); });
+  QObject::connect(ppmBearing, &QMenu::aboutToShow, guard, [this] { ppmBearingPopup(); });
 
   // The menu of a selected mark, line or track.
-  ppmMarkOptions = new QMenu(this);
+  ppmMarkOptions = new QMenu(w);
   ppmMarkOptions->setObjectName("ppmMarkOptions");
-  ppmMarkOptions->addAction("Change Details", this, [this] { mnuChangeDescClick(); });
+  ppmMarkOptions->addAction("Change Details", guard, [this] { mnuChangeDescClick(); });
   ppmMarkOptions->addAction(mnuShowComment);
-  connect(mnuShowComment, &QAction::triggered, this, [this] { mnuShowCommentClick(); });
+  QObject::connect(mnuShowComment, &QAction::triggered, guard, [this] { mnuShowCommentClick(); });
   ppmMarkOptions->addAction(mnuCreateLine);
-  connect(mnuCreateLine, &QAction::triggered, this, [this] { mnuCreateLineClick(); });
+  QObject::connect(mnuCreateLine, &QAction::triggered, guard, [this] { mnuCreateLineClick(); });
   ppmMarkOptions->addAction(mnuDisplayOnPlotter);
-  connect(mnuDisplayOnPlotter, &QAction::triggered, this, [this] {
+  QObject::connect(mnuDisplayOnPlotter, &QAction::triggered, guard, [this] {
     // The handler toggles the item itself.
     mnuDisplayOnPlotter->setChecked(!mnuDisplayOnPlotter->isChecked());
-    mnuDisplayOnPlotterClick();
+    needs_.RunPlotterCommand(Cmd::DisplayOnPlotter);
   });
   ppmMarkOptions->addAction(mnuRemoveAll);
-  connect(mnuRemoveAll, &QAction::triggered, this, [this] { mnuRemoveAllClick(); });
+  QObject::connect(mnuRemoveAll, &QAction::triggered, guard, runPlotter(Cmd::RemoveAllFromPlotter));
   ppmMarkOptions->addSeparator();
   ppmMarkOptions->addAction(mnuMarkDelete);
-  connect(mnuMarkDelete, &QAction::triggered, this, [this] { mnuMarkDeleteClick(); });
-  ppmMarkOptions->addAction("Unselect", this, [this] { mnuUnselectClick(); });
-  connect(ppmMarkOptions, &QMenu::aboutToShow, this, [this] {
+  QObject::connect(mnuMarkDelete, &QAction::triggered, guard, [this] { mnuMarkDeleteClick(); });
+  ppmMarkOptions->addAction("Unselect", guard, [this] { mnuUnselectClick(); });
+  QObject::connect(ppmMarkOptions, &QMenu::aboutToShow, guard, [this] {
     ppmMarkOptionsPopup();
     const bool track = FSelectedMark.MarkType == 101 || FSelectedMark.MarkType == 102;
     mnuDisplayOnPlotter->setChecked(FSelectedMark.OnPlotter != 0);
@@ -125,43 +131,43 @@ void TView3Dfrm::BuildMarksMenus() {
   });
 
   // The menu of a radar target.
-  PopTarget = new QMenu(this);
+  PopTarget = new QMenu(w);
   PopTarget->setObjectName("PopTarget");
-  PopTarget->addAction("Display Target Data", this, [this] { mnuTargetDataClick(); });
-  PopTarget->addAction("Clear Target Data", this, [this] { mnuClearTargetDataClick(); });
-  PopTarget->addAction("Change Colour", this, [this] { mnuChangeColourClick(); });
-  PopTarget->addAction("Add Smoke Trail", this, [this] { mnuTrackTargetClick(); });
+  PopTarget->addAction("Display Target Data", guard, runPlotter(Cmd::DisplayTargetData));
+  PopTarget->addAction("Clear Target Data", guard, runPlotter(Cmd::ClearTargetData));
+  PopTarget->addAction("Change Colour", guard, runPlotter(Cmd::ChangeTargetColour));
+  PopTarget->addAction("Add Smoke Trail", guard, [this] { mnuTrackTargetClick(); });
   PopTarget->addSeparator();
-  PopTarget->addAction("Refresh all targets", this, [this] { mnuClearallTargetsClick(); });
+  PopTarget->addAction("Refresh all targets", guard, runPlotter(Cmd::RefreshAllTargets));
 
   // The menu bar.
-  QMenu* marks = TopMenu("Marks");
+  QMenu* marks = needs_.MenuBarMenu("Marks");
   fill(marks);
   marks->addSeparator();
   for (QAction* a : {actBearingBoat, actBearingNet, mnuPointtoPoint, mnuCancelBearing}) marks->addAction(a);
-  connect(marks, &QMenu::aboutToShow, this, [this] {
+  QObject::connect(marks, &QMenu::aboutToShow, guard, [this] {
     ppmMarksChange();
     ppmBearingPopup();
   });
-  QMenu* plotter = TopMenu("Plotter");
-  plotter->addAction("Goto Plotter", this, [this] { btnPlotterClick(); });
-  mnuPlotter = plotter->addAction("Plotter Setup...", this, [this] { mnuPlotterClick(); });
+  QMenu* plotter = needs_.MenuBarMenu("Plotter");
+  plotter->addAction("Goto Plotter", guard, runPlotter(Cmd::GotoPlotter));
+  needs_.KeepPlotterSetupItem(plotter->addAction("Plotter Setup...", guard, runPlotter(Cmd::PlotterSetup)));
   plotter->addAction(mnuRemoveAll);
   plotter->addSeparator();
   plotter->addAction(mnuTracking);
-  connect(mnuTracking, &QAction::toggled, this, [this] { mnuTrackingClick(); });
-  plotter->addAction("Refresh all targets", this, [this] { mnuClearallTargetsClick(); });
+  QObject::connect(mnuTracking, &QAction::toggled, guard, runPlotter(Cmd::DisplayArpaTargets));
+  plotter->addAction("Refresh all targets", guard, runPlotter(Cmd::RefreshAllTargets));
 
   for (QMenu* m : {ppmMarks, ppmMarkOptions, PopTarget})
-    connect(m, &QMenu::aboutToHide, this, [this] { FViewMenuClosedMs = NowMs(); });
-  if (GLSceneViewer1) {
-    GLSceneViewer1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(GLSceneViewer1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupViewMenu(GLSceneViewer1->mapToGlobal(at)); });
+    QObject::connect(m, &QMenu::aboutToHide, guard, [this] { FViewMenuClosedMs = NowMs(); });
+  if (ctx_.Viewer) {
+    ctx_.Viewer->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(ctx_.Viewer, &QWidget::customContextMenuRequested, guard,
+                     [this](const QPoint& at) { PopupViewMenu(ctx_.Viewer->mapToGlobal(at)); });
   }
 }
 
-void TView3Dfrm::PopupViewMenu(const QPoint& globalPos) {
+void TMarksArea::PopupViewMenu(const QPoint& globalPos) {
   if (!ppmMarks || QApplication::activePopupWidget()) return;
   // The mouse handler may have opened a menu for this click already.
   if (NowMs() - FViewMenuClosedMs < 300) return;
@@ -171,21 +177,23 @@ void TView3Dfrm::PopupViewMenu(const QPoint& globalPos) {
 
 // ---- smoke trails ---------------------------------------------------------------------------
 
-void TView3Dfrm::mnuTrackTargetClick() {
-  if (!FSelectedTarget || !dcTargets) return;
+void TMarksArea::mnuTrackTargetClick() {
+  sg::SceneObject* target = needs_.SelectedRadarTarget();
+  sg::SceneObject* targets = needs_.RadarTargets();
+  if (!target || !targets) return;
   // A target has one trail at most; the trail carries the target's name.
-  const QString name = "Trail" + FSelectedTarget->name;
-  if (dcTargets->findChild(name, false)) return;
-  auto* trail = dcTargets->addNew<sg::Trail>(name);
-  trail->follow = FSelectedTarget;
+  const QString name = "Trail" + target->name;
+  if (targets->findChild(name, false)) return;
+  auto* trail = targets->addNew<sg::Trail>(name);
+  trail->follow = target;
   trail->timeLimit = 300;
   trail->vertexLimit = 300;
   trail->minDistance = 0.2f;
   trail->facingCamera = true;
   trail->markWidth = 0.2f;
   trail->colour = sg::Colour(1, 1, 1, 1);
-  trail->tag = FSelectedTarget->tag;
-  FViewChanged = true;
+  trail->tag = target->tag;
+  ctx_.State.FViewChanged = true;
 }
 
 }  // namespace hx::chart

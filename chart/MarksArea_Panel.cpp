@@ -1,5 +1,7 @@
-// The chart window's side of the marks panel and of the records dialog:
-// filling the panel from the selection, and what the two ask of the window.
+// The marks area's side of the marks panel and of the records dialog:
+// filling the panel from the selection, and what the two ask of the chart.
+#include "chart/MarksArea.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -13,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chart/View3D.h"
 #include "controls/KVXTransBtn.h"
 #include "controls/Prompt.h"
 #include "foundation/Format.h"
@@ -37,34 +38,35 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // ---- the marks panel --------------------------------------------------------------------
 
-void TView3Dfrm::MarksPanelDeleter::operator()(TdlgTBMarks* d) const { delete d; }
+void TMarksArea::MarksPanelDeleter::operator()(TdlgTBMarks* d) const { delete d; }
 
-TdlgTBMarks* TView3Dfrm::MarksPanel() {
+TdlgTBMarks* TMarksArea::MarksPanel() {
   if (!dlgTBMarks) {
-    FMarksPanelOwner.reset(new TdlgTBMarks(this, this));
+    FMarksPanelOwner.reset(new TdlgTBMarks(ctx_.Face, ctx_.Window));
     dlgTBMarks = FMarksPanelOwner.get();
     // The lock as the window's show restored it; the window's copy follows
     // the skipper's clicks on the button.
-    dlgTBMarks->SetMarkLock(FMarkLock);
+    dlgTBMarks->SetMarkLock(needs_.MarkLockSetting());
     if (auto click = dlgTBMarks->btnMarkLock->OnClick)
       dlgTBMarks->btnMarkLock->OnClick = [this, click](TKVXTransparentButton* b) {
         click(b);
-        FMarkLock = dlgTBMarks->MarkLocked();
+        needs_.KeepMarkLock(dlgTBMarks->MarkLocked());
       };
     // Closed by its own button or its title bar: the window knows it is gone.
-    connect(dlgTBMarks, &QDialog::finished, this, [this] { FMarksPanel.Visible = false; });
+    QObject::connect(dlgTBMarks, &QDialog::finished, guard_.get(), [this] { FMarksPanel.Visible = false; });
   }
   return dlgTBMarks;
 }
 
-void TView3Dfrm::SyncMarksPanel(bool withText) {
+void TMarksArea::SyncMarksPanel(bool withText) {
   if (!dlgTBMarks) return;
   TdlgTBMarks& d = *dlgTBMarks;
   const TMarksPanelView& p = FMarksPanel;
-  d.SetDarkMode(Palettes->FNightScheme);
+  d.SetDarkMode(needs_.NightScheme());
   // What the panel's Save applies to: a live track shown, else the selection.
-  FMarksEditTarget = p.Title == "Boat Track" ? 1 : p.Title == "Net Track" ? 2 : 0;
-  d.SetEditTarget(FMarksEditTarget);
+  const int target = p.Title == "Boat Track" ? 1 : p.Title == "Net Track" ? 2 : 0;
+  needs_.SetPanelEditTarget(target);
+  d.SetEditTarget(target);
   d.lblLineMark->setText(Q(p.Title));
   d.sldMarkDepth->setToolTip(Q(p.DepthHint));
   d.lblMkLat->setText(Q(p.Lat));
@@ -83,7 +85,7 @@ void TView3Dfrm::SyncMarksPanel(bool withText) {
   }
 }
 
-void TView3Dfrm::ShowMarksPanel(bool show) {
+void TMarksArea::ShowMarksPanel(bool show) {
   FMarksPanel.Visible = show;
   if (!show) {
     if (dlgTBMarks) dlgTBMarks->hide();
@@ -92,9 +94,10 @@ void TView3Dfrm::ShowMarksPanel(bool show) {
   TdlgTBMarks* d = MarksPanel();
   SyncMarksPanel(true);
   // At the screen's left edge, level with the 3D view's top.
-  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  QScreen* own = ctx_.Window ? ctx_.Window->screen() : nullptr;
+  const QScreen* screen = own ? own : QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  const int top = GLSceneViewer1 ? GLSceneViewer1->mapToGlobal(QPoint(0, 0)).y() : area.top();
+  const int top = ctx_.Viewer ? ctx_.Viewer->mapToGlobal(QPoint(0, 0)).y() : area.top();
   d->move(area.left(), std::clamp(top, area.top(), std::max(area.top(), area.bottom() - d->height())));
   d->show();
   d->raise();
@@ -103,27 +106,27 @@ void TView3Dfrm::ShowMarksPanel(bool show) {
 
 // ---- what the panel asks of the window -------------------------------------------------------
 
-void TView3Dfrm::GetMarkRecord(int32_t key, TMarkRecord& record) {
-  if (MarksLines)
-    MarksLines->GetMarkRecord(key, record);
+void TMarksArea::GetMarkRecord(int32_t key, TMarkRecord& record) {
+  if (ctx_.MarksLines)
+    ctx_.MarksLines->GetMarkRecord(key, record);
   else
     record.MarkType = 0;
 }
 
-void TView3Dfrm::ApplyMarkRecord(const TMarkRecord& record) {
-  if (MarksLines) MarksLines->ApplyMarkRecord(record);
+void TMarksArea::ApplyMarkRecord(const TMarkRecord& record) {
+  if (ctx_.MarksLines) ctx_.MarksLines->ApplyMarkRecord(record);
 }
 
-void TView3Dfrm::DeleteFromMarkTable(int32_t key) { scene::DeleteFromMarkTable(key); }
+void TMarksArea::DeleteFromMarkTable(int32_t key) { scene::DeleteFromMarkTable(key); }
 
-void TView3Dfrm::SetSelectedObjectHeight(float y) {
+void TMarksArea::SetSelectedObjectHeight(float y) {
   if (!FSelectedObject) return;
   const QVector3D p = FSelectedObject->position();
   FSelectedObject->setPosition(p.x(), y, p.z());
-  FViewChanged = true;
+  ctx_.State.FViewChanged = true;
 }
 
-void TView3Dfrm::ApplySelectedColours(const TSelectedColours& c) {
+void TMarksArea::ApplySelectedColours(const TSelectedColours& c) {
   if (!FSelectedObject) return;
   auto vec = [](const TColourVector& v) { return sg::Colour(v[0], v[1], v[2], v[3]); };
   if (c.What == TSelectedColours::LineOnly) {
@@ -144,67 +147,46 @@ void TView3Dfrm::ApplySelectedColours(const TSelectedColours& c) {
     FSelectedAmbient = c.RememberedAmbient;
   }
   FMarksPanel.Colour = c.Colour;
-  FViewChanged = true;
+  ctx_.State.FViewChanged = true;
 }
 
-int TView3Dfrm::MarksEditMode() const { return MarksLines ? MarksLines->EditMode() : 0; }
+int TMarksArea::MarksEditMode() const { return ctx_.MarksLines ? ctx_.MarksLines->EditMode() : 0; }
 
-void TView3Dfrm::SetMarksEditMode(int mode) {
-  if (MarksLines) MarksLines->SetEditMode(mode);
+void TMarksArea::SetMarksEditMode(int mode) {
+  if (ctx_.MarksLines) ctx_.MarksLines->SetEditMode(mode);
 }
 
-void TView3Dfrm::RestartSaveMarkTimer() {
+void TMarksArea::RestartSaveMarkTimer() {
   if (tmrSaveMark) tmrSaveMark->start(2000);
 }
 
-void TView3Dfrm::StopSaveMarkTimer() {
+void TMarksArea::StopSaveMarkTimer() {
   if (tmrSaveMark) tmrSaveMark->stop();
 }
 
-std::vector<std::string> TView3Dfrm::PlotListItems() const {
+std::vector<std::string> TMarksArea::PlotListItems() const {
   std::vector<std::string> items;
   if (cbxPlots)
     for (int i = 0; i < cbxPlots->count(); ++i) items.push_back(cbxPlots->itemText(i).toStdString());
   return items;
 }
 
-int TView3Dfrm::PlotListIndex() const { return cbxPlots ? cbxPlots->currentIndex() : -1; }
+int TMarksArea::PlotListIndex() const { return cbxPlots ? cbxPlots->currentIndex() : -1; }
 
-void TView3Dfrm::SetPlotListIndex(int index) {
+void TMarksArea::SetPlotListIndex(int index) {
   if (cbxPlots) cbxPlots->setCurrentIndex(index);
 }
 
-void TView3Dfrm::SetPlotFilter(int filter) { HalvorixRecord.SelectedGroup = filter; }
+void TMarksArea::SetPlotFilter(int filter) { HalvorixRecord.SelectedGroup = filter; }
 
 // ---- the records dialog ---------------------------------------------------------------------
 
-void TView3Dfrm::FillGoToFields(double latitude, double longitude) {
-  int32_t d = 0;
-  double m = 0;
-  DegreesToDegMin(false, d, m, std::fabs(latitude));
-  Lat_1->setText(QString::number(d));
-  Lat_2->setText(Q(FormatFloat("0.00", m)));
-  cbxN->setCurrentIndex(latitude >= 0 ? 0 : 1);
-  DegreesToDegMin(false, d, m, std::fabs(longitude));
-  Long_1->setText(QString::number(d));
-  Long_2->setText(Q(FormatFloat("0.00", m)));
-  cbxE->setCurrentIndex(longitude >= 0 ? 0 : 1);
-  std::string northing, easting;
-  LatLongToUtmText(true, 0, northing, latitude, longitude);
-  LatLongToUtmText(false, 0, easting, latitude, longitude);
-  edtNorthing->setText(Q(northing));
-  edtEasting->setText(Q(easting));
-  const int zone = int(std::floor((longitude + 180.0) / 6.0)) + 1;
-  cboZone->setCurrentIndex(std::clamp(zone - 1, 0, cboZone->count() - 1));
-  cboNS->setCurrentIndex(latitude >= 0 ? 0 : 1);
-}
-
-void TView3Dfrm::ShowMarksLinesDialog(int32_t kind) {
-  if (!dataModule_) return;
+void TMarksArea::ShowMarksLinesDialog(int32_t kind) {
+  if (!ctx_.Data) return;
   double lat = 0, lon = 0;
   bool changed = false;
   {
-    TdlgLinesMarks dlg(*dataModule_, this, this);
+    TdlgLinesMarks dlg(*ctx_.Data, ctx_.Face, ctx_.Window);
     dlg.SetListKind(kind);
     if (RunMarksLinesDialog)
       RunMarksLinesDialog(dlg);
@@ -215,10 +197,7 @@ void TView3Dfrm::ShowMarksLinesDialog(int32_t kind) {
     changed = dlg.Changed;
   }
   QApplication::processEvents();
-  if (lat != 0 && Cameras->btnAcceptPos) {
-    FillGoToFields(lat, lon);
-    Cameras->btnAcceptPos->click();
-  }
+  if (lat != 0) needs_.GoToPosition(lat, lon);
   if (changed) {
     FillPlotList();
     cbxPlotsChange();

@@ -1,31 +1,30 @@
-// The chart window's terrain display: the materials and their combiner by
-// the card's texture units, the land, depth and seabed layers and how the
-// terrain wears them, the light, and the handling of a changed raster and of
-// new contours.
+// The terrain display area: the materials and their combiner by the card's
+// texture units, the land, depth and seabed layers and how the terrain wears
+// them, the light, and the handling of a changed raster and of new contours.
 #include <malloc.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
+#include <QVector4D>
 #include <cmath>
 #include <optional>
 
+#include "chart/TerrainDisplayArea.h"
 #include "chart/TerrainLayers.h"
-#include "chart/View3D.h"
 #include "foundation/Mercator.h"
 #include "foundation/Records.h"
-#include "mapedit/MapFrm.h"
 #include "mapedit/RHGrid.h"
 #include "platform/CaseFs.h"
 #include "platform/gui/GuardedWait.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scene/HalvorixTexturing.h"
-#include "scene/MarksLines.h"
 #include "scene/VerticalScale.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Material.h"
@@ -49,16 +48,20 @@ bool SourceReady(const TKVTBitmapHDS* s) { return s && s->LoaderState == 2; }
 
 }  // namespace
 
+TTerrainDisplayArea::TTerrainDisplayArea(TChartContext& ctx, TNeeds& needs) : ctx_(ctx), needs_(needs) {}
+
+TTerrainDisplayArea::~TTerrainDisplayArea() = default;
+
 // ---- materials ---------------------------------------------------------------------
 
-void TView3Dfrm::SetupTerrainMaterials(int textureUnits) {
-  sg::LibMaterial* shader = GLMaterialLibrary1->find("shader");
-  sg::LibMaterial* palette = GLMaterialLibrary1->find("texture");
-  sg::LibMaterial* contrast = GLMaterialLibrary1->find("contrast");
-  sg::LibMaterial* detail = GLMaterialLibrary1->find("detail");
-  sg::LibMaterial* landtex = GLMaterialLibrary1->find("landtex");
-  sg::LibMaterial* rhtex = GLMaterialLibrary1->find("RHtex");
-  sg::LibMaterial* seatex = GLMaterialLibrary1->find("seatex");
+void TTerrainDisplayArea::SetupTerrainMaterials(int textureUnits) {
+  sg::LibMaterial* shader = ctx_.Materials->find("shader");
+  sg::LibMaterial* palette = ctx_.Materials->find("texture");
+  sg::LibMaterial* contrast = ctx_.Materials->find("contrast");
+  sg::LibMaterial* detail = ctx_.Materials->find("detail");
+  sg::LibMaterial* landtex = ctx_.Materials->find("landtex");
+  sg::LibMaterial* rhtex = ctx_.Materials->find("RHtex");
+  sg::LibMaterial* seatex = ctx_.Materials->find("seatex");
   shader->material.ignoreLighting = true;
   shader->material.diffuse = sg::Colour(1, 1, 1, 1);
   shader->texture().mode = sg::TextureMode::Replace;
@@ -96,35 +99,35 @@ void TView3Dfrm::SetupTerrainMaterials(int textureUnits) {
   GLTexCombineShader1->Material4Name = "landtex";
   GLTexCombineShader1->TwoUnits = textureUnits < 4;
   sg::TexCombineShader::detach(*shader);
-  if (textureUnits < 4 && FHeightSource) FHeightSource->SetShading(32);
+  if (textureUnits < 4 && ctx_.HeightSource) ctx_.HeightSource->SetShading(32);
   if (textureUnits <= 1) {
     // One unit: the terrain wears the land and depth layer alone.
-    TerrainRenderer1->material().libMaterialName = "landtex";
+    ctx_.Parts.TerrainRenderer1->material().libMaterialName = "landtex";
     shader->texture2Name.clear();
   } else if (textureUnits < 4) {
     // Two or three: the lit relief times the land and depth layer.
-    TerrainRenderer1->material().libMaterialName = "shader";
+    ctx_.Parts.TerrainRenderer1->material().libMaterialName = "shader";
     shader->texture2Name = "landtex";
     GLTexCombineShader1->Material3Name.clear();
     GLTexCombineShader1->Material4Name.clear();
     GLTexCombineShader1->attach(*shader);
   } else {
-    TerrainRenderer1->material().libMaterialName = "shader";
+    ctx_.Parts.TerrainRenderer1->material().libMaterialName = "shader";
     shader->texture2Name = "contrast";
     GLTexCombineShader1->attach(*shader);
   }
 }
 
-void TView3Dfrm::LayerPlanes(int left, int bottom, int size, QVector4D& s, QVector4D& t) {
+void TTerrainDisplayArea::LayerPlanes(int left, int bottom, int size, QVector4D& s, QVector4D& t) {
   // Terrain vertices sit on whole cells; the layer's pixel centres go there.
   const float n = float(std::max(1, size));
   s = QVector4D(1 / n, 0, 0, (0.5f - float(left)) / n);
   t = QVector4D(0, 1 / n, 0, (0.5f - float(bottom)) / n);
 }
 
-void TView3Dfrm::SetTerrainWireFrame(bool on) {
-  sg::LibMaterial* shader = GLMaterialLibrary1->find("shader");
-  sg::LibMaterial* palette = GLMaterialLibrary1->find("texture");
+void TTerrainDisplayArea::SetTerrainWireFrame(bool on) {
+  sg::LibMaterial* shader = ctx_.Materials->find("shader");
+  sg::LibMaterial* palette = ctx_.Materials->find("texture");
   if (!shader || !palette) return;
   const sg::PolygonMode mode = on ? sg::PolygonMode::Lines : sg::PolygonMode::Fill;
   shader->material.polygonMode = palette->material.polygonMode = mode;
@@ -142,7 +145,7 @@ void TView3Dfrm::SetTerrainWireFrame(bool on) {
 
 // ---- the layers ------------------------------------------------------------------------
 
-double TView3Dfrm::LayerWaterLevel() {
+double TTerrainDisplayArea::LayerWaterLevel() {
   const double level = LakeRecord.LakeMode ? LakeRecord.LakeAltitude : LakeRecord.SeaHeight;
   return level * HalvorixRecord.HeightScale;
 }
@@ -168,25 +171,25 @@ void FirstUseOfTextureSet(bool& loaded, sg::MaterialLibrary& lib) {
 
 }  // namespace
 
-const QImage* TView3Dfrm::DepthMapImage() const { return LandDepthLayer.isNull() ? nullptr : &LandDepthLayer; }
-const QImage* TView3Dfrm::RHMapImage() const { return RHLayer.isNull() ? nullptr : &RHLayer; }
+const QImage* TTerrainDisplayArea::DepthMapImage() const { return LandDepthLayer.isNull() ? nullptr : &LandDepthLayer; }
+const QImage* TTerrainDisplayArea::RHMapImage() const { return RHLayer.isNull() ? nullptr : &RHLayer; }
 
-void TView3Dfrm::RenderMapLayer(int layer, bool classifyRH) {
-  if (!FHeightSource) return;
-  WaitUntil([this] { return SourceReady(FHeightSource.get()); });
+void TTerrainDisplayArea::RenderMapLayer(int layer, bool classifyRH) {
+  if (!ctx_.HeightSource) return;
+  WaitUntil([this] { return SourceReady(ctx_.HeightSource); });
   const double level = LayerWaterLevel();
-  FirstUseOfTextureSet(FDetailLoaded, *GLMaterialLibrary1);
+  FirstUseOfTextureSet(FDetailLoaded, *ctx_.Materials);
   if (!FLayerRandom) FLayerRandom = DefaultLayerRandom();
   try {
-    TReadGuard guard(FHeightSource->Lock);
-    const TOpenIntArray& heights = FHeightSource->Heights;
+    TReadGuard guard(ctx_.HeightSource->Lock);
+    const TOpenIntArray& heights = ctx_.HeightSource->Heights;
     if (!heights.Allocated()) return;
     const int n = heights.Size();
     if (layer == 0) {
       TLandColours land(FLayerRandom);
       RenderLandLayer(LandDepthLayer, heights, level, land);
     } else if (layer == 1) {
-      if (FDepthPalette) RenderDepthLayer(LandDepthLayer, heights, level, *FDepthPalette);
+      if (ctx_.DepthPalette) RenderDepthLayer(LandDepthLayer, heights, level, *ctx_.DepthPalette);
     } else if (layer == 7) {
       if (!HalvorixRecord.EnableRH) {
         RHLayer = QImage(n, n, QImage::Format_RGB888);
@@ -194,18 +197,17 @@ void TView3Dfrm::RenderMapLayer(int layer, bool classifyRH) {
         return;
       }
       if (!FRHTrackMask || FRHTrackMask->Mask.isNull()) BuildRHTrackMask();
-      Palettes->CreateRHEditor();
       TRHLayerInput in;
       in.Heights = &heights;
-      in.Roughness = &FHeightSource->Roughness;
-      in.Hardness = &FHeightSource->Hardness;
+      in.Roughness = &ctx_.HeightSource->Roughness;
+      in.Hardness = &ctx_.HeightSource->Hardness;
       in.WaterLevel = level;
       in.Interpolate = HalvorixRecord.RHInterpolate == 1;
       in.TrackMask = FRHTrackMask ? &FRHTrackMask->Mask : nullptr;
-      TdlgRHGrid* grid = Palettes->FRHGrid.get();
+      TdlgRHGrid* grid = needs_.SeabedClassEditor();
       in.ColourAt = [grid](int32_t r, int32_t h) { return grid ? grid->ColourAt(Roughness(r), Hardness(h)) : 0; };
-      if (classifyRH && grid && FHeightSource->RHClasses.Allocated()) {
-        in.Classes = &FHeightSource->RHClasses;
+      if (classifyRH && grid && ctx_.HeightSource->RHClasses.Allocated()) {
+        in.Classes = &ctx_.HeightSource->RHClasses;
         in.ClassIndexAt = [grid](int32_t h, int32_t r) { return grid->ClassIndexAt(Hardness(h), Roughness(r)); };
       }
       TLandColours land(FLayerRandom);
@@ -216,20 +218,20 @@ void TView3Dfrm::RenderMapLayer(int layer, bool classifyRH) {
   }
 }
 
-void TView3Dfrm::BuildRHTrackMask() {
-  if (HalvorixRecord.RHInterpolate != 0 || !FHeightSource) return;
+void TTerrainDisplayArea::BuildRHTrackMask() {
+  if (HalvorixRecord.RHInterpolate != 0 || !ctx_.HeightSource) return;
   try {
     if (!FRHTrackMask) FRHTrackMask = std::make_unique<TRHTrackMask>();
-    if (!SourceReady(FHeightSource.get())) QApplication::processEvents();
-    const int n = FHeightSource->GridSize();
-    TMerc window(n, FHeightSource->BuildWest, FHeightSource->BuildEast, FHeightSource->BuildSouth,
-                 FHeightSource->BuildNorth, n);
+    if (!SourceReady(ctx_.HeightSource)) QApplication::processEvents();
+    const int n = ctx_.HeightSource->GridSize();
+    TMerc window(n, ctx_.HeightSource->BuildWest, ctx_.HeightSource->BuildEast, ctx_.HeightSource->BuildSouth,
+                 ctx_.HeightSource->BuildNorth, n);
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     window.PixelToMerc(0, 0, x0, y0);
     window.PixelToMerc(1024, 1024, x1, y1);
     FRHTrackMask->SetWindow(x0, y0, x1, y1);
     try {
-      auto points = FHeightSource->RHPoints.Lock();
+      auto points = ctx_.HeightSource->RHPoints.Lock();
       FRHTrackMask->Update(*points, n);
     } catch (...) {
       // A list error leaves the mask as drawn so far.
@@ -241,13 +243,13 @@ void TView3Dfrm::BuildRHTrackMask() {
 
 // ---- the terrain's textures ------------------------------------------------------------
 
-void TView3Dfrm::RefreshTerrainTexture() {
-  if (!FHeightSource || !GLMaterialLibrary1) return;
-  FirstUseOfTextureSet(FDetailLoaded, *GLMaterialLibrary1);
-  WaitUntil([this] { return SourceReady(FHeightSource.get()); });
+void TTerrainDisplayArea::RefreshTerrainTexture() {
+  if (!ctx_.HeightSource || !ctx_.Materials) return;
+  FirstUseOfTextureSet(FDetailLoaded, *ctx_.Materials);
+  WaitUntil([this] { return SourceReady(ctx_.HeightSource); });
   const int units = HalvorixRecord.TextureUnits;
-  sg::LibMaterial* landtex = GLMaterialLibrary1->find("landtex");
-  sg::LibMaterial* shader = GLMaterialLibrary1->find("shader");
+  sg::LibMaterial* landtex = ctx_.Materials->find("landtex");
+  sg::LibMaterial* shader = ctx_.Materials->find("shader");
   RenderMapLayer(0, false);
   if (units >= 4 && !LandDepthLayer.isNull()) {
     landtex->texture().setImage(LandDepthLayer);
@@ -258,18 +260,18 @@ void TView3Dfrm::RefreshTerrainTexture() {
     landtex->texture().setImage(LandDepthLayer);
     landtex->texture().enabled = true;
   }
-  ViewModes->RefreshMapView(TViewModesArea::kMapLayout);
-  LayerPlanes(FHeightSource->WindowLeft, FHeightSource->WindowBottom, FHeightSource->GridSize(),
+  needs_.RefreshMapView(false);
+  LayerPlanes(ctx_.HeightSource->WindowLeft, ctx_.HeightSource->WindowBottom, ctx_.HeightSource->GridSize(),
               landtex->texture().planeS, landtex->texture().planeT);
   landtex->texture().wrap = false;
   if (shader->material.polygonMode != sg::PolygonMode::Fill) return;  // wire frame: plain lines
-  if (Palettes->DepthView) {
+  if (needs_.DepthView()) {
     if (units >= 4) {
       shader->texture2Name = "contrast";
       GLTexCombineShader1->Material3Name = "texture";
       GLTexCombineShader1->Material4Name = HalvorixRecord.RenderLand ? "landtex" : "detail";
     } else if (units == 1) {
-      TerrainRenderer1->material().libMaterialName = "landtex";
+      ctx_.Parts.TerrainRenderer1->material().libMaterialName = "landtex";
     } else {
       shader->texture2Name = "landtex";
     }
@@ -278,30 +280,30 @@ void TView3Dfrm::RefreshTerrainTexture() {
   }
 }
 
-void TView3Dfrm::RefreshDepthLayer() {
-  if (!FHeightSource) return;
-  FirstUseOfTextureSet(FDetailLoaded, *GLMaterialLibrary1);
-  WaitUntil([this] { return SourceReady(FHeightSource.get()); });
+void TTerrainDisplayArea::RefreshDepthLayer() {
+  if (!ctx_.HeightSource) return;
+  FirstUseOfTextureSet(FDetailLoaded, *ctx_.Materials);
+  WaitUntil([this] { return SourceReady(ctx_.HeightSource); });
   RenderMapLayer(0, false);
-  if (sg::LibMaterial* landtex = GLMaterialLibrary1->find("landtex"); landtex && !LandDepthLayer.isNull()) {
+  if (sg::LibMaterial* landtex = ctx_.Materials->find("landtex"); landtex && !LandDepthLayer.isNull()) {
     landtex->texture().setImage(LandDepthLayer);
     landtex->texture().enabled = true;
   }
   RenderMapLayer(1, false);
-  if (ViewModes->MapView) ViewModes->MapView->UpdateSecondPalette(1);
+  needs_.UpdateMapSecondPalette(1);
 }
 
-void TView3Dfrm::ApplyRHTexture() {
-  if (!FHeightSource) return;
+void TTerrainDisplayArea::ApplyRHTexture() {
+  if (!ctx_.HeightSource) return;
   // Soundings since the last picture get their discs first.
   BuildRHTrackMask();
   RenderMapLayer(7, false);
-  if (!Palettes->DepthView && !RHLayer.isNull()) {
-    sg::LibMaterial* rhtex = GLMaterialLibrary1->find("RHtex");
-    sg::LibMaterial* shader = GLMaterialLibrary1->find("shader");
+  if (!needs_.DepthView() && !RHLayer.isNull()) {
+    sg::LibMaterial* rhtex = ctx_.Materials->find("RHtex");
+    sg::LibMaterial* shader = ctx_.Materials->find("shader");
     rhtex->texture().setImage(RHLayer);
     rhtex->texture().enabled = true;
-    LayerPlanes(FHeightSource->WindowLeft, FHeightSource->WindowBottom, FHeightSource->GridSize(),
+    LayerPlanes(ctx_.HeightSource->WindowLeft, ctx_.HeightSource->WindowBottom, ctx_.HeightSource->GridSize(),
                 rhtex->texture().planeS, rhtex->texture().planeT);
     rhtex->texture().wrap = false;
     const int units = HalvorixRecord.TextureUnits;
@@ -309,20 +311,20 @@ void TView3Dfrm::ApplyRHTexture() {
       GLTexCombineShader1->Material3Name = "RHtex";
       GLTexCombineShader1->Material4Name = "detail";
     } else if (units == 1) {
-      TerrainRenderer1->material().libMaterialName = "RHtex";
+      ctx_.Parts.TerrainRenderer1->material().libMaterialName = "RHtex";
     } else {
       shader->texture2Name = "RHtex";
     }
   }
-  if (ViewModes->MapView) ViewModes->MapView->UpdateSecondPalette(2);
+  needs_.UpdateMapSecondPalette(2);
 }
 
-void TView3Dfrm::ApplyReliefTexture() {
-  sg::LibMaterial* shader = GLMaterialLibrary1->find("shader");
-  if (!shader || !FHeightSource) return;
-  TReadGuard g(FHeightSource->Lock);
-  if (FHeightSource->ShadedRelief.isNull()) return;
-  shader->texture().setImage(FHeightSource->ShadedRelief);
+void TTerrainDisplayArea::ApplyReliefTexture() {
+  sg::LibMaterial* shader = ctx_.Materials->find("shader");
+  if (!shader || !ctx_.HeightSource) return;
+  TReadGuard g(ctx_.HeightSource->Lock);
+  if (ctx_.HeightSource->ShadedRelief.isNull()) return;
+  shader->texture().setImage(ctx_.HeightSource->ShadedRelief);
   shader->texture().enabled = true;
   // The relief's picture row i holds raster row i (north up the raster, down
   // the picture), the other way round from the layers; t runs from the
@@ -330,16 +332,69 @@ void TView3Dfrm::ApplyReliefTexture() {
   // takes s = (x - left) / N, t = 1 - (y - bottom) / N. Vertices sit between
   // two pixels, whose forward differences the linear filter averages into the
   // cell's central difference.
-  const float n = float(FHeightSource->GridSize());
+  const float n = float(ctx_.HeightSource->GridSize());
   shader->texture().scale = QVector3D(1, -1, 1);
-  shader->texture().offset = QVector3D(-FHeightSource->WindowLeft / n, 1 + FHeightSource->WindowBottom / n, 0);
+  shader->texture().offset = QVector3D(-ctx_.HeightSource->WindowLeft / n, 1 + ctx_.HeightSource->WindowBottom / n, 0);
 }
 
-void TView3Dfrm::ApplyShading(int) {}
+void TTerrainDisplayArea::ApplyShading(int) {}
+
+void TTerrainDisplayArea::RefreshRelief() {
+  ApplyReliefTexture();
+  ctx_.Parts.TerrainRenderer1->ReleaseAllTiles();
+}
+
+// ---- the palette's strip and the night contrast ----------------------------------------
+
+namespace {
+
+// The strip's texture coordinate along the terrain's heights: terrain
+// vertices carry height / 128 on their local z.
+QVector4D StripPlane(const TDepthPalette& p) {
+  const double z0 = p.StripStart;
+  const double zt = p.LandTop > 0 ? p.LandTop : p.StripEnd;
+  const double span = zt - z0 == 0 ? 1 : zt - z0;
+  return QVector4D(0, 0, float(128.0 / span), float(-z0 / span));
+}
+
+}  // namespace
+
+void TTerrainDisplayArea::MapPaletteStrip() {
+  const TDepthPalette* palette = ctx_.DepthPalette;
+  sg::LibMaterial* texture = ctx_.Materials ? ctx_.Materials->find("texture") : nullptr;
+  if (!palette || !texture || palette->Strip().isNull()) return;
+  texture->texture().setImage(palette->Strip());
+  texture->texture().enabled = true;
+  texture->texture().planeS = StripPlane(*palette);
+  texture->texture().planeT = QVector4D(0, 0, 0, 0.5f);
+}
+
+bool TTerrainDisplayArea::WearsPaletteStrip() const {
+  const TDepthPalette* palette = ctx_.DepthPalette;
+  sg::LibMaterial* texture = ctx_.Materials ? ctx_.Materials->find("texture") : nullptr;
+  if (!palette || !texture) return true;
+  return texture->texture().image() == palette->Strip() && texture->texture().planeS == StripPlane(*palette);
+}
+
+void TTerrainDisplayArea::SetTerrainContrast(bool night) {
+  // The second texture of the combiner darkens the terrain at night.
+  sg::LibMaterial* contrast = ctx_.Materials ? ctx_.Materials->find("contrast") : nullptr;
+  if (!contrast) return;
+  QImage pixel(1, 1, QImage::Format_RGB888);
+  const int g = night ? 3 : 255;
+  pixel.fill(QColor(g, g, g));
+  contrast->texture().setImage(pixel);
+  contrast->texture().envColour = QVector4D(153 / 255.0f, 153 / 255.0f, 153 / 255.0f, 1);
+}
+
+void TTerrainDisplayArea::SetVerticalScale(double scale, bool apply) {
+  FVerticalScale = scale;
+  if (apply) ApplyVerticalScale();
+}
 
 // ---- light --------------------------------------------------------------------------
 
-void TView3Dfrm::ApplyLightDirection(int angle, bool addLightAngle) {
+void TTerrainDisplayArea::ApplyLightDirection(int angle, bool addLightAngle) {
   int a = addLightAngle ? angle + HalvorixRecord.LightAngle : angle;
   if (a > 360) a -= 360;
   const double r = a * kPi / 180.0;
@@ -353,7 +408,7 @@ void TView3Dfrm::ApplyLightDirection(int angle, bool addLightAngle) {
     QVector3D d(float(std::sin(r)), 0, float(-std::cos(r)));
     d.normalize();
     LightVectorDummy->setDirection(d);
-    if (sg::LibMaterial* shader = GLMaterialLibrary1->find("shader"))
+    if (sg::LibMaterial* shader = ctx_.Materials->find("shader"))
       shader->material.diffuse = sg::Colour(0.5f + 0.5f * d.x(), 0.5f + 0.5f * d.z(), 0.9f, 0);
   }
   int b = a + 180;
@@ -364,13 +419,13 @@ void TView3Dfrm::ApplyLightDirection(int angle, bool addLightAngle) {
                                 std::trunc(kLightRadius * std::cos(rb)));
 }
 
-float TView3Dfrm::CompassHeading(const QVector3D& v) {
+float TTerrainDisplayArea::CompassHeading(const QVector3D& v) {
   float h = float(std::atan2(v.z(), -v.x()) * 180.0 / kPi) + 90;
   if (h < 0) h += 360;
   return h;
 }
 
-float TView3Dfrm::CompassTilt(const QVector3D& v) {
+float TTerrainDisplayArea::CompassTilt(const QVector3D& v) {
   float t = std::fabs(float(std::atan2(v.y(), -v.z()) * 180.0 / kPi) - 90);
   if (t > 180) t -= 360;
   return std::fabs(t);
@@ -378,85 +433,89 @@ float TView3Dfrm::CompassTilt(const QVector3D& v) {
 
 // ---- scale, re-grid step, bounds ---------------------------------------------------------
 
-double TView3Dfrm::MetresToCells(double x) const {
+double TTerrainDisplayArea::MetresToCells(double x) const {
   const double cell = HalvorixRecord.HeightSourceResolution;
   return cell > 0 ? x / cell : x;
 }
 
-void TView3Dfrm::UpdateRegridStep() {
-  if (!FHeightSource) return;
-  const double span = FHeightSource->BuildEast - FHeightSource->BuildWest;
+void TTerrainDisplayArea::UpdateRegridStep() {
+  if (!ctx_.HeightSource) return;
+  const double span = ctx_.HeightSource->BuildEast - ctx_.HeightSource->BuildWest;
   const int size = HalvorixRecord.RegridSize;
   HalvorixRecord.RegridStep = float(span / (size == 0 ? 64 : size == 1 ? 32 : 16));
 }
 
-bool TView3Dfrm::GetForcedWrites() { return dataModule_ && dataModule_->ForcedWrites() == 1; }
+bool TTerrainDisplayArea::GetForcedWrites() { return ctx_.Data && ctx_.Data->ForcedWrites() == 1; }
 
-void TView3Dfrm::TerrainRenderer1GetTerrainBounds(float& left, float& top, float& right, float& bottom) {
-  if (!SourceReady(FHeightSource.get())) return;
-  const int width = FHeightSource->WindowRight - FHeightSource->WindowLeft;
+void TTerrainDisplayArea::TerrainRenderer1GetTerrainBounds(float& left, float& top, float& right, float& bottom) {
+  if (!SourceReady(ctx_.HeightSource)) return;
+  const int width = ctx_.HeightSource->WindowRight - ctx_.HeightSource->WindowLeft;
   if (width < 500 || width > 1025) return;
-  left = float(FHeightSource->WindowLeft);
-  top = float(FHeightSource->WindowTop);
-  bottom = float(FHeightSource->WindowBottom);
-  right = float(FHeightSource->WindowRight);
+  left = float(ctx_.HeightSource->WindowLeft);
+  top = float(ctx_.HeightSource->WindowTop);
+  bottom = float(ctx_.HeightSource->WindowBottom);
+  right = float(ctx_.HeightSource->WindowRight);
 }
 
 // ---- the height source's events ----------------------------------------------------------
 
-void TView3Dfrm::HeightChangedHandler() { ProcessHeightChange(); }
-void TView3Dfrm::ContoursChangedHandler() { ProcessContourChange(); }
+void TTerrainDisplayArea::HeightChangedHandler() { ProcessHeightChange(); }
+void TTerrainDisplayArea::ContoursChangedHandler() { ProcessContourChange(); }
 
-void TView3Dfrm::ProcessContourChange() {
-  if (ViewModes->MapView && ViewModes->MapView->isVisible() && FHeightSource && FHeightSource->ContoursDone)
-    ViewModes->MapView->SetContourLines(&FHeightSource->Contours);
-  FContoursChanged = false;
+// Flags only: the loader thread calls them.
+void TTerrainDisplayArea::HeightChanged(void*) { heightChangedFlag_ = true; }
+void TTerrainDisplayArea::BeforeChange(void*) {}
+void TTerrainDisplayArea::ContoursReady(void*) { contoursReadyFlag_ = true; }
+
+void TTerrainDisplayArea::ProcessContourChange() {
+  if (ctx_.HeightSource && ctx_.HeightSource->ContoursDone) needs_.ShowMapContours();
+  ctx_.State.FContoursChanged = false;
 }
 
-void TView3Dfrm::ProcessHeightChange() {
-  if (!FHeightSource) return;
+void TTerrainDisplayArea::ProcessHeightChange() {
+  if (!ctx_.HeightSource) return;
   // The legend, the textures and the new raster each refresh the 2D map;
   // it is done once, with all of them.
-  auto mapRefresh = std::make_optional<TMapRefreshHold>(*ViewModes);
+  struct THold {
+    TNeeds& n;
+    explicit THold(TNeeds& needs) : n(needs) { n.HoldMapRefresh(); }
+    ~THold() { n.ReleaseMapRefresh(); }
+  };
+  auto mapRefresh = std::make_optional<THold>(needs_);
   // What the loader's event would have done, here on the UI thread.
   UpdateRegridStep();
-  Palettes->FStarting = false;
-  FViewChanged = true;
+  ctx_.State.FViewChanged = true;
   // 1. A new raster window: the track mask is drawn afresh over it.
   if (!FRHTrackMask) FRHTrackMask = std::make_unique<TRHTrackMask>();
   FRHTrackMask->FullRebuild = true;
   if (HalvorixRecord.EnableRH) BuildRHTrackMask();
-  FHeightChanged = false;
+  ctx_.State.FHeightChanged = false;
   // 2. - 3.
   ApplyReliefTexture();
-  if (FRecentreOnBoat || HalvorixRecord.AutoColour)
-    Palettes->AutoPaletteRange(2);
-  else if (Palettes->IsPaletteRangeValid())
-    Palettes->ApplyPaletteRange();
-  Palettes->LegendChanged();
+  needs_.PalettesTakeNewRaster(ctx_.State.FRecentreOnBoat || HalvorixRecord.AutoColour);
   RefreshTerrainTexture();
   // Every tile comes from the new raster.
-  TerrainRenderer1->ReleaseAllTiles();
+  ctx_.Parts.TerrainRenderer1->ReleaseAllTiles();
   // 4. The 2D map takes the new raster, once for all the steps above.
-  ViewModes->RefreshMapView(TViewModesArea::kMapNewRaster | TViewModesArea::kMapLayout);
+  needs_.RefreshMapView(true);
   mapRefresh.reset();
   // 5. Lake or sea.
-  const QString green = Palettes->FNightScheme ? "color: rgb(0, 255, 0)" : "color: rgb(0, 128, 0)";
+  const QString green = needs_.NightScheme() ? "color: rgb(0, 255, 0)" : "color: rgb(0, 128, 0)";
   if (LakeRecord.LakeMode) {
-    lblVersion->setText(QString::fromStdString(FVersionText));
-    txtLake->setText("Lake: " + QString::fromStdString(LakeRecord.LakeName));
-    txtAlt->setText(QString("Mode: Lake  Alt: %1m").arg(LakeRecord.LakeAltitude));
-    txtLake->setStyleSheet(green);
-    txtAlt->setStyleSheet(green);
+    needs_.ShowVersionText();
+    if (txtLake) txtLake->setText("Lake: " + QString::fromStdString(LakeRecord.LakeName));
+    if (txtAlt) txtAlt->setText(QString("Mode: Lake  Alt: %1m").arg(LakeRecord.LakeAltitude));
+    if (txtLake) txtLake->setStyleSheet(green);
+    if (txtAlt) txtAlt->setStyleSheet(green);
   } else {
-    txtAlt->setText("Mode: Sea  Alt: Sealevel");
-    txtAlt->setStyleSheet(QString());
-    txtLake->setStyleSheet(QString());
+    if (txtAlt) txtAlt->setText("Mode: Sea  Alt: Sealevel");
+    if (txtAlt) txtAlt->setStyleSheet(QString());
+    if (txtLake) txtLake->setStyleSheet(QString());
     LakeRecord.LakeAltitude = 0;
-    UpdateRoughSeaLabel();
+    needs_.ShowRoughSeaLabel();
   }
   // 6.
-  UpdateCheckBoxColours();
+  needs_.RecolourCheckBoxes();
   // Memory the build no longer needs goes back to the system.
   try {
     malloc_trim(0);
@@ -465,15 +524,15 @@ void TView3Dfrm::ProcessHeightChange() {
   }
 }
 
-void TView3Dfrm::ApplyVerticalScale() {
+void TTerrainDisplayArea::ApplyVerticalScale() {
   const double cell = HalvorixRecord.HeightSourceResolution > 0 ? HalvorixRecord.HeightSourceResolution
-                      : FHeightSource && FHeightSource->CellSize > 0 ? FHeightSource->CellSize
+                      : ctx_.HeightSource && ctx_.HeightSource->CellSize > 0 ? ctx_.HeightSource->CellSize
                                                                       : 10;
   const double scale = HalvorixRecord.HeightScale > 0 ? HalvorixRecord.HeightScale : 1;
-  const QVector3D s = TerrainRenderer1->scale();
+  const QVector3D s = ctx_.Parts.TerrainRenderer1->scale();
   const float z = float(FVerticalScale * 128.0 / cell / scale);
-  TerrainRenderer1->setScale(QVector3D(s.x(), s.y(), z));
-  if (MarksLines) MarksLines->SetVerticalScale(z);
+  ctx_.Parts.TerrainRenderer1->setScale(QVector3D(s.x(), s.y(), z));
+  needs_.SetMarksVerticalScale(z);
   scene::SetTerrainVerticalScale(z);
 }
 

@@ -1,0 +1,284 @@
+#pragma once
+// The marks, lines and bearings of the chart window: the selection and its
+// highlight, the marks panel and the records dialog, adding marks and lines
+// from the menus, the drop keys F2 .. F8, the plot filter box, the bearing
+// and point-to-point read-outs, drawing a line node by node, the cross-
+// section's line, and the "Marks" menu with the 3D view's pop-up menus.
+//
+// It owns its controls, menus, scene markers, the save timer and the marks
+// panel; the marks manager (scene::TMarksLines) stays the window's and is
+// reached through the context. What it asks of the rest of the window goes
+// through TNeeds.
+#include <QObject>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "chart/ChartContext.h"
+#include "foundation/Records.h"
+#include "mapedit/ChartWindow.h"
+
+class QAction;
+class QBoxLayout;
+class QComboBox;
+class QMenu;
+class QPoint;
+class QString;
+class QTimer;
+class QVector3D;
+
+namespace hx {
+class TdlgTBMarks;
+class TdlgLinesMarks;
+namespace sg {
+class Lines;
+}
+}  // namespace hx
+
+namespace hx::chart {
+
+class TMarksArea {
+ public:
+  // What the marks ask of the rest of the window.
+  class TNeeds {
+   public:
+    virtual ~TNeeds() = default;
+    // The plotter's scene groups (its marks, lines, radar targets and their
+    // label) are made once, before the marks' own objects.
+    virtual void MakePlotterGroups() = 0;
+    // The frame loop's conversions between depths and scene heights, and the
+    // terrain under a scene point.
+    virtual double SceneHeightToDepth(double height) const = 0;
+    virtual double DepthToSceneHeight(double depth) const = 0;
+    virtual double TerrainDepthAt(const QVector3D& point) const = 0;
+    virtual float TerrainHeightAt(float x, float z) = 0;
+    // The plotter link writes the marks or the lines block again.
+    virtual void WritePlotterMarks() = 0;
+    virtual void WritePlotterLines() = 0;
+    // The tracks show or hide by the plot filter.
+    virtual void UpdateTrackVisibility() = 0;
+    // The night colour scheme is on (the panel goes dark with it).
+    virtual bool NightScheme() const = 0;
+    // The lock of the marks panel as the settings keep it, and the panel's
+    // button clicked it to a new state.
+    virtual bool MarkLockSetting() const = 0;
+    virtual void KeepMarkLock(bool locked) = 0;
+    // What the panel's Save applies to: 0 the selection, 1 the boat track,
+    // 2 the net track.
+    virtual void SetPanelEditTarget(int target) = 0;
+    // The position fields take a place and the view goes there ("Goto
+    // Location").
+    virtual void GoToPosition(double latitude, double longitude) = 0;
+    // The cameras: the HUD labels of the bearing markers follow them; a
+    // camera by its dialog number becomes the view's.
+    virtual void PlaceBearingLabel() = 0;
+    virtual void PlaceBearingStartLabel() = 0;
+    virtual void SelectCamera(int number) = 0;
+    // The menu bar's menu of this caption (made when missing).
+    virtual QMenu* MenuBarMenu(const QString& caption) = 0;
+    // The plotter link's and radar targets' commands on the area's menus.
+    enum class TPlotterCommand {
+      GotoPlotter,
+      PlotterSetup,
+      RemoveAllFromPlotter,
+      DisplayOnPlotter,
+      DisplayArpaTargets,
+      RefreshAllTargets,
+      DisplayTargetData,
+      ClearTargetData,
+      ChangeTargetColour
+    };
+    virtual void RunPlotterCommand(TPlotterCommand command) = 0;
+    // The plotter re-captions its setup item by the plotter in use.
+    virtual void KeepPlotterSetupItem(QAction* item) = 0;
+    // The radar target the skipper picked, and the group of the targets.
+    virtual sg::SceneObject* SelectedRadarTarget() = 0;
+    virtual sg::SceneObject* RadarTargets() = 0;
+    // A drop key's slot (F2 .. F8 as 2 .. 8): colour and object kind.
+    virtual std::pair<int32_t, int32_t> DropKey(int key) const = 0;
+  };
+
+  // Makes the save timer (a child of the context's window); the controls
+  // and menus come with LoadMarkGroups, on toolRow's widget.
+  TMarksArea(TChartContext& ctx, TNeeds& needs, QBoxLayout* toolRow);
+  ~TMarksArea();
+  TMarksArea(const TMarksArea&) = delete;
+  TMarksArea& operator=(const TMarksArea&) = delete;
+
+  void RefreshMarks();
+  void RefreshLines(bool reselect);
+  void SetSelectedObject(sg::SceneObject* object);
+  float UpdateRangeBearingToBoat();
+  // The plot groups, the area's controls, markers and menus (once), the
+  // plot filter and the drop keys' captions.
+  void LoadMarkGroups();
+  void HighlightSelection();
+  void ClearHighlight();
+  void ShowSelectedMarkDetails(bool showPanel);
+  void ShowMarksPanel(bool show);
+  void SaveSelectedMark();
+  void tmrSaveMarkTimer();
+  void UpdateMarkDepth();
+  void StoreMovedMark();
+  sg::SceneObject* FindSceneObjectByTag(int64_t tag) const;
+  void DropMarkAtBoat();
+  void UpdateDropCaptions();
+  void FillPlotList();
+  void cbxPlotsChange();
+  double CellsToMetres(double cells) const;
+  // The "Add ..." items: the mark type and the item's colour tag; false when
+  // "Custom Colour" was cancelled.
+  bool mnuRedFishClick(int tag);
+  bool AddMarkClick(int32_t markType, int tag);
+  void mnuMkDanagerClick();
+  bool actLine1Click(int tag);
+  void AddLineHelp1Click();
+  // Drop keys 2..8 (F2 .. F8).
+  void actDropExecute(int key);
+  void ppmMarksChange() { FDropReady = true; }
+  void mnuChangeDescClick();
+  void mnuShowCommentClick();
+  void ppmMarkOptionsPopup();
+  void mnuMarkDeleteClick();
+  void mnuCreateLineClick();
+  void mnuUnselectClick();
+  QComboBox* cbxPlots = nullptr;
+  QAction* actDropF[7] = {};  // F2 .. F8
+  QAction* mnuCreateLine = nullptr;
+  QAction* mnuMarkDelete = nullptr;
+  QAction* mnuShowComment = nullptr;
+  QAction* mnuDisplayOnPlotter = nullptr;
+  QAction* mnuRemoveAll = nullptr;
+  QAction* mnuTracking = nullptr;
+  // Saves the panel's text 2 s after the last key (single shot).
+  QTimer* tmrSaveMark = nullptr;
+
+  // The marks panel and the records dialog. The panel is made on first use
+  // and owned by the area.
+  TdlgTBMarks* MarksPanel();
+  // Copies what the panel shows (FMarksPanel) into the panel when it exists;
+  // the text only when asked (it would undo the skipper's typing).
+  void SyncMarksPanel(bool withText = false);
+  // The panel's position, group, date, text and colour from a mark's record.
+  void SetMarksPanelRecord(const TMarkRecord& r);
+  void ShowMarksLinesDialog(int32_t kind);
+  void actViewMarksExecute() { ShowMarksLinesDialog(1); }
+  void actViewLinesExecute() { ShowMarksLinesDialog(100); }
+  // Runs the records dialog modally; tests replace it.
+  std::function<void(TdlgLinesMarks&)> RunMarksLinesDialog;
+  TdlgTBMarks* dlgTBMarks = nullptr;
+  // What the panel and the records dialog ask of the window (the window's
+  // IChartWindow answers forward here).
+  void GetMarkRecord(int32_t key, TMarkRecord& record);
+  void ApplyMarkRecord(const TMarkRecord& record);
+  void DeleteFromMarkTable(int32_t key);
+  bool HasSelectedObject() const { return FSelectedObject != nullptr; }
+  TMarkRecord* SelectedMark() { return FSelectedObject ? &FSelectedMark : nullptr; }
+  void SetSelectedObjectHeight(float y);
+  void ApplySelectedColours(const TSelectedColours& colours);
+  int MarksEditMode() const;
+  void SetMarksEditMode(int mode);
+  void RestartSaveMarkTimer();
+  void StopSaveMarkTimer();
+  std::vector<std::string> PlotListItems() const;
+  int PlotListIndex() const;
+  void SetPlotListIndex(int index);
+  void SetPlotFilter(int filter);
+  std::string FLastError;
+
+  // Bearings, point to point, line drawing and the cross-section's line.
+  void BuildBearingObjects();
+  void actBearingBoatExecute();
+  void actBearingNetExecute();
+  void mnuPointtoPointClick();
+  void mnuCancelBearingClick();
+  void ppmBearingPopup();
+  void EndBearingMode();
+  void EndPointToPointMode();
+  float UpdateBearingReadout();
+  void UpdatePointToPointReadout();
+  // What a terrain click does in edit modes 5 (bearing point), 6 (point to
+  // point start) and 7 (end); the mouse handler calls them with the point.
+  void PlaceBearingPoint(const QVector3D& point);
+  void PlacePointToPointStart(const QVector3D& point);
+  void PlacePointToPointEnd(const QVector3D& point);
+  // Extends the line being drawn (FLineObject) to the terrain point under a
+  // pixel, or to a scene point; false when nothing was added.
+  bool AddPipeNode(int x, int y);
+  bool AddPipeNodeAt(const QVector3D& point);
+  // The net cameras give way to the sky camera.
+  void LeaveNetCamera();
+  void ScenePointToLatLong(const QVector3D& p, double& lat, double& lon) const;
+  // The line the cross-section follows: the selection when it is a drawn
+  // line (a pipe), else null. Every change of the selection calls
+  // UpdateSectionLine, which hands it to OnSectionLineChanged (the
+  // cross-section view sets it, e.g. to TXsection::SetSelectedLine); the
+  // view must drop its line there, since redraws free the old objects.
+  sg::SceneObject* SectionLine() const;
+  void UpdateSectionLine();
+  std::function<void(sg::SceneObject* line)> OnSectionLineChanged;
+  sg::Dummy* BearingCube = nullptr;
+  sg::Dummy* BearingCubeStart = nullptr;
+  sg::Dummy* BearingCubeEnd = nullptr;
+  sg::Lines* BearingLine = nullptr;
+  sg::Lines* BearingLineStart = nullptr;
+  sg::HUDText* BearingText = nullptr;
+  sg::HUDText* BearingTextStart = nullptr;
+  QAction* actBearingBoat = nullptr;
+  QAction* actBearingNet = nullptr;
+  QAction* mnuPointtoPoint = nullptr;
+  QAction* mnuCancelBearing = nullptr;
+  double FPointToPointMetres = 0;
+
+  // Menus: the "Marks" and "Plotter" menus of the menu bar and the pop-up
+  // menus of the 3D view.
+  void BuildMarksMenus();
+  // The 3D view's menu at a screen point: the mark options with a
+  // selection, else the marks and bearing commands.
+  void PopupViewMenu(const QPoint& globalPos);
+  // "Add Smoke Trail" of the radar target menu.
+  void mnuTrackTargetClick();
+  QMenu* ppmMarks = nullptr;
+  QMenu* ppmMarkOptions = nullptr;
+  QMenu* ppmBearing = nullptr;
+  QMenu* PopTarget = nullptr;
+  int64_t FViewMenuClosedMs = 0;
+  sg::SceneObject* FSelectedObject = nullptr;
+  TMarkRecord FSelectedMark;
+  std::array<float, 4> FSelectedColour{}, FSelectedAmbient{}, FSelectedDiffuse{};
+  bool FKeepNewColours = false;
+  sg::SceneObject* FLineObject = nullptr;
+  sg::SceneObject* FLineStartObject = nullptr;
+  bool FCreateLineArmed = false;
+  bool FDropReady = true;
+  bool FMarkGrabbed = false;
+  // What the marks panel shows of the selection.
+  struct TMarksPanelView {
+    bool Visible = false;
+    std::string Title = "Mark Details", DepthHint = "Mark Depth";
+    std::string Lat, Long, Group, Date, Depth, Length, Text;
+    bool LengthShown = false;
+    int32_t Colour = 16777215;
+    std::string Range = "Range: ", Bearing = "Bearing: ";
+  } FMarksPanel;
+
+ private:
+  TChartContext& ctx_;
+  TNeeds& needs_;
+  QBoxLayout* toolRow_;
+  // The receiver of the controls' signals: the connections end with the area.
+  std::unique_ptr<QObject> guard_;
+  // Last, so it goes first: the panel's last calls (a focused text box
+  // saves as it goes) still find the rest of the area.
+  struct MarksPanelDeleter {
+    void operator()(TdlgTBMarks* d) const;
+  };
+  std::unique_ptr<TdlgTBMarks, MarksPanelDeleter> FMarksPanelOwner;
+};
+
+}  // namespace hx::chart
