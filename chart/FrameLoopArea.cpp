@@ -57,7 +57,6 @@ void TFrameLoopArea::ResetCounters() {
   FHalfSecondClock = 0;
   FNoFixTicks = 0;
   FPushCounter = 0;
-  FMapRefreshCounter = 0;
 }
 
 // ---- pure rules ------------------------------------------------------------------

@@ -170,7 +170,6 @@ class TFrameLoopArea {
   float FLastPushX = 0, FLastPushY = 0;
   double FRegridDistance = 0;
   int32_t FPushCounter = 0;
-  int32_t FMapRefreshCounter = 0;
   double FBoatMercX = 0, FBoatMercY = 0;
   float FLastDrawnHeading = -1, FLastDrawnCameraHeading = 0;
   bool FKeepSkyOnBoat = false;

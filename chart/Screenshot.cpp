@@ -37,13 +37,15 @@ bool ChartShowsSeabed(const TView3Dfrm& w) {
   return below >= 128 && hi > lo;
 }
 
-QImage GrabChartWindow(TView3Dfrm& w) {
+QImage GrabChartWindow(TView3Dfrm& w) { return GrabChartWindow(w, w.GLSceneViewer1); }
+
+QImage GrabChartWindow(QWidget& w, sg::SceneViewer* viewer) {
   QImage image = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   // The 3D view's own picture over its place in the window.
-  if (w.GLSceneViewer1->isVisible()) {
-    const QImage view = w.GLSceneViewer1->grabFramebuffer();
+  if (viewer && viewer->isVisible()) {
+    const QImage view = viewer->grabFramebuffer();
     QPainter p(&image);
-    p.drawImage(w.GLSceneViewer1->mapTo(&w, QPoint(0, 0)), view);
+    p.drawImage(viewer->mapTo(&w, QPoint(0, 0)), view);
   }
   return image;
 }

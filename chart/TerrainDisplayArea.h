@@ -194,7 +194,6 @@ class TTerrainDisplayArea {
   int FSavedNetTrackingKind = 0;
   // 0 off, 1 and 2 the tracking kinds of the net.
   int FNetTrackingKind = 0;
-  bool FKeepMap = false;  // "Refresh Terrain" leaves the 2D map alone once
   int FWorkingSetTrims = 0;
   std::unique_ptr<sg::TexCombineShader> GLTexCombineShader1;
   sg::Dummy* LightVectorDummy = nullptr;

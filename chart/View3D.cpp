@@ -108,11 +108,11 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   MakeSettingsArea();
   MakeShowCloseArea();
   MakeTerrainDisplayArea();
-  BuildViewControls();
+  MakeViewModesArea();
 }
 
 TView3Dfrm::~TView3Dfrm() {
-  RemovePartFilters();
+  ViewModes->RemovePartFilters();
   ShowClose->FormDestroy();
   if (GLCadencer1) GLCadencer1->setEnabled(false);
   Startup->CloseEndpoint();
@@ -121,9 +121,9 @@ TView3Dfrm::~TView3Dfrm() {
   Ctx.MarksLines = nullptr;
   // The map (freed with the window's children) must not reach the height
   // source's contours once the source is gone.
-  if (MapView) {
-    MapView->ContourLines = nullptr;
-    MapView->HeightSource = nullptr;
+  if (ViewModes->MapView) {
+    ViewModes->MapView->ContourLines = nullptr;
+    ViewModes->MapView->HeightSource = nullptr;
   }
   // The renderer holds tiles of the source: the scene goes first.
   if (GLSceneViewer1) GLSceneViewer1->scene = nullptr;
@@ -205,17 +205,6 @@ void TView3Dfrm::BuildControls() {
   pnlLeftToolbar->setObjectName("pnlLeftToolbar");
   SystemColours(pnlLeftToolbar);
   Palettes->BuildPaletteToolbar(pnlLeftToolbar, pnlTools);
-  // The cross-section's choices live on the palette toolbar too.
-  {
-    const int w = pnlLeftToolbar->width() - 8, xs = Palettes->FreeTop();
-    chkXAuto = new QCheckBox("Auto", pnlLeftToolbar);
-    chkXAuto->setGeometry(4, xs, w, 20);
-    chkCrossSectionType = new QCheckBox("Profile", pnlLeftToolbar);
-    chkCrossSectionType->setGeometry(4, xs + 22, w, 20);
-    cbxCrossSectionType = new QComboBox(pnlLeftToolbar);
-    cbxCrossSectionType->addItems({"Boat heading", "Boat to net"});
-    cbxCrossSectionType->setGeometry(4, xs + 44, w, 22);
-  }
   middle->addWidget(pnlLeftToolbar);
 
   pnlLeft = new QWidget(this);
@@ -235,12 +224,9 @@ void TView3Dfrm::BuildControls() {
   outer->addLayout(middle, 1);
 
   MakeMarksArea();  // its save timer first among the window's timers
-  SpeedTimer = NamedTimer(this, "SpeedTimer", 1000);
   tmrSaveWireLenght = NamedTimer(this, "tmrSaveWireLenght", 2000);
-  tmrTest = NamedTimer(this, "tmrTest", 15000);
-  tmrRecord = NamedTimer(this, "tmrRecord", 100);
+  MakeCaptureArea();  // the record timer and the movie
   tmrTasks = NamedTimer(this, "tmrTasks", 1000);
-  tmrPinP = NamedTimer(this, "tmrPinP", 2000);
 
   GLCadencer1 = new sg::Cadencer(this);
   GLCadencer1->minDeltaTime = 0.0166667;
@@ -421,7 +407,7 @@ void TView3Dfrm::FormCreate() {
   FViewSettled = false;
   FOrbiting = false;
   cbxSavedSettings->setEditText(QString::fromStdString(HalvorixRecord.ProfileName));
-  cbxCrossSectionType->setCurrentIndex(0);
+  ViewModes->cbxCrossSectionType->setCurrentIndex(0);
   // 6. Mipmaps are built by our texture code on every card.
   // 7.
   Boot("Mainform Create begin");
@@ -434,6 +420,7 @@ void TView3Dfrm::FormCreate() {
   pnlLeft->hide();
   Palettes->pnlRH->hide();
   FrameLoop->ResetCounters();
+  ViewModes->FMapRefreshCounter = 0;
   hudInfo->colour.setW(0);
   hudInfo->text.clear();
   // 10.
@@ -472,12 +459,12 @@ void TView3Dfrm::FormCreate() {
   // 15. The picture-in-picture viewer with the camera PinPCam names, its
   // picture the image of material "view2".
   {
-    FPinPCamera = Cameras->CameraByPinPNumber(HalvorixRecord.PinPCam);
+    ViewModes->FPinPCamera = Cameras->CameraByPinPNumber(HalvorixRecord.PinPCam);
     const int cover = std::max<int>(16, HalvorixRecord.PinPCoverage);
     QImage view(cover, cover, QImage::Format_RGB888);
     view.fill(Qt::black);
     if (sg::LibMaterial* m = GLMaterialLibrary1->find("view2")) m->texture().setImage(view);
-    GLMemoryViewer1 = std::make_unique<sg::MemoryViewer>(cover, cover);
+    ViewModes->GLMemoryViewer1 = std::make_unique<sg::MemoryViewer>(cover, cover);
   }
   // 16. Sea plane.
   {
@@ -533,7 +520,7 @@ void TView3Dfrm::FormCreate() {
     Palettes->ApplyDayPalette(Palettes->FDayPalette);
     SetApplicationHintDisplayTime(10000);
     Startup->NoteRendererInCrashLog();
-    if (Startup->DataInitialised) InitialiseViews();
+    if (Startup->DataInitialised) ViewModes->InitialiseViews();
   }
   // 20.
   Boot("Mainform Load RH Palettes");

@@ -31,6 +31,7 @@
 
 #include "chart/BoatNetArea.h"
 #include "chart/CamerasArea.h"
+#include "chart/CaptureArea.h"
 #include "chart/ChartContext.h"
 #include "chart/MarksArea.h"
 #include "chart/FrameLoopArea.h"
@@ -44,10 +45,10 @@
 #include "chart/TerrainDisplayArea.h"
 #include "chart/ToolsMenuArea.h"
 #include "chart/TracksArea.h"
+#include "chart/ViewModesArea.h"
 #include "foundation/Records.h"
 #include "foundation/ShipData.h"
 #include "mapedit/ChartWindow.h"
-#include "platform/gui/AviWriter.h"
 #include "store/Grid.h"
 
 class QAction;
@@ -157,9 +158,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void MakeStartupArea();
   void FormCreate();
   void RefreshRHLegend() override;
-  // Where the floating map's frame (outer size) first goes: the 3D view's
-  // bottom right corner, within the work area (View3D_Views.cpp).
-  static QPoint FloatingMapPlace(const QRect& view, const QSize& outer, const QRect& area);
 
   // Controls and scene objects (design names).
   sg::SceneViewer* GLSceneViewer1 = nullptr;
@@ -180,17 +178,10 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   QComboBox* cboNS = nullptr;
   QComboBox* cbxMapResolution = nullptr;
   QComboBox* cbxSavedSettings = nullptr;
-  QComboBox* cbxCrossSectionType = nullptr;
-  QCheckBox* chkXAuto = nullptr;
-  QCheckBox* chkCrossSectionType = nullptr;
   QLabel* lblVersion = nullptr;
   QSpinBox* spnWireOut = nullptr;
-  QTimer* SpeedTimer = nullptr;
   QTimer* tmrSaveWireLenght = nullptr;
-  QTimer* tmrTest = nullptr;
-  QTimer* tmrRecord = nullptr;
   QTimer* tmrTasks = nullptr;
-  QTimer* tmrPinP = nullptr;
 
   std::unique_ptr<sg::Scene> Scene;
   std::unique_ptr<sg::MaterialLibrary> GLMaterialLibrary1;
@@ -217,9 +208,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   sg::Camera*& BehindCamera = Ctx.Parts.BehindCamera;
   sg::Camera*& NetCamera = Ctx.Parts.NetCamera;
   sg::Camera*& GLCameraRoam = Ctx.Parts.GLCameraRoam;
-  // The off-screen viewer of the picture-in-picture view and its camera.
-  std::unique_ptr<sg::MemoryViewer> GLMemoryViewer1;
-  sg::Camera* FPinPCamera = nullptr;
   sg::HUDText*& hudInfo = Ctx.Parts.hudInfo;
   sg::HUDText*& txtDepth = Ctx.Parts.txtDepth;
   sg::Sprite* MapViewCursor = nullptr;
@@ -282,11 +270,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   double DepthToSceneHeight(double value) const override { return FrameLoop->DepthToSceneHeight(value); }
   // The information panel's rows (the context's), under the window's name.
   std::map<std::string, TInfoRow>& FInfoRows = Ctx.Info.Rows;
-  // The view modes' steps of the pass (View3D_Views.cpp): the overlays last
-  // in the tree and the information panel's rows from the row table, before
-  // a frame is judged or drawn; the 2D map's cursor in 3D.
-  void PrepareOverlays();
-  void ShowMapCursor();
 
   // ======================================================================
   // Cameras and navigation (chart/CamerasArea.h)
@@ -372,160 +355,24 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void ApplyNetSettings() override { BoatNet->ApplyNetSettings(); }
   void PutNetCubeAtZero() override { BoatNet->PutNetCubeAtZero(); }
   void TrawlInfoClosed() override { BoatNet->TrawlInfoClosed(); }
-  // The capture items of the "Display" menu (View3D_Capture.cpp; the net's
-  // menus ask for them to be made).
-  QAction* mnuScreenShot = nullptr;
-  QAction* CameraRecord1 = nullptr;
 
   // ======================================================================
-  // View modes, capture and frame rate (View3D_Capture.cpp)
+  // View modes, capture and frame rate (chart/ViewModesArea.h,
+  // chart/CaptureArea.h; made in View3D_ViewModesLinks.cpp and
+  // View3D_CaptureLinks.cpp)
   // ======================================================================
-  // The window's picture: the 3D view with the window around it.
-  QImage WindowImage();
-  // Writes the window's picture as JPEG; false with the reason.
-  bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
-  // "Take Screen Shot": asks for the file, then saves.
-  void mnuScreenShotClick();
-  // "Record AVI movie file" items: 5, 10, 15, 20 or 30 frames a second into
-  // DataPath + "/HalvorixMov.avi".
-  void N5FPS1Click(int fps);
-  void StopRecording(bool tellUser);
-  void tmrRecordTimer();
-  // "Camera Record": starts at the last rate, or stops with its message.
-  void CameraRecord1Click(bool checked);
-  // The capture items on the window's menus (creation).
-  void BuildCaptureMenus();
-  std::string MoviePath() const;
-  bool FRecording = false;
-  std::unique_ptr<TAviWriter> FMovie;
-  int FRecordFps = 10;  // the last rate chosen; "Camera Record" records at it
-  float FAvgFps = 0;
-
-  // ======================================================================
-  // View modes: the 2D map docked or floating, the cross-section strip,
-  // picture-in-picture, the compass, the information panel's drawing and the
-  // frame-rate test (View3D_Views.cpp)
-  // ======================================================================
-  // Controls and scene objects of the view modes (made by the constructor).
-  void BuildViewControls();
-  // Ends the event filters on the window's parts (they call back into the
-  // window): the first step of tearing the window down.
-  void RemovePartFilters();
-  // At the end of creation: the information panel from the profile, the
-  // cross-section's sources and the render hooks.
-  void InitialiseViews();
-  // The map window, made once; docked fills pnlLeft, otherwise it floats.
-  void SetMapViewMode(bool docked);
-  void AlignLeftPanel();
-  void btnSplitClick();
-  void btnMapViewClick();
-  bool MapViewVisible() const;
-  bool SplitOn() const;
-  // The cross-section: hidden -> shown -> shown with roughness/hardness -> hidden.
-  void btnXSectionClick();
-  void mnuXSectionClick() { btnXSectionClick(); }
-  void CrossSectionTypeChange(QObject* sender);
-  void chkXAutoClick();
-  void TrackBar1Change();
-  void Splitter1Moved();
-  bool CrossSectionVisible() const;
-  // The frame loop's feed of the cross-section (under the source's read lock).
-  void FeedCrossSection();
-  // Picture-in-picture.
-  void tmrPinPTimer();
-  void RefreshPinP();
+  void MakeViewModesArea();
+  void MakeCaptureArea();
+  std::unique_ptr<TViewModesArea::TNeeds> FViewModesNeeds;  // before the area, which uses it
+  std::unique_ptr<TViewModesArea> ViewModes;
+  std::unique_ptr<TCaptureArea::TNeeds> FCaptureNeeds;
+  std::unique_ptr<TCaptureArea> Capture;
+  // IChartWindow: the camera dialog's inset.
   void PlacePinP(int size, int centreX, int centreY) override;
   void ShowPinP(bool on) override;
   void SetPinPViewerCamera(int insetNumber) override;
   int ViewerWidth() const override;
   int ViewerHeight() const override;
-  // A double click in the 3D view inside the inset square swaps the two
-  // cameras (after a mark pick the marks panel opens instead, by the mouse).
-  void PinPDblClick(const QPoint& cursorInViewer);
-  // Whether a point (viewer pixels) lies strictly inside the inset square.
-  static bool InsidePinP(int size, float centreX, float centreY, const QPoint& p);
-  // Render hooks.
-  void GLSceneViewer1BeforeRender();
-  void GLSceneViewer1AfterRender();
-  void FormResize();
-  // The compass's tilt and turn for a camera-to-target vector (degrees).
-  static void CompassAngles(const QVector3D& cameraMinusTarget, float& pitch, float& roll);
-  // The boat stays inside the sky camera's view while following.
-  void KeepBoatInView();
-  // "Size 1" .. "Size 3": the re-grid box.
-  void RegridSizeClick(int size);
-  // Frame rate.
-  void FPSTest1Click();
-  void SpeedTimerTimer();
-  void tmrTestTimer();
-  static float NextAverageFps(float average, float fps);
-  // The information panel's rows from the frame loop's values.
-  void SyncInfoPanel();
-  void mnuInfoPanelClick();
-  // The 2D map's steps of the frame loop.
-  void MapShowHeadings();
-  void MapSoundingPushed();
-  void MapShowBoat(double latitude, double longitude);
-  // The one refresh of the 2D map: its layout always, the contour switch
-  // from the Contours button, and for a new raster its window, zoom and
-  // boat. While a hold is on (TMapRefreshHold) the asks are gathered and run
-  // once as the last hold ends, so a raster change refreshes the map once.
-  enum TMapRefresh : unsigned { kMapLayout = 1, kMapContourFlag = 2, kMapNewRaster = 4 };
-  void RefreshMapView(unsigned what);
-  void HoldMapRefresh() { ++FMapRefreshHolds; }
-  void ReleaseMapRefresh();
-  int FMapRefreshHolds = 0;
-  unsigned FMapRefreshPending = 0;
-  QToolButton* btnSplit = nullptr;
-  QToolButton* btnMapView = nullptr;
-  QToolButton* btnXSection = nullptr;
-  QAction* mnuXSection = nullptr;
-  QAction* mnuKeepInView = nullptr;
-  QAction* mnuInfoPanel = nullptr;
-  std::array<QAction*, 3> mnuRegridSize{};
-  QAction* FPSTest1 = nullptr;
-  QFrame* Splitter1 = nullptr;  // the bar above the strip
-  QWidget* pnlXSection = nullptr;
-  QSlider* TrackBar1 = nullptr;
-  scene::TXsection* Xsection1 = nullptr;
-  TMapFrm* MapView = nullptr;  // made once; owned by the window
-  QWidget* pnlLeftColumn = nullptr;  // holds pnlLeft at its top
-  sg::HUDSprite* hudPinP = nullptr;
-  sg::SceneObject* dcCompass = nullptr;
-  scene::TGLKVXMenu* hudDisplayInfo = nullptr;
-  std::unique_ptr<sg::BitmapFont> wbfText, wbfTitle;
-  int FXSectionState = 0;  // 0 hidden, 1 shown, 2 shown with roughness/hardness
-  bool FXSectionShownOnce = false;
-  bool FFirstRenderDone = false;
-  bool FBeforeFirstRenderDone = false;
-  bool FPinPHooked = true;  // cleared for the run when the inset fails
-  bool FPinPMovedBySplit = false;
-  bool FKeepBoatInView = false;
-  bool FAutoRangePending = false;
-  bool FWireFrame = false;
-  int64_t FPinPRefreshes = 0;
-  // Drawing on change: the key of what the inset showed at its last draw
-  // (0: draw afresh), the key at the last pass, and a draw asked for once
-  // the scene rests with the inset behind it.
-  uint64_t FPinPDrawnKey = 0, FPinPPassKey = 0;
-  bool FPinPCatchUp = false;
-  uint64_t PinPKey() const;
-  // The frame-rate test's count: frames and time at the last reading.
-  long long FFpsFrames = 0;
-  double FFpsClock = 0;
-  std::function<double()> FpsClock;  // seconds; tests set their own
-  // The last picture-in-picture error (for the report of the render).
-  std::string FPinPError;
-  bool FLandTexturesLoaded = false;
-  int FInfoPanelApplied = -1;  // the panel size last put on the panel
-  // Each panel row's entries in the row table and the texts last put on it.
-  struct TInfoPanelLink {
-    const TInfoRow* Row = nullptr;
-    const std::string* Caption = nullptr;
-    std::string Value, Caption8;
-    QString ValueText, CaptionText;
-  };
-  std::array<TInfoPanelLink, 27> FInfoPanelLinks;
 
   // ======================================================================
   // Plotter link and radar targets (chart/PlotterArea.h; made in
@@ -601,8 +448,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // The shared state the show reads (the context's), under the old names.
   int& FInfoPanelSize = Ctx.State.FInfoPanelSize;
   bool& FMarkLock = Ctx.State.FMarkLock;
-  // The view modes': the floating map was given its first place.
-  bool FMapPlaced = false;
   // The seabed class editor's menu entry, usable only with seabed classes on
   // (the tools menus make it before the areas exist).
   QAction* actRHEditor = nullptr;
@@ -625,18 +470,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
 
   TQ7TDataModule* dataModule_ = nullptr;
   IProgressWindow* progress_ = nullptr;
-};
-
-// Gathers the 2D map's refreshes of one change into one.
-class TMapRefreshHold {
- public:
-  explicit TMapRefreshHold(TView3Dfrm& w) : w_(w) { w_.HoldMapRefresh(); }
-  ~TMapRefreshHold() { w_.ReleaseMapRefresh(); }
-  TMapRefreshHold(const TMapRefreshHold&) = delete;
-  TMapRefreshHold& operator=(const TMapRefreshHold&) = delete;
-
- private:
-  TView3Dfrm& w_;
 };
 
 }  // namespace hx::chart

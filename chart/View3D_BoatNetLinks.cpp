@@ -73,7 +73,7 @@ class TBoatNetLinks : public TBoatNetArea::TNeeds {
   }
   double FoldBearing(double bearing) const override { return TInputArea::FoldBearing(bearing); }
   QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
-  void BuildCaptureMenus() override { w_.BuildCaptureMenus(); }
+  void BuildCaptureMenus() override { w_.Capture->BuildCaptureMenus(); }
   sg::BitmapFont* LabelFont() const override { return w_.GLWindowsBitmapFont2.get(); }
 
  private:

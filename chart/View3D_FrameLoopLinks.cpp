@@ -53,16 +53,16 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
       plane->visible = true;
     }
   }
-  void HoldMapRefresh() override { w_.HoldMapRefresh(); }
+  void HoldMapRefresh() override { w_.ViewModes->HoldMapRefresh(); }
   void ApplyHeightChange() override { w_.TerrainDisplay->HeightChangedHandler(); }
   void TurnNorthUp() override { w_.Cameras->NorthTspClick(); }
   void ApplyLegend() override { w_.Palettes->LegendChanged(); }
-  void ReleaseMapRefresh() override { w_.ReleaseMapRefresh(); }
+  void ReleaseMapRefresh() override { w_.ViewModes->ReleaseMapRefresh(); }
   void RefreshTargets() override { w_.Plotter->RefreshTargets(); }
   void CheckCursorLeftView() override { w_.Plotter->CheckCursorLeftView(); }
   void TrackMapCursor() override {
     if (HalvorixRecord.GhostMapView)
-      w_.ShowMapCursor();
+      w_.ViewModes->ShowMapCursor();
     else if (w_.MapViewCursor->visible)
       w_.MapViewCursor->visible = false;
   }
@@ -110,19 +110,19 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
   void ShowRHValueMarker(int32_t roughness, int32_t hardness) override {
     if (w_.Palettes->FRHGrid) w_.Palettes->FRHGrid->ShowValueMarker(Roughness(roughness), Hardness(hardness));
   }
-  bool KeepInViewTicked() const override { return w_.mnuKeepInView->isChecked(); }
+  bool KeepInViewTicked() const override { return w_.ViewModes->mnuKeepInView->isChecked(); }
   void KeepSkyOnBoat(bool on) override {
-    w_.FKeepBoatInView = on;
+    w_.ViewModes->FKeepBoatInView = on;
     w_.Cameras->KeepSkyOnBoat(on);
   }
   bool RHLayerShown() const override {
     return (w_.Palettes->btnRoughHard && w_.Palettes->btnRoughHard->isChecked()) ||
-           (w_.MapViewVisible() && w_.MapView->btnShowRH->isChecked());
+           (w_.ViewModes->MapViewVisible() && w_.ViewModes->MapView->btnShowRH->isChecked());
   }
   void RefreshRHTexture() override { w_.RefreshRHTexture(); }
-  bool MapExists() const override { return w_.MapView != nullptr; }
+  bool MapExists() const override { return w_.ViewModes->MapView != nullptr; }
   void RefreshDepthLayer() override { w_.TerrainDisplay->RefreshDepthLayer(); }
-  void MapSoundingPushed() override { w_.MapSoundingPushed(); }
+  void MapSoundingPushed() override { w_.ViewModes->MapSoundingPushed(); }
   void ApplyReliefTexture() override { w_.TerrainDisplay->ApplyReliefTexture(); }
   void FollowAutoPaletteRange() override {
     // The whole terrain is coloured again only when the range moved.
@@ -136,7 +136,7 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
   void ReadTargets() override { w_.Plotter->ReadTargets(); }
   void UpdateNetDisplay() override { w_.BoatNet->UpdateInfoHUD(); }
   void FeedCrossSection() override {
-    if (w_.CrossSectionVisible()) w_.FeedCrossSection();
+    if (w_.ViewModes->CrossSectionVisible()) w_.ViewModes->FeedCrossSection();
   }
   void ShowPositionFields(double lat, double lon) override {
     const double alat = std::fabs(lat), alon = std::fabs(lon);
@@ -156,9 +156,9 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
     w_.cboZone->setCurrentIndex(std::clamp(zone - 1, 0, 59));
     w_.cboNS->setCurrentIndex(lat >= 0 ? 0 : 1);
   }
-  void MapShowBoat(double lat, double lon) override { w_.MapShowBoat(lat, lon); }
+  void MapShowBoat(double lat, double lon) override { w_.ViewModes->MapShowBoat(lat, lon); }
   void PlaceNetDepthLabel() override { w_.Cameras->PlaceNetDepthLabel(); }
-  void MapShowHeadings() override { w_.MapShowHeadings(); }
+  void MapShowHeadings() override { w_.ViewModes->MapShowHeadings(); }
   void ApplyLightDirection(int angle) override { w_.TerrainDisplay->ApplyLightDirection(angle); }
   void ClearSelection() override { w_.Marks->SetSelectedObject(nullptr); }
   void PlaceBearingLabels() override {
@@ -167,26 +167,26 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
   }
   void UpdateNetInfoWindow() override { w_.BoatNet->UpdateNetInfoWindow(); }
   void CheckServiceLevel() override { w_.Supervision->CheckServiceLevel(); }
-  bool DrawEveryPass() const override { return w_.FRecording || (w_.SpeedTimer && w_.SpeedTimer->isActive()); }
+  bool DrawEveryPass() const override { return w_.Capture->FRecording || (w_.ViewModes->SpeedTimer && w_.ViewModes->SpeedTimer->isActive()); }
   void FinishOverlays() override {
-    if (!w_.FFirstRenderDone) return;  // the first paint prepares itself
-    w_.PrepareOverlays();
+    if (!w_.ViewModes->FFirstRenderDone) return;  // the first paint prepares itself
+    w_.ViewModes->PrepareOverlays();
     // The inset is drawn after the view's frame and shown by the next one.
     // One left behind by a change (its draws are spaced by PinPFrameRate) is
     // drawn here at the first pass at which nothing changed any more; its new
     // picture then makes the view draw once.
-    if (w_.GLSceneViewer1->forceEveryPass || !w_.FPinPHooked || !HalvorixRecord.PinPDisplay ||
-        !w_.GLMemoryViewer1 || !w_.FPinPCamera) {
-      w_.FPinPPassKey = 0;
+    if (w_.GLSceneViewer1->forceEveryPass || !w_.ViewModes->FPinPHooked || !HalvorixRecord.PinPDisplay ||
+        !w_.ViewModes->GLMemoryViewer1 || !w_.ViewModes->FPinPCamera) {
+      w_.ViewModes->FPinPPassKey = 0;
       return;
     }
-    const uint64_t key = w_.PinPKey();
-    if (key != w_.FPinPDrawnKey && key == w_.FPinPPassKey && w_.GLSceneViewer1->isVisible() && !w_.isMinimized()) {
-      w_.FPinPCatchUp = true;
-      w_.RefreshPinP();
-      w_.FPinPCatchUp = false;
+    const uint64_t key = w_.ViewModes->PinPKey();
+    if (key != w_.ViewModes->FPinPDrawnKey && key == w_.ViewModes->FPinPPassKey && w_.GLSceneViewer1->isVisible() && !w_.isMinimized()) {
+      w_.ViewModes->FPinPCatchUp = true;
+      w_.ViewModes->RefreshPinP();
+      w_.ViewModes->FPinPCatchUp = false;
     }
-    w_.FPinPPassKey = key;
+    w_.ViewModes->FPinPPassKey = key;
   }
 
  private:

@@ -27,7 +27,7 @@ class InputLinks final : public TInputArea::TNeeds {
   explicit InputLinks(TView3Dfrm& w) : w_(w) {}
 
   // ---- the keys
-  bool TestRotationRunning() const override { return w_.tmrTest && w_.tmrTest->isActive(); }
+  bool TestRotationRunning() const override { return w_.ViewModes->tmrTest && w_.ViewModes->tmrTest->isActive(); }
   bool Roaming() const override { return w_.Cameras->FRoaming; }
   void EndRoaming() override { w_.Cameras->SetRoamCamera(false); }
   bool KeyHeld(int key) const override { return w_.Cameras->KeyHeld && w_.Cameras->KeyHeld(key); }
@@ -39,8 +39,8 @@ class InputLinks final : public TInputArea::TNeeds {
     if (w_.BoatCube) TFrameLoopArea::SetHeadingDirection(*w_.BoatCube, heading);
   }
   void ShowHelp() override { w_.ToolsMenu->Help2Click(); }
-  bool RecordingMovie() const override { return w_.FRecording; }
-  void StopMovie() override { w_.StopRecording(true); }
+  bool RecordingMovie() const override { return w_.Capture->FRecording; }
+  void StopMovie() override { w_.Capture->StopRecording(true); }
   void ShowDebugMenu(bool show) override {
     if (w_.ToolsMenu->MainMenu1) w_.ToolsMenu->TopMenu("Debug")->menuAction()->setVisible(show);
   }

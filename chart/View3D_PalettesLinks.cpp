@@ -29,7 +29,9 @@ class TPalettesNeeds final : public TPalettesArea::TNeeds {
     w_.Marks->RefreshMarks();
     w_.Marks->RefreshLines(true);
   }
-  void RefreshMapContours() override { w_.RefreshMapView(TView3Dfrm::kMapLayout | TView3Dfrm::kMapContourFlag); }
+  void RefreshMapContours() override {
+    w_.ViewModes->RefreshMapView(TViewModesArea::kMapLayout | TViewModesArea::kMapContourFlag);
+  }
   std::string ProfileBoxText() const override { return w_.cbxSavedSettings->currentText().toStdString(); }
   std::vector<QWidget*> SchemePanels() const override {
     return {w_.pnlTools, w_.pnlLeft, static_cast<QWidget*>(w_.ToolsMenu->MainMenu1)};

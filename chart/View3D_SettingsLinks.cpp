@@ -62,7 +62,7 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
     if (w_.Palettes->DepthLegend)
       w_.Palettes->DepthLegend->setToolTip(unit == 2 ? "Feet" : unit == 1 ? "Fathoms" : "Metres");
     if (w_.Palettes->lblUnit) w_.Palettes->lblUnit->setText(QString::fromStdString(suffix));
-    if (w_.Xsection1) w_.Xsection1->DepthUnit = suffix;
+    if (w_.ViewModes->Xsection1) w_.ViewModes->Xsection1->DepthUnit = suffix;
   }
   void ReapplyVerticalScale() override {
     {
@@ -75,13 +75,13 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
   void UpdateRegridStep() override { w_.TerrainDisplay->UpdateRegridStep(); }
   void RefreshTerrain() override { w_.ToolsMenu->actRefreshExecute(); }
   void MapFollowsSeabedSwitch() override {
-    if (!w_.MapView) return;
+    if (!w_.ViewModes->MapView) return;
     QToolButton* b = w_.Palettes->btnRoughHard;
     if (b && b->isEnabled() != (HalvorixRecord.EnableRH != 0)) w_.RenderMapLayer(7, false);
-    w_.MapView->UpdateSecondPalette(0);
+    w_.ViewModes->MapView->UpdateSecondPalette(0);
   }
   void HideMapCursor() override {
-    if (w_.MapView && w_.MapView->imgCursor) w_.MapView->imgCursor->hide();
+    if (w_.ViewModes->MapView && w_.ViewModes->MapView->imgCursor) w_.ViewModes->MapView->imgCursor->hide();
   }
   void ApplyCompassDisplay() override { w_.Cameras->ApplyCompassDisplay(); }
   void ApplyUTMDisplay() override { w_.Cameras->ApplyUTMDisplay(); }

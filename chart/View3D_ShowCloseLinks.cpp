@@ -61,7 +61,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   }
   void SetTerrainWireFrame(bool on) override { w_.TerrainDisplay->SetTerrainWireFrame(on); }
   void SetInfoRowShown(const std::string& row, bool shown) override { w_.FInfoRows[row].Shown = shown; }
-  void StartFrameRateTimer() override { w_.SpeedTimer->start(); }
+  void StartFrameRateTimer() override { w_.ViewModes->SpeedTimer->start(); }
   void ShowPalette() override {
     w_.Palettes->ReloadDepthPalette();
     w_.Palettes->btnDepthClick(w_.Palettes->DepthView);
@@ -136,15 +136,15 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   void SaveSettings() override { w_.Settings->SaveSettings(); }
   void SavePaletteSettings() override { w_.Palettes->SavePaletteSettings(); }
   void FinishRecording() override {
-    if (w_.FRecording) w_.StopRecording(false);
+    if (w_.Capture->FRecording) w_.Capture->StopRecording(false);
   }
   void StopForDestroy() override {
-    if (w_.tmrPinP) w_.tmrPinP->stop();
-    if (w_.SpeedTimer) w_.SpeedTimer->stop();
+    if (w_.ViewModes->tmrPinP) w_.ViewModes->tmrPinP->stop();
+    if (w_.ViewModes->SpeedTimer) w_.ViewModes->SpeedTimer->stop();
     if (w_.Tracks->FTrackLines) w_.Tracks->SetTracking(1);
-    if (w_.FRecording) {
-      w_.tmrRecord->stop();
-      w_.StopRecording(false);
+    if (w_.Capture->FRecording) {
+      w_.Capture->tmrRecord->stop();
+      w_.Capture->StopRecording(false);
     }
   }
   void GotoPlotter() override { w_.Plotter->btnPlotterClick(); }

@@ -39,16 +39,17 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
   void AutoRangeImmediateArea() override { w_.Palettes->mnuImediateareaClick(); }
   void RedrawLegend() override { w_.Palettes->LegendChanged(); }
   void RefreshMapView(bool newRaster) override {
-    w_.RefreshMapView(newRaster ? TView3Dfrm::kMapNewRaster | TView3Dfrm::kMapLayout : TView3Dfrm::kMapLayout);
+    w_.ViewModes->RefreshMapView(newRaster ? TViewModesArea::kMapNewRaster | TViewModesArea::kMapLayout
+                                           : TViewModesArea::kMapLayout);
   }
-  void HoldMapRefresh() override { w_.HoldMapRefresh(); }
-  void ReleaseMapRefresh() override { w_.ReleaseMapRefresh(); }
+  void HoldMapRefresh() override { w_.ViewModes->HoldMapRefresh(); }
+  void ReleaseMapRefresh() override { w_.ViewModes->ReleaseMapRefresh(); }
   void UpdateMapSecondPalette(int which) override {
-    if (w_.MapView) w_.MapView->UpdateSecondPalette(which);
+    if (w_.ViewModes->MapView) w_.ViewModes->MapView->UpdateSecondPalette(which);
   }
   void ShowMapContours() override {
-    if (w_.MapView && w_.MapView->isVisible() && w_.FHeightSource)
-      w_.MapView->SetContourLines(&w_.FHeightSource->Contours);
+    if (w_.ViewModes->MapView && w_.ViewModes->MapView->isVisible() && w_.FHeightSource)
+      w_.ViewModes->MapView->SetContourLines(&w_.FHeightSource->Contours);
   }
   void SetMarksVerticalScale(float z) override {
     if (w_.MarksLines) w_.MarksLines->SetVerticalScale(z);

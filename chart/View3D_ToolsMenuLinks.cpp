@@ -141,10 +141,10 @@ class TToolsMenuLinks : public TToolsMenuArea::TNeeds {
   void RedrawPlotterPlots() override { w_.LoadPlotterPlots(true); }
   void SetInfoRow(const std::string& row, const std::string& text) override { w_.Ctx.Info.SetInfoRow(row, text); }
   void ToggleFrameRate() override {
-    if (w_.SpeedTimer->isActive())
-      w_.SpeedTimer->stop();
+    if (w_.ViewModes->SpeedTimer->isActive())
+      w_.ViewModes->SpeedTimer->stop();
     else
-      w_.SpeedTimer->start();
+      w_.ViewModes->SpeedTimer->start();
   }
   std::string MapResolutionText() const override { return w_.cbxMapResolution->currentText().toStdString(); }
   bool FollowingBoat() const override { return w_.chkFollow->isChecked(); }

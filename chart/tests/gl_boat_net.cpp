@@ -239,12 +239,12 @@ TEST_F(BoatNetTest, ScreenshotOfTheBoatAndTheNet) {
     for (; o; o = o->parent()) EXPECT_TRUE(o->visible) << o->name.toStdString();
   const std::string path = data + "/shot.jpg";
   std::string error;
-  ASSERT_TRUE(window->SaveScreenshot(path, &error)) << error;
+  ASSERT_TRUE(window->Capture->SaveScreenshot(path, &error)) << error;
   const QImage shot = readJpeg(QString::fromStdString(path));
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.size(), window->size() * window->devicePixelRatio());
   if (const char* keep = std::getenv("HX_KEEP_SHOTS")) fs::copy_file(path, std::string(keep) + "/boat_net.jpg", fs::copy_options::overwrite_existing);
-  EXPECT_FALSE(window->SaveScreenshot(data + "/no/such/dir/shot.jpg", &error));
+  EXPECT_FALSE(window->Capture->SaveScreenshot(data + "/no/such/dir/shot.jpg", &error));
   EXPECT_FALSE(error.empty());
 }
 
@@ -281,39 +281,39 @@ TEST_F(BoatNetTest, MoviesOfTheViewAtEachRateAndOneCutShortByClosing) {
   const QSize size = window->GLSceneViewer1->size() * window->GLSceneViewer1->devicePixelRatio();
   for (int fps : {5, 10, 15, 20, 30}) {
     SCOPED_TRACE(fps);
-    window->N5FPS1Click(fps);
-    ASSERT_TRUE(window->FRecording);
-    EXPECT_EQ(window->tmrRecord->isActive(), true);
+    window->Capture->N5FPS1Click(fps);
+    ASSERT_TRUE(window->Capture->FRecording);
+    EXPECT_EQ(window->Capture->tmrRecord->isActive(), true);
     for (int i = 0; i < 4; ++i) {
       Pass();
-      window->tmrRecordTimer();
+      window->Capture->tmrRecordTimer();
     }
     QKeyEvent e(QEvent::KeyPress, Qt::Key_E, Qt::NoModifier, "e");
     QApplication::sendEvent(window->GLSceneViewer1, &e);  // "E" ends it
-    EXPECT_FALSE(window->FRecording);
-    EXPECT_FALSE(window->tmrRecord->isActive());
-    const ProbeResult p = ProbeMovie(window->MoviePath());
+    EXPECT_FALSE(window->Capture->FRecording);
+    EXPECT_FALSE(window->Capture->tmrRecord->isActive());
+    const ProbeResult p = ProbeMovie(window->Capture->MoviePath());
     EXPECT_TRUE(p.text.contains("codec_name=mjpeg")) << p.text.toStdString();
     EXPECT_TRUE(p.text.contains(QStringLiteral("width=%1\n").arg(size.width()))) << p.text.toStdString();
     EXPECT_TRUE(p.text.contains(QStringLiteral("height=%1\n").arg(size.height())));
     EXPECT_TRUE(p.text.contains(QStringLiteral("r_frame_rate=%1/1").arg(fps))) << p.text.toStdString();
     EXPECT_EQ(p.frames, 4);
-    EXPECT_EQ(DecodeErrors(window->MoviePath()), QString());
+    EXPECT_EQ(DecodeErrors(window->Capture->MoviePath()), QString());
   }
   // Closed while recording: still a whole movie.
-  window->N5FPS1Click(10);
-  for (int i = 0; i < 3; ++i) window->tmrRecordTimer();
+  window->Capture->N5FPS1Click(10);
+  for (int i = 0; i < 3; ++i) window->Capture->tmrRecordTimer();
   window->close();
-  EXPECT_FALSE(window->FRecording);
-  EXPECT_EQ(ProbeMovie(window->MoviePath()).frames, 3);
-  EXPECT_EQ(DecodeErrors(window->MoviePath()), QString());
+  EXPECT_FALSE(window->Capture->FRecording);
+  EXPECT_EQ(ProbeMovie(window->Capture->MoviePath()).frames, 3);
+  EXPECT_EQ(DecodeErrors(window->Capture->MoviePath()), QString());
 }
 
 TEST_F(BoatNetTest, AMovieThatCannotBeCreatedIsReportedAndNothingRecords) {
-  fs::create_directories(window->MoviePath());  // a folder where the file should go
-  window->N5FPS1Click(10);
-  EXPECT_FALSE(window->FRecording);
-  EXPECT_FALSE(window->tmrRecord->isActive());
+  fs::create_directories(window->Capture->MoviePath());  // a folder where the file should go
+  window->Capture->N5FPS1Click(10);
+  EXPECT_FALSE(window->Capture->FRecording);
+  EXPECT_FALSE(window->Capture->tmrRecord->isActive());
   ASSERT_FALSE(prompts.messages.empty());
   EXPECT_NE(prompts.messages.back().find("could not be recorded"), std::string::npos);
 }
@@ -573,9 +573,9 @@ TEST_F(BoatNetTest, NotusWireOutAndCatchSensorRows) {
       EXPECT_EQ(window->FInfoRows["Net Wire Out"].Text, "150.0m");
     }
     // The panel drawn in the view carries the row.
-    window->SyncInfoPanel();
-    EXPECT_TRUE(window->hudDisplayInfo->Rows[25].Visible);
-    EXPECT_EQ(window->hudDisplayInfo->Rows[25].Value.toStdString(), k.row);
+    window->ViewModes->SyncInfoPanel();
+    EXPECT_TRUE(window->ViewModes->hudDisplayInfo->Rows[25].Visible);
+    EXPECT_EQ(window->ViewModes->hudDisplayInfo->Rows[25].Value.toStdString(), k.row);
   }
 }
 
@@ -733,15 +733,15 @@ TEST_F(BoatNetTest, CaptureItemsOnTheMenus) {
   Show();
   QAction* record = MenuItem(*window, "Camera Record");
   record->trigger();
-  EXPECT_TRUE(window->FRecording);
+  EXPECT_TRUE(window->Capture->FRecording);
   EXPECT_TRUE(record->isChecked());
-  for (int i = 0; i < 2; ++i) window->tmrRecordTimer();
+  for (int i = 0; i < 2; ++i) window->Capture->tmrRecordTimer();
   record->trigger();
-  EXPECT_FALSE(window->FRecording);
-  EXPECT_FALSE(window->tmrRecord->isActive());
+  EXPECT_FALSE(window->Capture->FRecording);
+  EXPECT_FALSE(window->Capture->tmrRecord->isActive());
   ASSERT_FALSE(prompts.messages.empty());
   EXPECT_EQ(prompts.messages.back(), "Recording Stopped. file called HalvorixMov.avi");
-  EXPECT_TRUE(fs::file_size(window->MoviePath()) > 0);
+  EXPECT_TRUE(fs::file_size(window->Capture->MoviePath()) > 0);
 }
 
 }  // namespace

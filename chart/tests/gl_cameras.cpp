@@ -708,15 +708,15 @@ TEST_F(CameraTest, WindowKeysHelpBoatSizeWireOutDebugAndRecording) {
   for (int k : {Qt::Key_B, Qt::Key_D, Qt::Key_Shift}) Key(view, QEvent::KeyRelease, k);
 
   // "E" ends a recording from any control of the window.
-  window->N5FPS1Click(10);
-  ASSERT_TRUE(window->FRecording);
-  window->tmrRecordTimer();
+  window->Capture->N5FPS1Click(10);
+  ASSERT_TRUE(window->Capture->FRecording);
+  window->Capture->tmrRecordTimer();
   prompts.messages.clear();
   Click(window->Lat_1, Qt::Key_E, Qt::NoModifier, "e");
-  EXPECT_FALSE(window->FRecording);
+  EXPECT_FALSE(window->Capture->FRecording);
   ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(prompts.messages[0], "Recording stopped. Output to " + window->MoviePath());
-  EXPECT_GT(std::filesystem::file_size(window->MoviePath()), 0u);
+  EXPECT_EQ(prompts.messages[0], "Recording stopped. Output to " + window->Capture->MoviePath());
+  EXPECT_GT(std::filesystem::file_size(window->Capture->MoviePath()), 0u);
 }
 
 // "Follow Boat" and "Record Data" wear green when ticked; on the dark bar

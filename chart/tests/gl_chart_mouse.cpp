@@ -142,11 +142,11 @@ class ChartMouseTest : public ChartWindowTest {
   void SettleStart() {
     ASSERT_TRUE(Until([&] {
       viewer->update();
-      return window->FFirstRenderDone;
+      return window->ViewModes->FFirstRenderDone;
     }));
     const std::pair<QTimer*, std::function<void()>> once[] = {
         {window->Cameras->tmrRender, [&] { window->Cameras->tmrRenderTimer(); }},
-        {window->tmrPinP, [&] { window->tmrPinPTimer(); }},
+        {window->ViewModes->tmrPinP, [&] { window->ViewModes->tmrPinPTimer(); }},
     };
     for (const auto& [timer, run] : once)
       if (timer->isActive()) {

@@ -120,44 +120,44 @@ TEST_F(ChartViewsTest, SplitViewDocksTheMapAndMovesTheInsetAside) {
   window->PlacePinP(256, 128, 128);
   const int viewWidth = window->GLSceneViewer1->width();
 
-  window->btnSplit->click();
+  window->ViewModes->btnSplit->click();
   QCoreApplication::processEvents();
-  ASSERT_NE(window->MapView, nullptr);
-  EXPECT_TRUE(window->SplitOn());
-  EXPECT_TRUE(window->MapView->Docked);
-  EXPECT_EQ(window->MapView->parentWidget(), window->pnlLeft);
+  ASSERT_NE(window->ViewModes->MapView, nullptr);
+  EXPECT_TRUE(window->ViewModes->SplitOn());
+  EXPECT_TRUE(window->ViewModes->MapView->Docked);
+  EXPECT_EQ(window->ViewModes->MapView->parentWidget(), window->pnlLeft);
   EXPECT_TRUE(window->pnlLeft->isVisible());
   EXPECT_EQ(window->pnlLeft->size(), QSize(300, 440));
-  EXPECT_EQ(window->btnSplit->toolTip(), "Hide Map View");
+  EXPECT_EQ(window->ViewModes->btnSplit->toolTip(), "Hide Map View");
   EXPECT_LT(window->GLSceneViewer1->width(), viewWidth);
   // The map shows the depth layer that the chart rendered for it.
   ASSERT_NE(window->DepthMapImage(), nullptr);
   EXPECT_EQ(window->DepthMapImage()->width(), window->FHeightSource->GridSize());
   // The inset went to the bottom right, and comes back when the split ends.
-  EXPECT_TRUE(window->FPinPMovedBySplit);
+  EXPECT_TRUE(window->ViewModes->FPinPMovedBySplit);
   EXPECT_EQ(HalvorixRecord.PinPOnRight, 1);
-  EXPECT_EQ(window->hudPinP->x, window->GLSceneViewer1->width() - 128);
-  EXPECT_EQ(window->hudPinP->y, window->GLSceneViewer1->height() - 128);
+  EXPECT_EQ(window->ViewModes->hudPinP->x, window->GLSceneViewer1->width() - 128);
+  EXPECT_EQ(window->ViewModes->hudPinP->y, window->GLSceneViewer1->height() - 128);
   const std::string path = Shot("views_docked.png");
   const QImage shot(QString::fromStdString(path));
   const QRect map(window->pnlLeft->mapTo(window.get(), QPoint(0, 0)), window->pnlLeft->size());
   EXPECT_GT(Varied(shot, map.adjusted(10, 80, -10, -40)), 100) << "the docked map is blank";
 
-  window->btnSplit->click();
-  EXPECT_FALSE(window->SplitOn());
+  window->ViewModes->btnSplit->click();
+  EXPECT_FALSE(window->ViewModes->SplitOn());
   EXPECT_FALSE(window->pnlLeft->isVisible());
-  EXPECT_FALSE(window->MapView->isVisible());
-  EXPECT_EQ(window->btnSplit->toolTip(), "Display Map View");
-  EXPECT_FALSE(window->FPinPMovedBySplit);
+  EXPECT_FALSE(window->ViewModes->MapView->isVisible());
+  EXPECT_EQ(window->ViewModes->btnSplit->toolTip(), "Display Map View");
+  EXPECT_FALSE(window->ViewModes->FPinPMovedBySplit);
   EXPECT_EQ(HalvorixRecord.PinPOnRight, 0);
-  EXPECT_EQ(window->hudPinP->x, 128);
-  EXPECT_EQ(window->hudPinP->y, 128);
+  EXPECT_EQ(window->ViewModes->hudPinP->x, 128);
+  EXPECT_EQ(window->ViewModes->hudPinP->y, 128);
 
   // A square already on the right stays where it is.
   HalvorixRecord.PinPOnRight = 1;
-  window->btnSplit->click();
-  EXPECT_FALSE(window->FPinPMovedBySplit);
-  window->btnSplit->click();
+  window->ViewModes->btnSplit->click();
+  EXPECT_FALSE(window->ViewModes->FPinPMovedBySplit);
+  window->ViewModes->btnSplit->click();
   EXPECT_EQ(HalvorixRecord.PinPOnRight, 1);
 }
 
@@ -167,20 +167,20 @@ TEST_F(ChartViewsTest, SplitViewDocksTheMapAndMovesTheInsetAside) {
 // reports the read of the half-destroyed window).
 TEST_F(ChartViewsTest, TheDockedMapsColumnFollowsAndTheChartClosesWithTheMapDocked) {
   Survey(4);
-  QPointer<QWidget> column = window->pnlLeftColumn, left = window->pnlLeft, toolbar = window->pnlLeftToolbar;
+  QPointer<QWidget> column = window->ViewModes->pnlLeftColumn, left = window->pnlLeft, toolbar = window->pnlLeftToolbar;
   ASSERT_TRUE(column && left && toolbar);
   EXPECT_FALSE(column->isVisible());
-  window->btnSplit->click();
-  ASSERT_TRUE(window->SplitOn());
+  window->ViewModes->btnSplit->click();
+  ASSERT_TRUE(window->ViewModes->SplitOn());
   EXPECT_TRUE(column->isVisible());
   EXPECT_EQ(column->palette().color(QPalette::Window), toolbar->palette().color(QPalette::Window));
   QPalette p = toolbar->palette();
   p.setColor(QPalette::Window, QColor(10, 120, 30));
   toolbar->setPalette(p);
   EXPECT_EQ(column->palette().color(QPalette::Window), QColor(10, 120, 30));
-  window->btnSplit->click();
+  window->ViewModes->btnSplit->click();
   EXPECT_FALSE(column->isVisible());
-  window->btnSplit->click();
+  window->ViewModes->btnSplit->click();
   EXPECT_TRUE(column->isVisible());
 
   window->close();
@@ -193,50 +193,50 @@ TEST_F(ChartViewsTest, TheDockedMapsColumnFollowsAndTheChartClosesWithTheMapDock
 
 TEST_F(ChartViewsTest, MapViewFloatsEndsTheSplitAndClosesAgain) {
   Survey(6);
-  window->btnMapView->click();
-  ASSERT_NE(window->MapView, nullptr);
-  EXPECT_TRUE(window->MapView->isVisible());
-  EXPECT_FALSE(window->MapView->Docked);
-  EXPECT_TRUE(window->MapView->isWindow());
+  window->ViewModes->btnMapView->click();
+  ASSERT_NE(window->ViewModes->MapView, nullptr);
+  EXPECT_TRUE(window->ViewModes->MapView->isVisible());
+  EXPECT_FALSE(window->ViewModes->MapView->Docked);
+  EXPECT_TRUE(window->ViewModes->MapView->isWindow());
   EXPECT_FALSE(window->pnlLeft->isVisible());
-  EXPECT_TRUE(window->btnMapView->isChecked());
+  EXPECT_TRUE(window->ViewModes->btnMapView->isChecked());
   // It opens over the view's bottom right corner, clear of the tool bars.
   QApplication::processEvents();
-  const QRect map = window->MapView->frameGeometry();
-  for (QWidget* w : {static_cast<QWidget*>(window->btnSplit), static_cast<QWidget*>(window->btnMapView),
-                     window->pnlTools, window->pnlLeftToolbar}) {
+  const QRect map = window->ViewModes->MapView->frameGeometry();
+  for (QWidget* w : {static_cast<QWidget*>(window->ViewModes->btnSplit),
+                     static_cast<QWidget*>(window->ViewModes->btnMapView), window->pnlTools, window->pnlLeftToolbar}) {
     const QRect bar(w->mapToGlobal(QPoint(0, 0)), w->size());
     EXPECT_FALSE(map.intersects(bar)) << w->objectName().toStdString();
   }
   const QRect view(window->GLSceneViewer1->mapToGlobal(QPoint(0, 0)), window->GLSceneViewer1->size());
   EXPECT_TRUE(view.contains(map)) << map.x() << "," << map.y();
-  TMapFrm* made = window->MapView;
+  TMapFrm* made = window->ViewModes->MapView;
   // Closed by the button; its close comes back and releases the button.
-  window->btnMapView->click();
-  EXPECT_FALSE(window->MapView->isVisible());
-  EXPECT_FALSE(window->btnMapView->isChecked());
+  window->ViewModes->btnMapView->click();
+  EXPECT_FALSE(window->ViewModes->MapView->isVisible());
+  EXPECT_FALSE(window->ViewModes->btnMapView->isChecked());
   // With the split on, "Map View" ends the split and shows the map floating.
-  window->btnSplit->click();
-  EXPECT_TRUE(window->MapView->Docked);
-  window->btnMapView->click();
-  EXPECT_FALSE(window->SplitOn());
+  window->ViewModes->btnSplit->click();
+  EXPECT_TRUE(window->ViewModes->MapView->Docked);
+  window->ViewModes->btnMapView->click();
+  EXPECT_FALSE(window->ViewModes->SplitOn());
   EXPECT_FALSE(window->pnlLeft->isVisible());
-  EXPECT_TRUE(window->MapView->isVisible());
-  EXPECT_FALSE(window->MapView->Docked);
-  EXPECT_TRUE(window->MapView->isWindow());
-  EXPECT_EQ(window->MapView, made);  // made once
+  EXPECT_TRUE(window->ViewModes->MapView->isVisible());
+  EXPECT_FALSE(window->ViewModes->MapView->Docked);
+  EXPECT_TRUE(window->ViewModes->MapView->isWindow());
+  EXPECT_EQ(window->ViewModes->MapView, made);  // made once
   // The map's own close button ("Close mapview", docked) reaches the chart.
-  window->btnMapView->click();
-  window->btnSplit->click();
+  window->ViewModes->btnMapView->click();
+  window->ViewModes->btnSplit->click();
   window->ClickMapButton();
-  EXPECT_FALSE(window->SplitOn());
-  EXPECT_FALSE(window->MapView->isVisible());
+  EXPECT_FALSE(window->ViewModes->SplitOn());
+  EXPECT_FALSE(window->ViewModes->MapView->isVisible());
 }
 
 TEST_F(ChartViewsTest, TheMapFollowsTheBoatThroughTheFrameLoop) {
   Survey(6);
-  window->btnSplit->click();
-  TMapFrm& map = *window->MapView;
+  window->ViewModes->btnSplit->click();
+  TMapFrm& map = *window->ViewModes->MapView;
   for (int i = 1; i <= 4; ++i) {
     const double lat = North(lastLat, i * 3);
     Fix(lat, kLon, 14 + i);
@@ -270,28 +270,28 @@ TEST_F(ChartViewsTest, CrossSectionCyclesAndShowsTheSelectedLinesProfile) {
   };
   const Step steps[] = {{true, false, 2}, {true, true, 3}, {false, true, 1}};
   for (const Step& s : steps) {
-    window->btnXSection->click();
+    window->ViewModes->btnXSection->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->CrossSectionVisible(), s.shown);
-    EXPECT_EQ(window->chkXAuto->isVisible(), s.shown);
-    EXPECT_EQ(window->chkCrossSectionType->isVisible(), s.shown);
-    EXPECT_FALSE(window->cbxCrossSectionType->isVisible());
-    EXPECT_EQ(window->btnXSection->property("ImageIndex").toInt(), s.image);
+    EXPECT_EQ(window->ViewModes->CrossSectionVisible(), s.shown);
+    EXPECT_EQ(window->ViewModes->chkXAuto->isVisible(), s.shown);
+    EXPECT_EQ(window->ViewModes->chkCrossSectionType->isVisible(), s.shown);
+    EXPECT_FALSE(window->ViewModes->cbxCrossSectionType->isVisible());
+    EXPECT_EQ(window->ViewModes->btnXSection->property("ImageIndex").toInt(), s.image);
   }
   // The menu item drives the same button.
-  window->mnuXSection->trigger();
-  ASSERT_TRUE(window->CrossSectionVisible());
-  EXPECT_FALSE(window->TrackBar1->isVisible());  // "Auto" is on
-  window->chkXAuto->click();
-  EXPECT_TRUE(window->TrackBar1->isVisible());
-  window->chkXAuto->click();
+  window->ViewModes->mnuXSection->trigger();
+  ASSERT_TRUE(window->ViewModes->CrossSectionVisible());
+  EXPECT_FALSE(window->ViewModes->TrackBar1->isVisible());  // "Auto" is on
+  window->ViewModes->chkXAuto->click();
+  EXPECT_TRUE(window->ViewModes->TrackBar1->isVisible());
+  window->ViewModes->chkXAuto->click();
 
   // Vessel mode: the frame loop feeds it the boat's place.
-  const int before = window->Xsection1->Rebuilds();
+  const int before = window->ViewModes->Xsection1->Rebuilds();
   Fix(North(lastLat, 2), kLon, 30);
   Pass();
-  EXPECT_GT(window->Xsection1->Rebuilds(), before);
-  EXPECT_GT(window->Xsection1->SampleCount(), 0);
+  EXPECT_GT(window->ViewModes->Xsection1->Rebuilds(), before);
+  EXPECT_GT(window->ViewModes->Xsection1->SampleCount(), 0);
 
   // A line north from the boat, over the deepening slope.
   const int key = 7001;
@@ -304,9 +304,9 @@ TEST_F(ChartViewsTest, CrossSectionCyclesAndShowsTheSelectedLinesProfile) {
   window->FHeightSource->LatLongToCell(North(kLat, 50), kLon, cx, cy);
   pipe->setPosition(-cx, 0, cy);
   window->Marks->SetSelectedObject(pipe);
-  window->chkCrossSectionType->click();
+  window->ViewModes->chkCrossSectionType->click();
   QCoreApplication::processEvents();
-  scene::TXsection& x = *window->Xsection1;
+  scene::TXsection& x = *window->ViewModes->Xsection1;
   EXPECT_GT(x.SectionLength(), 0);
   ASSERT_GT(x.SampleCount(), 10);
   // The line runs into deeper water: its profile spans the survey's depths.
@@ -323,14 +323,14 @@ TEST_F(ChartViewsTest, CrossSectionCyclesAndShowsTheSelectedLinesProfile) {
 TEST_F(ChartViewsTest, PictureInPictureOnSwapAndOff) {
   WriteUserSetting("PinPDisplay", "b", true);
   Survey(10);
-  window->tmrPinPTimer();
+  window->ViewModes->tmrPinPTimer();
   ASSERT_TRUE(HalvorixRecord.PinPDisplay);
-  EXPECT_EQ(window->FPinPCamera, window->FromBoatCamera);  // "PinPCam" 5
-  EXPECT_EQ(window->hudPinP->width, 256);
-  EXPECT_EQ(window->hudPinP->x, 128);
+  EXPECT_EQ(window->ViewModes->FPinPCamera, window->FromBoatCamera);  // "PinPCam" 5
+  EXPECT_EQ(window->ViewModes->hudPinP->width, 256);
+  EXPECT_EQ(window->ViewModes->hudPinP->x, 128);
   Frames(12);
-  EXPECT_GT(window->FPinPRefreshes, 0) << window->FPinPError;
-  EXPECT_TRUE(window->hudPinP->visible);
+  EXPECT_GT(window->ViewModes->FPinPRefreshes, 0) << window->ViewModes->FPinPError;
+  EXPECT_TRUE(window->ViewModes->hudPinP->visible);
   const QImage inset = window->GLMaterialLibrary1->find("view2")->texture().image();
   ASSERT_FALSE(inset.isNull());
   EXPECT_GT(Varied(inset, inset.rect().adjusted(0, 0, -1, -1)), 100) << "the inset's picture is blank";
@@ -342,25 +342,25 @@ TEST_F(ChartViewsTest, PictureInPictureOnSwapAndOff) {
   // A double click inside the square swaps the cameras, a second swaps back;
   // one outside does nothing.
   sg::Camera* main = window->FrameLoop->CurrentCamera();
-  window->PinPDblClick(QPoint(600, 600));
+  window->ViewModes->PinPDblClick(QPoint(600, 600));
   EXPECT_EQ(window->FrameLoop->CurrentCamera(), main);
-  window->PinPDblClick(QPoint(100, 100));
+  window->ViewModes->PinPDblClick(QPoint(100, 100));
   EXPECT_EQ(window->FrameLoop->CurrentCamera(), window->FromBoatCamera);
-  EXPECT_EQ(window->FPinPCamera, main);
-  window->PinPDblClick(QPoint(100, 100));
+  EXPECT_EQ(window->ViewModes->FPinPCamera, main);
+  window->ViewModes->PinPDblClick(QPoint(100, 100));
   EXPECT_EQ(window->FrameLoop->CurrentCamera(), main);
   // Right after a mark pick the cameras stay (the marks panel opens instead).
   window->Input->FMarkPicked = true;
-  window->PinPDblClick(QPoint(100, 100));
+  window->ViewModes->PinPDblClick(QPoint(100, 100));
   EXPECT_EQ(window->FrameLoop->CurrentCamera(), main);
   window->Input->FMarkPicked = false;
 
   // Off: the square goes and no more pictures are drawn.
   window->ShowPinP(false);
-  const int64_t refreshes = window->FPinPRefreshes;
+  const int64_t refreshes = window->ViewModes->FPinPRefreshes;
   Frames(10);
-  EXPECT_FALSE(window->hudPinP->visible);
-  EXPECT_EQ(window->FPinPRefreshes, refreshes);
+  EXPECT_FALSE(window->ViewModes->hudPinP->visible);
+  EXPECT_EQ(window->ViewModes->FPinPRefreshes, refreshes);
 }
 
 TEST(ChartViewRules, InsetSquareAndCompassAndAverageFrameRate) {
@@ -371,7 +371,7 @@ TEST(ChartViewRules, InsetSquareAndCompassAndAverageFrameRate) {
   };
   for (const Hit& h : {Hit{{128, 128}, true}, Hit{{1, 1}, true}, Hit{{0, 5}, false}, Hit{{255, 255}, true},
                        Hit{{256, 10}, false}, Hit{{10, 256}, false}})
-    EXPECT_EQ(TView3Dfrm::InsidePinP(256, 128.9f, 128.9f, h.p), h.inside) << h.p.x() << "," << h.p.y();
+    EXPECT_EQ(TViewModesArea::InsidePinP(256, 128.9f, 128.9f, h.p), h.inside) << h.p.x() << "," << h.p.y();
   // The compass: flat from straight above, north up when looking north.
   struct Angle {
     QVector3D v;
@@ -380,13 +380,13 @@ TEST(ChartViewRules, InsetSquareAndCompassAndAverageFrameRate) {
   for (const Angle& a : {Angle{{0, 100, -1e-4f}, 0, 0}, Angle{{0, 1, -1}, 45, 0}, Angle{{1, 1, 0}, 45, -270},
                          Angle{{0, 1, 1}, 45, -180}, Angle{{-3, 0, 4}, 90, -143.13f}}) {
     float pitch = 0, roll = 0;
-    TView3Dfrm::CompassAngles(a.v, pitch, roll);
+    TViewModesArea::CompassAngles(a.v, pitch, roll);
     EXPECT_NEAR(pitch, a.pitch, 0.01) << a.v.x() << "," << a.v.y() << "," << a.v.z();
     EXPECT_NEAR(std::fmod(roll - a.roll, 360.0f), 0, 0.01) << a.v.x() << "," << a.v.y() << "," << a.v.z();
   }
   // Each older second weighs half as much: 10, 20, 30 give 22.5.
   float avg = 0;
-  for (float fps : {10.f, 20.f, 30.f}) avg = TView3Dfrm::NextAverageFps(avg, fps);
+  for (float fps : {10.f, 20.f, 30.f}) avg = TViewModesArea::NextAverageFps(avg, fps);
   EXPECT_FLOAT_EQ(avg, 22.5f);
 }
 
@@ -394,7 +394,7 @@ TEST_F(ChartViewsTest, InformationPanelRowsAreDrawnInTheView) {
   WriteUserSetting("DisplayInfoBoatHeading", "b", true);
   Survey(8);
   Frames(2);
-  scene::TGLKVXMenu& panel = *window->hudDisplayInfo;
+  scene::TGLKVXMenu& panel = *window->ViewModes->hudDisplayInfo;
   EXPECT_TRUE(panel.IsVisible);
   // Latitude (row 1) and the sounder depth (row 4) from the frame loop.
   EXPECT_TRUE(panel.Rows[1].Visible);
@@ -413,22 +413,22 @@ TEST_F(ChartViewsTest, InformationPanelRowsAreDrawnInTheView) {
 
   // The frame-rate test shows the debug row with the rate and triangles.
   double clock = 10;
-  window->FpsClock = [&] { return clock; };
-  window->FPSTest1Click();
-  EXPECT_TRUE(window->SpeedTimer->isActive());
-  EXPECT_TRUE(window->tmrTest->isActive());
+  window->ViewModes->FpsClock = [&] { return clock; };
+  window->ViewModes->FPSTest1Click();
+  EXPECT_TRUE(window->ViewModes->SpeedTimer->isActive());
+  EXPECT_TRUE(window->ViewModes->tmrTest->isActive());
   // The readings below are taken by hand, on the test's clock.
-  window->SpeedTimer->stop();
+  window->ViewModes->SpeedTimer->stop();
   Frames(5);
   clock += 1;
-  window->SpeedTimerTimer();
+  window->ViewModes->SpeedTimerTimer();
   const std::string debug = window->FInfoRows["Debug Msg"].Text;
   EXPECT_NE(debug.find(" FPS - "), std::string::npos) << debug;
-  EXPECT_GT(window->FAvgFps, 0);
+  EXPECT_GT(window->ViewModes->FAvgFps, 0);
   Frames(1);
   EXPECT_TRUE(panel.Rows[0].Visible);
   Shot("info_panel_debug.png");
-  window->tmrTestTimer();
+  window->ViewModes->tmrTestTimer();
   ASSERT_FALSE(prompts.messages.empty());
   EXPECT_EQ(prompts.messages.back().rfind("Avg FPS: ", 0), 0u);
 }
@@ -444,10 +444,10 @@ TEST_F(ChartViewsTest, WireFrameAndRegridSizes) {
   ASSERT_GT(span, 0);
   const std::pair<int, int> sizes[] = {{0, 64}, {1, 32}, {2, 16}};
   for (const auto& [item, divisor] : sizes) {
-    window->mnuRegridSize[size_t(item)]->trigger();
+    window->ViewModes->mnuRegridSize[size_t(item)]->trigger();
     EXPECT_EQ(HalvorixRecord.RegridSize, item);
     EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep, float(span / divisor));
-    EXPECT_TRUE(window->mnuRegridSize[size_t(item)]->isChecked());
+    EXPECT_TRUE(window->ViewModes->mnuRegridSize[size_t(item)]->isChecked());
   }
 }
 
@@ -458,9 +458,9 @@ namespace {
 
 TEST_F(ChartViewsTest, DockedMapShowsTheSurveyedDatabaseAndARasterChangeRefreshesItOnce) {
   SurveyedBowl();
-  window->btnSplit->click();
+  window->ViewModes->btnSplit->click();
   QCoreApplication::processEvents();
-  TMapFrm& map = *window->MapView;
+  TMapFrm& map = *window->ViewModes->MapView;
   const int n = window->FHeightSource->GridSize();
 
   // The map draws the depth layer: the shallow middle of the bowl under the
@@ -529,9 +529,9 @@ TEST_F(ChartViewsTest, DockedMapShowsTheSurveyedDatabaseAndARasterChangeRefreshe
 
 TEST_F(ChartViewsTest, ALegendChangeRefreshesTheMapWithTheContourSwitch) {
   SurveyedBowl();
-  window->btnSplit->click();
+  window->ViewModes->btnSplit->click();
   QCoreApplication::processEvents();
-  TMapFrm& map = *window->MapView;
+  TMapFrm& map = *window->ViewModes->MapView;
   // The map draws the lines the height source's contour list holds: one
   // across the bowl.
   {
@@ -570,7 +570,7 @@ TEST_F(ChartViewsTest, ALegendChangeRefreshesTheMapWithTheContourSwitch) {
   EXPECT_EQ(refreshes.count(), 1);
   EXPECT_FALSE(map.ShowContours);
   // A map closed still takes it, for when it shows again.
-  window->btnSplit->click();
+  window->ViewModes->btnSplit->click();
   ASSERT_FALSE(map.isVisible());
   {
     const QSignalBlocker quiet(window->Palettes->btnContours);

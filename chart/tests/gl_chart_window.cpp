@@ -37,9 +37,9 @@ TEST_F(ChartWindowTest, RasterCentredOnTheFixWithFollowBoatTicked) {
   EXPECT_EQ(window->lblVersion->text().toStdString(), "Zeveriv Avu");
   EXPECT_TRUE(window->Startup->MessageEndpointOpen());
   // The picture-in-picture viewer: "PinPCam" 5 by default, the from-boat camera.
-  EXPECT_EQ(window->FPinPCamera, window->FromBoatCamera);
-  ASSERT_TRUE(window->GLMemoryViewer1);
-  EXPECT_EQ(window->GLMemoryViewer1->size(), QSize(512, 512));
+  EXPECT_EQ(window->ViewModes->FPinPCamera, window->FromBoatCamera);
+  ASSERT_TRUE(window->ViewModes->GLMemoryViewer1);
+  EXPECT_EQ(window->ViewModes->GLMemoryViewer1->size(), QSize(512, 512));
   EXPECT_EQ(window->windowTitle().toStdString(), "Halvorix");
 }
 
@@ -463,7 +463,7 @@ TEST(ChartWindowLayout, FloatingMapOpensOverTheViewsBottomRight) {
       {QRect(142, 60, 500, 400), QRect(0, 0, 1280, 1024), QSize(532, 645), QPoint(142, 60)},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TView3Dfrm::FloatingMapPlace(c.view, c.outer, c.area), c.want) << c.view.width();
+    EXPECT_EQ(TViewModesArea::FloatingMapPlace(c.view, c.outer, c.area), c.want) << c.view.width();
 }
 
 // The heading a vector from the target to the camera gives: the way the
@@ -615,11 +615,11 @@ TEST_F(ChartWindowTest, TheFirstRenderLoadsThePaletteAgainOnlyWhenItNoLongerMatc
     window->resize(1024, 768);
     const int64_t loads = window->Palettes->FDepthPaletteLoads;
     window->ShowClose->FormShow();
-    for (int i = 0; i < 20 && !window->FFirstRenderDone; ++i) {
+    for (int i = 0; i < 20 && !window->ViewModes->FFirstRenderDone; ++i) {
       window->GLSceneViewer1->update();
       QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(window->FBeforeFirstRenderDone);
+    ASSERT_TRUE(window->ViewModes->FBeforeFirstRenderDone);
     EXPECT_EQ(window->Palettes->DepthView, c.depthView);
     EXPECT_EQ(window->Palettes->FDepthPaletteLoads - loads, c.loadsAgain ? 1 : 0);
     EXPECT_TRUE(window->Palettes->PaletteMatchesTerrain());

@@ -1,4 +1,6 @@
-// The chart window's screenshots, AVI movies and frame-rate figures.
+// The chart window's screenshots and AVI movies.
+#include "chart/CaptureArea.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
@@ -7,10 +9,11 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include "chart/NamedTimer.h"
 #include "chart/Screenshot.h"
-#include "chart/View3D.h"
 #include "controls/Prompt.h"
 #include "foundation/Records.h"
+#include "platform/gui/AviWriter.h"
 #include "platform/gui/Jpeg.h"
 #include "scenegraph/Viewer.h"
 
@@ -21,17 +24,17 @@ namespace {
 // "E" ends a recording wherever the window's focus is.
 class RecordingKeyFilter : public QObject {
  public:
-  explicit RecordingKeyFilter(TView3Dfrm& w) : QObject(&w), window_(w) {}
+  RecordingKeyFilter(TCaptureArea& area, QObject* owner) : QObject(owner), area_(area) {}
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::KeyPress && window_.FRecording && static_cast<QKeyEvent*>(e)->key() == Qt::Key_E) {
-      window_.StopRecording(true);
+    if (e->type() == QEvent::KeyPress && area_.FRecording && static_cast<QKeyEvent*>(e)->key() == Qt::Key_E) {
+      area_.StopRecording(true);
       return true;
     }
     return false;
   }
 
  private:
-  TView3Dfrm& window_;
+  TCaptureArea& area_;
 };
 
 int RecordIntervalMs(int fps) {
@@ -46,9 +49,23 @@ int RecordIntervalMs(int fps) {
 
 }  // namespace
 
-QImage TView3Dfrm::WindowImage() { return GrabChartWindow(*this); }
+TCaptureArea::TCaptureArea(TChartContext& ctx, TNeeds& needs) : ctx_(ctx), needs_(needs) {
+  tmrRecord = NamedTimer(ctx_.Window, "tmrRecord", 100);
+  QObject::connect(tmrRecord, &QTimer::timeout, &guard_, [this] { tmrRecordTimer(); });
+  ChooseScreenshotFile = [this](const std::string& proposed) {
+    return QFileDialog::getSaveFileName(ctx_.Window, QString(), QString::fromStdString(proposed),
+                                        "JPEG Image File (*.jpg *.jpeg)")
+        .toStdString();
+  };
+}
 
-bool TView3Dfrm::SaveScreenshot(const std::string& path, std::string* error) {
+TCaptureArea::~TCaptureArea() = default;
+
+QImage TCaptureArea::WindowImage() {
+  return ctx_.Window ? GrabChartWindow(*ctx_.Window, ctx_.Viewer) : QImage();
+}
+
+bool TCaptureArea::SaveScreenshot(const std::string& path, std::string* error) {
   QCoreApplication::processEvents();
   const QImage image = WindowImage();
   QString why;
@@ -59,33 +76,32 @@ bool TView3Dfrm::SaveScreenshot(const std::string& path, std::string* error) {
   return true;
 }
 
-void TView3Dfrm::mnuScreenShotClick() {
+void TCaptureArea::mnuScreenShotClick() {
   QCoreApplication::processEvents();
-  const QString proposed = QString::fromStdString(AppClass.Title) + ".jpg";
-  const QString path = QFileDialog::getSaveFileName(this, QString(), proposed, "JPEG Image File (*.jpg *.jpeg)");
-  if (path.isEmpty()) return;  // cancelled: nothing saved
+  const std::string path = ChooseScreenshotFile ? ChooseScreenshotFile(AppClass.Title + ".jpg") : std::string();
+  if (path.empty()) return;  // cancelled: nothing saved
   std::string error;
-  if (!SaveScreenshot(path.toStdString(), &error)) ShowError("The screenshot was not saved: " + error);
+  if (!SaveScreenshot(path, &error)) ShowError("The screenshot was not saved: " + error);
 }
 
-std::string TView3Dfrm::MoviePath() const { return ConfigRecord.DataPath + "/HalvorixMov.avi"; }
+std::string TCaptureArea::MoviePath() const { return ConfigRecord.DataPath + "/HalvorixMov.avi"; }
 
-void TView3Dfrm::N5FPS1Click(int fps) {
+void TCaptureArea::N5FPS1Click(int fps) {
   const std::string path = MoviePath();
   ShowMessage(PromptIcon::Information, "To stop recording press E on your keyboard.", {}, false);
   if (!tmrRecord) return;
-  if (FRecording || !GLSceneViewer1) return;
+  sg::SceneViewer* viewer = ctx_.Viewer;
+  if (FRecording || !viewer) return;
   QFile::remove(QString::fromStdString(path));
   if (!FMovie) FMovie = std::make_unique<TAviWriter>();
   static const char* kFilterName = "RecordingKeyFilter";
-  if (!findChild<QObject*>(kFilterName)) {
-    auto* filter = new RecordingKeyFilter(*this);
+  if (!guard_.findChild<QObject*>(kFilterName)) {
+    auto* filter = new RecordingKeyFilter(*this, &guard_);
     filter->setObjectName(kFilterName);
-    installEventFilter(filter);
-    GLSceneViewer1->installEventFilter(filter);
-    connect(tmrRecord, &QTimer::timeout, this, [this] { tmrRecordTimer(); });
+    if (ctx_.Window) ctx_.Window->installEventFilter(filter);
+    viewer->installEventFilter(filter);
   }
-  const QSize size = GLSceneViewer1->size() * GLSceneViewer1->devicePixelRatio();
+  const QSize size = viewer->size() * viewer->devicePixelRatio();
   QString error;
   // The flag follows the file: a movie that cannot be made is reported and
   // the timer stays off.
@@ -101,9 +117,9 @@ void TView3Dfrm::N5FPS1Click(int fps) {
   if (CameraRecord1) CameraRecord1->setChecked(true);
 }
 
-void TView3Dfrm::CameraRecord1Click(bool checked) {
+void TCaptureArea::CameraRecord1Click(bool checked) {
   if (checked) {
-    if (FRecording || !GLSceneViewer1) return;
+    if (FRecording || !ctx_.Viewer) return;
     if (!FMovie) FMovie = std::make_unique<TAviWriter>();
     N5FPS1Click(FRecordFps);
     if (CameraRecord1) CameraRecord1->setChecked(FRecording);
@@ -114,23 +130,23 @@ void TView3Dfrm::CameraRecord1Click(bool checked) {
   ShowInformation("Recording Stopped. file called HalvorixMov.avi");
 }
 
-void TView3Dfrm::BuildCaptureMenus() {
+void TCaptureArea::BuildCaptureMenus() {
   if (mnuScreenShot) return;
-  QMenu* display = ToolsMenu->TopMenu("Display");
+  QMenu* display = needs_.TopMenu("Display");
   display->addSeparator();
-  mnuScreenShot = display->addAction("Take Screen Shot", this, [this] { mnuScreenShotClick(); });
+  mnuScreenShot = display->addAction("Take Screen Shot", &guard_, [this] { mnuScreenShotClick(); });
   QMenu* movie = display->addMenu("Record AVI movie file");
   for (int fps : {5, 10, 15, 20, 30})
-    movie->addAction(QStringLiteral("%1 FPS").arg(fps), this, [this, fps] { N5FPS1Click(fps); });
+    movie->addAction(QStringLiteral("%1 FPS").arg(fps), &guard_, [this, fps] { N5FPS1Click(fps); });
   CameraRecord1 = display->addAction("Camera Record");
   CameraRecord1->setCheckable(true);
-  connect(CameraRecord1, &QAction::triggered, this, [this](bool on) { CameraRecord1Click(on); });
+  QObject::connect(CameraRecord1, &QAction::triggered, &guard_, [this](bool on) { CameraRecord1Click(on); });
 }
 
-void TView3Dfrm::tmrRecordTimer() {
-  if (!FRecording || !FMovie || !GLSceneViewer1) return;
+void TCaptureArea::tmrRecordTimer() {
+  if (!FRecording || !FMovie || !ctx_.Viewer) return;
   QString error;
-  if (FMovie->AddFrame(GLSceneViewer1->grabFramebuffer(), 85, &error)) return;
+  if (FMovie->AddFrame(ctx_.Viewer->grabFramebuffer(), 85, &error)) return;
   const bool limit = FMovie->LimitReached();
   StopRecording(false);
   if (limit)
@@ -139,7 +155,7 @@ void TView3Dfrm::tmrRecordTimer() {
     ShowError("Recording stopped: " + error.toStdString());
 }
 
-void TView3Dfrm::StopRecording(bool tellUser) {
+void TCaptureArea::StopRecording(bool tellUser) {
   if (tmrRecord) tmrRecord->stop();
   const bool was = FRecording;
   FRecording = false;

@@ -2,6 +2,8 @@
 // its own window, the cross-section strip under the view, the
 // picture-in-picture inset, the compass, the information panel drawn in the
 // view, the render hooks and the frame-rate test.
+#include "chart/ViewModesArea.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +27,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "chart/View3D.h"
+#include "chart/NamedTimer.h"
 #include "controls/Prompt.h"
 #include "foundation/Format.h"
 #include "foundation/Mercator.h"
@@ -33,7 +35,6 @@
 #include "foundation/Settings.h"
 #include "foundation/UnitConversion.h"
 #include "mapedit/MapFrm.h"
-#include "mapedit/RHGrid.h"
 #include "mapedit/RHPalette.h"
 #include "platform/gui/GuardedWait.h"
 #include "scene/GLKVXMenu.h"
@@ -74,20 +75,20 @@ constexpr const char* kInfoRowNames[scene::TGLKVXMenu::kRows] = {
 // with the camera so that its north points to the chart's north.
 class TCompassRose : public sg::SceneObject {
  public:
-  explicit TCompassRose(TView3Dfrm& window) : sg::SceneObject("dcCompass"), window_(window) { pickable = false; }
+  explicit TCompassRose(TViewModesArea& area) : sg::SceneObject("dcCompass"), area_(area) { pickable = false; }
   bool isHud() const override { return true; }
   bool rayCastIntersect(const sg::Ray&, sg::RayHit&, const sg::Camera*) override { return false; }
   void hashState(sg::StateHash& h) const override {
     sg::SceneObject::hashState(h);
-    h.add(HalvorixRecord.DisplayCompass != 0);  // the turn comes with the camera
+    h.add(area_.CompassShown());  // the turn comes with the camera
   }
   void render(sg::RenderContext& ctx) override {
-    window_.KeepBoatInView();
-    if (!HalvorixRecord.DisplayCompass || !ctx.camera) return;
+    area_.KeepBoatInView();
+    if (!area_.CompassShown() || !ctx.camera) return;
     const QVector3D target =
         ctx.camera->target ? ctx.camera->target->absolutePosition() : ctx.camera->absolutePosition();
     float pitch = 0, roll = 0;
-    TView3Dfrm::CompassAngles(ctx.camera->absolutePosition() - target, pitch, roll);
+    TViewModesArea::CompassAngles(ctx.camera->absolutePosition() - target, pitch, roll);
     const float w = float(ctx.viewport.width()), h = float(ctx.viewport.height());
     const float s = h / 8;
     glPushAttrib(GL_ALL_ATTRIB_BITS);
@@ -175,52 +176,57 @@ class TCompassRose : public sg::SceneObject {
     glVertex2f(-0.07f, 0.9f), glVertex2f(-0.07f, 1.08f), glVertex2f(0.07f, 0.9f), glVertex2f(0.07f, 1.08f);
     glEnd();
   }
-  TView3Dfrm& window_;
+  TViewModesArea& area_;
 };
 
-// The viewer's size and double clicks reach the window.
+// The viewer's size and double clicks reach the area.
 class TViewerEvents : public QObject {
  public:
-  explicit TViewerEvents(TView3Dfrm& w) : QObject(&w), w_(w) { setObjectName(kWindowPartFilter); }
+  TViewerEvents(TViewModesArea& area, QObject* owner) : QObject(owner), area_(area) {
+    setObjectName(kWindowPartFilter);
+  }
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::Resize) {
-      QTimer::singleShot(0, &w_, [w = &w_] { w->FormResize(); });
+      QTimer::singleShot(0, this, [a = &area_] { a->FormResize(); });
     } else if (e->type() == QEvent::MouseButtonDblClick) {
-      w_.PinPDblClick(static_cast<QMouseEvent*>(e)->position().toPoint());
+      area_.PinPDblClick(static_cast<QMouseEvent*>(e)->position().toPoint());
     }
     return false;
   }
 
  private:
-  TView3Dfrm& w_;
+  TViewModesArea& area_;
 };
 
 // Dragging the bar above the strip sets the strip's height.
 class TSplitterDrag : public QObject {
  public:
-  explicit TSplitterDrag(TView3Dfrm& w) : QObject(&w), w_(w) { setObjectName(kWindowPartFilter); }
+  TSplitterDrag(TViewModesArea& area, QWidget* viewer, QObject* owner) : QObject(owner), a_(area), viewer_(viewer) {
+    setObjectName(kWindowPartFilter);
+  }
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::MouseButtonPress) {
       startY_ = static_cast<QMouseEvent*>(e)->globalPosition().y();
-      startH_ = w_.pnlXSection->height();
+      startH_ = a_.pnlXSection->height();
       return true;
     }
     if (e->type() == QEvent::MouseMove && startY_ >= 0) {
       const double dy = static_cast<QMouseEvent*>(e)->globalPosition().y() - startY_;
-      const int limit = std::max(60, w_.GLSceneViewer1->height() + w_.pnlXSection->height() - 100);
-      w_.pnlXSection->setFixedHeight(std::clamp(int(startH_ - dy), 60, limit));
+      const int limit = std::max(60, viewer_->height() + a_.pnlXSection->height() - 100);
+      a_.pnlXSection->setFixedHeight(std::clamp(int(startH_ - dy), 60, limit));
       return true;
     }
     if (e->type() == QEvent::MouseButtonRelease && startY_ >= 0) {
       startY_ = -1;
-      w_.Splitter1Moved();
+      a_.Splitter1Moved();
       return true;
     }
     return false;
   }
 
  private:
-  TView3Dfrm& w_;
+  TViewModesArea& a_;
+  QWidget* viewer_;
   double startY_ = -1;
   int startH_ = 0;
 };
@@ -279,15 +285,45 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, 
 
 // ---- controls ----------------------------------------------------------------------
 
-void TView3Dfrm::RemovePartFilters() {
-  qDeleteAll(findChildren<QObject*>(QString(kWindowPartFilter), Qt::FindDirectChildrenOnly));
+TViewModesArea::TViewModesArea(TChartContext& ctx, TNeeds& needs, const TViewPanels& panels)
+    : ctx_(ctx), needs_(needs), link_(std::make_unique<QObject>()), viewer_(ctx.Viewer) {
+  BuildViewControls(panels);
 }
 
-void TView3Dfrm::BuildViewControls() {
+TViewModesArea::~TViewModesArea() {
+  RemovePartFilters();
+  // The viewer may outlive the area (it is the window's): its hooks end here.
+  if (auto* viewer = static_cast<sg::SceneViewer*>(viewer_.data())) {
+    viewer->beforeRender = nullptr;
+    viewer->afterRender = nullptr;
+  }
+}
+
+void TViewModesArea::RemovePartFilters() {
+  qDeleteAll(link_->findChildren<QObject*>(QString(kWindowPartFilter), Qt::FindDirectChildrenOnly));
+}
+
+void TViewModesArea::BuildViewControls(const TViewPanels& panels) {
+  QWidget* window = ctx_.Window;
+  sg::SceneViewer* viewer = ctx_.Viewer;
+  QObject* link = link_.get();
+  pnlLeftToolbar = panels.LeftToolbar;
+  pnlLeft = panels.Left;
+  // The cross-section's choices live on the palette tool bar too.
+  {
+    const int w = pnlLeftToolbar->width() - 8, xs = panels.StripChoicesTop;
+    chkXAuto = new QCheckBox("Auto", pnlLeftToolbar);
+    chkXAuto->setGeometry(4, xs, w, 20);
+    chkCrossSectionType = new QCheckBox("Profile", pnlLeftToolbar);
+    chkCrossSectionType->setGeometry(4, xs + 22, w, 20);
+    cbxCrossSectionType = new QComboBox(pnlLeftToolbar);
+    cbxCrossSectionType->addItems({"Boat heading", "Boat to net"});
+    cbxCrossSectionType->setGeometry(4, xs + 44, w, 22);
+  }
   // The view buttons sit on the left tool bar under "Apply Changes", so that
   // the top bar keeps its width; the strip's choices move below them.
   {
-    const QRect apply = Palettes->btnApply ? Palettes->btnApply->geometry() : QRect(4, 560, 120, 24);
+    const QRect apply = panels.Below.isValid() ? panels.Below : QRect(4, 560, 120, 24);
     btnSplit = ToolButton(pnlLeftToolbar, "btnSplit", "Split View", "Display Map View");
     btnSplit->setProperty("ImageIndex", 38);
     btnMapView = ToolButton(pnlLeftToolbar, "btnMapView", "Map View", "Map View");
@@ -302,34 +338,33 @@ void TView3Dfrm::BuildViewControls() {
     }
     y += 4;
     for (QWidget* w : std::initializer_list<QWidget*>{chkXAuto, chkCrossSectionType, cbxCrossSectionType}) {
-      if (!w) continue;
       w->move(w->x(), y);
       y += w->height() + 2;
     }
   }
-  connect(btnSplit, &QToolButton::clicked, this, [this] { btnSplitClick(); });
-  connect(btnMapView, &QToolButton::clicked, this, [this] { btnMapViewClick(); });
-  connect(btnXSection, &QToolButton::clicked, this, [this] { btnXSectionClick(); });
+  QObject::connect(btnSplit, &QToolButton::clicked, link, [this] { btnSplitClick(); });
+  QObject::connect(btnMapView, &QToolButton::clicked, link, [this] { btnMapViewClick(); });
+  QObject::connect(btnXSection, &QToolButton::clicked, link, [this] { btnXSectionClick(); });
 
   // The 3D view over the cross-section strip; the bar between them moves
   // the strip's top edge.
-  auto* column = new QWidget(this);
+  auto* column = new QWidget(window);
   column->setObjectName("pnlView");
   auto* stack = new QVBoxLayout(column);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(0);
-  if (QLayout* outer = layout()) {
+  if (QLayout* outer = window->layout()) {
     for (int i = 0; i < outer->count(); ++i) {
       auto* row = qobject_cast<QBoxLayout*>(outer->itemAt(i)->layout());
-      const int at = row ? row->indexOf(GLSceneViewer1) : -1;
+      const int at = row ? row->indexOf(viewer) : -1;
       if (at < 0) continue;
-      row->removeWidget(GLSceneViewer1);
+      row->removeWidget(viewer);
       row->insertWidget(at, column, 1);
       // The docked map hangs from the top of a column in the tool bar's
       // colour, so that no bare black form shows under it.
       const int left = row->indexOf(pnlLeft);
       if (left >= 0) {
-        pnlLeftColumn = new QWidget(this);
+        pnlLeftColumn = new QWidget(window);
         pnlLeftColumn->setObjectName("pnlLeftColumn");
         pnlLeftColumn->setFixedWidth(pnlLeft->width());
         pnlLeftColumn->setAutoFillBackground(true);
@@ -340,15 +375,15 @@ void TView3Dfrm::BuildViewControls() {
         hang->addWidget(pnlLeft, 0, Qt::AlignTop);
         hang->addStretch(1);
         pnlLeftColumn->setVisible(!pnlLeft->isHidden());
-        auto* follow = new TLeftColumnFollows(pnlLeftColumn, pnlLeft, pnlLeftToolbar, this);
+        auto* follow = new TLeftColumnFollows(pnlLeftColumn, pnlLeft, pnlLeftToolbar, link);
         pnlLeft->installEventFilter(follow);
         if (pnlLeftToolbar) pnlLeftToolbar->installEventFilter(follow);
       }
       break;
     }
   }
-  GLSceneViewer1->setParent(column);
-  stack->addWidget(GLSceneViewer1, 1);
+  viewer->setParent(column);
+  stack->addWidget(viewer, 1);
   Splitter1 = new QFrame(column);
   Splitter1->setObjectName("Splitter1");
   Splitter1->setFixedHeight(5);
@@ -374,58 +409,55 @@ void TView3Dfrm::BuildViewControls() {
   strip->addWidget(Xsection1, 1);
   stack->addWidget(pnlXSection);
   pnlXSection->hide();
-  Splitter1->installEventFilter(new TSplitterDrag(*this));
-  connect(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
+  Splitter1->installEventFilter(new TSplitterDrag(*this, viewer, link));
+  QObject::connect(TrackBar1, &QSlider::valueChanged, link, [this] { TrackBar1Change(); });
 
   // The strip's choices (on the palette tool bar), shown with the strip.
-  if (chkXAuto) {
-    chkXAuto->setObjectName("chkXAuto");
-    chkXAuto->setChecked(true);
-    chkXAuto->hide();
-    connect(chkXAuto, &QCheckBox::clicked, this, [this] { chkXAutoClick(); });
-  }
-  if (chkCrossSectionType) {
-    chkCrossSectionType->setObjectName("chkCrossSectionType");
-    chkCrossSectionType->setText("Line");
-    chkCrossSectionType->hide();
-    connect(chkCrossSectionType, &QCheckBox::clicked, this,
-            [this] { CrossSectionTypeChange(chkCrossSectionType); });
-  }
-  if (cbxCrossSectionType) {
-    cbxCrossSectionType->setObjectName("cbxCrossSectionType");
-    cbxCrossSectionType->clear();
-    cbxCrossSectionType->addItems({"Vessel", "Line"});
-    cbxCrossSectionType->hide();
-    connect(cbxCrossSectionType, &QComboBox::currentIndexChanged, this,
-            [this] { CrossSectionTypeChange(cbxCrossSectionType); });
-  }
+  chkXAuto->setObjectName("chkXAuto");
+  chkXAuto->setChecked(true);
+  chkXAuto->hide();
+  QObject::connect(chkXAuto, &QCheckBox::clicked, link, [this] { chkXAutoClick(); });
+  chkCrossSectionType->setObjectName("chkCrossSectionType");
+  chkCrossSectionType->setText("Line");
+  chkCrossSectionType->hide();
+  QObject::connect(chkCrossSectionType, &QCheckBox::clicked, link,
+                   [this] { CrossSectionTypeChange(chkCrossSectionType); });
+  cbxCrossSectionType->setObjectName("cbxCrossSectionType");
+  cbxCrossSectionType->clear();
+  cbxCrossSectionType->addItems({"Vessel", "Line"});
+  cbxCrossSectionType->hide();
+  QObject::connect(cbxCrossSectionType, &QComboBox::currentIndexChanged, link,
+                   [this] { CrossSectionTypeChange(cbxCrossSectionType); });
 
   // Menus.
-  QMenu* display = ToolsMenu->TopMenu("Display");
-  mnuXSection = display->addAction("Display Cross Section View", this, [this] { mnuXSectionClick(); });
-  mnuInfoPanel = display->addAction("Information Panel Options...", this, [this] { mnuInfoPanelClick(); });
+  QMenu* display = needs_.TopMenu("Display");
+  mnuXSection = display->addAction("Display Cross Section View", link, [this] { mnuXSectionClick(); });
+  mnuInfoPanel = display->addAction("Information Panel Options...", link, [this] { mnuInfoPanelClick(); });
   mnuKeepInView = display->addAction("Keep Boat In View");
   mnuKeepInView->setCheckable(true);
   mnuKeepInView->setChecked(true);
-  FPSTest1 = ToolsMenu->TopMenu("Tools")->addAction("FPS Test", this, [this] { FPSTest1Click(); });
-  QMenu* debug = ToolsMenu->TopMenu("Debug");
-  debug->addAction("FPS Test", this, [this] { FPSTest1Click(); });
+  FPSTest1 = needs_.TopMenu("Tools")->addAction("FPS Test", link, [this] { FPSTest1Click(); });
+  QMenu* debug = needs_.TopMenu("Debug");
+  debug->addAction("FPS Test", link, [this] { FPSTest1Click(); });
   QMenu* sizes = debug->addMenu("RegridSize");
   for (int i = 0; i < 3; ++i) {
-    mnuRegridSize[size_t(i)] = sizes->addAction(QString("Size %1").arg(i + 1), this, [this, i] { RegridSizeClick(i); });
+    mnuRegridSize[size_t(i)] = sizes->addAction(QString("Size %1").arg(i + 1), link, [this, i] { RegridSizeClick(i); });
     mnuRegridSize[size_t(i)]->setCheckable(true);
   }
 
   // Timers.
+  SpeedTimer = NamedTimer(window, "SpeedTimer", 1000);
+  tmrTest = NamedTimer(window, "tmrTest", 15000);
+  tmrPinP = NamedTimer(window, "tmrPinP", 2000);
   tmrPinP->setSingleShot(true);
   tmrTest->setSingleShot(true);
-  connect(tmrPinP, &QTimer::timeout, this, [this] { tmrPinPTimer(); });
-  connect(SpeedTimer, &QTimer::timeout, this, [this] { SpeedTimerTimer(); });
-  connect(tmrTest, &QTimer::timeout, this, [this] { tmrTestTimer(); });
+  QObject::connect(tmrPinP, &QTimer::timeout, link, [this] { tmrPinPTimer(); });
+  QObject::connect(SpeedTimer, &QTimer::timeout, link, [this] { SpeedTimerTimer(); });
+  QObject::connect(tmrTest, &QTimer::timeout, link, [this] { tmrTestTimer(); });
   if (!FpsClock) FpsClock = SteadySeconds;
 
   // Scene: the information panel, the compass and the inset, drawn last.
-  sg::SceneObject& root = Scene->root();
+  sg::SceneObject& root = ctx_.Scene->root();
   wbfText = std::make_unique<sg::BitmapFont>(QFont("Arial", 10));
   wbfTitle = std::make_unique<sg::BitmapFont>(QFont("Arial", 8));
   hudDisplayInfo = root.addNew<scene::TGLKVXMenu>("hudDisplayInfo");
@@ -445,43 +477,42 @@ void TView3Dfrm::BuildViewControls() {
   hudPinP->width = hudPinP->height = 256;
   hudPinP->visible = false;
 
-  GLSceneViewer1->installEventFilter(new TViewerEvents(*this));
-  GLSceneViewer1->beforeRender = [this](sg::SceneViewer&) { GLSceneViewer1BeforeRender(); };
-  GLSceneViewer1->afterRender = [this](sg::SceneViewer&) { GLSceneViewer1AfterRender(); };
+  viewer->installEventFilter(new TViewerEvents(*this, link));
+  viewer->beforeRender = [this](sg::SceneViewer&) { GLSceneViewer1BeforeRender(); };
+  viewer->afterRender = [this](sg::SceneViewer&) { GLSceneViewer1AfterRender(); };
 }
 
-void TView3Dfrm::InitialiseViews() {
+void TViewModesArea::InitialiseViews() {
   // "DisplayCompass" and "RegridSize" came with the profile.
-  if (HalvorixRecord.RegridSize >= 0 && HalvorixRecord.RegridSize <= 2)
-    mnuRegridSize[size_t(HalvorixRecord.RegridSize)]->setChecked(true);
+  if (ctx_.Settings->RegridSize >= 0 && ctx_.Settings->RegridSize <= 2)
+    mnuRegridSize[size_t(ctx_.Settings->RegridSize)]->setChecked(true);
   // The information panel from the profile; the frame loop fills only the
   // rows that show.
-  scene::InitInfoPanel(*hudDisplayInfo, HalvorixRecord.UseUTM != 0, width(), wbfTitle.get(), wbfText.get(),
-                       ConfigRecord.RenderMode == 1);
+  scene::InitInfoPanel(*hudDisplayInfo, ctx_.Settings->UseUTM != 0, ctx_.Window->width(), wbfTitle.get(),
+                       wbfText.get(), ConfigRecord.RenderMode == 1);
   if (ConfigRecord.RenderMode == 1) SpeedTimer->start();
   // The frame loop's row table takes the rows' switches when the window shows.
-  // The cross-section's sources; the selected line comes with the selection.
-  Marks->OnSectionLineChanged = [this](sg::SceneObject* line) { Xsection1->SetSelectedLine(line); };
-  Xsection1->HeightSource = FHeightSource.get();
-  Xsection1->SetHeightScale(HalvorixRecord.HeightScale ? HalvorixRecord.HeightScale : 1);
-  Xsection1->DepthUnit = HalvorixRecord.DepthUnitSuffix.empty() ? "m" : HalvorixRecord.DepthUnitSuffix;
-  Xsection1->SetRHColourEvents(
-      [this](int32_t n) { return Palettes->FRHGrid ? Palettes->FRHGrid->ClassColour(int(n)) : 0; },
-      [this](int32_t r, int32_t h) { return Palettes->FRHGrid ? Palettes->FRHGrid->ColourAt(Roughness(r), Hardness(h)) : 0; });
+  // The cross-section's sources; the selected line comes with the selection
+  // (the window hands it over).
+  Xsection1->HeightSource = ctx_.HeightSource;
+  Xsection1->SetHeightScale(ctx_.Settings->HeightScale ? ctx_.Settings->HeightScale : 1);
+  Xsection1->DepthUnit = ctx_.Settings->DepthUnitSuffix.empty() ? "m" : ctx_.Settings->DepthUnitSuffix;
+  Xsection1->SetRHColourEvents([this](int32_t n) { return needs_.SeabedClassColour(n); },
+                               [this](int32_t r, int32_t h) { return needs_.SeabedColourAt(r, h); });
 }
 
 // ---- 2D map ------------------------------------------------------------------------
 
-bool TView3Dfrm::MapViewVisible() const { return MapView && MapView->isVisible(); }
-bool TView3Dfrm::SplitOn() const { return btnSplit->property("ImageIndex").toInt() == 39; }
+bool TViewModesArea::MapViewVisible() const { return MapView && MapView->isVisible(); }
+bool TViewModesArea::SplitOn() const { return btnSplit->property("ImageIndex").toInt() == 39; }
 
-void TView3Dfrm::AlignLeftPanel() {
+void TViewModesArea::AlignLeftPanel() {
   // The panel sits in the window's row beside the tool bar; the layout keeps
   // it right of the tool bar when that shows.
   pnlLeft->move(pnlLeftToolbar->isVisible() ? 142 : 0, pnlLeft->y());
 }
 
-QPoint TView3Dfrm::FloatingMapPlace(const QRect& view, const QSize& outer, const QRect& area) {
+QPoint TViewModesArea::FloatingMapPlace(const QRect& view, const QSize& outer, const QRect& area) {
   constexpr int kGap = 8;
   // The bottom right corner: the information panel holds the top right, the
   // inset the top left and the compass the bottom left.
@@ -496,28 +527,28 @@ QPoint TView3Dfrm::FloatingMapPlace(const QRect& view, const QSize& outer, const
   return r.topLeft();
 }
 
-void TView3Dfrm::SetMapViewMode(bool docked) {
+void TViewModesArea::SetMapViewMode(bool docked) {
   // 1. Made once.
   if (!MapView) {
-    MapView = new TMapFrm(*this, this);
+    MapView = new TMapFrm(*ctx_.Face, ctx_.Window);
     MapView->setObjectName("MapFrm");
-    if (FHeightSource) {
-      if (FHeightSource->LoaderState != 2) WaitUntil([this] { return FHeightSource->LoaderState == 2; });
-      MapView->SetHeightSource(FHeightSource.get());
+    if (ctx_.HeightSource) {
+      if (ctx_.HeightSource->LoaderState != 2) WaitUntil([this] { return ctx_.HeightSource->LoaderState == 2; });
+      MapView->SetHeightSource(ctx_.HeightSource);
     }
-    MapView->ShowContours = Palettes->btnContours && Palettes->btnContours->isChecked();
-    if (FHeightSource) {
-      MapView->SetContourLines(&FHeightSource->Contours);
+    MapView->ShowContours = needs_.ContoursShown();
+    if (ctx_.HeightSource) {
+      MapView->SetContourLines(&ctx_.HeightSource->Contours);
       QApplication::setOverrideCursor(Qt::WaitCursor);
       {
-        TReadGuard g(FHeightSource->Lock);
+        TReadGuard g(ctx_.HeightSource->Lock);
         MapView->RefreshLayout();
       }
       QApplication::restoreOverrideCursor();
     }
   }
   // 2.
-  MapView->SetDarkMode(Palettes->FNightScheme);
+  MapView->SetDarkMode(needs_.NightScheme());
   // 3.
   if (docked) {
     if (!pnlLeft->layout()) {
@@ -529,7 +560,7 @@ void TView3Dfrm::SetMapViewMode(bool docked) {
     // Its status bar and edges in the map's own colours, not the form's black.
     MapView->setAutoFillBackground(true);
     pnlLeft->layout()->addWidget(MapView);
-    MapView->btnSecondPal->setProperty("ImageIndex", Palettes->FNightScheme ? 25 : 26);
+    MapView->btnSecondPal->setProperty("ImageIndex", needs_.NightScheme() ? 25 : 26);
     AlignLeftPanel();
     pnlLeft->setFixedSize(300, 440);
     pnlLeft->show();
@@ -539,7 +570,7 @@ void TView3Dfrm::SetMapViewMode(bool docked) {
     MapView->pnl1->clear();
   } else {
     if (pnlLeft->layout()) pnlLeft->layout()->removeWidget(MapView);
-    MapView->setParent(this);
+    MapView->setParent(ctx_.Window);
     MapView->SetDocked(false);
     pnlLeft->hide();
     MapView->pnlOtherPalettes->hide();
@@ -547,34 +578,35 @@ void TView3Dfrm::SetMapViewMode(bool docked) {
     MapView->pnl2->show();
     // First time afloat: over the 3D view's bottom right corner, clear of
     // the tool bars; a placement the map saved earlier takes over when it shows.
-    if (!FMapPlaced && GLSceneViewer1) {
+    if (!FMapPlaced && ctx_.Viewer) {
       FMapPlaced = true;
       if (MapView->width() < 400) MapView->resize(530, 620);
-      const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-      QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-      const QRect view(GLSceneViewer1->mapToGlobal(QPoint(0, 0)), GLSceneViewer1->size());
+      QWidget* w = ctx_.Window;
+      const QMargins frame = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+      QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+      const QRect view(ctx_.Viewer->mapToGlobal(QPoint(0, 0)), ctx_.Viewer->size());
       MapView->move(FloatingMapPlace(view, MapView->size().grownBy(frame), s ? s->availableGeometry() : view));
     }
   }
   // 4. The boat on the map.
   double lat = 0, lon = 0;
-  if (FHeightSource) {
-    const QVector3D b = TerrainRenderer1->absoluteToLocal(BoatCube->absolutePosition());
-    FHeightSource->CellToLatLong(b.x(), b.y(), lat, lon);
+  if (ctx_.HeightSource) {
+    const QVector3D b = ctx_.Parts.TerrainRenderer1->absoluteToLocal(ctx_.Parts.BoatCube->absolutePosition());
+    ctx_.HeightSource->CellToLatLong(b.x(), b.y(), lat, lon);
   }
   MapView->show();
   // The layers follow the soundings only while a map shows (the terrain
   // colours them by height itself): a map shown again draws them afresh.
-  if (FHeightSource) MapView->RebuildMapImage();
-  MapView->SetCameraHeading(FCameraHeading);
-  MapView->SetBoatHeading(FBoatHeading);
+  if (ctx_.HeightSource) MapView->RebuildMapImage();
+  MapView->SetCameraHeading(ctx_.State.FCameraHeading);
+  MapView->SetBoatHeading(ctx_.State.FBoatHeading);
   MapView->SetBoatPosition(lat, lon);
-  if (FHeightSource && FHeightSource->ContoursDone) MapView->SetContourLines(&FHeightSource->Contours);
+  if (ctx_.HeightSource && ctx_.HeightSource->ContoursDone) MapView->SetContourLines(&ctx_.HeightSource->Contours);
   MapView->RefreshLayout();
-  if (HalvorixRecord.EnableRH) RefreshRHTexture();
+  if (ctx_.Settings->EnableRH) needs_.RefreshSeabedClassTexture();
 }
 
-void TView3Dfrm::btnSplitClick() {
+void TViewModesArea::btnSplitClick() {
   if (!SplitOn()) {
     if (MapView && MapView->isVisible() && !MapView->Docked) {
       MapView->hide();
@@ -585,16 +617,16 @@ void TView3Dfrm::btnSplitClick() {
     btnSplit->setToolTip("Hide Map View");
     btnSplit->setDown(true);
     btnMapView->setChecked(false);
-    if (hudPinP->visible && !HalvorixRecord.PinPOnRight) {
+    if (hudPinP->visible && !ctx_.Settings->PinPOnRight) {
       FPinPMovedBySplit = true;
-      HalvorixRecord.PinPOnRight = 1;
-      const int s = HalvorixRecord.PinPSize;
+      ctx_.Settings->PinPOnRight = 1;
+      const int s = ctx_.Settings->PinPSize;
       // The viewer narrows once the panel is laid out.
       QApplication::sendPostedEvents();
       hudPinP->x = float(ViewerWidth() - s / 2);
       hudPinP->y = float(ViewerHeight() - s / 2);
-      HalvorixRecord.PinPCounter = HalvorixRecord.PinPFrameRate;
-      GLSceneViewer1->update();
+      ctx_.Settings->PinPCounter = ctx_.Settings->PinPFrameRate;
+      ctx_.Viewer->update();
     }
   } else {
     if (MapView && MapView->isVisible()) {
@@ -603,8 +635,8 @@ void TView3Dfrm::btnSplitClick() {
     }
     if (FPinPMovedBySplit) {
       FPinPMovedBySplit = false;
-      HalvorixRecord.PinPOnRight = 0;
-      const int s = HalvorixRecord.PinPSize;
+      ctx_.Settings->PinPOnRight = 0;
+      const int s = ctx_.Settings->PinPSize;
       hudPinP->x = float(s / 2);
       hudPinP->y = float(s / 2);
     }
@@ -615,7 +647,7 @@ void TView3Dfrm::btnSplitClick() {
   }
 }
 
-void TView3Dfrm::btnMapViewClick() {
+void TViewModesArea::btnMapViewClick() {
   if (SplitOn()) {
     btnSplitClick();
     SetMapViewMode(false);
@@ -629,50 +661,49 @@ void TView3Dfrm::btnMapViewClick() {
 
 // The map window is a separate window now and then: its "close" button and
 // a position picked on it come back here.
-void TView3Dfrm::ClickMapButton() {
+void TViewModesArea::ClickMapButton() {
   if (SplitOn())
     btnSplitClick();
   else
     btnMapViewClick();
 }
 
-void TView3Dfrm::MapUpdate(int heading, double latitude, double longitude) {
+void TViewModesArea::MapUpdate(int heading, double latitude, double longitude) {
   // The map closed: its button comes up.
   if (latitude == 0 && longitude == 0 && btnMapView) btnMapView->setChecked(false);
-  TerrainDisplay->MapUpdate(nullptr, heading, longitude, latitude);
+  needs_.ShowMapPosition(heading, latitude, longitude);
 }
 
 // The frame loop: headings changed.
-void TView3Dfrm::MapShowHeadings() {
+void TViewModesArea::MapShowHeadings() {
   if (!MapViewVisible()) return;
-  MapView->SetCameraHeading(FCameraHeading);
-  MapView->SetBoatHeading(FBoatHeading);
+  MapView->SetCameraHeading(ctx_.State.FCameraHeading);
+  MapView->SetBoatHeading(ctx_.State.FBoatHeading);
 }
 
 // The frame loop: the view position moved.
-void TView3Dfrm::MapShowBoat(double latitude, double longitude) {
+void TViewModesArea::MapShowBoat(double latitude, double longitude) {
   if (MapViewVisible()) MapView->SetBoatPosition(latitude, longitude);
 }
 
 // The frame loop pushed a sounding: the map draws it, or the terrain's
 // texture is refreshed every tenth push while no map shows.
-void TView3Dfrm::MapSoundingPushed() {
+void TViewModesArea::MapSoundingPushed() {
   if (!MapViewVisible()) {
-    if (++FrameLoop->FMapRefreshCounter >= 10) {
-      if (HalvorixRecord.TextureUnits < 4) TerrainDisplay->RefreshTerrainTexture();
-      FrameLoop->FMapRefreshCounter = 0;
+    if (++FMapRefreshCounter >= 10) {
+      if (ctx_.Settings->TextureUnits < 4) needs_.RefreshTerrainTexture();
+      FMapRefreshCounter = 0;
     }
     return;
   }
   MapView->DrawNewSoundings();
   if (MapView->RefreshPending) {
     MapView->RebuildMapImage();
-    if (HalvorixRecord.TextureUnits < 4)
-      if (sg::LibMaterial* land = GLMaterialLibrary1->find("landtex")) land->texture().setImage(TerrainDisplay->LandDepthLayer);
+    if (ctx_.Settings->TextureUnits < 4) needs_.ShowLandLayerOnTerrain();
   }
 }
 
-void TView3Dfrm::ReleaseMapRefresh() {
+void TViewModesArea::ReleaseMapRefresh() {
   if (FMapRefreshHolds > 0) --FMapRefreshHolds;
   if (FMapRefreshHolds > 0 || FMapRefreshPending == 0) return;
   const unsigned what = FMapRefreshPending;
@@ -684,82 +715,84 @@ void TView3Dfrm::ReleaseMapRefresh() {
   }
 }
 
-void TView3Dfrm::RefreshMapView(unsigned what) {
+void TViewModesArea::RefreshMapView(unsigned what) {
   if (FMapRefreshHolds > 0) {
     FMapRefreshPending |= what;
     return;
   }
   // "Refresh Terrain" keeps the map's window once.
-  if ((what & kMapNewRaster) && TerrainDisplay->FKeepMap) {
-    TerrainDisplay->FKeepMap = false;
+  if ((what & kMapNewRaster) && FKeepMap) {
+    FKeepMap = false;
     what &= ~unsigned(kMapNewRaster);
   }
-  if (!MapView || !FHeightSource || what == 0) return;
-  if (FHeightSource->LoaderState != 2) WaitUntil([this] { return FHeightSource->LoaderState == 2; });
+  if (!MapView || !ctx_.HeightSource || what == 0) return;
+  if (ctx_.HeightSource->LoaderState != 2) WaitUntil([this] { return ctx_.HeightSource->LoaderState == 2; });
   const bool raster = (what & kMapNewRaster) != 0;
   double lat = 0, lon = 0;
   {
-    TReadGuard guard(FHeightSource->Lock);
-    if (what & kMapContourFlag) MapView->ShowContours = Palettes->btnContours && Palettes->btnContours->isChecked();
+    TReadGuard guard(ctx_.HeightSource->Lock);
+    if (what & kMapContourFlag) MapView->ShowContours = needs_.ContoursShown();
     if (raster) {
       // The map's redraw button rebuilt the same place: its zoom stays.
       if (MapView->RedrawRequested) {
         MapView->RedrawRequested = false;
       } else {
-        const int n = FHeightSource->GridSize();
-        MapView->Projection = std::make_unique<TMerc>(n, FHeightSource->BuildWest, FHeightSource->BuildEast,
-                                                      FHeightSource->BuildSouth, FHeightSource->BuildNorth, n);
+        const int n = ctx_.HeightSource->GridSize();
+        MapView->Projection = std::make_unique<TMerc>(n, ctx_.HeightSource->BuildWest, ctx_.HeightSource->BuildEast,
+                                                      ctx_.HeightSource->BuildSouth, ctx_.HeightSource->BuildNorth, n);
         MapView->ResetZoom();
       }
     }
     MapView->RefreshLayout();
     if (raster) {
-      const QVector3D b = TerrainRenderer1->absoluteToLocal(BoatCube->absolutePosition());
-      FHeightSource->CellToLatLong(b.x(), b.y(), lat, lon);
+      const QVector3D b = ctx_.Parts.TerrainRenderer1->absoluteToLocal(ctx_.Parts.BoatCube->absolutePosition());
+      ctx_.HeightSource->CellToLatLong(b.x(), b.y(), lat, lon);
     }
   }
   if (MapView->isVisible()) {
     // The terrain renders the roughness/hardness picture only for its own
     // seafloor view; a map showing it over the depth view needs it anew.
-    if (raster && Palettes->DepthView && MapView->btnShowRH->isChecked()) TerrainDisplay->RenderMapLayer(7, false);
+    if (raster && needs_.DepthView() && MapView->btnShowRH->isChecked()) needs_.RenderSeabedClassMapLayer();
     MapView->InvalidateMap();
   }
   if (raster) {
     MapView->SetBoatPosition(lat, lon);
-    MapView->SetBoatHeading(FBoatHeading);
-    MapView->SetCameraHeading(FCameraHeading);
+    MapView->SetBoatHeading(ctx_.State.FBoatHeading);
+    MapView->SetCameraHeading(ctx_.State.FCameraHeading);
   }
 }
 
-void TView3Dfrm::ShowMapCursor() {
+void TViewModesArea::ShowMapCursor() {
   // The cursor of the 2D map shown on the terrain.
-  if (!MapView || !FHeightSource) return;
-  const double lat = HalvorixRecord.CursorPosition[0], lon = HalvorixRecord.CursorPosition[1];
+  if (!MapView || !ctx_.HeightSource) return;
+  const double lat = ctx_.Settings->CursorPosition[0], lon = ctx_.Settings->CursorPosition[1];
   if (lat == 0 || lon == 0) return;
   float cx = 0, cy = 0;
-  FHeightSource->LatLongToCell(lat, lon, cx, cy);
-  const float x = -cx * TerrainRenderer1->scale().x(), z = cy * TerrainRenderer1->scale().y();
-  const float f = BoatNet->CameraScaleFactor();
-  const float terrain = TerrainRenderer1->InterpolatedHeight(QVector3D(x, 0, z));
-  const float lift = (FrameLoop->TerrainDepthAt(QVector3D(x, terrain, z)) < -300 ? 5.0f : 3.0f) * f * MapViewCursor->height * 2;
-  MapViewCursor->setPosition(x, terrain + lift, z);
-  MapViewCursor->setScale(f);
-  MapViewCursor->visible = true;
-  HalvorixRecord.CursorPosition[0] = HalvorixRecord.CursorPosition[1] = 0;
+  ctx_.HeightSource->LatLongToCell(lat, lon, cx, cy);
+  const float x = -cx * ctx_.Parts.TerrainRenderer1->scale().x(), z = cy * ctx_.Parts.TerrainRenderer1->scale().y();
+  const float f = needs_.CameraScaleFactor();
+  sg::Sprite* cursor = needs_.MapCursorSprite();
+  if (!cursor) return;
+  const float terrain = ctx_.Parts.TerrainRenderer1->InterpolatedHeight(QVector3D(x, 0, z));
+  const float lift = (needs_.TerrainDepthAt(QVector3D(x, terrain, z)) < -300 ? 5.0f : 3.0f) * f * cursor->height * 2;
+  cursor->setPosition(x, terrain + lift, z);
+  cursor->setScale(f);
+  cursor->visible = true;
+  ctx_.Settings->CursorPosition[0] = ctx_.Settings->CursorPosition[1] = 0;
 }
 
 // ---- map layers --------------------------------------------------------------------------
 
 // ---- cross-section ----------------------------------------------------------------------
 
-bool TView3Dfrm::CrossSectionVisible() const { return pnlXSection && pnlXSection->isVisible(); }
+bool TViewModesArea::CrossSectionVisible() const { return pnlXSection && pnlXSection->isVisible(); }
 
-void TView3Dfrm::btnXSectionClick() {
+void TViewModesArea::btnXSectionClick() {
   switch (FXSectionState) {
     case 0: {
       if (!FXSectionShownOnce) {
         FXSectionShownOnce = true;
-        Xsection1->HeightSource = FHeightSource.get();
+        Xsection1->HeightSource = ctx_.HeightSource;
         FeedCrossSection();
       }
       btnXSection->setChecked(true);
@@ -769,7 +802,7 @@ void TView3Dfrm::btnXSectionClick() {
       Xsection1->AutoRange = chkXAuto->isChecked();
       Splitter1->show();
       pnlXSection->show();
-      Xsection1->SetCellSize(HalvorixRecord.HeightSourceResolution);
+      Xsection1->SetCellSize(ctx_.Settings->HeightSourceResolution);
       Xsection1->SetExpanded(false);
       TrackBar1->setVisible(!chkXAuto->isChecked());
       Splitter1Moved();
@@ -801,116 +834,117 @@ void TView3Dfrm::btnXSectionClick() {
   }
 }
 
-void TView3Dfrm::CrossSectionTypeChange(QObject* sender) {
+void TViewModesArea::CrossSectionTypeChange(QObject* sender) {
   if (sender == cbxCrossSectionType)
     Xsection1->SetLineMode(cbxCrossSectionType->currentIndex() == 1);
   else if (sender == chkCrossSectionType)
     Xsection1->SetLineMode(chkCrossSectionType->isChecked());
 }
 
-void TView3Dfrm::chkXAutoClick() {
+void TViewModesArea::chkXAutoClick() {
   Xsection1->AutoRange = chkXAuto->isChecked();
   TrackBar1->setVisible(!chkXAuto->isChecked() && CrossSectionVisible());
   Xsection1->Rebuild();
 }
 
-void TView3Dfrm::TrackBar1Change() {
+void TViewModesArea::TrackBar1Change() {
   Xsection1->SetVerticalRangeMax(TrackBar1->maximum());
   Xsection1->SetVerticalRange(TrackBar1->value());
   Xsection1->Rebuild();
   Xsection1->update();
-  if (!isMinimized() && GLSceneViewer1->isEnabled()) GLSceneViewer1->setFocus();
+  if (!ctx_.Window->isMinimized() && ctx_.Viewer->isEnabled()) ctx_.Viewer->setFocus();
 }
 
-void TView3Dfrm::Splitter1Moved() {
+void TViewModesArea::Splitter1Moved() {
   // The trackbar runs beside the strip over its whole height (the strip's
   // layout keeps it there); the section is drawn again at its new size.
   Xsection1->update();
 }
 
-void TView3Dfrm::FeedCrossSection() {
-  if (!Xsection1 || !FHeightSource) return;
-  const QPointF net(std::round(-NetCube->position().x()), std::round(NetCube->position().z()));
-  const QPointF boat(std::round(-BoatCube->position().x()), std::round(BoatCube->position().z()));
-  Xsection1->SetShowNet(FNetInUse);
-  Xsection1->SetPositions(net, boat, FBoatHeading,
-                          float(FrameLoop->SceneHeightToDepth(NetCube->position().y()) * HalvorixRecord.HeightScale));
+void TViewModesArea::FeedCrossSection() {
+  if (!Xsection1 || !ctx_.HeightSource) return;
+  const QPointF net(std::round(-ctx_.Parts.NetCube->position().x()), std::round(ctx_.Parts.NetCube->position().z()));
+  const QPointF boat(std::round(-ctx_.Parts.BoatCube->position().x()), std::round(ctx_.Parts.BoatCube->position().z()));
+  Xsection1->SetShowNet(ctx_.State.FNetInUse);
+  Xsection1->SetPositions(net, boat, ctx_.State.FBoatHeading,
+                          float(needs_.SceneHeightToDepth(ctx_.Parts.NetCube->position().y()) *
+                                ctx_.Settings->HeightScale));
 }
 
 // ---- picture-in-picture -------------------------------------------------------------------
 
-int TView3Dfrm::ViewerWidth() const { return GLSceneViewer1->width(); }
-int TView3Dfrm::ViewerHeight() const { return GLSceneViewer1->height(); }
+int TViewModesArea::ViewerWidth() const { return ctx_.Viewer->width(); }
+int TViewModesArea::ViewerHeight() const { return ctx_.Viewer->height(); }
 
-void TView3Dfrm::PlacePinP(int size, int centreX, int centreY) {
+void TViewModesArea::PlacePinP(int size, int centreX, int centreY) {
   hudPinP->width = hudPinP->height = float(size);
   hudPinP->x = float(centreX);
   hudPinP->y = float(centreY);
-  GLSceneViewer1->update();
+  ctx_.Viewer->update();
 }
 
-void TView3Dfrm::ShowPinP(bool on) {
-  HalvorixRecord.PinPDisplay = on;
-  if (on) HalvorixRecord.PinPCounter = HalvorixRecord.PinPFrameRate;  // a fresh picture at once
+void TViewModesArea::ShowPinP(bool on) {
+  ctx_.Settings->PinPDisplay = on;
+  if (on) ctx_.Settings->PinPCounter = ctx_.Settings->PinPFrameRate;  // a fresh picture at once
   FPinPDrawnKey = 0;
   hudPinP->visible = on && FPinPHooked;
-  GLSceneViewer1->update();
+  ctx_.Viewer->update();
 }
 
-void TView3Dfrm::SetPinPViewerCamera(int insetNumber) {
-  FPinPCamera = Cameras->CameraByPinPNumber(insetNumber);
-  HalvorixRecord.PinPCounter = HalvorixRecord.PinPFrameRate;
-  GLSceneViewer1->update();
+void TViewModesArea::SetPinPViewerCamera(int insetNumber) {
+  FPinPCamera = needs_.CameraByPinPNumber(insetNumber);
+  ctx_.Settings->PinPCounter = ctx_.Settings->PinPFrameRate;
+  ctx_.Viewer->update();
 }
 
-void TView3Dfrm::tmrPinPTimer() {
+void TViewModesArea::tmrPinPTimer() {
   tmrPinP->stop();
   if (QCoreApplication::closingDown()) return;
-  if (FrameLoop->CurrentCamera() != GLCameraRoam && Lat_1->isVisible() && Lat_1->isEnabled()) Lat_1->setFocus();
-  HalvorixRecord.PinPDisplay = ReadUserBool("PinPDisplay", false, true);
-  if (HalvorixRecord.PinPDisplay) {
-    HalvorixRecord.PinPCounter = 0;
+  needs_.FocusPositionFields();
+  ctx_.Settings->PinPDisplay = ReadUserBool("PinPDisplay", false, true);
+  if (ctx_.Settings->PinPDisplay) {
+    ctx_.Settings->PinPCounter = 0;
     FPinPDrawnKey = 0;
-    const int s = HalvorixRecord.PinPSize;
-    if (HalvorixRecord.PinPOnRight)
+    const int s = ctx_.Settings->PinPSize;
+    if (ctx_.Settings->PinPOnRight)
       PlacePinP(s, ViewerWidth() - s / 2, ViewerHeight() - s / 2);
     else
       PlacePinP(s, s / 2, s / 2);
-    FPinPCamera = Cameras->CameraByPinPNumber(HalvorixRecord.PinPCam);
+    FPinPCamera = needs_.CameraByPinPNumber(ctx_.Settings->PinPCam);
   }
 }
 
-bool TView3Dfrm::InsidePinP(int size, float centreX, float centreY, const QPoint& p) {
+bool TViewModesArea::InsidePinP(int size, float centreX, float centreY, const QPoint& p) {
   const int cx = int(std::trunc(centreX)), cy = int(std::trunc(centreY));
   const int half = size / 2;
   return p.x() > cx - half && p.x() < cx + half && p.y() > cy - half && p.y() < cy + half;
 }
 
-void TView3Dfrm::PinPDblClick(const QPoint& cursor) {
+void TViewModesArea::PinPDblClick(const QPoint& cursor) {
   // A double click on a picked mark opens its panel (the mouse's handler).
-  if (Input->FMarkPicked) return;
+  if (needs_.MarkPicked()) return;
   if (!hudPinP->visible || !FPinPCamera) return;
-  if (!InsidePinP(HalvorixRecord.PinPSize, hudPinP->x, hudPinP->y, cursor)) return;
-  sg::Camera* main = GLSceneViewer1->camera;
-  GLSceneViewer1->camera = FPinPCamera;
+  if (!InsidePinP(ctx_.Settings->PinPSize, hudPinP->x, hudPinP->y, cursor)) return;
+  sg::Camera* main = ctx_.Viewer->camera;
+  ctx_.Viewer->camera = FPinPCamera;
   FPinPCamera = main;
-  HalvorixRecord.PinPCounter = HalvorixRecord.PinPFrameRate;
-  FCameraChanged = true;
-  GLSceneViewer1->update();
+  ctx_.Settings->PinPCounter = ctx_.Settings->PinPFrameRate;
+  ctx_.State.FCameraChanged = true;
+  ctx_.Viewer->update();
 }
 
-void TView3Dfrm::RefreshPinP() {
-  if (!FPinPHooked || !HalvorixRecord.PinPDisplay || !GLMemoryViewer1 || !FPinPCamera) return;
+void TViewModesArea::RefreshPinP() {
+  if (!FPinPHooked || !ctx_.Settings->PinPDisplay || !GLMemoryViewer1 || !FPinPCamera) return;
   const bool catchUp = std::exchange(FPinPCatchUp, false);
-  if (++HalvorixRecord.PinPCounter < HalvorixRecord.PinPFrameRate && !catchUp) return;
-  if (!GLSceneViewer1->forceEveryPass && PinPKey() == FPinPDrawnKey) {
+  if (++ctx_.Settings->PinPCounter < ctx_.Settings->PinPFrameRate && !catchUp) return;
+  if (!ctx_.Viewer->forceEveryPass && PinPKey() == FPinPDrawnKey) {
     // Drawn on change: the inset already shows this scene.
-    HalvorixRecord.PinPCounter = HalvorixRecord.PinPFrameRate;
+    ctx_.Settings->PinPCounter = ctx_.Settings->PinPFrameRate;
     return;
   }
   // The inset shows the scene without the screen's overlays.
   std::vector<sg::SceneObject*> hidden;
-  sg::SceneObject& root = Scene->root();
+  sg::SceneObject& root = ctx_.Scene->root();
   for (int i = 0; i < root.childCount(); ++i) {
     sg::SceneObject* o = root.child(i);
     if (o->visible && o->isHud()) {
@@ -922,21 +956,22 @@ void TView3Dfrm::RefreshPinP() {
   // Drawn at the size the square shows: the camera's view does not widen
   // with more pixels, and a larger picture only costs its drawing and
   // upload every refresh.
-  const int shown = std::max(16, int(HalvorixRecord.PinPSize));
+  const int shown = std::max(16, int(ctx_.Settings->PinPSize));
   if (GLMemoryViewer1->size() != QSize(shown, shown)) {
     auto resized = std::make_unique<sg::MemoryViewer>(shown, shown, 0);
     if (resized->isValid()) GLMemoryViewer1 = std::move(resized);
   }
-  TerrainRenderer1->SecondView = true;
+  scene::TGLTerrainRenderer* terrain = ctx_.Parts.TerrainRenderer1;
+  if (terrain) terrain->SecondView = true;
   try {
-    picture = GLMemoryViewer1->render(*Scene, *FPinPCamera);
+    picture = GLMemoryViewer1->render(*ctx_.Scene, *FPinPCamera);
   } catch (const std::exception& e) {
     FPinPError = e.what();
   }
-  TerrainRenderer1->SecondView = false;
+  if (terrain) terrain->SecondView = false;
   for (sg::SceneObject* o : hidden) o->visible = true;
   // The viewer's own framebuffer is bound again for the rest of its paint.
-  GLSceneViewer1->makeCurrent();
+  ctx_.Viewer->makeCurrent();
   if (picture.isNull()) {
     // No more refreshes this run.
     FPinPHooked = false;
@@ -945,12 +980,12 @@ void TView3Dfrm::RefreshPinP() {
     WriteBootLog("Picture in picture stopped: " + FPinPError, true);
     return;
   }
-  if (sg::LibMaterial* m = GLMaterialLibrary1->find("view2")) {
+  if (sg::LibMaterial* m = ctx_.Materials->find("view2")) {
     GLMemoryViewer1->copyToTexture(m->texture());
     m->texture().enabled = true;
   }
-  hudPinP->visible = HalvorixRecord.PinPDisplay != 0;
-  HalvorixRecord.PinPCounter = 0;
+  hudPinP->visible = ctx_.Settings->PinPDisplay != 0;
+  ctx_.Settings->PinPCounter = 0;
   ++FPinPRefreshes;
   // The new picture itself is no change of what the inset shows.
   FPinPDrawnKey = PinPKey();
@@ -958,32 +993,27 @@ void TView3Dfrm::RefreshPinP() {
 
 // ---- render hooks ------------------------------------------------------------------------
 
-void TView3Dfrm::GLSceneViewer1BeforeRender() {
+void TViewModesArea::GLSceneViewer1BeforeRender() {
   if (!FBeforeFirstRenderDone) {
     FBeforeFirstRenderDone = true;
-    if (FAutoRangePending) {
-      FAutoRangePending = false;
-      if (Palettes->btnAuto) Palettes->btnAuto->click();
-    } else {
-      Palettes->PaletteFirstRender();
-    }
+    needs_.PaletteBeforeFirstRender(std::exchange(FAutoRangePending, false));
     WriteBootLog("Before first render end", true);
   }
   PrepareOverlays();
 }
 
-void TView3Dfrm::PrepareOverlays() {
+void TViewModesArea::PrepareOverlays() {
   // The overlays go over everything else, whatever was added since.
-  sg::SceneObject& root = Scene->root();
+  sg::SceneObject& root = ctx_.Scene->root();
   for (sg::SceneObject* o : {static_cast<sg::SceneObject*>(hudDisplayInfo), dcCompass,
                              static_cast<sg::SceneObject*>(hudPinP)})
     if (o->index() != root.childCount() - 1) o->moveTo(root.childCount());
   SyncInfoPanel();
 }
 
-uint64_t TView3Dfrm::PinPKey() const {
+uint64_t TViewModesArea::PinPKey() const {
   sg::StateHash h;
-  h.add(Scene->fingerprint());
+  h.add(ctx_.Scene->fingerprint());
   h.add(static_cast<const void*>(FPinPCamera));
   if (FPinPCamera) {
     h.add(FPinPCamera->absolutePosition());
@@ -991,11 +1021,11 @@ uint64_t TView3Dfrm::PinPKey() const {
     h.add(FPinPCamera->absoluteUp());
     if (FPinPCamera->target) h.add(FPinPCamera->target->absolutePosition());
   }
-  h.add(int(HalvorixRecord.PinPSize));
+  h.add(int(ctx_.Settings->PinPSize));
   return h.value();
 }
 
-void TView3Dfrm::GLSceneViewer1AfterRender() {
+void TViewModesArea::GLSceneViewer1AfterRender() {
   // Translucent objects leave the picture's alpha below 1, and the window
   // would compose those pixels wrongly: the finished view is made opaque.
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
@@ -1004,22 +1034,22 @@ void TView3Dfrm::GLSceneViewer1AfterRender() {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   if (!FFirstRenderDone) {
     FFirstRenderDone = true;
-    hudInfo->colour.setW(1);
+    ctx_.Parts.hudInfo->colour.setW(1);
     std::string text = AppClass.Title;
-    if (!Supervision->RecordDataOn()) text += ". Record Data is Off";
-    hudInfo->text = QString::fromStdString(text);
-    if (HalvorixRecord.DisplayIntro) tmrTasks->start();
+    if (!needs_.RecordingData()) text += ". Record Data is Off";
+    ctx_.Parts.hudInfo->text = QString::fromStdString(text);
+    if (ctx_.Settings->DisplayIntro) needs_.StartIntro();
     // A hidden sea starts its next flash opaque; the surface always blends,
     // also where its picture is missing, so it can fade out again.
-    if (!SeaPlane->visible)
-      if (sg::LibMaterial* sea = GLMaterialLibrary1->find("seatex")) {
+    if (!ctx_.Parts.SeaPlane->visible)
+      if (sg::LibMaterial* sea = ctx_.Materials->find("seatex")) {
         sea->material.diffuse[3] = 1;
         sea->material.blending = sg::BlendingMode::Transparency;
       }
     if (!GLMemoryViewer1 || !GLMemoryViewer1->isValid()) {
       FPinPHooked = false;
       // Shown after the paint: no box opens inside drawing.
-      QTimer::singleShot(0, this, [] {
+      QTimer::singleShot(0, link_.get(), [] {
         ShowInformation("WGL_ARB_pbuffer not supported. Picture in Picture feature disabled.");
       });
     }
@@ -1029,19 +1059,21 @@ void TView3Dfrm::GLSceneViewer1AfterRender() {
   RefreshPinP();
 }
 
-void TView3Dfrm::FormResize() {
-  if (!GLSceneViewer1) return;
+void TViewModesArea::FormResize() {
+  if (!ctx_.Viewer) return;
   hudDisplayInfo->ScreenWidth = ViewerWidth();
   if (MapView) MapView->UpdateSecondPalette(0);
-  if (hudPinP->visible && HalvorixRecord.PinPOnRight) {
-    const int s = HalvorixRecord.PinPSize;
+  if (hudPinP->visible && ctx_.Settings->PinPOnRight) {
+    const int s = ctx_.Settings->PinPSize;
     hudPinP->x = float(ViewerWidth() - s / 2);
     hudPinP->y = float(ViewerHeight() - s / 2);
   }
   if (CrossSectionVisible()) Splitter1Moved();
 }
 
-void TView3Dfrm::CompassAngles(const QVector3D& v, float& pitch, float& roll) {
+bool TViewModesArea::CompassShown() const { return ctx_.Settings && ctx_.Settings->DisplayCompass != 0; }
+
+void TViewModesArea::CompassAngles(const QVector3D& v, float& pitch, float& roll) {
   // The tilt is the camera's angle from straight above, whichever way it
   // looks (taking only the north-south part of the view made the rose lie
   // face-on to a camera looking east or west).
@@ -1052,24 +1084,25 @@ void TView3Dfrm::CompassAngles(const QVector3D& v, float& pitch, float& roll) {
   roll = float(-r);
 }
 
-void TView3Dfrm::KeepBoatInView() {
+void TViewModesArea::KeepBoatInView() {
   if (!FKeepBoatInView) return;
   FKeepBoatInView = false;
-  sg::Camera* cam = FrameLoop->CurrentCamera();
-  if (!cam || cam != SkyCamera) return;
-  const float distance = SkyCamera->target ? SkyCamera->distanceTo(*SkyCamera->target) : 0;
+  sg::Camera* cam = ctx_.Viewer ? ctx_.Viewer->camera : nullptr;
+  if (!cam || cam != ctx_.Parts.SkyCamera) return;
+  sg::Camera* sky = ctx_.Parts.SkyCamera;
+  const float distance = sky->target ? sky->distanceTo(*sky->target) : 0;
   const float margin = distance > 60 ? 20.0f : distance > 40 ? 10.0f : 1.0f;
   // The side planes of the view's frustum; the boat must lie at least the
   // margin inside each of them.
-  const QMatrix4x4 m = cam->projectionMatrix(GLSceneViewer1->size()) * cam->viewMatrix();
+  const QMatrix4x4 m = cam->projectionMatrix(ctx_.Viewer->size()) * cam->viewMatrix();
   const QVector4D r0 = m.row(0), r1 = m.row(1), r3 = m.row(3);
-  const QVector3D p = BoatCube->absolutePosition();
+  const QVector3D p = ctx_.Parts.BoatCube->absolutePosition();
   for (const QVector4D& plane : {r3 + r0, r3 - r0, r3 + r1, r3 - r1}) {
     const float len = plane.toVector3D().length();
     if (len == 0) continue;
     const float d = (QVector3D::dotProduct(plane.toVector3D(), p) + plane.w()) / len;
     if (d < margin) {
-      SkyCube->setPosition(BoatCube->position());
+      ctx_.Parts.SkyCube->setPosition(ctx_.Parts.BoatCube->position());
       return;
     }
   }
@@ -1077,74 +1110,68 @@ void TView3Dfrm::KeepBoatInView() {
 
 // ---- debug menu, re-grid size, frame rate ------------------------------------------------
 
-void TView3Dfrm::RegridSizeClick(int size) {
+void TViewModesArea::RegridSizeClick(int size) {
   static constexpr int kDivisor[3] = {64, 32, 16};
-  HalvorixRecord.RegridSize = int16_t(size);
+  ctx_.Settings->RegridSize = int16_t(size);
   for (int i = 0; i < 3; ++i) mnuRegridSize[size_t(i)]->setChecked(i == size);
-  if (FHeightSource) {
-    const double span = FHeightSource->BuildEast - FHeightSource->BuildWest;
-    HalvorixRecord.RegridStep = float(span / kDivisor[std::clamp(size, 0, 2)]);
+  if (ctx_.HeightSource) {
+    const double span = ctx_.HeightSource->BuildEast - ctx_.HeightSource->BuildWest;
+    ctx_.Settings->RegridStep = float(span / kDivisor[std::clamp(size, 0, 2)]);
   }
 }
 
-void TView3Dfrm::FPSTest1Click() {
+void TViewModesArea::FPSTest1Click() {
   FAvgFps = 0;
-  Cameras->actResetCamExecute();
-  FFpsFrames = GLSceneViewer1->framesRendered();
+  needs_.ResetCamera();
+  FFpsFrames = ctx_.Viewer->framesRendered();
   FFpsClock = FpsClock();
   SpeedTimer->start();
-  FInfoRows["Debug Msg"].Shown = true;
+  needs_.ShowInfoRow("Debug Msg", true);
   tmrTest->start();
 }
 
-float TView3Dfrm::NextAverageFps(float average, float fps) { return average == 0 ? fps : (fps + average) / 2; }
+float TViewModesArea::NextAverageFps(float average, float fps) { return average == 0 ? fps : (fps + average) / 2; }
 
-void TView3Dfrm::SpeedTimerTimer() {
+void TViewModesArea::SpeedTimerTimer() {
   const double now = FpsClock();
-  const long long frames = GLSceneViewer1->framesRendered();
+  const long long frames = ctx_.Viewer->framesRendered();
   const double elapsed = now - FFpsClock;
   if (elapsed <= 0) return;
   const float fps = elapsed > 0 ? float(double(frames - FFpsFrames) / elapsed) : 0;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.1f FPS - %lld", double(fps), GLSceneViewer1->lastStats().triangles);
-  Ctx.Info.SetInfoRow("Debug Msg", buf);
+  std::snprintf(buf, sizeof buf, "%.1f FPS - %lld", double(fps), ctx_.Viewer->lastStats().triangles);
+  needs_.SetInfoRow("Debug Msg", buf);
   if (tmrTest->isActive()) FAvgFps = NextAverageFps(FAvgFps, fps);
   // The count starts again.
   FFpsFrames = frames;
   FFpsClock = now;
 }
 
-void TView3Dfrm::tmrTestTimer() {
+void TViewModesArea::tmrTestTimer() {
   tmrTest->stop();
   ShowInformation("Avg FPS: " + FormatFloat("0.0", FAvgFps));
 }
 
 // ---- the information panel ---------------------------------------------------------------
 
-void TView3Dfrm::SyncInfoPanel() {
+void TViewModesArea::SyncInfoPanel() {
   if (!hudDisplayInfo) return;
   // The size chosen in the profile or the options dialog.
-  if (FInfoPanelSize != FInfoPanelApplied) {
-    scene::SetInfoPanelSize(*hudDisplayInfo, FInfoPanelSize, width(), wbfTitle.get(), wbfText.get());
-    FInfoPanelApplied = FInfoPanelSize;
+  if (ctx_.State.FInfoPanelSize != FInfoPanelApplied) {
+    scene::SetInfoPanelSize(*hudDisplayInfo, ctx_.State.FInfoPanelSize, ctx_.Window->width(), wbfTitle.get(), wbfText.get());
+    FInfoPanelApplied = ctx_.State.FInfoPanelSize;
   }
   // Run at every pass: the table's entries are found once (they are never
   // removed) and a text is converted only when it changed.
   for (int i = 0; i < scene::TGLKVXMenu::kRows; ++i) {
     scene::THalvorixHud& row = hudDisplayInfo->Rows[i];
     TInfoPanelLink& link = FInfoPanelLinks[size_t(i)];
-    if (!link.Row) {
-      auto it = FInfoRows.find(kInfoRowNames[i]);
-      if (it != FInfoRows.end()) link.Row = &it->second;
-    }
-    if (!link.Caption) {
-      auto c = FInfoCaptions.find(kInfoRowNames[i]);
-      if (c != FInfoCaptions.end()) link.Caption = &c->second;
-    }
-    if (link.Row) {
-      row.Visible = link.Row->Shown;
-      if (link.Row->Text != link.Value) {
-        link.Value = link.Row->Text;
+    if (!link.Shown) std::tie(link.Shown, link.Text) = needs_.InfoRow(kInfoRowNames[i]);
+    if (!link.Caption) link.Caption = needs_.InfoCaption(kInfoRowNames[i]);
+    if (link.Shown && link.Text) {
+      row.Visible = *link.Shown;
+      if (*link.Text != link.Value) {
+        link.Value = *link.Text;
         link.ValueText = QString::fromStdString(link.Value);
       }
       if (row.Value != link.ValueText) row.Value = link.ValueText;
@@ -1159,13 +1186,14 @@ void TView3Dfrm::SyncInfoPanel() {
   }
 }
 
-void TView3Dfrm::mnuInfoPanelClick() {
-  scene::RunInfoPanelOptions(*hudDisplayInfo, HalvorixRecord.UseUTM != 0, width(), wbfTitle.get(), wbfText.get(),
-                             this);
-  FInfoPanelSize = int(ReadUserInt("DisplayInfoPanelSize", 1, true));
-  FInfoPanelApplied = FInfoPanelSize;
-  for (int i = 0; i < scene::TGLKVXMenu::kRows; ++i) FInfoRows[kInfoRowNames[i]].Shown = hudDisplayInfo->Rows[i].Visible;
-  GLSceneViewer1->update();
+void TViewModesArea::mnuInfoPanelClick() {
+  scene::RunInfoPanelOptions(*hudDisplayInfo, ctx_.Settings->UseUTM != 0, ctx_.Window->width(), wbfTitle.get(),
+                             wbfText.get(), ctx_.Window);
+  ctx_.State.FInfoPanelSize = int(ReadUserInt("DisplayInfoPanelSize", 1, true));
+  FInfoPanelApplied = ctx_.State.FInfoPanelSize;
+  for (int i = 0; i < scene::TGLKVXMenu::kRows; ++i)
+    needs_.ShowInfoRow(kInfoRowNames[i], hudDisplayInfo->Rows[i].Visible);
+  ctx_.Viewer->update();
 }
 
 }  // namespace hx::chart

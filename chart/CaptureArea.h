@@ -1,0 +1,81 @@
+#pragma once
+// The chart window's capture: "Take Screen Shot" (the window's own picture
+// with its 3D view, as JPEG), the AVI movies of the 3D view at 5 .. 30
+// frames a second ("Record AVI movie file", "Camera Record", "E" to stop).
+//
+// It owns the record timer, the menu items, the movie writer and the
+// recording state; the window and the 3D view come from the context, and
+// what it asks of the rest of the window goes through TNeeds.
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "chart/ChartContext.h"
+
+class QAction;
+class QImage;
+class QMenu;
+class QString;
+class QTimer;
+
+namespace hx {
+class TAviWriter;
+}
+
+namespace hx::chart {
+
+class TCaptureArea {
+ public:
+  // What the capture asks of the rest of the window.
+  class TNeeds {
+   public:
+    virtual ~TNeeds() = default;
+    // The menu bar's top menu of that caption (made when missing); the
+    // capture items go on "Display".
+    virtual QMenu* TopMenu(const QString& caption) = 0;
+  };
+
+  // Makes the record timer (a child of the context's window).
+  TCaptureArea(TChartContext& ctx, TNeeds& needs);
+  ~TCaptureArea();
+  TCaptureArea(const TCaptureArea&) = delete;
+  TCaptureArea& operator=(const TCaptureArea&) = delete;
+
+  // The window's picture: the 3D view with the window around it.
+  QImage WindowImage();
+  // Writes the window's picture as JPEG; false with the reason.
+  bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
+  // "Take Screen Shot": asks for the file, then saves.
+  void mnuScreenShotClick();
+  // "Record AVI movie file" items: 5, 10, 15, 20 or 30 frames a second into
+  // DataPath + "/HalvorixMov.avi".
+  void N5FPS1Click(int fps);
+  void StopRecording(bool tellUser);
+  void tmrRecordTimer();
+  // "Camera Record": starts at the last rate, or stops with its message.
+  void CameraRecord1Click(bool checked);
+  // The capture items on the window's menus (creation).
+  void BuildCaptureMenus();
+  std::string MoviePath() const;
+
+  QTimer* tmrRecord = nullptr;
+  QAction* mnuScreenShot = nullptr;
+  QAction* CameraRecord1 = nullptr;
+  bool FRecording = false;
+  std::unique_ptr<TAviWriter> FMovie;
+  int FRecordFps = 10;  // the last rate chosen; "Camera Record" records at it
+  // The file "Take Screen Shot" saves to, from the proposed name; empty when
+  // cancelled (tests replace it).
+  std::function<std::string(const std::string& proposed)> ChooseScreenshotFile;
+
+ private:
+  TChartContext& ctx_;
+  TNeeds& needs_;
+  // The receiver of the timer's and menu items' signals and the parent of
+  // the "E" key filter: the connections end with the area.
+  QObject guard_;
+};
+
+}  // namespace hx::chart

@@ -1,0 +1,406 @@
+// The view modes area on its own, under a real X display: built with a
+// context and a recording of what it asks of the rest of the window, in a
+// plain window laid out as the chart's (left tool bar, left panel, 3D view in
+// one row), with a real scene and viewer and no chart window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/ViewModesArea.h"
+#include "controls/testsupport/ScriptedPrompts.h"
+#include "foundation/Records.h"
+#include "mapedit/MapFrm.h"
+#include "mapedit/tests/BlankChart.h"
+#include "platform/testsupport/TempPrefix.h"
+#include "scene/GLKVXMenu.h"
+#include "scene/GLTerrainRenderer.h"
+#include "scene/Xsection.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/Material.h"
+#include "scenegraph/Scene.h"
+#include "scenegraph/Shapes.h"
+#include "scenegraph/Text.h"
+#include "scenegraph/Viewer.h"
+#include "store/BitmapHDS.h"
+
+using namespace hx;
+using namespace hx::chart;
+
+namespace {
+
+void EnsureGLApp() {
+  static int argc = 1;
+  static char name[] = "chart_view_areas_gl_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) {
+    sg::setDefaultGLFormat();
+    new QApplication(argc, argv);
+  }
+}
+
+// What the area asked of the rest of the window, in order, and the row
+// table it reads.
+class RecordingNeeds : public TViewModesArea::TNeeds {
+ public:
+  std::vector<std::string> calls;
+  std::map<QString, QMenu*> menus;
+  std::map<std::string, std::pair<bool, std::string>> rows;
+  std::map<std::string, std::string> captions;
+  bool markPicked = false, recording = true;
+  std::vector<sg::Camera*> insetCameras;  // by number - 1
+  std::vector<std::pair<double, double>> mapPositions;
+
+  QMenu* TopMenu(const QString& caption) override {
+    QMenu*& m = menus[caption];
+    if (!m) m = owned_.emplace_back(std::make_unique<QMenu>(caption)).get();
+    return m;
+  }
+  bool ContoursShown() override { return false; }
+  bool NightScheme() override { return false; }
+  bool DepthView() override { return true; }
+  int32_t SeabedClassColour(int32_t) override { return 0; }
+  int32_t SeabedColourAt(int32_t, int32_t) override { return 0; }
+  void PaletteBeforeFirstRender(bool autoRange) override {
+    calls.push_back(autoRange ? "auto range" : "palette first render");
+  }
+  void RefreshTerrainTexture() override { calls.push_back("terrain texture"); }
+  void RefreshSeabedClassTexture() override { calls.push_back("seabed texture"); }
+  void ShowLandLayerOnTerrain() override { calls.push_back("land layer"); }
+  void RenderSeabedClassMapLayer() override { calls.push_back("seabed map layer"); }
+  double TerrainDepthAt(const QVector3D&) override { return -50; }
+  void ShowMapPosition(int, double latitude, double longitude) override {
+    mapPositions.emplace_back(latitude, longitude);
+  }
+  double SceneHeightToDepth(double height) override { return height; }
+  sg::Camera* CameraByPinPNumber(int number) override {
+    return number >= 1 && number <= int(insetCameras.size()) ? insetCameras[size_t(number - 1)] : nullptr;
+  }
+  void ResetCamera() override { calls.push_back("reset camera"); }
+  float CameraScaleFactor() override { return 1; }
+  void FocusPositionFields() override { calls.push_back("focus fields"); }
+  sg::Sprite* MapCursorSprite() override { return nullptr; }
+  bool MarkPicked() override { return markPicked; }
+  bool RecordingData() override { return recording; }
+  void StartIntro() override { calls.push_back("intro"); }
+  std::pair<const bool*, const std::string*> InfoRow(const std::string& row) override {
+    auto it = rows.find(row);
+    if (it == rows.end()) return {nullptr, nullptr};
+    return {&it->second.first, &it->second.second};
+  }
+  const std::string* InfoCaption(const std::string& row) override {
+    auto it = captions.find(row);
+    return it == captions.end() ? nullptr : &it->second;
+  }
+  void SetInfoRow(const std::string& row, const std::string& text) override { rows[row].second = text; }
+  void ShowInfoRow(const std::string& row, bool shown) override { rows[row].first = shown; }
+
+  int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
+
+ private:
+  std::vector<std::unique_ptr<QMenu>> owned_;
+};
+
+class ViewModesArea : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetRecords();
+    ConfigRecord.DataPath = prefix.path();
+    previousPrompts = SetPrompts(&prompts);
+    settings.PinPSize = 256;
+    settings.PinPFrameRate = 4;
+    settings.HeightSourceResolution = 10;
+    // The window's row: left tool bar, left panel, 3D view.
+    window.resize(1000, 700);
+    auto* outer = new QVBoxLayout(&window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
+    toolbar = new QWidget(&window);
+    toolbar->setFixedWidth(140);
+    left = new QWidget(&window);
+    left->setFixedWidth(300);
+    left->hide();
+    viewer = new sg::SceneViewer(&window);
+    row->addWidget(toolbar);
+    row->addWidget(left);
+    row->addWidget(viewer, 1);
+    outer->addLayout(row, 1);
+    materials.add("view2");
+    materials.add("seatex");
+    scene.materials = &materials;
+    sg::SceneObject& root = scene.root();
+    mainCamera = root.addNew<sg::Camera>("main");
+    mainCamera->setPosition(0, 50, -50);
+    insetCamera = root.addNew<sg::Camera>("inset");
+    ctx.Parts.hudInfo = root.addNew<sg::HUDText>("hudInfo");
+    ctx.Parts.SeaPlane = root.addNew<sg::Plane>("SeaPlane");
+    ctx.Parts.TerrainRenderer1 = root.addNew<scene::TGLTerrainRenderer>("TerrainRenderer1");
+    ctx.Parts.BoatCube = root.addNew<sg::Dummy>("BoatCube");
+    viewer->scene = &scene;
+    viewer->camera = mainCamera;
+    needs.insetCameras = {insetCamera};
+    ctx.Window = &window;
+    ctx.Face = &chart;
+    ctx.Scene = &scene;
+    ctx.Viewer = viewer;
+    ctx.Materials = &materials;
+    ctx.Settings = &settings;
+    TViewPanels panels;
+    panels.LeftToolbar = toolbar;
+    panels.Left = left;
+    panels.StripChoicesTop = 300;
+    panels.Below = QRect(4, 200, 120, 24);
+    area = std::make_unique<TViewModesArea>(ctx, needs, panels);
+    // The inset's off-screen viewer, as the window makes it at creation.
+    area->GLMemoryViewer1 = std::make_unique<sg::MemoryViewer>(256, 256);
+    area->FPinPCamera = insetCamera;
+  }
+  void TearDown() override {
+    area.reset();
+    SetPrompts(previousPrompts);
+  }
+  void Show() {
+    window.show();
+    for (int i = 0; i < 50 && !area->FFirstRenderDone; ++i) {
+      viewer->update();
+      QApplication::processEvents();
+    }
+  }
+
+  bool app_ = (EnsureGLApp(), true);  // before the widgets below
+  hx::testing::TempPrefix prefix;
+  hx::testing::ScriptedPrompts prompts;
+  IPrompts* previousPrompts = nullptr;
+  hx::testing::BlankChart chart;
+  THalvorixRecord settings{};
+  sg::MaterialLibrary materials;
+  sg::Scene scene;
+  sg::Camera* mainCamera = nullptr;
+  sg::Camera* insetCamera = nullptr;
+  TKVTBitmapHDS heights{16};  // outlives the map the window frees
+  QWidget window;
+  QWidget* toolbar = nullptr;
+  QWidget* left = nullptr;
+  sg::SceneViewer* viewer = nullptr;
+  TChartContext ctx;
+  RecordingNeeds needs;
+  std::unique_ptr<TViewModesArea> area;
+};
+
+// The view goes into a column over the cross-section strip, the left panel
+// hangs in a column of its own, and the buttons and the strip's choices go
+// down the left tool bar under the control the window names.
+TEST_F(ViewModesArea, LaysTheViewOverTheStripAndItsButtonsDownTheToolBar) {
+  auto* row = qobject_cast<QBoxLayout*>(window.layout()->itemAt(0)->layout());
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->count(), 3);
+  EXPECT_EQ(row->itemAt(1)->widget(), area->pnlLeftColumn);
+  QWidget* column = row->itemAt(2)->widget();
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(column->objectName(), "pnlView");
+  EXPECT_EQ(viewer->parentWidget(), column);
+  EXPECT_EQ(area->pnlXSection->parentWidget(), column);
+  EXPECT_EQ(left->parentWidget(), area->pnlLeftColumn);
+  EXPECT_FALSE(area->pnlLeftColumn->isVisibleTo(&window));  // the left panel is hidden
+  int y = 200 + 24 - 1 + 6;
+  for (QToolButton* b : {area->btnSplit, area->btnMapView, area->btnXSection}) {
+    EXPECT_EQ(b->parentWidget(), toolbar);
+    EXPECT_EQ(b->geometry(), QRect(4, y, 120, 22)) << b->objectName().toStdString();
+    y += 24;
+  }
+  EXPECT_GT(area->chkXAuto->y(), area->btnXSection->geometry().bottom());
+  EXPECT_GT(area->cbxCrossSectionType->y(), area->chkCrossSectionType->y());
+  // The menus go on the window's menu bar through the needs.
+  ASSERT_TRUE(needs.menus.count("Display") && needs.menus.count("Tools") && needs.menus.count("Debug"));
+  EXPECT_TRUE(needs.menus["Display"]->actions().contains(area->mnuXSection));
+  EXPECT_TRUE(needs.menus["Tools"]->actions().contains(area->FPSTest1));
+}
+
+// "Split View" docks the map in the left panel (and moves a left inset to
+// the right); "Map View" floats it in its own window, made once; the map's
+// close comes back through the window's face.
+TEST_F(ViewModesArea, SplitDocksTheMapAndMapViewFloatsIt) {
+  // A small ready raster for the map to lay out over.
+  heights.WindowRight = heights.WindowTop = 15;
+  ctx.HeightSource = &heights;
+  Show();
+  area->PlacePinP(256, 128, 128);
+  area->ShowPinP(true);
+  ASSERT_TRUE(area->hudPinP->visible);
+
+  area->btnSplit->click();
+  ASSERT_NE(area->MapView, nullptr);
+  EXPECT_TRUE(area->SplitOn());
+  EXPECT_TRUE(area->MapView->Docked);
+  EXPECT_EQ(area->MapView->parentWidget(), left);
+  EXPECT_TRUE(left->isVisible());
+  EXPECT_TRUE(area->pnlLeftColumn->isVisible());
+  EXPECT_EQ(left->size(), QSize(300, 440));
+  EXPECT_EQ(area->btnSplit->toolTip(), "Hide Map View");
+  EXPECT_TRUE(area->FPinPMovedBySplit);
+  EXPECT_EQ(int(settings.PinPOnRight), 1);
+  EXPECT_EQ(area->hudPinP->x, viewer->width() - 128);
+
+  TMapFrm* made = area->MapView;
+  area->btnMapView->click();  // from split to floating
+  EXPECT_FALSE(area->SplitOn());
+  EXPECT_EQ(area->MapView, made);
+  EXPECT_FALSE(area->MapView->Docked);
+  EXPECT_TRUE(area->MapView->isWindow());
+  EXPECT_TRUE(area->MapView->isVisible());
+  EXPECT_TRUE(area->btnMapView->isChecked());
+  EXPECT_FALSE(left->isVisible());
+  EXPECT_FALSE(area->pnlLeftColumn->isVisible());
+  EXPECT_FALSE(area->FPinPMovedBySplit);
+  EXPECT_EQ(int(settings.PinPOnRight), 0);
+  EXPECT_EQ(area->hudPinP->x, 128);
+
+  // The map's close button: the floating map closes; its closing report
+  // (no position) raises the button and reaches the window's map handler.
+  area->ClickMapButton();
+  EXPECT_FALSE(area->MapView->isVisible());
+  area->MapUpdate(90, 0, 0);
+  EXPECT_FALSE(area->btnMapView->isChecked());
+  ASSERT_EQ(needs.mapPositions.size(), 1u);
+  area->MapUpdate(90, 57.5, 10.25);  // a picked position
+  ASSERT_EQ(needs.mapPositions.size(), 2u);
+  EXPECT_EQ(needs.mapPositions[1], std::make_pair(57.5, 10.25));
+}
+
+// The strip: hidden -> shown -> shown with roughness/hardness -> hidden, its
+// choices with it; "Auto" hides the range slider.
+TEST_F(ViewModesArea, CrossSectionCyclesThroughItsThreeStates) {
+  Show();
+  struct Step {
+    bool shown;
+    int state, image;
+  } steps[] = {{true, 1, 2}, {true, 2, 3}, {false, 0, 1}, {true, 1, 2}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.state);
+    area->btnXSection->click();
+    QApplication::processEvents();
+    EXPECT_EQ(area->FXSectionState, s.state);
+    EXPECT_EQ(area->CrossSectionVisible(), s.shown);
+    EXPECT_EQ(area->Splitter1->isVisible(), s.shown);
+    EXPECT_EQ(area->chkXAuto->isVisible(), s.shown);
+    EXPECT_EQ(area->chkCrossSectionType->isVisible(), s.shown);
+    EXPECT_FALSE(area->cbxCrossSectionType->isVisible());
+    EXPECT_EQ(area->btnXSection->isChecked(), s.shown);
+    EXPECT_EQ(area->btnXSection->property("ImageIndex").toInt(), s.image);
+  }
+  EXPECT_FALSE(area->TrackBar1->isVisible());
+  area->chkXAuto->click();
+  EXPECT_TRUE(area->TrackBar1->isVisible());
+  EXPECT_FALSE(area->Xsection1->AutoRange);
+}
+
+// While no map shows, every tenth sounding pushed refreshes the terrain's
+// texture (on cards with fewer than four texture units).
+TEST_F(ViewModesArea, SoundingsWithoutAMapRefreshTheTerrainEveryTenthPush) {
+  for (int units : {2, 4}) {
+    SCOPED_TRACE(units);
+    settings.TextureUnits = units;
+    needs.calls.clear();
+    area->FMapRefreshCounter = 0;
+    for (int i = 0; i < 25; ++i) area->MapSoundingPushed();
+    EXPECT_EQ(needs.Count("terrain texture"), units < 4 ? 2 : 0);
+    EXPECT_EQ(area->FMapRefreshCounter, 5);
+  }
+}
+
+// A double click strictly inside the shown inset swaps the main and inset
+// cameras; outside it, or on a picked mark, nothing changes.
+TEST_F(ViewModesArea, DoubleClickInsideTheInsetSwapsTheCameras) {
+  area->PlacePinP(256, 128, 128);
+  area->ShowPinP(true);
+  struct Click {
+    QPoint at;
+    bool marked;
+    bool swaps;
+  } clicks[] = {{{300, 300}, false, false}, {{256, 100}, false, false}, {{100, 100}, true, false},
+                {{100, 100}, false, true},  {{1, 255}, false, true}};
+  for (const Click& c : clicks) {
+    SCOPED_TRACE(std::to_string(c.at.x()) + "," + std::to_string(c.at.y()));
+    needs.markPicked = c.marked;
+    sg::Camera* main = viewer->camera;
+    sg::Camera* inset = area->FPinPCamera;
+    ctx.State.FCameraChanged = false;
+    area->PinPDblClick(c.at);
+    EXPECT_EQ(viewer->camera, c.swaps ? inset : main);
+    EXPECT_EQ(area->FPinPCamera, c.swaps ? main : inset);
+    EXPECT_EQ(ctx.State.FCameraChanged, c.swaps);
+  }
+  area->ShowPinP(false);
+  sg::Camera* main = viewer->camera;
+  area->PinPDblClick({100, 100});
+  EXPECT_EQ(viewer->camera, main);  // no inset shown
+}
+
+// The panel's rows come from the window's row table, found when they
+// appear, and change text only when the table's text changed.
+TEST_F(ViewModesArea, InformationPanelFollowsTheRowTable) {
+  needs.rows["Latitude"] = {true, "57 30.000 N"};
+  needs.captions["Latitude"] = "Northing";
+  area->SyncInfoPanel();
+  scene::TGLKVXMenu& panel = *area->hudDisplayInfo;
+  EXPECT_TRUE(panel.Rows[1].Visible);
+  EXPECT_EQ(panel.Rows[1].Value, "57 30.000 N");
+  EXPECT_EQ(panel.Rows[1].Caption, "Northing");
+  needs.rows["Latitude"].second = "57 31.000 N";
+  needs.rows["Tide"] = {false, "1.2 m"};  // a row that came later
+  area->SyncInfoPanel();
+  EXPECT_EQ(panel.Rows[1].Value, "57 31.000 N");
+  EXPECT_FALSE(panel.Rows[6].Visible);
+  EXPECT_EQ(panel.Rows[6].Value, "1.2 m");
+
+  // The frame-rate test resets the camera, shows its row and writes the rate.
+  double clock = 100;
+  area->FpsClock = [&] { return clock; };
+  area->FPSTest1Click();
+  EXPECT_EQ(needs.Count("reset camera"), 1);
+  EXPECT_TRUE(needs.rows["Debug Msg"].first);
+  EXPECT_TRUE(area->SpeedTimer->isActive());
+  clock += 2;
+  area->SpeedTimerTimer();
+  EXPECT_EQ(needs.rows["Debug Msg"].second.rfind("0.0 FPS - ", 0), 0u) << needs.rows["Debug Msg"].second;
+  area->SpeedTimer->stop();
+  area->tmrTest->stop();
+}
+
+// The first frame: the palettes' work before it, the view's title (with
+// "Record Data" off), the intro when asked for, the inset's timer.
+TEST_F(ViewModesArea, FirstFrameAsksThePalettesAndTitlesTheView) {
+  settings.DisplayIntro = 1;
+  needs.recording = false;
+  Show();
+  ASSERT_TRUE(area->FFirstRenderDone);
+  EXPECT_TRUE(area->FBeforeFirstRenderDone);
+  EXPECT_EQ(needs.Count("palette first render"), 1);
+  EXPECT_EQ(needs.Count("auto range"), 0);
+  EXPECT_EQ(needs.Count("intro"), 1);
+  EXPECT_EQ(ctx.Parts.hudInfo->text, QString::fromStdString(AppClass.Title) + ". Record Data is Off");
+  EXPECT_TRUE(area->tmrPinP->isActive());
+  // The overlays stay last in the tree, whatever is added after them.
+  scene.root().addNew<sg::Cube>("later");
+  area->PrepareOverlays();
+  const int n = scene.root().childCount();
+  EXPECT_EQ(scene.root().child(n - 1), area->hudPinP);
+  EXPECT_EQ(scene.root().child(n - 2), area->dcCompass);
+  EXPECT_EQ(scene.root().child(n - 3), area->hudDisplayInfo);
+}
+
+}  // namespace
