@@ -1,27 +1,17 @@
 #pragma once
-// The chart window: the full-window 3D chart of the seabed around the boat,
-// its tool bars, lamps, position fields and timers, and the frame loop that
-// feeds the boat's soundings into the terrain.
-//
-// The palettes, the cameras and navigation, the supervision, the settings
-// and profiles, and showing and closing are area classes of their own
-// (chart/PalettesArea.h, CamerasArea.h, SupervisionArea.h, SettingsArea.h,
-// ShowCloseArea.h) that the window makes and holds; what they share is the
-// context of chart/ChartContext.h. The rest of the class is still split over
-// several source files, one per area of the window (View3D.cpp creation and
-// data, View3D_Marks.cpp,
-// View3D_BoatNet.cpp, View3D_Input.cpp, View3D_Textures.cpp, ...). Each keeps its members in its own marked section
-// below; add new members to the section of the area that owns them.
-#include <QColor>
+// The chart window: the full-window 3D chart of the seabed around the boat.
+// The window is thin: one object per area of the window (chart/<Name>Area.h)
+// owns that area's controls, state and handlers, and the window makes them,
+// holds the controls and scene objects several share, and answers the
+// dialogs through IChartWindow with one-line forwards. What the areas share
+// is the context of chart/ChartContext.h; what each asks of the others is
+// its own TNeeds, answered in View3D_<Name>Links.cpp.
 #include <QImage>
-#include <QPointF>
-#include <QPointer>
 #include <QRect>
 #include <QVector3D>
 #include <QWidget>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -53,49 +43,21 @@
 
 class QAction;
 class QCheckBox;
-class QDoubleSpinBox;
 class QMenu;
-class QPushButton;
 class QComboBox;
-class QDialog;
 class QLabel;
-class QCursor;
-class QPoint;
 class QLineEdit;
 class QSpinBox;
 class QTimer;
-class QFrame;
-class QPainter;
-class QMenu;
-class QMenuBar;
-class QTableWidget;
-class QToolButton;
-class QSlider;
 
 namespace hx {
-class TAviWriter;
 class TKVTBitmapHDS;
 class TDepthPalette;
 class TQ7TDataModule;
-class TKVXLED;
 class IProgressWindow;
-class MessageWindow;
-class TMapFrm;
-class TfrmKelpak;
 class TNetFrm;
-class TdlgRHGrid;
-class TdlgTBMarks;
-class TdlgLinesMarks;
-class TfrmNetInfo;
-class TfrmMouseInfo;
-class TdlgLakes;
-class TdlgSealevel;
-class TQuillmarproFrm;
 namespace sg {
-class TexCombineShader;
-class LightSource;
 class SceneViewer;
-class MemoryViewer;
 class Cadencer;
 class Scene;
 class SceneObject;
@@ -106,34 +68,17 @@ class ArrowLine;
 class Plane;
 class MaterialLibrary;
 class HUDText;
-class HUDSprite;
 class Sprite;
 class BitmapFont;
-class FreeForm;
-class Lines;
-class Frustum;
-class Sphere;
-struct Ray;
 }  // namespace sg
 namespace scene {
 class TGLTerrainRenderer;
 class TMarksLines;
-class TTrackLines;
-class TXsection;
-class TGLKVXMenu;
 }  // namespace scene
 }  // namespace hx
 
 namespace hx::chart {
 
-class TDepthLegend;
-class TRHTrackMask;
-
-// One fix as the frame loop takes it from the ship record.
-struct TLiveFix {
-  bool NewFix = false;
-  TFixData Data;
-};
 
 class TView3Dfrm : public QWidget, public IChartWindow {
 
@@ -162,54 +107,34 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // Controls and scene objects (design names).
   sg::SceneViewer* GLSceneViewer1 = nullptr;
   sg::Cadencer* GLCadencer1 = nullptr;
-  QWidget* pnlTools = nullptr;
-  QWidget* pnlLeftToolbar = nullptr;
-  QWidget* pnlLeft = nullptr;
+  QWidget *pnlTools = nullptr, *pnlLeftToolbar = nullptr, *pnlLeft = nullptr;
   QCheckBox* chkFollow = nullptr;
-  QLineEdit* Lat_1 = nullptr;
-  QLineEdit* Lat_2 = nullptr;
+  QLineEdit *Lat_1 = nullptr, *Lat_2 = nullptr;
   QComboBox* cbxN = nullptr;
-  QLineEdit* Long_1 = nullptr;
-  QLineEdit* Long_2 = nullptr;
+  QLineEdit *Long_1 = nullptr, *Long_2 = nullptr;
   QComboBox* cbxE = nullptr;
-  QLineEdit* edtNorthing = nullptr;
-  QLineEdit* edtEasting = nullptr;
-  QComboBox* cboZone = nullptr;
-  QComboBox* cboNS = nullptr;
-  QComboBox* cbxMapResolution = nullptr;
-  QComboBox* cbxSavedSettings = nullptr;
+  QLineEdit *edtNorthing = nullptr, *edtEasting = nullptr;
+  QComboBox *cboZone = nullptr, *cboNS = nullptr, *cbxMapResolution = nullptr, *cbxSavedSettings = nullptr;
   QLabel* lblVersion = nullptr;
   QSpinBox* spnWireOut = nullptr;
-  QTimer* tmrSaveWireLenght = nullptr;
-  QTimer* tmrTasks = nullptr;
+  QTimer *tmrSaveWireLenght = nullptr, *tmrTasks = nullptr;
 
   std::unique_ptr<sg::Scene> Scene;
   std::unique_ptr<sg::MaterialLibrary> GLMaterialLibrary1;
   std::unique_ptr<sg::BitmapFont> GLWindowsBitmapFont2;
   scene::TGLTerrainRenderer*& TerrainRenderer1 = Ctx.Parts.TerrainRenderer1;
-  sg::Dummy*& SkyCube = Ctx.Parts.SkyCube;
-  sg::Dummy*& BoatCube = Ctx.Parts.BoatCube;
-  sg::Dummy*& NetCube = Ctx.Parts.NetCube;
-  sg::Dummy*& FishCameraCube = Ctx.Parts.FishCameraCube;
-  sg::Dummy*& DCFromBoat = Ctx.Parts.DCFromBoat;
-  sg::Dummy*& DCUnderBoat = Ctx.Parts.DCUnderBoat;
-  sg::Dummy*& DummyCube2 = Ctx.Parts.DummyCube2;
-  sg::Dummy*& DCRoam = Ctx.Parts.DCRoam;
+  sg::Dummy *&SkyCube = Ctx.Parts.SkyCube, *&BoatCube = Ctx.Parts.BoatCube, *&NetCube = Ctx.Parts.NetCube;
+  sg::Dummy *&FishCameraCube = Ctx.Parts.FishCameraCube, *&DCFromBoat = Ctx.Parts.DCFromBoat;
+  sg::Dummy *&DCUnderBoat = Ctx.Parts.DCUnderBoat, *&DummyCube2 = Ctx.Parts.DummyCube2, *&DCRoam = Ctx.Parts.DCRoam;
   sg::SceneObject*& BoatModel = Ctx.Parts.BoatModel;
-  sg::Disk*& GLDisk1 = Ctx.Parts.GLDisk1;
-  sg::Disk*& GLDisk2 = Ctx.Parts.GLDisk2;
+  sg::Disk *&GLDisk1 = Ctx.Parts.GLDisk1, *&GLDisk2 = Ctx.Parts.GLDisk2;
   sg::ArrowLine*& GLHeadingVector = Ctx.Parts.GLHeadingVector;
   sg::Plane*& SeaPlane = Ctx.Parts.SeaPlane;
-  sg::Camera*& SkyCamera = Ctx.Parts.SkyCamera;
-  sg::Camera*& FishingCamera = Ctx.Parts.FishingCamera;
-  sg::Camera*& FromBoatCamera = Ctx.Parts.FromBoatCamera;
-  sg::Camera*& UnderBoatCamera = Ctx.Parts.UnderBoatCamera;
-  sg::Camera*& AtBottomCamera = Ctx.Parts.AtBottomCamera;
-  sg::Camera*& BehindCamera = Ctx.Parts.BehindCamera;
-  sg::Camera*& NetCamera = Ctx.Parts.NetCamera;
-  sg::Camera*& GLCameraRoam = Ctx.Parts.GLCameraRoam;
-  sg::HUDText*& hudInfo = Ctx.Parts.hudInfo;
-  sg::HUDText*& txtDepth = Ctx.Parts.txtDepth;
+  sg::Camera *&SkyCamera = Ctx.Parts.SkyCamera, *&FishingCamera = Ctx.Parts.FishingCamera;
+  sg::Camera *&FromBoatCamera = Ctx.Parts.FromBoatCamera, *&UnderBoatCamera = Ctx.Parts.UnderBoatCamera;
+  sg::Camera *&AtBottomCamera = Ctx.Parts.AtBottomCamera, *&BehindCamera = Ctx.Parts.BehindCamera;
+  sg::Camera *&NetCamera = Ctx.Parts.NetCamera, *&GLCameraRoam = Ctx.Parts.GLCameraRoam;
+  sg::HUDText *&hudInfo = Ctx.Parts.hudInfo, *&txtDepth = Ctx.Parts.txtDepth;
   sg::Sprite* MapViewCursor = nullptr;
   sg::Sprite*& CursorSprite = Ctx.Parts.CursorSprite;
   std::unique_ptr<scene::TMarksLines> MarksLines;
@@ -222,12 +147,8 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   double &FCentreLat = Ctx.State.FCentreLat, &FCentreLon = Ctx.State.FCentreLon;
   double &FViewLatitude = Ctx.State.FViewLatitude, &FViewLongitude = Ctx.State.FViewLongitude;
   double &FPrevFixLatitude = Ctx.State.FPrevFixLatitude, &FPrevFixLongitude = Ctx.State.FPrevFixLongitude;
-  float &FBoatHeading = Ctx.State.FBoatHeading, &FCourse = Ctx.State.FCourse, &FSpeed = Ctx.State.FSpeed;
-  float& FCameraHeading = Ctx.State.FCameraHeading;
-  float& FNetTemperature = Ctx.State.FNetTemperature;
+  float &FBoatHeading = Ctx.State.FBoatHeading, &FCourse = Ctx.State.FCourse;
   float& FTideHeight = Ctx.State.FTideHeight;
-  double& FFixTime = Ctx.State.FFixTime;
-  bool& FLoggingSuspended = Ctx.State.FLoggingSuspended;
   bool& FNetInUse = Ctx.State.FNetInUse;
   bool& FMarksEnabled = Ctx.State.FMarksEnabled;
   bool& FCameraChanged = Ctx.State.FCameraChanged;
