@@ -279,17 +279,21 @@ void TMarksArea::RefreshLines(bool reselect) {
   if (!ctx_.State.FMarksEnabled || !ctx_.MarksLines) return;
   ctx_.MarksLines->SetCurrentPlot(HalvorixRecord.SelectedGroup);
   ctx_.MarksLines->ShowAllLines();
-  if (remembered) {
-    SetSelectedObject(FindSceneObjectByTag(tag));
-    if (FSelectedObject) {
-      sg::Material& m = FSelectedObject->material();
-      m.emission = m.ambient = m.diffuse = kOrange;
-    }
-  }
+  if (remembered) ReselectByTag(tag);
   needs_.WritePlotterLines();
   needs_.UpdateTrackVisibility();
   ctx_.State.FRescaleRequest = true;
   ctx_.State.FViewChanged = true;
+}
+
+// After a redraw: the object that was selected, found again by its tag, is
+// selected and highlighted again.
+void TMarksArea::ReselectByTag(int64_t tag) {
+  SetSelectedObject(FindSceneObjectByTag(tag));
+  if (FSelectedObject) {
+    sg::Material& m = FSelectedObject->material();
+    m.emission = m.ambient = m.diffuse = kOrange;
+  }
 }
 
 void TMarksArea::RefreshMarks() {
@@ -304,13 +308,7 @@ void TMarksArea::RefreshMarks() {
   }
   ctx_.MarksLines->SetCurrentPlot(HalvorixRecord.SelectedGroup);
   ctx_.MarksLines->ShowAllMarks();
-  if (remembered) {
-    SetSelectedObject(FindSceneObjectByTag(tag));
-    if (FSelectedObject) {
-      sg::Material& m = FSelectedObject->material();
-      m.emission = m.ambient = m.diffuse = kOrange;
-    }
-  }
+  if (remembered) ReselectByTag(tag);
   if (!FSelectedObject) ShowMarksPanel(false);
   needs_.WritePlotterMarks();
   ctx_.State.FRescaleRequest = true;

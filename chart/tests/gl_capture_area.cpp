@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/tests/AreaTestApp.h"
 #include "chart/CaptureArea.h"
 #include "controls/testsupport/ScriptedPrompts.h"
 #include "foundation/Records.h"
@@ -32,16 +33,6 @@ using namespace hx::chart;
 namespace fs = std::filesystem;
 
 namespace {
-
-void EnsureGLApp() {
-  static int argc = 1;
-  static char name[] = "chart_view_areas_gl_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) {
-    sg::setDefaultGLFormat();
-    new QApplication(argc, argv);
-  }
-}
 
 class RecordingNeeds : public TCaptureArea::TNeeds {
  public:
@@ -101,7 +92,7 @@ class CaptureArea : public ::testing::Test {
     SetPrompts(previousPrompts);
   }
 
-  bool app_ = (EnsureGLApp(), true);  // before the widgets below
+  bool app_ = (hx_chart_testing::EnsureGLApp(), true);  // before the widgets below
   hx::testing::TempPrefix prefix;
   hx::testing::ScriptedPrompts prompts;
   IPrompts* previousPrompts = nullptr;

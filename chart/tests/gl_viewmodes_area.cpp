@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/tests/AreaTestApp.h"
 #include "chart/ViewModesArea.h"
 #include "controls/testsupport/ScriptedPrompts.h"
 #include "foundation/Records.h"
@@ -42,16 +43,6 @@ using namespace hx;
 using namespace hx::chart;
 
 namespace {
-
-void EnsureGLApp() {
-  static int argc = 1;
-  static char name[] = "chart_view_areas_gl_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) {
-    sg::setDefaultGLFormat();
-    new QApplication(argc, argv);
-  }
-}
 
 // What the area asked of the rest of the window, in order, and the row
 // table it reads.
@@ -181,7 +172,7 @@ class ViewModesArea : public ::testing::Test {
     }
   }
 
-  bool app_ = (EnsureGLApp(), true);  // before the widgets below
+  bool app_ = (hx_chart_testing::EnsureGLApp(), true);  // before the widgets below
   hx::testing::TempPrefix prefix;
   hx::testing::ScriptedPrompts prompts;
   IPrompts* previousPrompts = nullptr;
