@@ -230,15 +230,21 @@ void TMarksArea::SaveSelectedMark() {
     const bool keepComment = FSelectedMark.MarkType == 8 && text.find_first_not_of(" \t\r\n") == std::string::npos;
     if (!keepComment) FSelectedMark.Text = text;
     FSelectedMark.Colour = FMarksPanel.Colour;
-    UpdateMarkDepth();
-    ctx_.MarksLines->SaveMark(FSelectedMark, true);
-    if (IsLineType(FSelectedMark.MarkType))
-      RefreshLines(true);
-    else if (FSelectedMark.MarkType < 100)
-      RefreshMarks();
+    SaveSelectedAndRedraw();
   } catch (...) {
     // A failed save leaves the mark as it was; the panel keeps the text.
   }
+}
+
+// The selected mark's record, with its depth under it, stored; then its
+// lines or marks drawn again.
+void TMarksArea::SaveSelectedAndRedraw() {
+  UpdateMarkDepth();
+  ctx_.MarksLines->SaveMark(FSelectedMark, true);
+  if (IsLineType(FSelectedMark.MarkType))
+    RefreshLines(true);
+  else if (FSelectedMark.MarkType < 100)
+    RefreshMarks();
 }
 
 void TMarksArea::tmrSaveMarkTimer() {
@@ -254,12 +260,7 @@ void TMarksArea::StoreMovedMark() {
     const QVector3D scale = ctx_.Parts.TerrainRenderer1->scale();
     ctx_.HeightSource->CellToLatLong(-at.x() / scale.x(), at.z() / scale.y(), FSelectedMark.Lat, FSelectedMark.Lon);
   }
-  UpdateMarkDepth();
-  ctx_.MarksLines->SaveMark(FSelectedMark, true);
-  if (IsLineType(FSelectedMark.MarkType))
-    RefreshLines(true);
-  else if (FSelectedMark.MarkType < 100)
-    RefreshMarks();
+  SaveSelectedAndRedraw();
   ctx_.MarksLines->SetEditMode(0);
   needs_.WritePlotterMarks();
 }

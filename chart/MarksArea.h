@@ -113,6 +113,7 @@ class TMarksArea {
   void RefreshMarks();
   void RefreshLines(bool reselect);
   void ReselectByTag(int64_t tag);
+  void SaveSelectedAndRedraw();
   void SetSelectedObject(sg::SceneObject* object);
   float UpdateRangeBearingToBoat();
   // The plot groups, the area's controls, markers and menus (once), the
