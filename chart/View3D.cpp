@@ -118,7 +118,6 @@ TView3Dfrm::~TView3Dfrm() {
   Startup->CloseEndpoint();
   Ctx.MarksLines = nullptr;
   MarksLines.reset();
-  Ctx.MarksLines = nullptr;
   // The map (freed with the window's children) must not reach the height
   // source's contours once the source is gone.
   if (ViewModes->MapView) {

@@ -324,7 +324,6 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::unique_ptr<TToolsMenuArea::TNeeds> FToolsMenuNeeds;  // before the area, which uses it
   std::unique_ptr<TToolsMenuArea> ToolsMenu;
   void MakeToolsMenuArea();
-  friend class TToolsMenuLinks;  // a map package's go-to fills the position fields
   // The net dialog, once "Apply net" has made it (null before; the
   // window does not own it). Its lengths follow the depth unit. It is the
   // boat and net's; the tools reach it through their needs.
