@@ -487,6 +487,14 @@ void TFrameLoopArea::PushSounding(const TFixData& fix, double squaredMove, float
       if (relief) needs_.ApplyReliefTexture();
       // Automatic colouring follows the re-grid.
       needs_.FollowAutoPaletteRange();
+      // Soundings over ground the last build guessed from far away: the
+      // window bent that guess only near the boat, so the same area is
+      // built again, outside the pass, where a wait may run.
+      if (hs->RebuildDue() && !FRebuildPending &&
+          (!FRebuildClock.isValid() || FRebuildClock.hasExpired(FRebuildGapMs))) {
+        FRebuildPending = true;
+        QTimer::singleShot(0, &guard_, [this] { RunPendingRebuild(); });
+      }
     }
     FRegridDistance = 0;
   }
@@ -598,6 +606,20 @@ void TFrameLoopArea::RunPendingFollow() {
   // Outside the frame pass a wait may run: reload around the reference point.
   const QVector3D ref = ctx_.Parts.TerrainRenderer1->absoluteToLocal(ctx_.Parts.BoatCube->absolutePosition());
   ctx_.HeightSource->FollowPosition(ref.x(), ref.y());
+}
+
+void TFrameLoopArea::RunPendingRebuild() {
+  FRebuildPending = false;
+  TKVTBitmapHDS* hs = ctx_.HeightSource;
+  if (!hs || !hs->RebuildDue()) return;
+  // The same centre and box: no database read, the lists as they stand.
+  // A source that is busy keeps it due for the next re-grid.
+  QElapsedTimer took;
+  took.start();
+  if (!hs->LoadRasterAt(float(hs->CentreX), float(hs->CentreY))) return;
+  ++FRebuildCount;
+  FRebuildGapMs = 25 * took.elapsed();
+  FRebuildClock.start();
 }
 
 void TFrameLoopArea::ShowPosition(double lat, double lon) {

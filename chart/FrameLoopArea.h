@@ -10,6 +10,7 @@
 // and soundings that meet a busy height source are held and handed over at
 // the next pass that finds it ready. The other areas' per-frame steps are
 // called through TNeeds, each once, in the order of the pass.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QVector3D>
 
@@ -184,6 +185,14 @@ class TFrameLoopArea {
   // A reload asked for by a pass, run from the event loop (a pass never waits).
   bool FFollowPending = false;
   float FFollowX = 0, FFollowY = 0;
+  // A rebuild of the same area from the height source's lists, asked for
+  // by a re-grid over ground the last build only guessed (RebuildDue).
+  // At most 1/25 of the time goes to them: the next waits 25 times the
+  // last one's length after it.
+  bool FRebuildPending = false;
+  int64_t FRebuildCount = 0;
+  QElapsedTimer FRebuildClock;
+  qint64 FRebuildGapMs = 0;
   // Clears the re-grid distance and the counters (window creation).
   void ResetCounters();
 
@@ -194,6 +203,7 @@ class TFrameLoopArea {
   void ViewRefresh(bool movedByKeys);
   void FlushHeldPoints();
   void RunPendingFollow();
+  void RunPendingRebuild();
 
   TChartContext& ctx_;
   TNeeds& needs_;

@@ -274,6 +274,13 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   bool ReGridRaster(double west, double east, double south, double north);
   // The same for roughness and hardness from RHPoints; true once the blend ran.
   bool ReGridRHRaster(double west, double east, double south, double north);
+  // True once depth re-grids since the last build have folded soundings in
+  // over ground that build had no depth point near (it is the build's guess
+  // from far away, which a window only bends around the boat) for half a
+  // window's length of the boat's way, or at the first such re-grid when
+  // the build had no depth point at all. The frame loop then rebuilds the
+  // same area from the lists as they stand; every build clears it.
+  bool RebuildDue() const { return rebuildDue_; }
   // The window of a re-grid box: Size cells from (FirstX, FirstY).
   struct TRegridWindow {
     int Size = 2;
@@ -374,6 +381,19 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   qint64 reliefKey_ = 0;
   int reliefX0_ = 1, reliefX1_ = 0, reliefY0_ = 1, reliefY1_ = 0;
   bool ReGridWindow(bool rh, double west, double east, double south, double north);
+  // Which blocks of kBuiltBlockCells cells a side held depth points when the
+  // last build gridded its list (empty before the first build), whether it
+  // had none, and the boat's way over the other blocks since (re-grids).
+  static constexpr int kBuiltBlockCells = 8;
+  std::vector<uint8_t> builtBlocks_;
+  int builtBlocksSide_ = 0;
+  bool builtEmpty_ = false;
+  std::atomic<bool> rebuildDue_{false};
+  int guessedWay_ = 0;
+  bool onGuess_ = false;
+  int guessX_ = 0, guessY_ = 0;
+  void NoteBuiltPoints(const TDepthPoints& list);
+  void NoteRegridOver(int cx, int cy, int s);
   std::string DataFolderPath() const;
   TGridContext Context();
   void RangeOver(const TOpenIntArray& r, int x0, int x1, int y0, int y1, float& min, float& max);

@@ -416,6 +416,7 @@ void TKVTBitmapHDS::BuildRaster(const TCellRect& rect, int startSize, double wes
     const int before = int(l->size());
     depthGrid = GridDepth(*l, DatabaseCells, startSize, rect, 2000.0);
     if (int(l->size()) != before) l.Changed();
+    NoteBuiltPoints(*l);
     // The re-grids' index of the new list is made here, not by the first
     // re-grid on the UI thread (once a re-grid has told its squares).
     if (depthBucketMetres_ > 0) depthBuckets_.Sync(*l, l.OtherChanges(), l.HeadInserts(), depthBucketMetres_);
@@ -487,6 +488,23 @@ void TKVTBitmapHDS::BuildRaster(const TCellRect& rect, int startSize, double wes
     LastError += std::string(" Exception building raster, ") + e.what() + "\r";
   }
   Post(kProgressBarMessage, -1, 100);
+}
+
+void TKVTBitmapHDS::NoteBuiltPoints(const TDepthPoints& list) {
+  const int side = (n_ + kBuiltBlockCells - 1) / kBuiltBlockCells;
+  builtBlocks_.assign(size_t(side) * size_t(side), 0);
+  builtBlocksSide_ = side;
+  builtEmpty_ = list.empty();
+  const double dx = (MercEast - MercWest) / n_, dy = (MercNorth - MercSouth) / n_;
+  if (dx > 0 && dy > 0)
+    for (const TDepthPoint& p : list) {
+      const double i = std::floor((double(p.x) - MercWest) / dx), j = std::floor((double(p.y) - MercSouth) / dy);
+      if (i >= 0 && j >= 0 && i < n_ && j < n_)
+        builtBlocks_[size_t(int(i) / kBuiltBlockCells) * size_t(side) + size_t(int(j) / kBuiltBlockCells)] = 1;
+    }
+  rebuildDue_ = false;
+  guessedWay_ = 0;
+  onGuess_ = false;
 }
 
 // ---- source readers ---------------------------------------------------------------------

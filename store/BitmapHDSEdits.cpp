@@ -257,6 +257,7 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
     }
   }
   if (rh) return true;
+  NoteRegridOver(px + s / 2, py + s / 2, s);
   // The relief is remade where the re-grids since it was made changed
   // heights.
   if (reliefX0_ > reliefX1_) {
@@ -272,6 +273,29 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
     return true;
   }
   return false;
+}
+
+void TKVTBitmapHDS::NoteRegridOver(int cx, int cy, int s) {
+  if (builtBlocks_.empty() || rebuildDue_) return;
+  // Known ground: the last build had a depth point within a quarter window
+  // of the window's middle (to the block).
+  const int reach = std::max(1, s / 4), last = builtBlocksSide_ - 1;
+  const int bx0 = std::clamp((cx - reach) / kBuiltBlockCells, 0, last);
+  const int bx1 = std::clamp((cx + reach) / kBuiltBlockCells, 0, last);
+  const int by0 = std::clamp((cy - reach) / kBuiltBlockCells, 0, last);
+  const int by1 = std::clamp((cy + reach) / kBuiltBlockCells, 0, last);
+  bool known = false;
+  for (int bx = bx0; bx <= bx1 && !known; ++bx)
+    for (int by = by0; by <= by1 && !known; ++by) known = builtBlocks_[size_t(bx) * size_t(builtBlocksSide_) + size_t(by)];
+  if (known) {
+    onGuess_ = false;
+    return;
+  }
+  if (onGuess_) guessedWay_ += std::max(std::abs(cx - guessX_), std::abs(cy - guessY_));
+  onGuess_ = true;
+  guessX_ = cx;
+  guessY_ = cy;
+  if (builtEmpty_ || guessedWay_ >= std::max(1, s / 2)) rebuildDue_ = true;
 }
 
 // ---- cell edits ----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // the test writes the way the logger does.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <algorithm>
@@ -269,6 +270,29 @@ TEST_F(FrameLoopArea, APushThatMeetsABusySourceIsHeldAndHandedOverLater) {
   double mx, my;
   LatLongToMerc(mx, my, North(2), kLon);
   EXPECT_FLOAT_EQ(points->front().y, float(my));
+}
+
+// Soundings over ground the last build only guessed (here an empty one):
+// the re-grid bends that guess near the boat, and the loop builds the same
+// area again from the lists once the pass is over, never inside it.
+TEST_F(FrameLoopArea, AReGridOverGuessedGroundRebuildsTheAreaAfterThePass) {
+  ASSERT_EQ(heights->Heights(0, 0), 0) << "the empty build's water surface";
+  Fix(kLat, kLon, 12);
+  Pass(0.6);
+  Fix(North(2), kLon, 17);
+  Pass(0.01);
+  ASSERT_EQ(area->FRegridCount, 1);
+  EXPECT_TRUE(heights->RebuildDue());
+  EXPECT_EQ(area->FRebuildCount, 0) << "a pass never waits for a build";
+  EXPECT_EQ(heights->Heights(0, 0), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(area->FRebuildCount, 1);
+  EXPECT_FALSE(heights->RebuildDue());
+  // Far from the boat the raster now follows the sounding (17 m), from the
+  // list as it stood: nothing was read.
+  EXPECT_LT(heights->Heights(0, 0), -30);
+  EXPECT_GE(heights->Heights(0, 0), -170);
+  EXPECT_EQ(heights->DatabaseCells, 1);
 }
 
 }  // namespace

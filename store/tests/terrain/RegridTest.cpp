@@ -261,6 +261,45 @@ TEST_F(RegridTest, AWindowOverTheBuildOfTheSameSoundingsKeepsItsRelief) {
   EXPECT_LT(worst, 20) << "the re-grids moved the build's relief";
 }
 
+TEST_F(RegridTest, ReGridsOverGroundTheLastBuildGuessedAskForARebuildOfTheArea) {
+  // The frame loop's windows of 16 cells, centred on the boat.
+  auto sail = [&](int x, int y, float depth) {
+    hds->InsertDepthPoint(PointAt(x, y, depth));
+    const Box box = BoxOf(x - 16, y - 16, x + 16, y + 16);
+    hds->ReGridRaster(box.west, box.east, box.south, box.north);
+  };
+  // The fixture's build read no depth point: its raster is a guess
+  // everywhere, and the first soundings ask for a rebuild at once.
+  EXPECT_FALSE(hds->RebuildDue());
+  sail(20, 20, -2000);
+  EXPECT_TRUE(hds->RebuildDue());
+  // The rebuild of the same box grids the list as it stands: far from the
+  // soundings the raster now follows them instead of the old guess.
+  ASSERT_TRUE(hds->LoadRasterAt(0, 0));
+  EXPECT_FALSE(hds->RebuildDue());
+  EXPECT_LT(hds->Heights(60, 60), -1900);
+
+  // A line the next build knows; sailing it again asks for nothing.
+  for (int x = 2; x < 62; ++x) hds->InsertDepthPoint(PointAt(x, 12, -1500));
+  ASSERT_TRUE(hds->LoadRasterAt(0, 0));
+  for (int x = 12; x <= 52; x += 4) sail(x, 12, -1500);
+  EXPECT_FALSE(hds->RebuildDue()) << "known ground";
+  // A new line 36 cells north, where that build guessed: due once the
+  // boat's way over guessed ground reaches half a window, not before. The
+  // step across the known line does not count.
+  sail(12, 14, -1500);
+  sail(12, 48, -2500);
+  sail(16, 48, -2500);
+  EXPECT_FALSE(hds->RebuildDue()) << "4 cells of new line";
+  sail(20, 48, -2500);
+  EXPECT_TRUE(hds->RebuildDue()) << "8 cells of new line";
+  ASSERT_TRUE(hds->LoadRasterAt(0, 0));
+  EXPECT_FALSE(hds->RebuildDue());
+  for (int x = 20; x >= 12; x -= 2) sail(x, 48, -2500);
+  EXPECT_FALSE(hds->RebuildDue()) << "back along the line that build knew";
+  EXPECT_EQ(hds->LastError, "");
+}
+
 TEST_F(RegridTest, TheShadedReliefIsRebuiltAfterMoreThanRegridsPerShading) {
   hds->InsertDepthPoint(PointAt(32, 32, -3000));
   const Box box = BoxOf(24, 24, 40, 40);

@@ -1,7 +1,8 @@
 // The raster the chart shows after the survey recording was sailed: every
 // sounding goes into the database as the logging service writes it and into
-// the height source as the chart's frame loop pushes it, with its re-grids,
-// and the chart re-centres on the boat twice on the way. The live raster must
+// the height source as the chart's frame loop pushes it, with its re-grids
+// and its rebuilds over ground the last build guessed, and the chart
+// re-centres on the boat twice on the way. The live raster must
 // show the survey's seabed, agree with a full rebuild of the same cells and
 // have no wall: no step far beyond the seabed's own; and the frame loop's
 // re-grids over a rebuilt raster must keep the relief the build drew. The
@@ -192,9 +193,53 @@ class SurveyFidelityTest : public DbTest {
         ReGridAround(f);
         ++regrids_;
         regridDistance_ = 0;
+        // Over ground the last build guessed, the frame loop builds the
+        // same area again from the lists.
+        if (hds->RebuildDue()) RebuildFromLists();
       }
     }
     hds->FollowPosition(cx, cy);
+  }
+
+  // The frame loop's rebuild of the same area over guessed ground. What
+  // the boat had laid since the last build, as the chart showed it just
+  // before: how far it lay from the rebuild within 20 m of those soundings,
+  // and its worst step beyond the seabed's there.
+  void RebuildFromLists() {
+    const TOpenIntArray before = hds->Heights;
+    ASSERT_TRUE(hds->LoadRasterAt(float(hds->CentreX), float(hds->CentreY)));
+    ASSERT_FALSE(hds->RebuildDue());
+    ++rebuilds_;
+    // After the empty first build the one sounding before it asked at once.
+    if (builtUpTo_ == 0) {
+      builtUpTo_ = soundings_.size();
+      return;
+    }
+    std::vector<char> band(size_t(N) * N, 0);
+    for (size_t k = builtUpTo_; k < soundings_.size(); ++k) Mark(soundings_[k], 20.0, band);
+    for (int i = 0; i + 1 < N; ++i)
+      for (int j = 0; j + 1 < N; ++j) {
+        if (!band[size_t(i) * N + size_t(j)]) continue;
+        bandFromRebuilt_ = std::max(bandFromRebuilt_, std::fabs(double(before(i, j)) - hds->Heights(i, j)) / kDepthFactor);
+        for (auto [a, b] : {std::pair{1, 0}, std::pair{0, 1}})
+          bandStep_ = std::max(bandStep_, std::fabs(double(before(i + a, j + b)) - before(i, j)) / kDepthFactor -
+                                              std::fabs(SeabedAt(i + a, j + b) - SeabedAt(i, j)));
+      }
+    builtUpTo_ = soundings_.size();
+  }
+
+  // Marks the cells within metres of a fix.
+  void Mark(const SurveyFix& f, double metres, std::vector<char>& into) const {
+    float cx, cy;
+    hds->LatLongToCell(f.lat, f.lon, cx, cy);
+    const float rx = cx - float(hds->WindowLeft), ry = cy - float(hds->WindowBottom);
+    const int reach = int(std::ceil(metres / hds->CellSize));
+    for (int i = int(rx) - reach - 1; i <= int(rx) + reach + 1; ++i)
+      for (int j = int(ry) - reach - 1; j <= int(ry) + reach + 1; ++j) {
+        if (i < 0 || j < 0 || i >= N || j >= N) continue;
+        const double dx = (i + 0.5 - rx) * hds->CellSize, dy = (j + 0.5 - ry) * hds->CellSize;
+        if (dx * dx + dy * dy <= metres * metres) into[size_t(i) * N + size_t(j)] = 1;
+      }
   }
 
   // The frame loop's re-grid box around a fix.
@@ -237,7 +282,8 @@ class SurveyFidelityTest : public DbTest {
   std::unique_ptr<TKVTBitmapHDS> hds;
   std::vector<SurveyFix> soundings_;
   size_t builtUpTo_ = 0;  // soundings the last build around the boat had
-  int regrids_ = 0;
+  int regrids_ = 0, rebuilds_ = 0;
+  double bandFromRebuilt_ = 0, bandStep_ = 0;
 
  private:
   uint64_t cellKey_ = 0;
@@ -267,6 +313,9 @@ TEST_F(SurveyFidelityTest, TheLiveRasterShowsTheSeabedWithoutFalseRelief) {
   FinishCell();
   CommitCells();
   ASSERT_GT(regrids_, 100);
+  std::printf("%d re-grids, %d rebuilds over guessed ground; before each, within 20 m of the soundings since the "
+              "last build, %.2f m from the rebuild at most, steps beyond the seabed's %.2f m\n",
+              regrids_, rebuilds_, bandFromRebuilt_, bandStep_);
   ASSERT_EQ(hds->LastError, "");
 
   std::vector<double> live(size_t(N) * N), seabed(size_t(N) * N);
@@ -280,22 +329,10 @@ TEST_F(SurveyFidelityTest, TheLiveRasterShowsTheSeabedWithoutFalseRelief) {
   // after the last build around the boat (the window runs a 32nd of the
   // raster each way from the boat; a margin of 20 m more).
   std::vector<char> near(size_t(N) * N, 0), fresh(size_t(N) * N, 0);
-  auto mark = [&](const SurveyFix& f, double metres, std::vector<char>& into) {
-    float cx, cy;
-    hds->LatLongToCell(f.lat, f.lon, cx, cy);
-    const float rx = cx - float(hds->WindowLeft), ry = cy - float(hds->WindowBottom);
-    const int reach = int(std::ceil(metres / hds->CellSize));
-    for (int i = int(rx) - reach - 1; i <= int(rx) + reach + 1; ++i)
-      for (int j = int(ry) - reach - 1; j <= int(ry) + reach + 1; ++j) {
-        if (i < 0 || j < 0 || i >= N || j >= N) continue;
-        const double dx = (i + 0.5 - rx) * hds->CellSize, dy = (j + 0.5 - ry) * hds->CellSize;
-        if (dx * dx + dy * dy <= metres * metres) into[size_t(i) * N + size_t(j)] = 1;
-      }
-  };
   const double windowReach = N / 32 * hds->CellSize + 20.0;
   for (size_t k = 0; k < soundings_.size(); ++k) {
-    mark(soundings_[k], 20.0, near);
-    if (k >= builtUpTo_) mark(soundings_[k], windowReach, fresh);
+    Mark(soundings_[k], 20.0, near);
+    if (k >= builtUpTo_) Mark(soundings_[k], windowReach, fresh);
   }
 
   // A full rebuild of the same cells around the same centre.
@@ -376,21 +413,24 @@ TEST_F(SurveyFidelityTest, TheLiveRasterShowsTheSeabedWithoutFalseRelief) {
   EXPECT_LT(againFromRebuilt, 0.3) << "a re-grid moved the relief the build drew";
   EXPECT_LT(againStep, worst[0].rebuiltStep + 0.05) << "a re-grid drew a wall the build did not";
   // Where the last build knew the soundings, the live raster is that
-  // build; a rebuild with the soundings sailed since moves it by up to
-  // 0.9 m, as far off as 300 m from them (the coarse levels see them).
-  EXPECT_LT(worst[0].fromRebuilt, 1.0);
+  // build with the few soundings sailed since (the frame loop rebuilt the
+  // area every half window of new line): 0.2 m from the rebuild.
+  EXPECT_LT(worst[0].fromRebuilt, 0.3);
   EXPECT_LT(worst[0].fromSeabed, 2.0);
   EXPECT_LT(worst[0].step, 0.5) << "a wall";
-  // Where the boat sailed after the last build, the raster under the
-  // windows is the build's guess from soundings 300 m and more away, here
-  // 10-15 m off the seabed. A window moves only the cells within 80 m of
-  // the boat, so 20 m off a new line the live raster is still up to 4 m
-  // from the rebuild, and between the soundings and the old guess it slopes
-  // by up to 2.5 m a cell more than the seabed; the next build (re-centre,
-  // restart) replaces all of it with the rebuilt raster above.
-  EXPECT_LT(worst[1].fromSeabed, 4.5);
-  EXPECT_LT(worst[1].fromRebuilt, 4.5);
-  EXPECT_LT(worst[1].step, 2.7);
+  // Over ground a build guessed from soundings 300 m and more away (10-15 m
+  // off the seabed), a window moves only the cells within 80 m of the boat:
+  // 20 m off the new line the raster stays up to 5 m from what a rebuild
+  // makes of it, and between the soundings and the old guess it slopes up to
+  // 1.9 m a cell beyond the seabed. That lasts only until the boat has laid
+  // half a window of new line (about 40 s at 8 knots); then the frame loop
+  // rebuilds the area, so the rebuilds stay rare against the re-grids.
+  EXPECT_GT(rebuilds_, 10);
+  EXPECT_LT(rebuilds_, regrids_ / 10);
+  EXPECT_LT(bandFromRebuilt_, 6.0);
+  EXPECT_LT(bandStep_, 2.2);
+  EXPECT_LT(worst[1].fromRebuilt, 6.0);
+  EXPECT_LT(worst[1].step, 2.2);
 }
 
 }  // namespace
