@@ -612,11 +612,11 @@ void TFrameLoopArea::RunPendingRebuild() {
   FRebuildPending = false;
   TKVTBitmapHDS* hs = ctx_.HeightSource;
   if (!hs || !hs->RebuildDue()) return;
-  // The same centre and box: no database read, the lists as they stand.
-  // A source that is busy keeps it due for the next re-grid.
+  // The same box: no database read, the lists as they stand. A source that
+  // is busy keeps it due for the next re-grid.
   QElapsedTimer took;
   took.start();
-  if (!hs->LoadRasterAt(float(hs->CentreX), float(hs->CentreY))) return;
+  if (!hs->RebuildInPlace()) return;
   ++FRebuildCount;
   FRebuildGapMs = 25 * took.elapsed();
   FRebuildClock.start();

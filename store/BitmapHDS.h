@@ -253,6 +253,10 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   // cannot run now (during a re-grid, from an event a wait serves), it runs
   // as soon as the running work ends; false then.
   bool ReloadAndWait();
+  // Builds the same area again where the caller may wait, without the
+  // hourglass; the boat cell stays where it was. False when it cannot
+  // start now.
+  bool RebuildInPlace();
   // Fills the global mark table with the marks and lines of the raster's
   // area (on the loader thread, after every build).
   void ExtractML();

@@ -133,10 +133,20 @@ bool TKVTBitmapHDS::ReloadAndWait() {
   ReloadPending = false;
   const bool busy = BusyWhileLoading;
   BusyWhileLoading = true;
-  const bool started = LoadRasterAt(float(CentreX), float(CentreY));
+  const bool started = RebuildInPlace();
   BusyWhileLoading = busy;
   if (started) WaitUntil([this] { return LoaderState == 2; }, {true, 5});
   return started;
+}
+
+bool TKVTBitmapHDS::RebuildInPlace() {
+  // The boat has not moved: the ranges and views around it stay around it,
+  // not around the raster's centre.
+  const int32_t bx = BoatX, by = BoatY;
+  if (!LoadRasterAt(float(CentreX), float(CentreY))) return false;
+  BoatX = bx;
+  BoatY = by;
+  return true;
 }
 
 void TKVTBitmapHDS::RunPendingReload() {

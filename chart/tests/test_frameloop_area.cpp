@@ -285,9 +285,12 @@ TEST_F(FrameLoopArea, AReGridOverGuessedGroundRebuildsTheAreaAfterThePass) {
   EXPECT_TRUE(heights->RebuildDue());
   EXPECT_EQ(area->FRebuildCount, 0) << "a pass never waits for a build";
   EXPECT_EQ(heights->Heights(0, 0), 0);
+  const int32_t boatY = heights->BoatY;
+  ASSERT_NE(boatY, heights->CentreY);
   QCoreApplication::processEvents();
   EXPECT_EQ(area->FRebuildCount, 1);
   EXPECT_FALSE(heights->RebuildDue());
+  EXPECT_EQ(heights->BoatY, boatY) << "the automatic range is read around the boat";
   // Far from the boat the raster now follows the sounding (17 m), from the
   // list as it stood: nothing was read.
   EXPECT_LT(heights->Heights(0, 0), -30);

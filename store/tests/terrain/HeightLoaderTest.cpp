@@ -280,6 +280,9 @@ TEST_F(LoaderTest, AReloadAskedForDuringAReGridWaitsForItsEnd) {
   EXPECT_TRUE(hds->ReloadAndWait());
   regrid.join();
   EXPECT_EQ(builds, 1);
+  // The same area again: the boat stays where it was, and so do the ranges
+  // read around it.
+  EXPECT_EQ(hds->BoatX, 40);
   // The next call retries the move and reloads around the boat.
   hds->FollowPosition(40, 0);
   EXPECT_EQ(builds, 2);
