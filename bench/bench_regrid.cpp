@@ -6,7 +6,8 @@
 // re-grid must give), a few soundings inserted at the head before each; the
 // first re-grid after another change of the list; and the insertion of a
 // sounding at the head of a 10,000,000-point list beside a vector's front
-// insert; and a re-grid that redraws the relief beside the whole relief.
+// insert; a re-grid that redraws the relief beside the whole relief; and
+// the rebuild of the same area from the lists beside a re-grid.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -178,6 +179,51 @@ void BM_ReGridRasterWithRelief_Interleaved(benchmark::State& state) {
   state.counters["whole_relief_ms"] = 1e3 * whole / n;
 }
 BENCHMARK(BM_ReGridRasterWithRelief_Interleaved)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The chart's rebuild of the same area from the lists (no database read),
+// which it runs after laying half a window of new line over ground the last
+// build guessed: a 1024-cell raster with a survey's points (2,000) and with
+// 100,000, interleaved with the re-grid of a 64-cell window that it follows,
+// in process CPU time (the build runs on the loader thread).
+void BM_RebuildInPlace_Interleaved(benchmark::State& state) {
+  hx::ResetRecords();
+  hx::HalvorixRecord.HeightScale = 10;
+  hx::HalvorixRecord.SmoothLevel = 1;
+  hx::SetSuiteCellRange();
+  if (!hx::PeanoDataBase) hx::PeanoDataBase = std::make_unique<hx::TPeanoDataBase>(9);
+  constexpr int n = 1024;
+  TKVTBitmapHDS hds(n);
+  hds.CellSize = 5;
+  hds.SetRasterOrigin(37.8, -122.44);
+  hds.LoadRasterAt(0, 0);
+  hds.RegridsPerShading = 1;
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> cell(-n / 2.0, n / 2.0), depth(-300, -50);
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    double mx, my;
+    hds.CellToMerc(float(cell(rng)), float(cell(rng)), mx, my);
+    hds.InsertDepthPoint({float(mx), float(my), float(depth(rng))});
+  }
+  double west, east, south, north;
+  hds.CellIndexToLatLong(-50, -50, south, west);
+  hds.CellIndexToLatLong(50, 50, north, east);
+  double rebuild = 0, regrid = 0;
+  for (auto _ : state) {
+    double t0 = hx::bench::ProcessSeconds();
+    benchmark::DoNotOptimize(hds.RebuildInPlace());
+    const double r = hx::bench::ProcessSeconds() - t0;
+    state.SetIterationTime(r);
+    rebuild += r;
+    t0 = hx::bench::ProcessSeconds();
+    benchmark::DoNotOptimize(hds.ReGridRaster(west, east, south, north));
+    regrid += hx::bench::ProcessSeconds() - t0;
+  }
+  const double k = double(state.iterations());
+  state.counters["rebuild_ms"] = 1e3 * rebuild / k;
+  state.counters["regrid_ms"] = 1e3 * regrid / k;
+  state.counters["rebuild_per_regrid"] = rebuild / regrid;
+}
+BENCHMARK(BM_RebuildInPlace_Interleaved)->Arg(2000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 constexpr size_t kListSize = 10000000;
 
