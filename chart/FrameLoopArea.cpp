@@ -611,7 +611,8 @@ void TFrameLoopArea::RunPendingFollow() {
 void TFrameLoopArea::RunPendingRebuild() {
   FRebuildPending = false;
   TKVTBitmapHDS* hs = ctx_.HeightSource;
-  if (!hs || !hs->RebuildDue()) return;
+  // A reload around the boat, asked for by the same pass, builds anew anyway.
+  if (!hs || !hs->RebuildDue() || FFollowPending) return;
   // The same box: no database read, the lists as they stand. A source that
   // is busy keeps it due for the next re-grid.
   QElapsedTimer took;
