@@ -416,13 +416,13 @@ void TKVTBitmapHDS::BuildRaster(const TCellRect& rect, int startSize, double wes
     const int before = int(l->size());
     depthGrid = GridDepth(*l, DatabaseCells, startSize, rect, 2000.0);
     if (int(l->size()) != before) l.Changed();
-    NoteBuiltPoints(*l);
     // The re-grids' index of the new list is made here, not by the first
     // re-grid on the UI thread (once a re-grid has told its squares).
     if (depthBucketMetres_ > 0) depthBuckets_.Sync(*l, l.OtherChanges(), l.HeadInserts(), depthBucketMetres_);
   } catch (const std::exception& e) {
     LastError += std::string(" Error while gridding") + e.what() + "\r";
   }
+  NoteBuiltPoints(*DepthPoints.Lock());
   try {
     if (LandSamples >= 1) {
       landGrid = GridLand(LandPoints, rect, 2000.0);
