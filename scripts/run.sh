@@ -114,9 +114,22 @@ if [ -n "$(logger_pid)" ]; then
   echo "The logger already runs (pid $(logger_pid)); stop it first to change what it plays."
 else
   out="$data/kvxwakrel3d.out"
-  # Lines of the logger's log before this start: its first position is a
-  # line after them.
+  # The logger's log before this start: the logger begins it anew (a new
+  # file) as it starts, so its first position is in the new file, or in a
+  # line after the old ones.
   log_lines="$(wc -l <"$data/WakrelLog.txt" 2>/dev/null || echo 0)"
+  log_inode="$(stat -c %i "$data/WakrelLog.txt" 2>/dev/null || echo none)"
+  # Whether the logger wrote a line matching $1 since this start (grep's own
+  # status: a pipe's writer cut short would fail the test under pipefail).
+  new_log_has() {
+    local log="$data/WakrelLog.txt"
+    if [ "$(stat -c %i "$log" 2>/dev/null || echo none)" != "$log_inode" ] ||
+      [ "$(wc -l <"$log" 2>/dev/null || echo 0)" -lt "$log_lines" ]; then
+      grep -q "$1" "$log" 2>/dev/null
+    else
+      grep -q "$1" < <(tail -n +"$((log_lines + 1))" "$log" 2>/dev/null)
+    fi
+  }
   if [ -n "${DISPLAY:-}" ]; then
     setsid "$logger" "${args[@]}" >"$out" 2>&1 </dev/null &
   else
@@ -125,10 +138,10 @@ else
   fi
   if [ "$mode" = udp ]; then
     for _ in $(seq 1 200); do
-      grep -q "UDP NMEA on port" "$data/WakrelLog.txt" 2>/dev/null && break
+      new_log_has "UDP NMEA on port" && break
       sleep 0.1
     done
-    if ! grep -q "Listening for UDP NMEA on port" "$data/WakrelLog.txt" 2>/dev/null; then
+    if ! new_log_has "Listening for UDP NMEA on port"; then
       echo "The logger did not start listening; see $data/WakrelLog.txt and $out" >&2
       exit 1
     fi
@@ -145,10 +158,10 @@ else
     # as it starts; without one it stays at its stored centre. So it starts
     # once the logger has published the recording's first position.
     for _ in $(seq 1 300); do
-      tail -n +"$((log_lines + 1))" "$data/WakrelLog.txt" 2>/dev/null | grep -q "FilterVesselPosition started" && break
+      new_log_has "FilterVesselPosition started" && break
       sleep 0.1
     done
-    if ! tail -n +"$((log_lines + 1))" "$data/WakrelLog.txt" 2>/dev/null | grep -q "FilterVesselPosition started"; then
+    if ! new_log_has "FilterVesselPosition started"; then
       echo "The logger has published no position yet; the chart starts without following the boat." >&2
     fi
   fi

@@ -1,8 +1,8 @@
 // scripts/run.sh end to end in a prefix of its own, without a display: the
 // chart starts on the survey playback and leaves pictures of itself whose
 // terrain wears the palette's colours and that change around the boat as
-// fixes come in; "run.sh stop" ends it. A logger slow to its first position
-// does not leave the chart without the boat.
+// fixes come in; "run.sh stop" ends it. A logger slow to its first position,
+// or an earlier run's log, does not leave the chart without the boat.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -214,4 +214,46 @@ TEST(RunScript, TheChartStartsOnceTheLoggerHasPublishedAPosition) {
     shot = QFileInfo(shotPath).exists();
   }
   EXPECT_TRUE(shot) << "no picture of the seabed around the boat in " << data;
+}
+
+// A start after an earlier run: the logger begins its log anew, so the lines
+// of the old one say nothing of where its first position will be. The chart
+// still waits for that position, and no longer than it takes.
+TEST(RunScript, AfterAnEarlierRunTheChartStartsOnTheNewLogsFirstPosition) {
+  static int argc = 1;
+  static char name[] = "chart_run_script_tests";
+  static char* argv[] = {name, nullptr};
+  std::unique_ptr<QCoreApplication> app;
+  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+  hx::testing::TempPrefix prefix;
+  const std::string data = prefix.driveC() + "/Halvorix3D/data";
+  std::filesystem::create_directories(data);
+  {
+    // An hour of an earlier run's log.
+    std::ofstream old(data + "/WakrelLog.txt", std::ios::binary);
+    for (int i = 0; i < 3600; ++i)
+      old << "17-Dec-26 10:00:00  TfrmTideMain.FilterVesselPosition started. Should update shared memory soon.\r\n";
+  }
+  std::string out;
+  const int code = RunScript({}, prefix.path(), &out);
+  struct Stop {
+    std::string prefix;
+    ~Stop() { RunScript({"stop"}, prefix); }
+  } stop{prefix.path()};
+  ASSERT_EQ(code, 0) << out;
+  EXPECT_EQ(out.find("has published no position yet"), std::string::npos) << out;
+  QDateTime chartReads;
+  for (int i = 0; i < 300 && !chartReads.isValid(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    chartReads = LogTime(data + "/bootlog.txt", "Create shared memory");
+  }
+  const QDateTime firstFix = LogTime(data + "/WakrelLog.txt", "FilterVesselPosition started");
+  ASSERT_TRUE(firstFix.isValid());
+  ASSERT_TRUE(chartReads.isValid());
+  EXPECT_LE(firstFix, chartReads);
+  // That position is the new log's (it begins with the start), not the old.
+  std::ifstream log(data + "/WakrelLog.txt");
+  std::string first;
+  std::getline(log, first);
+  EXPECT_NE(first.find("Starting KVXWakrel"), std::string::npos) << first;
 }
