@@ -210,7 +210,7 @@ void BM_RebuildInPlace_Interleaved(benchmark::State& state) {
   double rebuild = 0, regrid = 0;
   for (auto _ : state) {
     double t0 = hx::bench::ProcessSeconds();
-    benchmark::DoNotOptimize(hds.RebuildInPlace());
+    benchmark::DoNotOptimize(hds.RebuildInPlace(true));
     const double r = hx::bench::ProcessSeconds() - t0;
     state.SetIterationTime(r);
     rebuild += r;

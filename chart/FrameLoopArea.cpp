@@ -617,7 +617,7 @@ void TFrameLoopArea::RunPendingRebuild() {
   // is busy keeps it due for the next re-grid.
   QElapsedTimer took;
   took.start();
-  if (!hs->RebuildInPlace()) return;
+  if (!hs->RebuildInPlace(true)) return;
   ++FRebuildCount;
   FRebuildGapMs = 25 * took.elapsed();
   FRebuildClock.start();

@@ -41,7 +41,7 @@ void THeightLoadThread::Execute() {
     s.RecordLoaderError("Error building the raster.");
   }
   // Readers of the mark table see that a build has filled it.
-  MarkTable[0].Key = 2;
+  if (!s.keepMarkTable_) MarkTable[0].Key = 2;
   try {
     if (s.OnHeightChanged) s.OnHeightChanged(this);
   } catch (...) {
@@ -133,17 +133,20 @@ bool TKVTBitmapHDS::ReloadAndWait() {
   ReloadPending = false;
   const bool busy = BusyWhileLoading;
   BusyWhileLoading = true;
-  const bool started = RebuildInPlace();
+  const bool started = RebuildInPlace(false);
   BusyWhileLoading = busy;
   if (started) WaitUntil([this] { return LoaderState == 2; }, {true, 5});
   return started;
 }
 
-bool TKVTBitmapHDS::RebuildInPlace() {
+bool TKVTBitmapHDS::RebuildInPlace(bool keepMarks) {
   // The boat has not moved: the ranges and views around it stay around it,
   // not around the raster's centre.
   const int32_t bx = BoatX, by = BoatY;
-  if (!LoadRasterAt(float(CentreX), float(CentreY))) return false;
+  keepMarkTable_ = keepMarks;
+  const bool started = LoadRasterAt(float(CentreX), float(CentreY));
+  keepMarkTable_ = false;
+  if (!started) return false;
   BoatX = bx;
   BoatY = by;
   return true;

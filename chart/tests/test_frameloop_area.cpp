@@ -287,10 +287,20 @@ TEST_F(FrameLoopArea, AReGridOverGuessedGroundRebuildsTheAreaAfterThePass) {
   EXPECT_EQ(heights->Heights(0, 0), 0);
   const int32_t boatY = heights->BoatY;
   ASSERT_NE(boatY, heights->CentreY);
+  MarkTable[0].Key = 0;  // the marks shown are the table's
+  heights->OnHeightChanged = [this](void*) { area->HeightChanged(); };  // as the window wires it
   QCoreApplication::processEvents();
   EXPECT_EQ(area->FRebuildCount, 1);
   EXPECT_FALSE(heights->RebuildDue());
   EXPECT_EQ(heights->BoatY, boatY) << "the automatic range is read around the boat";
+  // The same area has the same marks: the next pass neither reloads them
+  // nor drops the skipper's selection.
+  EXPECT_EQ(MarkTable[0].Key, 0);
+  needs.calls.clear();
+  Pass(0.01);
+  EXPECT_EQ(Count("clear selection"), 0);
+  EXPECT_EQ(Count("marks"), 0);
+  EXPECT_EQ(Count("height change"), 1);
   // Far from the boat the raster now follows the sounding (17 m), from the
   // list as it stood: nothing was read.
   EXPECT_LT(heights->Heights(0, 0), -30);
