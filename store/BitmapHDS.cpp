@@ -429,7 +429,7 @@ std::unique_ptr<TGrid> TKVTBitmapHDS::RegridRHWindow(int selector, const TRHPoin
 }
 
 void TKVTBitmapHDS::Post(int message, int w, int l) {
-  if (ProgressWindow) ProgressWindow->Post(message, w, l);
+  if (ProgressWindow && !quietBuild_) ProgressWindow->Post(message, w, l);
 }
 
 }  // namespace hx

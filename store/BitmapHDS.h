@@ -254,11 +254,11 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   // as soon as the running work ends; false then.
   bool ReloadAndWait();
   // Builds the same area again where the caller may wait, without the
-  // hourglass; the boat cell stays where it was. With keepMarks the mark
-  // table is neither read again nor reported changed (the area's marks are
-  // those already shown, and a selection stays). False when it cannot
-  // start now.
-  bool RebuildInPlace(bool keepMarks);
+  // hourglass; the boat cell stays where it was. A quiet one (upkeep the
+  // skipper did not ask for) shows no progress window and neither reads the
+  // mark table again nor reports it changed (the area's marks are those
+  // already shown, and a selection stays). False when it cannot start now.
+  bool RebuildInPlace(bool quiet);
   // Fills the global mark table with the marks and lines of the raster's
   // area (on the loader thread, after every build).
   void ExtractML();
@@ -391,9 +391,9 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   // last build gridded its list (empty before the first build), whether it
   // had none, and the boat's way over the other blocks since (re-grids).
   static constexpr int kBuiltBlockCells = 8;
-  // Set by RebuildInPlace(true) for its build: no mark table (the loader
-  // thread reads it while the caller waits).
-  bool keepMarkTable_ = false;
+  // Set by RebuildInPlace(true) for its build: no progress window, no mark
+  // table (the loader thread reads it while the caller waits).
+  bool quietBuild_ = false;
   friend class THeightLoadThread;
   std::vector<uint8_t> builtBlocks_;
   int builtBlocksSide_ = 0;

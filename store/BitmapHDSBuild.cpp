@@ -91,7 +91,7 @@ void TKVTBitmapHDS::BuildAround(int32_t x, int32_t y) {
   if (!RHClasses.Allocated()) RHClasses.Allocate(n_);
 
   BuildRaster(TCellRect{0, 0, n_ - 1, n_ - 1}, 2, west, east, south, north);
-  if (!keepMarkTable_) ExtractML();
+  if (!quietBuild_) ExtractML();
 
   TWriteGuard g(Lock);
   WindowLeft = left;

@@ -41,7 +41,7 @@ void THeightLoadThread::Execute() {
     s.RecordLoaderError("Error building the raster.");
   }
   // Readers of the mark table see that a build has filled it.
-  if (!s.keepMarkTable_) MarkTable[0].Key = 2;
+  if (!s.quietBuild_) MarkTable[0].Key = 2;
   try {
     if (s.OnHeightChanged) s.OnHeightChanged(this);
   } catch (...) {
@@ -139,13 +139,13 @@ bool TKVTBitmapHDS::ReloadAndWait() {
   return started;
 }
 
-bool TKVTBitmapHDS::RebuildInPlace(bool keepMarks) {
+bool TKVTBitmapHDS::RebuildInPlace(bool quiet) {
   // The boat has not moved: the ranges and views around it stay around it,
   // not around the raster's centre.
   const int32_t bx = BoatX, by = BoatY;
-  keepMarkTable_ = keepMarks;
+  quietBuild_ = quiet;
   const bool started = LoadRasterAt(float(CentreX), float(CentreY));
-  keepMarkTable_ = false;
+  quietBuild_ = false;
   if (!started) return false;
   BoatX = bx;
   BoatY = by;

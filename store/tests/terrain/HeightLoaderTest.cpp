@@ -372,6 +372,15 @@ TEST_F(LoaderTest, EveryBuildHidesTheProgressWindowItShowed) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(last, 0);
   }
+
+  // The chart's own upkeep of the same area shows nothing at all.
+  QCoreApplication::processEvents();
+  progress.received.clear();
+  builds = 0;
+  EXPECT_TRUE(hds->RebuildInPlace(true));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(builds, 1);
+  EXPECT_TRUE(progress.received.empty()) << progress.received.size() << " messages";
 }
 
 TEST_F(LoaderTest, MarksAndLinesOfTheAreaFillTheMarkTable) {
