@@ -89,22 +89,31 @@ QDateTime LogTime(const std::string& path, const std::string& text) {
   return {};
 }
 
-}  // namespace
-
-TEST(RunScript, HeadlessChartLeavesScreenshotsOfTheSurveysSeabed) {
+// The application QProcess needs, unless the program has one already.
+std::unique_ptr<QCoreApplication> AppForTest() {
   static int argc = 1;
   static char name[] = "chart_run_script_tests";
   static char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  if (QCoreApplication::instance()) return nullptr;
+  return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+// Stops what run.sh started in the prefix as the test ends.
+struct StopAtEnd {
+  std::string prefix;
+  ~StopAtEnd() { RunScript({"stop"}, prefix); }
+};
+
+}  // namespace
+
+TEST(RunScript, HeadlessChartLeavesScreenshotsOfTheSurveysSeabed) {
+  const auto app = AppForTest();
   hx::testing::TempPrefix prefix;
   const std::string data = prefix.driveC() + "/Halvorix3D/data";
   const QString shotPath = QString::fromStdString(data + "/HalvorixChart.png");
   std::string out;
   ASSERT_EQ(RunScript({}, prefix.path(), &out), 0) << out;
-  struct Stop {
-    std::string prefix;
-    ~Stop() { RunScript({"stop"}, prefix); }
-  } stop{prefix.path()};
+  const StopAtEnd stop{prefix.path()};
 
   // The first picture, once the terrain shows seabed around the boat.
   QImage first;
@@ -157,11 +166,7 @@ TEST(RunScript, HeadlessChartLeavesScreenshotsOfTheSurveysSeabed) {
 // starts only once the ship record holds one, so it follows the boat and its
 // picture of the seabed appears.
 TEST(RunScript, TheChartStartsOnceTheLoggerHasPublishedAPosition) {
-  static int argc = 1;
-  static char name[] = "chart_run_script_tests";
-  static char* argv[] = {name, nullptr};
-  std::unique_ptr<QCoreApplication> app;
-  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+  const auto app = AppForTest();
   hx::testing::TempPrefix prefix;
   const std::string data = prefix.driveC() + "/Halvorix3D/data";
   const std::string logger = prefix.driveC() + "/Halvorix3D/KVXWakrel/kvxwakrel3d";
@@ -185,10 +190,7 @@ TEST(RunScript, TheChartStartsOnceTheLoggerHasPublishedAPosition) {
   const int code = RunScript({}, prefix.path(), &out);
   done = true;
   holder.join();
-  struct Stop {
-    std::string prefix;
-    ~Stop() { RunScript({"stop"}, prefix); }
-  } stop{prefix.path()};
+  const StopAtEnd stop{prefix.path()};
   ASSERT_EQ(code, 0) << out;
   ASSERT_TRUE(held);
 
@@ -220,11 +222,7 @@ TEST(RunScript, TheChartStartsOnceTheLoggerHasPublishedAPosition) {
 // of the old one say nothing of where its first position will be. The chart
 // still waits for that position, and no longer than it takes.
 TEST(RunScript, AfterAnEarlierRunTheChartStartsOnTheNewLogsFirstPosition) {
-  static int argc = 1;
-  static char name[] = "chart_run_script_tests";
-  static char* argv[] = {name, nullptr};
-  std::unique_ptr<QCoreApplication> app;
-  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+  const auto app = AppForTest();
   hx::testing::TempPrefix prefix;
   const std::string data = prefix.driveC() + "/Halvorix3D/data";
   std::filesystem::create_directories(data);
@@ -236,10 +234,7 @@ TEST(RunScript, AfterAnEarlierRunTheChartStartsOnTheNewLogsFirstPosition) {
   }
   std::string out;
   const int code = RunScript({}, prefix.path(), &out);
-  struct Stop {
-    std::string prefix;
-    ~Stop() { RunScript({"stop"}, prefix); }
-  } stop{prefix.path()};
+  const StopAtEnd stop{prefix.path()};
   ASSERT_EQ(code, 0) << out;
   EXPECT_EQ(out.find("has published no position yet"), std::string::npos) << out;
   QDateTime chartReads;
