@@ -58,6 +58,17 @@ struct Source {
   }
 };
 
+// count soundings at -500 within 40 cells of the raster's centre, at the
+// head of the list, as the frame loop inserts them between re-grids.
+void SoundNear(Source& s, std::mt19937& rng, int count) {
+  std::uniform_real_distribution<double> near(-40, 40);
+  for (int i = 0; i < count; ++i) {
+    double mx, my;
+    s.hds->CellToMerc(float(near(rng)), float(near(rng)), mx, my);
+    s.hds->InsertDepthPoint({float(mx), float(my), -500});
+  }
+}
+
 Source& AllPending() {
   static Source s;
   return s;
@@ -102,14 +113,8 @@ void BM_ReGridRaster_1MPending_Interleaved(benchmark::State& state) {
   ctx.smoothLevel = 1;
   double regrid = 0, plain = 0, straight = 0;
   std::mt19937 rng(11);
-  std::uniform_real_distribution<double> near(-40, 40);
   for (auto _ : state) {
-    // New soundings arrive between re-grids, as the frame loop inserts them.
-    for (int i = 0; i < 4; ++i) {
-      double mx, my;
-      s.hds->CellToMerc(float(near(rng)), float(near(rng)), mx, my);
-      s.hds->InsertDepthPoint({float(mx), float(my), -500});
-    }
+    SoundNear(s, rng, 4);
     const double r = RegridSeconds(s);
     state.SetIterationTime(r);
     regrid += r;
@@ -161,11 +166,8 @@ void BM_ReGridRasterWithRelief_Interleaved(benchmark::State& state) {
   s.hds->RegridsPerShading = 0;  // every re-grid redraws the relief
   double regrid = 0, whole = 0;
   std::mt19937 rng(13);
-  std::uniform_real_distribution<double> near(-40, 40);
   for (auto _ : state) {
-    double mx, my;
-    s.hds->CellToMerc(float(near(rng)), float(near(rng)), mx, my);
-    s.hds->InsertDepthPoint({float(mx), float(my), -500});
+    SoundNear(s, rng, 1);
     const double r = RegridSeconds(s);
     state.SetIterationTime(r);
     regrid += r;

@@ -94,8 +94,6 @@ double NumberOr(const QString& text, double fallback, bool* ok = nullptr) {
   return good ? v : fallback;
 }
 
-const char* UnitName(int unit) { return unit == 1 ? "Fathoms" : unit == 2 ? "Feet" : "Metres"; }
-
 // The seafloor class legend's first column wears each class's colour.
 class TClassColourDelegate : public QStyledItemDelegate {
  public:

@@ -387,14 +387,14 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   qint64 reliefKey_ = 0;
   int reliefX0_ = 1, reliefX1_ = 0, reliefY0_ = 1, reliefY1_ = 0;
   bool ReGridWindow(bool rh, double west, double east, double south, double north);
-  // Which blocks of kBuiltBlockCells cells a side held depth points when the
-  // last build gridded its list (empty before the first build), whether it
-  // had none, and the boat's way over the other blocks since (re-grids).
-  static constexpr int kBuiltBlockCells = 8;
   // Set by RebuildInPlace(true) for its build: no progress window, no mark
   // table (the loader thread reads it while the caller waits).
   bool quietBuild_ = false;
   friend class THeightLoadThread;
+  // Which blocks of kBuiltBlockCells cells a side held depth points when the
+  // last build gridded its list (empty before the first build), whether it
+  // had none, and the boat's way over the other blocks since (re-grids).
+  static constexpr int kBuiltBlockCells = 8;
   std::vector<uint8_t> builtBlocks_;
   int builtBlocksSide_ = 0;
   bool builtEmpty_ = false;
