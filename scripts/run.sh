@@ -117,14 +117,14 @@ else
   # The logger's log before this start: the logger begins it anew (a new
   # file) as it starts, so its first position is in the new file, or in a
   # line after the old ones.
-  log_lines="$(wc -l <"$data/WakrelLog.txt" 2>/dev/null || echo 0)"
+  log_lines="$(wc -l 2>/dev/null <"$data/WakrelLog.txt" || echo 0)"
   log_inode="$(stat -c %i "$data/WakrelLog.txt" 2>/dev/null || echo none)"
   # Whether the logger wrote a line matching $1 since this start (grep's own
   # status: a pipe's writer cut short would fail the test under pipefail).
   new_log_has() {
     local log="$data/WakrelLog.txt"
     if [ "$(stat -c %i "$log" 2>/dev/null || echo none)" != "$log_inode" ] ||
-      [ "$(wc -l <"$log" 2>/dev/null || echo 0)" -lt "$log_lines" ]; then
+      [ "$(wc -l 2>/dev/null <"$log" || echo 0)" -lt "$log_lines" ]; then
       grep -q "$1" "$log" 2>/dev/null
     else
       grep -q "$1" < <(tail -n +"$((log_lines + 1))" "$log" 2>/dev/null)

@@ -2,7 +2,8 @@
 # scripts/run.sh end to end in a prefix of its own, on the build at hand:
 # the service and the logger start on the survey playback, the ship record's
 # position moves, the database's cells hold the survey's seabed, and
-# "run.sh stop" leaves no process behind.
+# "run.sh stop" leaves no process behind. On a fresh prefix the script prints
+# no shell error.
 #   run_survey.sh SOURCE_ROOT BUILD_DIR HXSURVEYCHECK
 set -euo pipefail
 root="$1"
@@ -16,7 +17,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-HX_SKIP_BUILD=1 HX_BUILD_DIR="$build" bash "$root/scripts/run.sh" >/dev/null
+out="$(HX_SKIP_BUILD=1 HX_BUILD_DIR="$build" bash "$root/scripts/run.sh" 2>&1)"
+# A fresh prefix has no logs yet: the script must not trip over them.
+if printf '%s\n' "$out" | grep -E 'run\.sh: line [0-9]+:'; then
+  echo "run.sh printed a shell error on a fresh prefix" >&2
+  exit 1
+fi
 db="$prefix/drive_c/Halvorix3D/data/bathymetry.fdb"
 
 first=""
