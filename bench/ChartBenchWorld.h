@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "chart/Startup.h"
@@ -19,10 +20,15 @@
 
 namespace hx::bench {
 
-// The program's own prefix, made at the first call and kept for its life.
+// The program's own prefix, made at the first call; RunChartBenchmarks
+// removes it once the window that used it is gone.
+inline std::unique_ptr<hx::testing::TempPrefix>& BenchPrefixSlot() {
+  static std::unique_ptr<hx::testing::TempPrefix> p;
+  return p;
+}
 inline hx::testing::TempPrefix& BenchPrefix() {
-  static auto* p = new hx::testing::TempPrefix;
-  return *p;
+  if (!BenchPrefixSlot()) BenchPrefixSlot() = std::make_unique<hx::testing::TempPrefix>();
+  return *BenchPrefixSlot();
 }
 
 // Lays out an installation under driveC with the first `palettes` palettes,
@@ -79,6 +85,7 @@ inline int RunChartBenchmarks(int argc, char** argv, Start start, Done done) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   done();
+  BenchPrefixSlot().reset();
   return 0;
 }
 

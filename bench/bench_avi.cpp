@@ -157,8 +157,13 @@ struct ChartView : App {
   }
 };
 
+// Made by the first grab, freed before the program ends so that its prefix
+// goes with it.
+std::unique_ptr<ChartView> gView;
+
 void BM_GrabViewFrame(benchmark::State& state) {
-  static auto* view = new ChartView;
+  if (!gView) gView = std::make_unique<ChartView>();
+  ChartView* view = gView.get();
   hx::sg::SceneViewer& viewer = *view->window->GLSceneViewer1;
   QImage last;
   for (auto _ : state) {
@@ -173,3 +178,12 @@ void BM_GrabViewFrame(benchmark::State& state) {
 BENCHMARK(BM_GrabViewFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The window goes while the application still stands.
+  gView.reset();
+  return 0;
+}

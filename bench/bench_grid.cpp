@@ -143,7 +143,8 @@ void BM_GmtNearneighbor(benchmark::State& state) {
   const std::string side = std::to_string(int(c.n * kCell));
   const std::string out = f.dir.path() + "/gmt.nc";
   RunTool(state, "gmt",
-          "gmt nearneighbor " + f.bin[state.range(0)] + " -bi3d -R0/" + side + "/0/" + side + " -I" +
+          // gmt leaves its "gmt.history" in the folder it runs in.
+          "cd '" + f.dir.path() + "' && gmt nearneighbor " + f.bin[state.range(0)] + " -bi3d -R0/" + side + "/0/" + side + " -I" +
               std::to_string(c.n) + "+n/" + std::to_string(c.n) + "+n -S" + std::to_string(int(3 * kCell)) +
               " -N1 -G" + out + " 2>/dev/null");
 }
