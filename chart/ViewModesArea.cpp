@@ -797,8 +797,13 @@ void TViewModesArea::RefreshMapView(unsigned what) {
 }
 
 void TViewModesArea::ShowMapCursor() {
-  // The cursor of the 2D map shown on the terrain.
-  if (!MapView || !ctx_.HeightSource) return;
+  // The cursor of the 2D map shown on the terrain, while there is a map.
+  if (!MapViewVisible()) {
+    sg::Sprite* cursor = needs_.MapCursorSprite();
+    if (cursor && cursor->visible) cursor->visible = false;
+    return;
+  }
+  if (!ctx_.HeightSource) return;
   const double lat = ctx_.Settings->CursorPosition[0], lon = ctx_.Settings->CursorPosition[1];
   if (lat == 0 || lon == 0) return;
   float cx = 0, cy = 0;

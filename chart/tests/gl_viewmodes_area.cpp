@@ -57,6 +57,7 @@ class RecordingNeeds : public TViewModesArea::TNeeds {
   bool markPicked = false, recording = true;
   std::vector<sg::Camera*> insetCameras;  // by number - 1
   std::vector<std::pair<double, double>> mapPositions;
+  sg::Sprite* mapCursor = nullptr;  // the map's cursor on the terrain
 
   QMenu* TopMenu(const QString& caption) override {
     QMenu*& m = menus[caption];
@@ -86,7 +87,7 @@ class RecordingNeeds : public TViewModesArea::TNeeds {
   void ResetCamera() override { calls.push_back("reset camera"); }
   float CameraScaleFactor() override { return 1; }
   void FocusPositionFields() override { calls.push_back("focus fields"); }
-  sg::Sprite* MapCursorSprite() override { return nullptr; }
+  sg::Sprite* MapCursorSprite() override { return mapCursor; }
   bool MarkPicked() override { return markPicked; }
   bool RecordingData() override { return recording; }
   void StartIntro() override { calls.push_back("intro"); }
@@ -332,6 +333,28 @@ TEST_F(ViewModesArea, FloatingMapOpensOffTheBarsOverEveryRoute) {
   area->btnMapView->click();
   check("saved too large");
   area->btnMapView->click();
+}
+
+// The 2D map's cursor shown on the terrain goes when the map goes.
+TEST_F(ViewModesArea, MapCursorOnTheTerrainGoesWithTheMap) {
+  heights.WindowRight = heights.WindowTop = 15;
+  ctx.HeightSource = &heights;
+  Show();
+  needs.mapCursor = scene.root().addNew<sg::Sprite>("MapViewCursor");
+  needs.mapCursor->visible = false;
+  for (bool split : {false, true}) {
+    SCOPED_TRACE(split ? "docked" : "floating");
+    (split ? area->btnSplit : area->btnMapView)->click();
+    ASSERT_TRUE(area->MapViewVisible());
+    settings.CursorPosition[0] = 57.5;  // hovered on the map
+    settings.CursorPosition[1] = 10.25;
+    area->ShowMapCursor();
+    EXPECT_TRUE(needs.mapCursor->visible);
+    (split ? area->btnSplit : area->btnMapView)->click();
+    ASSERT_FALSE(area->MapViewVisible());
+    area->ShowMapCursor();
+    EXPECT_FALSE(needs.mapCursor->visible);
+  }
 }
 
 // The strip: hidden -> shown -> shown with roughness/hardness -> hidden, its
