@@ -69,11 +69,19 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, 
   return b;
 }
 
-QComboBox* RangeBox(QWidget* parent, const char* name, const QString& hint) {
+// A box of numbers to pick from or type: what is typed stays as typed (an
+// editable box would complete "3" to the list's "300").
+QComboBox* NumberBox(QWidget* parent, const char* name) {
   auto* c = new QComboBox(parent);
   c->setObjectName(name);
   c->setEditable(true);
   c->setInsertPolicy(QComboBox::NoInsert);
+  c->setCompleter(nullptr);
+  return c;
+}
+
+QComboBox* RangeBox(QWidget* parent, const char* name, const QString& hint) {
+  auto* c = NumberBox(parent, name);
   c->setToolTip(hint);
   // Only backspace, "-" and digits may be typed.
   c->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]*"), c));
@@ -188,10 +196,7 @@ void TPalettesArea::BuildPaletteToolbar(QWidget* toolbar, QWidget* topBar) {
 
   btnContours = ToolButton(t, "btnContours", "Contours", "Contour lines on or off", QRect(4, 108, w / 2 + 6, 22),
                            true);
-  cbxContourInterval = new QComboBox(t);
-  cbxContourInterval->setObjectName("cbxContourInterval");
-  cbxContourInterval->setEditable(true);
-  cbxContourInterval->setInsertPolicy(QComboBox::NoInsert);
+  cbxContourInterval = NumberBox(t, "cbxContourInterval");
   cbxContourInterval->addItems({"10", "20", "25", "50", "100", "200", "250", "500", "1000"});
   cbxContourInterval->setGeometry(w / 2 + 12, 108, w - w / 2 - 8, 22);
   QObject::connect(btnContours, &QToolButton::clicked, link_.get(), [this] { btnContoursClick(); });

@@ -51,17 +51,11 @@ namespace hx::chart {
 
 namespace {
 
-// The desktop's viewer for text files: the first opener found.
-bool OpenWithDesktopViewer(const std::string& path) {
-  for (const char* opener : {"xdg-open", "gio"}) {
-    const std::string program = FindInPath(opener);
-    if (program.empty()) continue;
-    std::vector<std::string> args;
-    if (std::string(opener) == "gio") args.push_back("open");
-    args.push_back(path);
-    if (LaunchDetached(program, args).Pid > 0) return true;
-  }
-  return false;
+void ShowNoViewer(const std::string& path) { ShowInformation("No program to show " + path + " was found."); }
+
+// The desktop's viewer for text files; the user hears when none shows it.
+bool OpenTextInViewer(const std::string& path) {
+  return OpenWithDesktopViewer(path, [path] { ShowNoViewer(path); });
 }
 
 const char* UnitHint(int unit) { return unit == 1 ? "Fathoms" : unit == 2 ? "Feet" : "Metres"; }
@@ -69,7 +63,7 @@ const char* UnitHint(int unit) { return unit == 1 ? "Fathoms" : unit == 2 ? "Fee
 }  // namespace
 
 TToolsMenuArea::TToolsMenuArea(TChartContext& ctx, TNeeds& needs, QBoxLayout* toolRow) : ctx_(ctx), needs_(needs) {
-  OpenWithViewer = OpenWithDesktopViewer;
+  OpenWithViewer = OpenTextInViewer;
   btnNavProgram = new QToolButton(toolRow->parentWidget());
   btnNavProgram->setObjectName("btnNavProgram");
   btnNavProgram->setText("Nav");
@@ -297,14 +291,24 @@ void TToolsMenuArea::About1Click() {
 void TToolsMenuArea::mnuViewErrorLogClick() {
   std::filesystem::path log(CurrentExecutablePath());
   log.replace_extension(".elf");
-  if (FileExistsCI(log.string()) && OpenWithViewer && OpenWithViewer(ResolveCase(log.string()))) return;
-  if (!FileExistsCI(log.string())) ShowInformation("No errors reported.");
+  if (!FileExistsCI(log.string())) {
+    ShowInformation("No errors reported.");
+    return;
+  }
+  ShowInViewer(ResolveCase(log.string()));
 }
 
 void TToolsMenuArea::mnuViewbootlogClick() {
   const std::string log = ConfigRecord.DataPath + "/BootLog.txt";
-  if (FileExistsCI(log) && OpenWithViewer && OpenWithViewer(ResolveCase(log))) return;
-  ShowInformation("Can not open " + log);
+  if (!FileExistsCI(log)) {
+    ShowInformation("Can not open " + log);
+    return;
+  }
+  ShowInViewer(ResolveCase(log));
+}
+
+void TToolsMenuArea::ShowInViewer(const std::string& path) {
+  if (!OpenWithViewer || !OpenWithViewer(path)) ShowNoViewer(path);
 }
 
 void TToolsMenuArea::actRefreshExecute() {

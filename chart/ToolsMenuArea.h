@@ -130,8 +130,12 @@ class TToolsMenuArea {
   // Starts an outside program of the install folder with its switches (an
   // argument list, no shell); false when it is missing or did not start.
   bool StartOutsideProgram(const std::string& path, const std::vector<std::string>& args);
-  // Opens a text file with the desktop's viewer (tests replace it).
+  // Opens a text file with the desktop's viewer (tests replace it); false
+  // when there is none. The default also tells the user when the viewer it
+  // started found nothing to show the file with.
   std::function<bool(const std::string&)> OpenWithViewer;
+  // A log to the viewer, or the user told there is none.
+  void ShowInViewer(const std::string& path);
   // Runs the map-package window (modal by default; tests replace it).
   std::function<void(TfrmKelpak&)> PackageDialogRunner;
   void RunPackageDialog(TfrmKelpak& dialog);

@@ -24,10 +24,12 @@
 #include <QVBoxLayout>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "chart/NamedTimer.h"
+#include "controls/Placement.h"
 #include "controls/Prompt.h"
 #include "foundation/Format.h"
 #include "foundation/Mercator.h"
@@ -527,11 +529,41 @@ QPoint TViewModesArea::FloatingMapPlace(const QRect& view, const QSize& outer, c
   return r.topLeft();
 }
 
+QRect TViewModesArea::FloatingMapFrame(const QRect& frame, const QRect& view, const QRect& window,
+                                       const QRect& area) {
+  if (area.contains(frame) && (!frame.intersects(window) || view.contains(frame & window))) return frame;
+  const QRect free = view & area;
+  const QSize outer = frame.size().boundedTo(free.isEmpty() ? area.size() : free.size());
+  return QRect(FloatingMapPlace(view, outer, area), outer);
+}
+
+void TViewModesArea::KeepFloatingMapClear() {
+  if (!MapView || MapView->Docked || !ctx_.Viewer) return;
+  QWidget* w = ctx_.Window;
+  // The view as laid out now (a split just ended gives it the left panel's room).
+  if (w->layout()) w->layout()->activate();
+  // A map not yet on screen has no frame of its own yet: the window's is as wide.
+  QMargins frame = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+  if (MapView->windowHandle()) {
+    const QMargins own = MapView->windowHandle()->frameMargins();
+    frame = QMargins(std::max(frame.left(), own.left()), std::max(frame.top(), own.top()),
+                     std::max(frame.right(), own.right()), std::max(frame.bottom(), own.bottom()));
+  }
+  const QRect now = MapView->geometry().marginsAdded(frame);
+  QScreen* s = QGuiApplication::screenAt(now.center());
+  if (!s) s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  const QRect view(ctx_.Viewer->mapToGlobal(QPoint(0, 0)), ctx_.Viewer->size());
+  const QRect want = FloatingMapFrame(now, view, w->frameGeometry(), s->availableGeometry());
+  if (want != now) MapView->setGeometry(want.marginsRemoved(frame));
+}
+
 void TViewModesArea::SetMapViewMode(bool docked) {
   // 1. Made once.
   if (!MapView) {
     MapView = new TMapFrm(*ctx_.Face, ctx_.Window);
     MapView->setObjectName("MapFrm");
+    MapView->KeepPlaceClear = [this] { KeepFloatingMapClear(); };
     if (ctx_.HeightSource) {
       if (ctx_.HeightSource->LoaderState != 2) WaitUntil([this] { return ctx_.HeightSource->LoaderState == 2; });
       MapView->SetHeightSource(ctx_.HeightSource);
@@ -576,10 +608,10 @@ void TViewModesArea::SetMapViewMode(bool docked) {
     MapView->pnlOtherPalettes->hide();
     MapView->pnlStatus2->hide();
     MapView->pnl2->show();
-    // First time afloat: over the 3D view's bottom right corner, clear of
-    // the tool bars; a placement the map saved earlier takes over when it shows.
-    if (!FMapPlaced && ctx_.Viewer) {
-      FMapPlaced = true;
+    // Over the 3D view's bottom right corner, clear of the tool bars, until
+    // the place the map saved takes over as it shows (and is kept clear).
+    // Coming from the left panel it has no floating place of its own.
+    if (ctx_.Viewer) {
       if (MapView->width() < 400) MapView->resize(530, 620);
       QWidget* w = ctx_.Window;
       const QMargins frame = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
@@ -609,6 +641,8 @@ void TViewModesArea::SetMapViewMode(bool docked) {
 void TViewModesArea::btnSplitClick() {
   if (!SplitOn()) {
     if (MapView && MapView->isVisible() && !MapView->Docked) {
+      // Put away rather than closed: its place is kept for its next float.
+      MapView->Placement1->SavePlacement();
       MapView->hide();
       pnlLeft->hide();
     }
@@ -763,8 +797,13 @@ void TViewModesArea::RefreshMapView(unsigned what) {
 }
 
 void TViewModesArea::ShowMapCursor() {
-  // The cursor of the 2D map shown on the terrain.
-  if (!MapView || !ctx_.HeightSource) return;
+  // The cursor of the 2D map shown on the terrain, while there is a map.
+  if (!MapViewVisible()) {
+    sg::Sprite* cursor = needs_.MapCursorSprite();
+    if (cursor && cursor->visible) cursor->visible = false;
+    return;
+  }
+  if (!ctx_.HeightSource) return;
   const double lat = ctx_.Settings->CursorPosition[0], lon = ctx_.Settings->CursorPosition[1];
   if (lat == 0 || lon == 0) return;
   float cx = 0, cy = 0;

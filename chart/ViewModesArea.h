@@ -142,6 +142,13 @@ class TViewModesArea {
   // Where the floating map's frame (outer size) first goes: the 3D view's
   // bottom right corner, within the work area.
   static QPoint FloatingMapPlace(const QRect& view, const QSize& outer, const QRect& area);
+  // Where the floating map's frame goes as it shows: where it stands when
+  // that lies in the work area and meets the window only over the 3D view
+  // (off the menu, the tool bars, the palette bar and the legend); else the
+  // view's bottom right corner, no larger than the view.
+  static QRect FloatingMapFrame(const QRect& frame, const QRect& view, const QRect& window, const QRect& area);
+  // Moves the floating map being shown by that rule (its KeepPlaceClear).
+  void KeepFloatingMapClear();
   // The 2D map's cursor shown on the terrain.
   void ShowMapCursor();
   // The cross-section: hidden -> shown -> shown with roughness/hardness -> hidden.
@@ -244,7 +251,6 @@ class TViewModesArea {
   bool FKeepBoatInView = false;
   bool FAutoRangePending = false;
   bool FWireFrame = false;
-  bool FMapPlaced = false;  // the floating map was given its first place
   bool FKeepMap = false;    // "Refresh Terrain" leaves the 2D map alone once
   int32_t FMapRefreshCounter = 0;  // soundings pushed since the terrain's texture was refreshed
   int64_t FPinPRefreshes = 0;

@@ -22,4 +22,10 @@ extern HelpOpenerFn HelpOpener;
 void ShowHelpContents();
 void ShowHelpContext(int contextId);
 
+// Hands a file to the desktop's viewer through its opener ("xdg-open", else
+// "gio open"). False when neither is installed. The opener runs on its own;
+// when it ends in failure (it found no viewer for the file), noViewer runs on
+// the UI thread, so that the user is told rather than left waiting.
+bool OpenWithDesktopViewer(const std::string& path, std::function<void()> noViewer);
+
 }  // namespace hx

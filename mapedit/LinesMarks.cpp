@@ -115,7 +115,7 @@ TdlgLinesMarks::TdlgLinesMarks(TQ7TDataModule& data, IChartWindow* chart, QWidge
   lvLM->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvLM->setHeaderLabels({"InView", "Lat", "Long", "Zone", "Clr", "Type", "Plots", "Description", "Created",
                          "MarkType", "PKey", "DDLat", "DDLong"});
-  const int widths[] = {60, 100, 100, 1, 30, 100, 100, 250, 150, 70, 60, 0, 0};
+  const int widths[] = {60, 100, 100, 1, 30, 100, 100, kDescriptionWidth, 150, 70, 60, 0, 0};
   for (int i = 0; i <= kDDLong; ++i) lvLM->setColumnWidth(i, widths[i]);
   lvLM->header()->setMinimumSectionSize(1);
   lvLM->setColumnHidden(kDDLat, true);
@@ -299,6 +299,10 @@ void TdlgLinesMarks::LoadList() {
     items << new QTreeWidgetItem(texts);
   }
   lvLM->addTopLevelItems(items);
+  // The description is what the skipper reads a line or mark by: its column
+  // widens to the longest one shown (up to 800 pixels; the list scrolls).
+  lvLM->resizeColumnToContents(kDescription);
+  lvLM->setColumnWidth(kDescription, std::clamp(lvLM->columnWidth(kDescription), kDescriptionWidth, 800));
   btnDeleteAll->setEnabled(lvLM->topLevelItemCount() > 0);
   MarkLoadedRows();
   lblRecords->setText(QString::number(lvLM->topLevelItemCount()) + " records");

@@ -45,6 +45,8 @@ class TdlgLinesMarks : public QDialog {
     kDDLat = 11,
     kDDLong = 12,
   };
+  // The description column's least width.
+  static constexpr int kDescriptionWidth = 250;
 
   // The chart may be null (no scene to keep in step).
   TdlgLinesMarks(TQ7TDataModule& data, IChartWindow* chart, QWidget* parent = nullptr);

@@ -213,6 +213,10 @@ TMapFrm::TMapFrm(IChartWindow& chart, QWidget* parent) : QWidget(parent), chart_
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
+  // The paint box follows the window's size (FitPaintBox), not the other way
+  // round: its fixed size must not become the window's least size, or the
+  // floating map could only grow.
+  outer->setSizeConstraint(QLayout::SetNoConstraint);
 
   pnlTop = new QWidget(this);
   auto* topLay = new QVBoxLayout(pnlTop);
@@ -1251,6 +1255,7 @@ void TMapFrm::showEvent(QShowEvent* e) {
   } else {
     Placement1->RestorePlacement();
     if (width() < 400) resize(530, 620);
+    if (KeepPlaceClear) KeepPlaceClear();
   }
   UpdateSecondPalette(0);
   const bool rh = HalvorixRecord.EnableRH != 0;

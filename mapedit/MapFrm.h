@@ -138,6 +138,10 @@ class TMapFrm : public QWidget {
 
   // Rebuilds the height source around its centre and waits (the redraw tool).
   std::function<void()> ReloadSource;
+  // Runs as the floating map is shown, after its saved placement is put
+  // back: the owner moves it where it may stand (the chart keeps it off its
+  // bars and on the screen).
+  std::function<void()> KeepPlaceClear;
   // The points the edit tool picked last (indexes into the source's depth
   // list for mode 1, roughness/hardness list for mode 2), handed to the point
   // editor.

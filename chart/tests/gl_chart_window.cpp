@@ -466,6 +466,26 @@ TEST(ChartWindowLayout, FloatingMapOpensOverTheViewsBottomRight) {
     EXPECT_EQ(TViewModesArea::FloatingMapPlace(c.view, c.outer, c.area), c.want) << c.view.width();
 }
 
+// Where the floating map's frame may stand as it shows: in the work area,
+// meeting the chart window only over its 3D view; else the view's bottom
+// right corner, no larger than the view.
+TEST(ChartWindowLayout, FloatingMapFrameKeepsOffTheBars) {
+  const QRect window(0, 0, 1280, 1000), view(142, 60, 1138, 900), area(0, 0, 1920, 1050);
+  struct Case {
+    const char* what;
+    QRect frame, want;
+  } cases[] = {
+      {"inside the view", QRect(300, 200, 532, 645), QRect(300, 200, 532, 645)},
+      {"beside the chart", QRect(1300, 100, 532, 645), QRect(1300, 100, 532, 645)},
+      {"over the menu and tool bars", QRect(0, 0, 532, 645), QRect(740, 307, 532, 645)},
+      {"over the palette bar", QRect(100, 300, 532, 645), QRect(740, 307, 532, 645)},
+      {"half off the screen", QRect(1700, 500, 532, 645), QRect(740, 307, 532, 645)},
+      {"larger than the view", QRect(0, 0, 1006, 1036), QRect(266, 60, 1006, 900)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TViewModesArea::FloatingMapFrame(c.frame, view, window, area), c.want) << c.what;
+}
+
 // The heading a vector from the target to the camera gives: the way the
 // camera looks (raster x east, y north).
 TEST(ChartConversions, HeadingsAndDirections) {

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
+#include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -27,6 +28,7 @@
 #include "foundation/Records.h"
 #include "mapedit/MapFrm.h"
 #include "mapedit/tests/BlankChart.h"
+#include "platform/IniFile.h"
 #include "platform/testsupport/TempPrefix.h"
 #include "scene/GLKVXMenu.h"
 #include "scene/GLTerrainRenderer.h"
@@ -55,6 +57,7 @@ class RecordingNeeds : public TViewModesArea::TNeeds {
   bool markPicked = false, recording = true;
   std::vector<sg::Camera*> insetCameras;  // by number - 1
   std::vector<std::pair<double, double>> mapPositions;
+  sg::Sprite* mapCursor = nullptr;  // the map's cursor on the terrain
 
   QMenu* TopMenu(const QString& caption) override {
     QMenu*& m = menus[caption];
@@ -84,7 +87,7 @@ class RecordingNeeds : public TViewModesArea::TNeeds {
   void ResetCamera() override { calls.push_back("reset camera"); }
   float CameraScaleFactor() override { return 1; }
   void FocusPositionFields() override { calls.push_back("focus fields"); }
-  sg::Sprite* MapCursorSprite() override { return nullptr; }
+  sg::Sprite* MapCursorSprite() override { return mapCursor; }
   bool MarkPicked() override { return markPicked; }
   bool RecordingData() override { return recording; }
   void StartIntro() override { calls.push_back("intro"); }
@@ -270,6 +273,88 @@ TEST_F(ViewModesArea, SplitDocksTheMapAndMapViewFloatsIt) {
   area->MapUpdate(90, 57.5, 10.25);  // a picked position
   ASSERT_EQ(needs.mapPositions.size(), 2u);
   EXPECT_EQ(needs.mapPositions[1], std::make_pair(57.5, 10.25));
+}
+
+// The floating map's frame lies in the screen's work area and meets the
+// window only over its 3D view, off its bars (here the left tool bar),
+// whichever way it opens: "Map View", "Split View" then "Map View", and over
+// a saved place that breaks this, which is corrected; a saved place inside
+// the view is kept, and one larger than the view is cut to it.
+TEST_F(ViewModesArea, FloatingMapOpensOffTheBarsOverEveryRoute) {
+  heights.WindowRight = heights.WindowTop = 15;
+  ctx.HeightSource = &heights;
+  Show();
+  const auto global = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+  const auto check = [&](const char* route) {
+    QApplication::processEvents();
+    ASSERT_TRUE(area->MapView->isVisible()) << route;
+    const QRect map = area->MapView->frameGeometry();
+    const QRect work = area->MapView->screen()->availableGeometry();
+    EXPECT_FALSE(map.intersects(global(toolbar))) << route;
+    EXPECT_TRUE(global(viewer).contains(map)) << route << ": " << map.x() << "," << map.y() << " " << map.width()
+                                              << "x" << map.height();
+    EXPECT_TRUE(work.contains(map)) << route;
+  };
+  const auto save = [&](const QRect& r) {
+    IniFile(ConfigRecord.DataPath + "/HalvorixForms.ini").Update([&](IniDocument& d) {
+      d.Set("MapFrm", "PlaceShowCmd", "1");
+      d.Set("MapFrm", "PlaceNormPosL", std::to_string(r.left()));
+      d.Set("MapFrm", "PlaceNormPosT", std::to_string(r.top()));
+      d.Set("MapFrm", "PlaceNormPosR", std::to_string(r.left() + r.width()));
+      d.Set("MapFrm", "PlaceNormPosB", std::to_string(r.top() + r.height()));
+      return true;
+    });
+  };
+
+  area->btnMapView->click();
+  check("Map View");
+  area->btnSplit->click();
+  ASSERT_TRUE(area->MapView->Docked);
+  area->btnMapView->click();
+  check("Split View, Map View");
+  area->btnMapView->click();  // closed: its place is saved
+  EXPECT_FALSE(area->MapView->isVisible());
+  // Saved over the tool bar, and at the screen's corner.
+  for (QPoint at : {global(toolbar).topLeft(), QPoint(0, 0)}) {
+    save(QRect(at, QSize(530, 620)));
+    area->btnMapView->click();
+    check("saved over the bar");
+    area->btnMapView->click();
+  }
+  // Saved inside the view: kept.
+  const QRect inside(global(viewer).topLeft() + QPoint(40, 30), QSize(420, 500));
+  save(inside);
+  area->btnMapView->click();
+  QApplication::processEvents();
+  EXPECT_EQ(area->MapView->geometry(), inside);
+  area->btnMapView->click();
+  // Saved larger than the view: cut to it.
+  save(QRect(global(viewer).topLeft(), QSize(2000, 2000)));
+  area->btnMapView->click();
+  check("saved too large");
+  area->btnMapView->click();
+}
+
+// The 2D map's cursor shown on the terrain goes when the map goes.
+TEST_F(ViewModesArea, MapCursorOnTheTerrainGoesWithTheMap) {
+  heights.WindowRight = heights.WindowTop = 15;
+  ctx.HeightSource = &heights;
+  Show();
+  needs.mapCursor = scene.root().addNew<sg::Sprite>("MapViewCursor");
+  needs.mapCursor->visible = false;
+  for (bool split : {false, true}) {
+    SCOPED_TRACE(split ? "docked" : "floating");
+    (split ? area->btnSplit : area->btnMapView)->click();
+    ASSERT_TRUE(area->MapViewVisible());
+    settings.CursorPosition[0] = 57.5;  // hovered on the map
+    settings.CursorPosition[1] = 10.25;
+    area->ShowMapCursor();
+    EXPECT_TRUE(needs.mapCursor->visible);
+    (split ? area->btnSplit : area->btnMapView)->click();
+    ASSERT_FALSE(area->MapViewVisible());
+    area->ShowMapCursor();
+    EXPECT_FALSE(needs.mapCursor->visible);
+  }
 }
 
 // The strip: hidden -> shown -> shown with roughness/hardness -> hidden, its

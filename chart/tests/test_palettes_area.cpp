@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 #include <filesystem>
 #include <memory>
@@ -231,4 +233,23 @@ TEST_F(PalettesArea, ShadingLevelReachesTheHeightSourceAndAsksForNewRelief) {
   EXPECT_EQ(needs.ReliefRefreshes, 1);
   EXPECT_EQ(area->btnShading->toolTip(), "Shading: 200%");
   EXPECT_FALSE(area->cbxShading->isVisible());
+}
+
+// The number boxes take what is typed: a digit that begins one of the list's
+// numbers is not completed to it ("3" stays "3", not "300").
+TEST_F(PalettesArea, NumberBoxesTakeWhatIsTyped) {
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  for (QComboBox* box : {area->minDepth, area->maxDepth, area->cbxContourInterval}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    ASSERT_GT(box->count(), 0);
+    for (const char* typed : {"3", "2", "25", "7"}) {
+      box->lineEdit()->clear();
+      box->lineEdit()->setFocus();
+      QTest::keyClicks(box->lineEdit(), typed);
+      EXPECT_EQ(box->currentText().toStdString(), typed);
+      EXPECT_EQ(box->lineEdit()->selectedText().toStdString(), "");
+    }
+  }
 }

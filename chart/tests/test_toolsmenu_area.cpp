@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -261,3 +263,46 @@ TEST_F(ToolsMenuArea, RestoreClosesTheWindowOnlyOnceItsProgramRuns) {
 }
 
 }  // namespace
+
+// The logs go to the desktop's viewer through its opener; an opener that
+// ends saying it found no viewer for the file, or no opener at all, is told
+// to the user. The opener is a shell stand-in first on the search path.
+TEST_F(ToolsMenuArea, LogsWithoutAViewerSaySo) {
+  const std::string bin = prefix.path() + "/bin";
+  std::filesystem::create_directories(bin);
+  const std::string log = ConfigRecord.DataPath + "/BootLog.txt";
+  std::ofstream(log) << "Start\r\n";
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  struct Case {
+    const char* opener;  // script body, or null for no opener at all
+    bool told;
+  } cases[] = {
+      {"exit 3", true},  // the opener's "no viewer for this kind of file"
+      {"exit 0", false},
+      {nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opener ? c.opener : "no opener");
+    std::filesystem::remove(bin + "/xdg-open");
+    if (c.opener) {
+      std::ofstream(bin + "/xdg-open") << "#!/bin/sh\n" << c.opener << "\n";
+      std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    }
+    ::setenv("PATH", bin.c_str(), 1);  // neither xdg-open nor gio but the stand-in
+    prompts.messages.clear();
+    area->mnuViewbootlogClick();
+    ::setenv("PATH", savedPath.c_str(), 1);
+    // A silent opener is given half a second to speak.
+    for (int i = 0; i < (c.told ? 300 : 50) && prompts.messages.empty(); ++i) {
+      QCoreApplication::processEvents();
+      QThread::msleep(10);
+    }
+    if (c.told) {
+      ASSERT_EQ(prompts.messages.size(), 1u);
+      EXPECT_EQ(prompts.messages[0], "No program to show " + log + " was found.");
+    } else {
+      EXPECT_TRUE(prompts.messages.empty());
+    }
+  }
+}

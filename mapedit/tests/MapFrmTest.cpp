@@ -2,6 +2,7 @@
 // frames, the painting and the mouse tools.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <QToolButton>
 #include <QLabel>
@@ -113,6 +114,30 @@ TEST_F(MapFrmTest, FramesAgreeWithTheRasterAndMercator) {
     map->SetBoatHeading(in);
     EXPECT_EQ(map->Boat.Heading, out) << in;
   }
+}
+
+// The floating map takes the size it is given, smaller as well as larger,
+// with its paint box square across its width and its status bar inside; it
+// opens again at the size it closed with.
+TEST_F(MapFrmTest, FloatingMapResizesBothWays) {
+  map->pnlStatus2->hide();  // as the chart floats it
+  map->show();
+  for (int w : {530, 800, 530, 420}) {
+    SCOPED_TRACE(w);
+    map->resize(w, w + 90);
+    QApplication::processEvents();
+    EXPECT_EQ(map->size(), QSize(w, w + 90));
+    EXPECT_EQ(map->PaintBox1->width(), w);
+    EXPECT_LE(map->PaintBox1->geometry().bottom(), map->pnlStatus->y());
+    EXPECT_EQ(map->pnlStatus->geometry().bottom(), map->height() - 1);
+  }
+  map->resize(530, 620);
+  QApplication::processEvents();
+  map->close();
+  map->resize(900, 900);
+  map->show();
+  QApplication::processEvents();
+  EXPECT_EQ(map->size(), QSize(530, 620));
 }
 
 TEST_F(MapFrmTest, PaintShowsTheRasterPointsAndSoundings) {

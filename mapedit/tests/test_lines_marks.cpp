@@ -203,6 +203,24 @@ TEST_F(LinesMarksTest, FiltersCaptionsAndLoadedRowsPerKind) {
   EXPECT_TRUE(dlg->btnDeleteAll->isEnabled());
 }
 
+// The description column is wide enough for the longest description shown
+// (and never narrower than it was made), lines and marks alike.
+TEST_F(LinesMarksTest, DescriptionColumnShowsTheWholeText) {
+  const std::string longText = "Boat track from the harbour mouth to the northern shoal, second haul";
+  const int32_t longLine = AddMark(101, 11.3, longText);
+  for (int kind : {100, 1}) {
+    SCOPED_TRACE(kind);
+    Open(kind);
+    int widest = 0;
+    for (int i = 0; i < Rows(); ++i)
+      widest = std::max(widest, dlg->lvLM->fontMetrics().horizontalAdvance(Row(i)->text(C::kDescription)));
+    // The view keeps 3 pixels either side of a cell's text.
+    EXPECT_GE(dlg->lvLM->columnWidth(C::kDescription), widest + 6);
+    EXPECT_GE(dlg->lvLM->columnWidth(C::kDescription), 250);
+  }
+  EXPECT_GT(longLine, 0);
+}
+
 TEST_F(LinesMarksTest, DeletesKeepTheSelectionWhereTheUserExpectsIt) {
   Open(1);
   Select({2});  // the sphere
