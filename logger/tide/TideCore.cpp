@@ -81,11 +81,11 @@ double HhmmToMinutes(int32_t v) {
 // The largest harmonics file read: the full public database is about 2 MB.
 constexpr off_t kMaxHarmonicsBytes = off_t(64) << 20;
 
-// libtcd cannot recover from a failed open or a short record (it aborts the
-// process), so a file goes to it only when its text header is whole (lines
+// A file goes to libtcd only when its text header is whole (lines
 // "[KEY] = value" up to "[END OF ASCII HEADER DATA]") and the file is exactly
 // as long as the header's "[END OF FILE]" says: a file cut short, even by one
-// byte, never reaches libtcd.
+// byte, or grown is refused at once with a message that says so, without a
+// reader process.
 bool LooksLikeTcd(const std::string& path, off_t size, std::string* why) {
   *why = "is not a harmonics file";
   if (size > kMaxHarmonicsBytes) {
@@ -122,7 +122,8 @@ std::shared_ptr<const Tables> ReadTables(const std::string& path, std::string* e
   t->path = path;
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
-  if (!open_tide_db(name.data())) return fail("Cannot read the harmonics file " + path);
+  if (!open_tide_db(name.data()))
+    return fail("The tide library refused the harmonics file " + path + " (damaged or not a harmonics file)");
   struct Closer {
     ~Closer() { close_tide_db(); }
   } closer;
@@ -647,23 +648,25 @@ std::shared_ptr<TideDatabase> TideDatabase::Open(const std::string& path, std::s
     if (error) *error = "The harmonics file " + path + " does not exist";
     return nullptr;
   }
-  std::string why;
-  if (!LooksLikeTcd(path, st.st_size, &why)) {
-    if (error) *error = "The file " + path + " " + why;
-    return nullptr;
-  }
   std::lock_guard<std::mutex> lock(LoadLock());
   CacheEntry& entry = Cache()[path];
   if (!entry.Same(st)) {
     std::string why;
-    ReadResult r = ReadTablesInChild(path, &why);
-    // A reader that was stopped or could not start says nothing about the
-    // file: the next open tries again.
-    if (r.outcome == ReadResult::Undecided) {
-      if (error) *error = why;
-      return nullptr;
+    std::shared_ptr<const Tables> tables;
+    if (!LooksLikeTcd(path, st.st_size, &why)) {
+      why = "The file " + path + " " + why;
+    } else {
+      why.clear();
+      ReadResult r = ReadTablesInChild(path, &why);
+      // A reader that was stopped or could not start says nothing about the
+      // file: the next open tries again.
+      if (r.outcome == ReadResult::Undecided) {
+        if (error) *error = why;
+        return nullptr;
+      }
+      tables = std::move(r.tables);
     }
-    entry.tables = std::move(r.tables);
+    entry.tables = std::move(tables);
     entry.error = why;
     entry.size = st.st_size;
     entry.inode = st.st_ino;

@@ -171,6 +171,50 @@ TEST_F(EnginesTest, Engine0OffsetFilesAddStationsAndAMissingFileFailsCreation) {
   }
 }
 
+// Each computation makes a new engine: the harmonics file is read once for
+// all of them, again only when it changes, and a refused file is not read
+// again until it changes.
+TEST_F(EnginesTest, Engine0ReadsItsHarmonicsFileOncePerChange) {
+  ManualClock clock(EncodeDate(2026, 3, 10));
+  const auto compute = [&] {
+    TKVX_Tide tide(clock);
+    tide.SetUseLocalTime(false);
+    tide.SetUtcTimeText("10 03 2026 12:00:00");
+    return tide.FindStationTide(40.16, -70.0, 40000, "") ? tide.StationNameText() : std::string();
+  };
+  const long before = tide::TideDatabase::FileReads();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(compute(), "North Harbour");
+  EXPECT_EQ(tide::TideDatabase::FileReads() - before, 1);
+
+  // Changed (a new file under the name): read once more.
+  const std::string next = file_ + ".new";
+  ASSERT_TRUE(tidetest::WriteHarmonics(next, 2025, {kM2}, {Reference("Kelp Point", 40.15, -70.0, 0.5f, 10.0f)}));
+  fs::rename(next, file_);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(compute(), "Kelp Point");
+  EXPECT_EQ(tide::TideDatabase::FileReads() - before, 2);
+
+  // Refused: the engine cannot start, the reason says why, no second read.
+  std::string bytes;
+  {
+    std::ifstream in(file_, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t at = bytes.find("[LAST MODIFIED] = ");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 18] = bytes[at + 18] == '1' ? '2' : '1';
+  std::ofstream(next, std::ios::binary) << bytes;
+  fs::rename(next, file_);
+  for (int i = 0; i < 3; ++i) {
+    try {
+      compute();
+      ADD_FAILURE() << "an engine over a refused file";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("refused the harmonics file"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(tide::TideDatabase::FileReads() - before, 3);
+}
+
 // ------------------------------------------------------------ engine 1
 
 struct FakeStation : ITTPort {
