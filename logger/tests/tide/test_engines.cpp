@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "foundation/DateTime.h"
 #include "foundation/Records.h"
@@ -371,6 +373,35 @@ TEST_F(ProudmanTest, ResultCodesAndOutputs) {
   EXPECT_EQ(ProudmanCodeText(8), "Location outside range or land. Result = 8");
   EXPECT_EQ(ProudmanCodeText(42), "Error in DoPrediction. Result = 42");
   EXPECT_FALSE(RunProudman((fs::path(prefix_.path()) / "none.tcd").string(), 3, 40, -70, t).harmonicsSet);
+}
+
+// The library is loaded and freed for each computation, but the harmonics
+// file is opened for the first one only (the kernel reports each open).
+TEST_F(ProudmanTest, RepeatedComputationsDoNotReadTheFileAgain) {
+  InstallLibrary();
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, file_.c_str(), IN_OPEN), 0);
+  // Whether the file was opened since the last call.
+  const auto opened = [&] {
+    alignas(inotify_event) char buf[4096];
+    bool any = false;
+    while (read(watch, buf, sizeof buf) > 0) any = true;
+    return any;
+  };
+  const TDateTime t = EncodeDate(2026, 3, 10) + EncodeTime(14, 30, 0, 0);
+  ASSERT_EQ(RunProudman(file_, 3, 40.01, -70.0, t).code, 0);
+  EXPECT_TRUE(opened());
+  // This process's own read of the file, for the expected heights.
+  Predict("Middle Harbour", t);
+  opened();
+  for (int i = 1; i <= 5; ++i) {
+    const ProudmanResult r = RunProudman(file_, 3, 40.01, -70.0, t + i / 24.0);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NEAR(r.height, Predict("Middle Harbour", t + i / 24.0), 1e-9);
+    EXPECT_FALSE(opened()) << "computation " << i;
+  }
+  close(watch);
 }
 
 TEST_F(ProudmanTest, TheLibraryIsLoadedFromTheInstallFolderOnly) {
