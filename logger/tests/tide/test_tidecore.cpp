@@ -410,6 +410,8 @@ TEST(DamagedHarmonics, RefusedOpensLeaveTheProgramAndTheGoodFileWhole) {
       {"fewer records than written", edited("[NUMBER OF RECORDS] = 5407", "[NUMBER OF RECORDS] = 1407")},
       {"more constituents", edited("[CONSTITUENTS] = 176", "[CONSTITUENTS] = 976")},
       {"more years", edited("[NUMBER OF YEARS] = 401", "[NUMBER OF YEARS] = 901")},
+      {"records overwritten", whole.substr(0, whole.size() / 2) + std::string(4096, '\xff') +
+                                  whole.substr(whole.size() / 2 + 4096)},
   };
   const std::string path = prefix.path() + "/harmonics.tcd";
   // Put in place as an editor or a copy would: a new file under the name.
