@@ -97,6 +97,27 @@ class TideCycle : public hx::testing::PanelFixture {
     form_->rgpTideEngineClick(true);
   }
 
+  // Shows a page of the tide tabs and saves its picture (HX_GRAB_DIR, else
+  // hx-grabs in the temporary folder); the picture must not be blank.
+  void GrabTidePage(QWidget* page, const QString& name) {
+    form_->resize(760, 560);
+    form_->Pages()->setCurrentIndex(form_->Pages()->indexOf(form_->Tide().pgcTide));
+    const char* dir = std::getenv("HX_GRAB_DIR");
+    const QString folder = dir && *dir ? QString(dir) : QDir::tempPath() + "/hx-grabs";
+    QDir().mkpath(folder);
+    form_->Tide().pgcTide->setCurrentWidget(page);
+    form_->show();
+    hx::testing::Spin(50);
+    const QImage img = form_->grab().toImage();
+    ASSERT_FALSE(img.isNull());
+    img.save(folder + "/" + name + ".png");
+    // Not blank: more than a handful of colours.
+    std::set<QRgb> colours;
+    for (int y = 0; y < img.height(); y += 3)
+      for (int x = 0; x < img.width(); x += 3) colours.insert(img.pixel(x, y));
+    EXPECT_GT(colours.size(), 8u) << name.toStdString();
+  }
+
   std::string harmonics_;
 };
 
@@ -197,6 +218,8 @@ TEST_F(TideCycle, ADamagedHarmonicsFileGivesNoStationUntilPutBack) {
   const size_t first = log.find("Tide: no station, The tide library refused the harmonics file");
   EXPECT_NE(first, std::string::npos) << log;
   EXPECT_EQ(log.find("Tide: no station", first + 1), std::string::npos);
+  GrabTidePage(form_->Tide().tabCurrentTide, "tide_damaged_harmonics");
+  form_->hide();
 
   place(whole);
   EXPECT_TRUE(form_->ComputeTide(false, false));
@@ -387,24 +410,8 @@ TEST_F(TideCycle, TidePagesShowTheirControls) {
   Make();
   FixNearFirstHarbour();
   form_->btnRefreshTideClick();
-  form_->resize(760, 560);
-  form_->Pages()->setCurrentIndex(form_->Pages()->indexOf(form_->Tide().pgcTide));
-  const char* dir = std::getenv("HX_GRAB_DIR");
-  const QString folder = dir && *dir ? QString(dir) : QDir::tempPath() + "/hx-grabs";
-  QDir().mkpath(folder);
-  for (QWidget* page : {form_->Tide().tabCurrentTide, form_->Tide().tabSetup}) {
-    form_->Tide().pgcTide->setCurrentWidget(page);
-    form_->show();
-    hx::testing::Spin(50);
-    const QImage img = form_->grab().toImage();
-    ASSERT_FALSE(img.isNull());
-    img.save(folder + "/tide_" + page->objectName() + ".png");
-    // Not blank: more than a handful of colours.
-    std::set<QRgb> colours;
-    for (int y = 0; y < img.height(); y += 3)
-      for (int x = 0; x < img.width(); x += 3) colours.insert(img.pixel(x, y));
-    EXPECT_GT(colours.size(), 8u) << page->objectName().toStdString();
-  }
+  for (QWidget* page : {form_->Tide().tabCurrentTide, form_->Tide().tabSetup})
+    GrabTidePage(page, "tide_" + page->objectName());
   form_->hide();
 }
 
