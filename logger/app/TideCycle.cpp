@@ -27,6 +27,7 @@
 
 #include "foundation/Format.h"
 #include "logger/LoggerText.h"
+#include "logger/NmeaRecorder.h"
 #include "logger/app/LookupLL.h"
 #include "logger/app/MainTide.h"
 #include "logger/app/TideGraph.h"
@@ -653,7 +654,29 @@ bool TfrmTideMain::ComputeTide(bool useGivenTime, bool lookup) {
   bool result = false;
   try {
     t.engine0.reset();
-    t.engine0 = std::make_unique<TKVX_Tide>(clock);
+    try {
+      t.engine0 = std::make_unique<TKVX_Tide>(clock);
+    } catch (const std::exception& e) {
+      // Without an engine (a harmonics file missing or refused) there is no
+      // station: say so and why, in the warning label and, once for each
+      // reason, in the logger's log; the cycle goes on and takes the file
+      // again once it is mended.
+      std::string why = e.what();
+      const std::string prefix = "Tide engine not installed. ";
+      if (why.rfind(prefix, 0) == 0 && why.size() > prefix.size()) why.erase(0, prefix.size());
+      SetTideLabel("lblWarning", why);
+      if (why != t.engineError) WriteWakrelLog("Tide: no station, " + why, true);
+      t.engineError = why;
+      if (lookup) {
+        for (const char* line : {kNoStation, "Range: ", "Tide: ", "DateTime:"}) AddResult(line);
+      } else {
+        SetTideLabel("lblTideStation", kNoStation);
+        SetTideLabel("lblCurrentTide", "");
+        SetTideLabel("lblLastUpdate", FormatDateTime(kShortDateLongTime, clock.Now()) + " Local Time");
+      }
+      throw;
+    }
+    t.engineError.clear();
     t.engine0->SetLocalTime(clock.Now());
     if (useGivenTime) {
       t.engine0->SetUseLocalTime(false);

@@ -40,6 +40,7 @@ struct TideCycleState {
   std::vector<std::string> results;
   std::optional<std::vector<std::string>> stations;
   std::unique_ptr<TKVX_Tide> engine0;
+  std::string engineError;  // why engine 0 last could not start; logged once
   std::unique_ptr<TTotalTide> engine1;
   // How the engine 1 server is made; the in-process server when empty.
   TTotalTide::Factory engine1Factory;

@@ -3,16 +3,26 @@
 #include <tcd.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <poll.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/TextCodec.h"
 
@@ -25,22 +35,35 @@ constexpr double kRad = kPi / 180.0;
 constexpr double kEarthRadius = 6371008.8;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// libtcd keeps one open database in global state: one loader at a time.
-std::mutex& TcdLock() {
+// One loader at a time: a second caller of the same file waits and shares.
+std::mutex& LoadLock() {
   static std::mutex m;
   return m;
 }
 
+// What is known of one path: the file it last held (size, times, inode) and
+// its tables, or why they could not be read. Kept for the process's life so
+// a file is read once per change, and a refused file is not tried again
+// until it changes.
 struct CacheEntry {
-  off_t size = 0;
-  time_t mtime = 0;
-  std::weak_ptr<const Tables> tables;
+  off_t size = -1;
+  timespec mtime{}, ctime{};
+  ino_t inode = 0;
+  std::shared_ptr<const Tables> tables;
+  std::string error;
+  bool Same(const struct stat& st) const {
+    return size == st.st_size && inode == st.st_ino && mtime.tv_sec == st.st_mtim.tv_sec &&
+           mtime.tv_nsec == st.st_mtim.tv_nsec && ctime.tv_sec == st.st_ctim.tv_sec &&
+           ctime.tv_nsec == st.st_ctim.tv_nsec;
+  }
 };
 
 std::map<std::string, CacheEntry>& Cache() {
   static std::map<std::string, CacheEntry> c;
   return c;
 }
+
+std::atomic<long> g_fileReads{0};
 
 std::string Lower(std::string_view s) {
   std::string r(s);
@@ -58,11 +81,11 @@ double HhmmToMinutes(int32_t v) {
 // The largest harmonics file read: the full public database is about 2 MB.
 constexpr off_t kMaxHarmonicsBytes = off_t(64) << 20;
 
-// libtcd cannot recover from a failed open or a short record (it aborts the
-// process), so a file goes to it only when its text header is whole (lines
+// A file goes to libtcd only when its text header is whole (lines
 // "[KEY] = value" up to "[END OF ASCII HEADER DATA]") and the file is exactly
 // as long as the header's "[END OF FILE]" says: a file cut short, even by one
-// byte, never reaches libtcd.
+// byte, or grown is refused at once with a message that says so, without a
+// reader process.
 bool LooksLikeTcd(const std::string& path, off_t size, std::string* why) {
   *why = "is not a harmonics file";
   if (size > kMaxHarmonicsBytes) {
@@ -99,7 +122,8 @@ std::shared_ptr<const Tables> ReadTables(const std::string& path, std::string* e
   t->path = path;
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
-  if (!open_tide_db(name.data())) return fail("Cannot read the harmonics file " + path);
+  if (!open_tide_db(name.data()))
+    return fail("The tide library refused the harmonics file " + path + " (damaged or not a harmonics file)");
   struct Closer {
     ~Closer() { close_tide_db(); }
   } closer;
@@ -166,6 +190,319 @@ std::shared_ptr<const Tables> ReadTables(const std::string& path, std::string* e
       s.reference = -1;
   }
   return t;
+}
+
+// ------------------------------------------------------------ reading in a child
+//
+// libtcd keeps its open database in global state, cannot recover from a
+// refused file (the next open reads a null table or aborts), and reads past
+// its own buffers. So it only ever runs in a child process made for one read:
+// the child reads the file and writes the tables down a pipe, the parent
+// checks every count against what arrived before it allocates. A crash, an
+// abort or an over-read in the library ends the child, never the program.
+
+constexpr uint32_t kTablesMagic = 0x31445448;  // "HTD1"
+// Far above what Debian's file gives (about 7 MB) and any real file.
+constexpr size_t kMaxTablesBytes = size_t(256) << 20;
+constexpr int kMaxYears = 10000;
+// The child's whole read of Debian's file takes well under a second; under
+// valgrind some tens of seconds.
+constexpr int kReadSeconds = 180;
+// The child's heap beyond what it inherited.
+constexpr rlim_t kReaderHeapBytes = rlim_t(1) << 30;
+
+class Out {
+ public:
+  template <class T>
+  void Put(T v) {
+    buf_.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+  void Text(const std::string& v) {
+    Put(static_cast<uint32_t>(v.size()));
+    buf_ += v;
+  }
+  std::string& Bytes() { return buf_; }
+
+ private:
+  std::string buf_;
+};
+
+class In {
+ public:
+  explicit In(std::string_view b) : b_(b) {}
+  template <class T>
+  bool Get(T& v) {
+    if (b_.size() - at_ < sizeof v) return ok_ = false;
+    std::memcpy(&v, b_.data() + at_, sizeof v);
+    at_ += sizeof v;
+    return true;
+  }
+  bool Text(std::string& v) {
+    uint32_t n = 0;
+    if (!Get(n) || n > b_.size() - at_) return ok_ = false;
+    v.assign(b_.data() + at_, n);
+    at_ += n;
+    return true;
+  }
+  // A count of items of at least itemBytes each that the rest can hold.
+  bool Count(uint32_t& n, size_t itemBytes) {
+    if (!Get(n) || n > (b_.size() - at_) / itemBytes) return ok_ = false;
+    return true;
+  }
+  bool Ok() const { return ok_; }
+  bool AtEnd() const { return at_ == b_.size(); }
+
+ private:
+  std::string_view b_;
+  size_t at_ = 0;
+  bool ok_ = true;
+};
+
+std::string Serialize(const Tables& t) {
+  Out o;
+  o.Put(kTablesMagic);
+  o.Put<uint8_t>(0);
+  o.Put<int32_t>(t.startYear);
+  o.Put<int32_t>(t.years);
+  o.Put(static_cast<uint32_t>(t.constituents.size()));
+  for (const Constituent& c : t.constituents) {
+    o.Text(c.name);
+    o.Put(c.speed);
+    for (float v : c.equilibrium) o.Put(v);
+    for (float v : c.nodeFactor) o.Put(v);
+  }
+  o.Put(static_cast<uint32_t>(t.stations.size()));
+  for (const Station& s : t.stations) {
+    o.Text(s.name);
+    o.Text(s.timeZone);
+    o.Text(s.units);
+    o.Put<uint8_t>(static_cast<uint8_t>((s.subordinate ? 1 : 0) | (s.current ? 2 : 0) | (s.squared ? 4 : 0)));
+    for (double v : {s.latitude, s.longitude, s.unitToMetres, s.floodDirection, s.ebbDirection, s.datum, s.zoneHours,
+                     s.maxTimeAdd, s.minTimeAdd, s.maxLevelAdd, s.minLevelAdd, s.maxMultiply, s.minMultiply})
+      o.Put(v);
+    o.Put<int32_t>(s.reference);
+    o.Put(static_cast<uint32_t>(s.constituent.size()));
+    for (size_t i = 0; i < s.constituent.size(); ++i) {
+      o.Put<int32_t>(s.constituent[i]);
+      o.Put(s.amplitude[i]);
+      o.Put(s.epoch[i]);
+    }
+  }
+  return std::move(o.Bytes());
+}
+
+std::string SerializeRefusal(const std::string& why) {
+  Out o;
+  o.Put(kTablesMagic);
+  o.Put<uint8_t>(1);
+  o.Text(why);
+  return std::move(o.Bytes());
+}
+
+// The tables the child sent, or empty with the reason (its own or that the
+// data did not hold together).
+std::shared_ptr<const Tables> Deserialize(std::string_view bytes, const std::string& path, std::string* why) {
+  In in(bytes);
+  uint32_t magic = 0;
+  uint8_t status = 0;
+  const std::string broken = "The tide library gave no usable tables for the harmonics file " + path;
+  if (!in.Get(magic) || magic != kTablesMagic || !in.Get(status)) {
+    *why = broken;
+    return nullptr;
+  }
+  if (status != 0) {
+    if (!in.Text(*why) || why->empty()) *why = broken;
+    return nullptr;
+  }
+  auto t = std::make_shared<Tables>();
+  t->path = path;
+  int32_t startYear = 0, years = 0;
+  uint32_t n = 0;
+  in.Get(startYear);
+  in.Get(years);
+  if (!in.Ok() || years < 0 || years > kMaxYears) {
+    *why = broken;
+    return nullptr;
+  }
+  t->startYear = startYear;
+  t->years = years;
+  const size_t perYear = 2 * sizeof(float);
+  if (in.Count(n, sizeof(uint32_t) + sizeof(double) + perYear * static_cast<size_t>(years))) {
+    t->constituents.resize(n);
+    for (Constituent& c : t->constituents) {
+      in.Text(c.name);
+      in.Get(c.speed);
+      c.equilibrium.assign(static_cast<size_t>(years), 0.0f);
+      c.nodeFactor.assign(static_cast<size_t>(years), 0.0f);
+      for (float& v : c.equilibrium) in.Get(v);
+      for (float& v : c.nodeFactor) in.Get(v);
+      if (!in.Ok()) break;
+    }
+  }
+  const size_t leastStation = 3 * sizeof(uint32_t) + 1 + 13 * sizeof(double) + sizeof(int32_t) + sizeof(uint32_t);
+  if (in.Ok() && in.Count(n, leastStation)) {
+    t->stations.resize(n);
+    for (Station& s : t->stations) {
+      uint8_t flags = 0;
+      int32_t reference = -1;
+      uint32_t terms = 0;
+      in.Text(s.name);
+      in.Text(s.timeZone);
+      in.Text(s.units);
+      in.Get(flags);
+      s.subordinate = flags & 1;
+      s.current = flags & 2;
+      s.squared = flags & 4;
+      for (double* v : {&s.latitude, &s.longitude, &s.unitToMetres, &s.floodDirection, &s.ebbDirection, &s.datum,
+                        &s.zoneHours, &s.maxTimeAdd, &s.minTimeAdd, &s.maxLevelAdd, &s.minLevelAdd, &s.maxMultiply,
+                        &s.minMultiply})
+        in.Get(*v);
+      in.Get(reference);
+      s.reference = reference;
+      if (!in.Count(terms, sizeof(int32_t) + 2 * sizeof(double))) break;
+      s.constituent.resize(terms);
+      s.amplitude.resize(terms);
+      s.epoch.resize(terms);
+      for (uint32_t i = 0; i < terms; ++i) {
+        int32_t c = -1;
+        in.Get(c);
+        in.Get(s.amplitude[i]);
+        in.Get(s.epoch[i]);
+        if (c < 0 || static_cast<size_t>(c) >= t->constituents.size()) {
+          *why = broken;
+          return nullptr;
+        }
+        s.constituent[i] = c;
+      }
+      if (!in.Ok()) break;
+    }
+  }
+  if (!in.Ok() || !in.AtEnd()) {
+    *why = broken;
+    return nullptr;
+  }
+  // Checked again here: a subordinate must name a reference station.
+  for (Station& s : t->stations) {
+    if (!s.subordinate) continue;
+    if (s.reference < 0 || s.reference >= static_cast<int>(t->stations.size()) ||
+        t->stations[static_cast<size_t>(s.reference)].subordinate)
+      s.reference = -1;
+  }
+  return t;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The child's data segment: what it inherited plus kReaderHeapBytes, so a
+// header that claims huge tables ends the child instead of filling memory.
+// The sanitizers reserve address space of their own and bound nothing here.
+void BoundChildMemory() {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmData:", 0) != 0) continue;
+    const rlim_t kb = std::strtoull(line.c_str() + 7, nullptr, 10);
+    const rlimit cap{kb * 1024 + kReaderHeapBytes, kb * 1024 + kReaderHeapBytes};
+    ::setrlimit(RLIMIT_DATA, &cap);
+    break;
+  }
+#endif
+}
+
+[[noreturn]] void ReadInChild(const std::string& path, int fd) {
+  // Signals go to their defaults: this process only reads and leaves.
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2}) ::signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  BoundChildMemory();
+  std::string out;
+  try {
+    std::string why;
+    auto t = ReadTables(path, &why);
+    out = t ? Serialize(*t) : SerializeRefusal(why);
+  } catch (const std::exception& e) {
+    out = SerializeRefusal("The harmonics file " + path + " could not be read: " + e.what());
+  }
+  ::_exit(WriteAll(fd, out) ? 0 : 1);
+}
+
+struct ReadResult {
+  enum Outcome { Read, Refused, Undecided } outcome = Undecided;
+  std::shared_ptr<const Tables> tables;
+};
+
+ReadResult ReadTablesInChild(const std::string& path, std::string* why) {
+  ReadResult r;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    *why = "Cannot read the harmonics file " + path + ": " + std::strerror(errno);
+    return r;
+  }
+  ++g_fileReads;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    ReadInChild(path, fds[1]);
+  }
+  ::close(fds[1]);
+  if (pid < 0) {
+    *why = "Cannot read the harmonics file " + path + ": " + std::strerror(errno);
+    ::close(fds[0]);
+    return r;
+  }
+  std::string bytes;
+  bool tooLong = false, tooBig = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kReadSeconds);
+  char buf[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      tooLong = true;
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (bytes.size() + static_cast<size_t>(n) > kMaxTablesBytes) {
+      tooBig = true;
+      break;
+    }
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fds[0]);
+  if (tooLong || tooBig) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (tooLong) {
+    *why = "Reading the harmonics file " + path + " took more than " + std::to_string(kReadSeconds) +
+           " seconds and was stopped";
+    return r;
+  }
+  r.outcome = ReadResult::Refused;
+  if (tooBig || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    *why = "The harmonics file " + path + " is damaged: the tide library failed on it";
+    if (WIFSIGNALED(status) && !tooBig) *why += " (signal " + std::to_string(WTERMSIG(status)) + ")";
+    return r;
+  }
+  r.tables = Deserialize(bytes, path, why);
+  if (r.tables) r.outcome = ReadResult::Read;
+  return r;
 }
 
 double Number(const std::string& text, bool& ok) {
@@ -311,23 +648,39 @@ std::shared_ptr<TideDatabase> TideDatabase::Open(const std::string& path, std::s
     if (error) *error = "The harmonics file " + path + " does not exist";
     return nullptr;
   }
-  std::string why;
-  if (!LooksLikeTcd(path, st.st_size, &why)) {
-    if (error) *error = "The file " + path + " " + why;
+  std::lock_guard<std::mutex> lock(LoadLock());
+  CacheEntry& entry = Cache()[path];
+  if (!entry.Same(st)) {
+    std::string why;
+    std::shared_ptr<const Tables> tables;
+    if (!LooksLikeTcd(path, st.st_size, &why)) {
+      why = "The file " + path + " " + why;
+    } else {
+      why.clear();
+      ReadResult r = ReadTablesInChild(path, &why);
+      // A reader that was stopped or could not start says nothing about the
+      // file: the next open tries again.
+      if (r.outcome == ReadResult::Undecided) {
+        if (error) *error = why;
+        return nullptr;
+      }
+      tables = std::move(r.tables);
+    }
+    entry.tables = std::move(tables);
+    entry.error = why;
+    entry.size = st.st_size;
+    entry.inode = st.st_ino;
+    entry.mtime = st.st_mtim;
+    entry.ctime = st.st_ctim;
+  }
+  if (!entry.tables) {
+    if (error) *error = entry.error;
     return nullptr;
   }
-  std::lock_guard<std::mutex> lock(TcdLock());
-  CacheEntry& entry = Cache()[path];
-  std::shared_ptr<const Tables> tables = entry.tables.lock();
-  if (!tables || entry.size != st.st_size || entry.mtime != st.st_mtime) {
-    tables = ReadTables(path, error);
-    if (!tables) return nullptr;
-    entry.tables = tables;
-    entry.size = st.st_size;
-    entry.mtime = st.st_mtime;
-  }
-  return std::make_shared<TideDatabase>(tables);
+  return std::make_shared<TideDatabase>(entry.tables);
 }
+
+long TideDatabase::FileReads() { return g_fileReads.load(); }
 
 const Station& TideDatabase::StationAt(int index) const {
   const auto base = tables_->stations.size();

@@ -62,9 +62,12 @@ enum class Kind { Any, Height, Stream };
 // A harmonics file and the stations added to it (offset files).
 class TideDatabase {
  public:
-  // Reads the file with libtcd. Files already read are shared (the file's
-  // size and time are checked). Empty on failure with a reason in error.
+  // Reads the file with libtcd, in a child process, once per path and change
+  // (size, times and inode): its tables, or why it was refused, are kept
+  // and shared by every later open. Empty on failure with a reason in error.
   static std::shared_ptr<TideDatabase> Open(const std::string& path, std::string* error = nullptr);
+  // How many times this process has had a harmonics file read.
+  static long FileReads();
   explicit TideDatabase(std::shared_ptr<const Tables> tables) : tables_(std::move(tables)) {}
 
   const Tables& Base() const { return *tables_; }

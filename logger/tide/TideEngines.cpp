@@ -562,7 +562,9 @@ ProudmanResult RunProudman(const std::string& dataFile, int computeMode, double 
   auto speed = std::make_unique<double>(0);
   auto dir = std::make_unique<double>(0);
   const std::string path = Hydro32Path();
-  void* lib = FileExistsCI(path) ? ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+  // Kept loaded after it is freed, so the harmonics tables it read stay
+  // with it for the next computation instead of being read again.
+  void* lib = FileExistsCI(path) ? ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) : nullptr;
   if (!lib) return r;
   struct Unload {
     void* lib;

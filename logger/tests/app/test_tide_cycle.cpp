@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "foundation/KVXFunctions.h"
@@ -33,6 +34,7 @@
 #include "platform/IniFile.h"
 #include "platform/SharedMemory.h"
 #include "platform/testsupport/TempPrefix.h"
+#include "platform/testsupport/TestFiles.h"
 
 namespace {
 
@@ -93,6 +95,27 @@ class TideCycle : public hx::testing::PanelFixture {
   void SetEngine(int engine) {
     form_->Settings().rgpTideEngine = engine;
     form_->rgpTideEngineClick(true);
+  }
+
+  // Shows a page of the tide tabs and saves its picture (HX_GRAB_DIR, else
+  // hx-grabs in the temporary folder); the picture must not be blank.
+  void GrabTidePage(QWidget* page, const QString& name) {
+    form_->resize(760, 560);
+    form_->Pages()->setCurrentIndex(form_->Pages()->indexOf(form_->Tide().pgcTide));
+    const char* dir = std::getenv("HX_GRAB_DIR");
+    const QString folder = dir && *dir ? QString(dir) : QDir::tempPath() + "/hx-grabs";
+    QDir().mkpath(folder);
+    form_->Tide().pgcTide->setCurrentWidget(page);
+    form_->show();
+    hx::testing::Spin(50);
+    const QImage img = form_->grab().toImage();
+    ASSERT_FALSE(img.isNull());
+    img.save(folder + "/" + name + ".png");
+    // Not blank: more than a handful of colours.
+    std::set<QRgb> colours;
+    for (int y = 0; y < img.height(); y += 3)
+      for (int x = 0; x < img.width(); x += 3) colours.insert(img.pixel(x, y));
+    EXPECT_GT(colours.size(), 8u) << name.toStdString();
   }
 
   std::string harmonics_;
@@ -160,6 +183,49 @@ TEST_F(TideCycle, AlwaysUseStationAndAnImplausibleFixTime) {
   EXPECT_EQ(StationName(), std::string(kLongName).substr(0, 39));
   // Engine 0 keeps the local time it was created with.
   EXPECT_NEAR(rec_->TideHeight, Predict(0, clock_.Now()), 0.0006);
+}
+
+// A harmonics file damaged in its header: no station and why, in the
+// warning label and once in the logger's log, computation after computation;
+// the file put back gives the tide again.
+TEST_F(TideCycle, ADamagedHarmonicsFileGivesNoStationUntilPutBack) {
+  std::string whole = hx::testing::ReadFileText(harmonics_);
+  const size_t at = whole.find("[LAST MODIFIED] = ");
+  ASSERT_NE(at, std::string::npos);
+  std::string damaged = whole;
+  char& digit = damaged[at + 18];
+  digit = digit == '1' ? '2' : '1';
+  const auto place = [&](const std::string& bytes) {
+    std::ofstream(harmonics_ + ".new", std::ios::binary) << bytes;
+    fs::rename(harmonics_ + ".new", harmonics_);
+  };
+  Make();
+  FixNearFirstHarbour();
+  form_->btnRefreshTideClick();
+  ASSERT_NE(+rec_->TideHeight, 0);
+
+  place(damaged);
+  for (int i = 0; i < 3; ++i) {
+    rec_->TideHeight = 42;
+    EXPECT_FALSE(form_->ComputeTide(false, false));
+    EXPECT_EQ(+rec_->TideHeight, 0);
+    EXPECT_EQ(Label("lblTideStation"), "No station found within range");
+    EXPECT_EQ(Label("LblLastTide"), "0");
+    EXPECT_NE(Label("lblWarning").find("refused the harmonics file " + harmonics_), std::string::npos)
+        << Label("lblWarning");
+  }
+  const std::string log = hx::testing::ReadFileText(data_ + "/WakrelLog.txt");
+  const size_t first = log.find("Tide: no station, The tide library refused the harmonics file");
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("Tide: no station", first + 1), std::string::npos);
+  GrabTidePage(form_->Tide().tabCurrentTide, "tide_damaged_harmonics");
+  form_->hide();
+
+  place(whole);
+  EXPECT_TRUE(form_->ComputeTide(false, false));
+  EXPECT_EQ(Label("lblWarning"), "");
+  EXPECT_EQ(Label("lblTideStation"), kLongName);
+  EXPECT_NEAR(rec_->TideHeight, Predict(0, kFix), 0.0006);
 }
 
 TEST_F(TideCycle, StopPublishesZeroAndTheSharedSettingRestarts) {
@@ -344,24 +410,8 @@ TEST_F(TideCycle, TidePagesShowTheirControls) {
   Make();
   FixNearFirstHarbour();
   form_->btnRefreshTideClick();
-  form_->resize(760, 560);
-  form_->Pages()->setCurrentIndex(form_->Pages()->indexOf(form_->Tide().pgcTide));
-  const char* dir = std::getenv("HX_GRAB_DIR");
-  const QString folder = dir && *dir ? QString(dir) : QDir::tempPath() + "/hx-grabs";
-  QDir().mkpath(folder);
-  for (QWidget* page : {form_->Tide().tabCurrentTide, form_->Tide().tabSetup}) {
-    form_->Tide().pgcTide->setCurrentWidget(page);
-    form_->show();
-    hx::testing::Spin(50);
-    const QImage img = form_->grab().toImage();
-    ASSERT_FALSE(img.isNull());
-    img.save(folder + "/tide_" + page->objectName() + ".png");
-    // Not blank: more than a handful of colours.
-    std::set<QRgb> colours;
-    for (int y = 0; y < img.height(); y += 3)
-      for (int x = 0; x < img.width(); x += 3) colours.insert(img.pixel(x, y));
-    EXPECT_GT(colours.size(), 8u) << page->objectName().toStdString();
-  }
+  for (QWidget* page : {form_->Tide().tabCurrentTide, form_->Tide().tabSetup})
+    GrabTidePage(page, "tide_" + page->objectName());
   form_->hide();
 }
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "foundation/DateTime.h"
 #include "foundation/Records.h"
@@ -171,6 +173,50 @@ TEST_F(EnginesTest, Engine0OffsetFilesAddStationsAndAMissingFileFailsCreation) {
   }
 }
 
+// Each computation makes a new engine: the harmonics file is read once for
+// all of them, again only when it changes, and a refused file is not read
+// again until it changes.
+TEST_F(EnginesTest, Engine0ReadsItsHarmonicsFileOncePerChange) {
+  ManualClock clock(EncodeDate(2026, 3, 10));
+  const auto compute = [&] {
+    TKVX_Tide tide(clock);
+    tide.SetUseLocalTime(false);
+    tide.SetUtcTimeText("10 03 2026 12:00:00");
+    return tide.FindStationTide(40.16, -70.0, 40000, "") ? tide.StationNameText() : std::string();
+  };
+  const long before = tide::TideDatabase::FileReads();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(compute(), "North Harbour");
+  EXPECT_EQ(tide::TideDatabase::FileReads() - before, 1);
+
+  // Changed (a new file under the name): read once more.
+  const std::string next = file_ + ".new";
+  ASSERT_TRUE(tidetest::WriteHarmonics(next, 2025, {kM2}, {Reference("Kelp Point", 40.15, -70.0, 0.5f, 10.0f)}));
+  fs::rename(next, file_);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(compute(), "Kelp Point");
+  EXPECT_EQ(tide::TideDatabase::FileReads() - before, 2);
+
+  // Refused: the engine cannot start, the reason says why, no second read.
+  std::string bytes;
+  {
+    std::ifstream in(file_, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t at = bytes.find("[LAST MODIFIED] = ");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 18] = bytes[at + 18] == '1' ? '2' : '1';
+  std::ofstream(next, std::ios::binary) << bytes;
+  fs::rename(next, file_);
+  for (int i = 0; i < 3; ++i) {
+    try {
+      compute();
+      ADD_FAILURE() << "an engine over a refused file";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("refused the harmonics file"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(tide::TideDatabase::FileReads() - before, 3);
+}
+
 // ------------------------------------------------------------ engine 1
 
 struct FakeStation : ITTPort {
@@ -327,6 +373,35 @@ TEST_F(ProudmanTest, ResultCodesAndOutputs) {
   EXPECT_EQ(ProudmanCodeText(8), "Location outside range or land. Result = 8");
   EXPECT_EQ(ProudmanCodeText(42), "Error in DoPrediction. Result = 42");
   EXPECT_FALSE(RunProudman((fs::path(prefix_.path()) / "none.tcd").string(), 3, 40, -70, t).harmonicsSet);
+}
+
+// The library is loaded and freed for each computation, but the harmonics
+// file is opened for the first one only (the kernel reports each open).
+TEST_F(ProudmanTest, RepeatedComputationsDoNotReadTheFileAgain) {
+  InstallLibrary();
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, file_.c_str(), IN_OPEN), 0);
+  // Whether the file was opened since the last call.
+  const auto opened = [&] {
+    alignas(inotify_event) char buf[4096];
+    bool any = false;
+    while (read(watch, buf, sizeof buf) > 0) any = true;
+    return any;
+  };
+  const TDateTime t = EncodeDate(2026, 3, 10) + EncodeTime(14, 30, 0, 0);
+  ASSERT_EQ(RunProudman(file_, 3, 40.01, -70.0, t).code, 0);
+  EXPECT_TRUE(opened());
+  // This process's own read of the file, for the expected heights.
+  Predict("Middle Harbour", t);
+  opened();
+  for (int i = 1; i <= 5; ++i) {
+    const ProudmanResult r = RunProudman(file_, 3, 40.01, -70.0, t + i / 24.0);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NEAR(r.height, Predict("Middle Harbour", t + i / 24.0), 1e-9);
+    EXPECT_FALSE(opened()) << "computation " << i;
+  }
+  close(watch);
 }
 
 TEST_F(ProudmanTest, TheLibraryIsLoadedFromTheInstallFolderOnly) {

@@ -370,6 +370,95 @@ TEST_F(TideCoreTest, HarmonicsOfAnotherSizeThanTheirHeaderSaysAreRefused) {
   EXPECT_EQ(db->StationCount(), 2);
 }
 
+// Harmonics files of the right shape with damaged contents: the tide
+// library refuses some and misreads others, and after a refusal it keeps
+// state that made the next open end the program. Each is opened twice, then
+// the good file at another path and again at the same path, all in one
+// process: nothing ends it, the good file predicts as before.
+TEST(DamagedHarmonics, RefusedOpensLeaveTheProgramAndTheGoodFileWhole) {
+  hx::testing::TempPrefix prefix;
+  std::string whole;
+  {
+    std::ifstream in(HX_DEBIAN_HARMONICS, std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(whole.size(), 1000000u) << "xtide-data is not installed";
+  const auto edited = [&](const std::string& from, const std::string& to) {
+    std::string s = whole;
+    const size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+  };
+  // Cut to about half, the header's length rewritten to match (same digits).
+  std::string cut = whole.substr(0, whole.size() / 2);
+  {
+    const std::string key = "[END OF FILE] = ";
+    const size_t at = cut.find(key) + key.size();
+    const size_t end = cut.find('\n', at);
+    std::string size = std::to_string(cut.size());
+    ASSERT_EQ(size.size(), end - at);
+    cut.replace(at, size.size(), size);
+  }
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"one digit of the last-modified date", edited("[LAST MODIFIED] = 2019-12-29", "[LAST MODIFIED] = 2019-12-28")},
+      {"cut, its stated length rewritten", cut},
+      {"more records than written", edited("[NUMBER OF RECORDS] = 5407", "[NUMBER OF RECORDS] = 9407")},
+      {"fewer records than written", edited("[NUMBER OF RECORDS] = 5407", "[NUMBER OF RECORDS] = 1407")},
+      {"more constituents", edited("[CONSTITUENTS] = 176", "[CONSTITUENTS] = 976")},
+      {"more years", edited("[NUMBER OF YEARS] = 401", "[NUMBER OF YEARS] = 901")},
+      {"records overwritten", whole.substr(0, whole.size() / 2) + std::string(4096, '\xff') +
+                                  whole.substr(whole.size() / 2 + 4096)},
+  };
+  const std::string path = prefix.path() + "/harmonics.tcd";
+  // Put in place as an editor or a copy would: a new file under the name.
+  const auto place = [&](const std::string& bytes) {
+    const std::string tmp = path + ".new";
+    std::ofstream(tmp, std::ios::binary | std::ios::trunc) << bytes;
+    fs::rename(tmp, path);
+  };
+  const double t = UnixTime(2026, 12, 17, 5, 30);
+  const auto sanFrancisco = [&](const TideDatabase& db) {
+    const int i = db.FindByName("San Francisco, San Francisco Bay, California");
+    if (i < 0) return std::nan("");
+    Predictor p(db, i);
+    return p.Value(t);
+  };
+  double before = 0;
+  {
+    auto db = TideDatabase::Open(HX_DEBIAN_HARMONICS);
+    ASSERT_TRUE(db);
+    before = sanFrancisco(*db);
+    ASSERT_TRUE(std::isfinite(before));
+  }
+  for (const auto& c : cases) {
+    // 0 when all went well; else the step that failed (a crash gives
+    // kBoundedTimedOut).
+    const int rc = hx::testing::RunBounded(
+        [&] {
+          place(c.bytes);
+          for (int i = 0; i < 2; ++i) {
+            std::string error;
+            auto db = TideDatabase::Open(path, &error);
+            // A file the library reads without complaint must still be sane.
+            if (!db && error.empty()) return 10 + i;
+            if (db && db->StationCount() > 5407) return 20 + i;
+          }
+          auto other = TideDatabase::Open(HX_DEBIAN_HARMONICS);
+          if (!other || sanFrancisco(*other) != before) return 30;
+          place(whole);
+          auto good = TideDatabase::Open(path);
+          if (!good || good->StationCount() != 5407) return 40;
+          return sanFrancisco(*good) == before ? 0 : 41;
+        },
+        std::chrono::seconds(60));
+    EXPECT_EQ(rc, 0) << c.name;
+  }
+}
+
 // Debian's harmonics file: the core against a direct sum of the file's
 // constants as libtcd reads them, and a plausible tide at San Francisco.
 TEST(DebianHarmonics, ReferenceStationMatchesTheFileConstants) {
