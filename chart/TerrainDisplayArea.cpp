@@ -163,10 +163,11 @@ void FirstUseOfTextureSet(bool& loaded, sg::MaterialLibrary& lib) {
   }
   sg::LibMaterial* detail = lib.find("detail");
   const std::string path = ResolveCase(ConfigRecord.InstallPath + "/textures/detailmap.jpg");
-  if (detail && detail->texture().loadFromFile(QString::fromStdString(path)))
+  QString why;
+  if (detail && detail->texture().loadFromFile(QString::fromStdString(path), &why))
     detail->texture().enabled = true;
   else
-    WriteBootLog("Cannot read texture " + path, true);
+    WriteBootLog("Cannot read texture " + path + (why.isEmpty() ? "" : ": " + why.toStdString()), true);
 }
 
 }  // namespace

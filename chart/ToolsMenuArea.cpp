@@ -38,6 +38,7 @@
 #include "mapedit/Thumbnail.h"
 #include "platform/CaseFs.h"
 #include "platform/Processes.h"
+#include "platform/gui/Jpeg.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scenegraph/Material.h"
 #include "scenegraph/Scene.h"
@@ -334,7 +335,10 @@ void TToolsMenuArea::ProcessDebug(int tag) {
       sg::Plane* plane = ctx_.Parts.SeaPlane;
       if (!ctx_.Materials || !plane) break;
       if (sg::LibMaterial* m = ctx_.Materials->find("seatex")) {
-        m->texture().setImage(QImage(QString::fromStdString(ResolveCase(sea))));
+        QString why;
+        const QImage image = readImage(QString::fromStdString(ResolveCase(sea)), &why);
+        if (image.isNull()) WriteBootLog("Cannot read texture " + sea + ": " + why.toStdString(), true);
+        m->texture().setImage(image);
         m->texture().enabled = true;
         m->texture().mode = sg::TextureMode::Decal;
         m->material.blending = sg::BlendingMode::Transparency;

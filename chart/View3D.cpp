@@ -469,7 +469,10 @@ void TView3Dfrm::FormCreate() {
   {
     const std::string sea = ResolveCase(ConfigRecord.InstallPath + "/textures/sea1.jpg");
     sg::LibMaterial* m = GLMaterialLibrary1->find("seatex");
-    if (FileExistsCI(sea) && m && m->texture().loadFromFile(QString::fromStdString(sea))) {
+    QString why;
+    const bool read = FileExistsCI(sea) && m && m->texture().loadFromFile(QString::fromStdString(sea), &why);
+    if (!read && !why.isEmpty()) WriteBootLog("Cannot read texture " + sea + ": " + why.toStdString(), true);
+    if (read) {
       m->texture().enabled = true;
       m->material.blending = sg::BlendingMode::Transparency;
       SeaPlane->width = SeaPlane->height = float(ConfigRecord.GridSize);

@@ -1,7 +1,6 @@
 #include "mapedit/Thumbnail.h"
 
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <cmath>
 
@@ -31,10 +30,10 @@ void MakeThumbnailJpeg(const std::string& sourceFile, const std::string& destina
                        TColor backgroundColour) {
   if (width <= 0) throw EThumbnailError("Invalid Width");
   if (height <= 0) throw EThumbnailError("Invalid Height");
-  QImageReader reader(QString::fromStdString(ResolveCase(sourceFile)));
-  const QImage source = reader.read();
+  QString why;
+  const QImage source = readImage(QString::fromStdString(ResolveCase(sourceFile)), &why);
   if (source.isNull() || source.width() <= 0 || source.height() <= 0)
-    throw EThumbnailError("Cannot read the picture \"" + sourceFile + "\". " + reader.errorString().toStdString());
+    throw EThumbnailError("Cannot read the picture \"" + sourceFile + "\". " + why.toStdString());
   QImage canvas(width, height, QImage::Format_RGB32);
   canvas.fill(ToQColor(backgroundColour));
   {

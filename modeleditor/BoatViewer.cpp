@@ -9,6 +9,7 @@
 #include <assimp/scene.h>
 #include <cmath>
 
+#include "foundation/Records.h"
 #include "platform/gui/KeyState.h"
 
 namespace hx {
@@ -121,10 +122,15 @@ bool TBoatViewer::LoadModel(const std::string& path, std::string* error) {
       if (!m) continue;
       const QString texName = QFileInfo(QString::fromUtf8(tex.C_Str()).replace('\\', '/')).fileName();
       sg::Texture& t = m->texture();
-      if (t.loadFromFile(QFileInfo(file).absolutePath() + "/" + texName)) {
+      const QString texFile = QFileInfo(file).absolutePath() + "/" + texName;
+      QString why;
+      if (t.loadFromFile(texFile, &why)) {
         t.enabled = true;
         t.mode = sg::TextureMode::Modulate;
         m->material.diffuse = sg::Colour(1, 1, 1, 1);
+      } else {
+        // The model shows in its colours; the log says why it has no texture.
+        WriteBootLog("Texture " + texFile.toStdString() + " of " + path + " not read: " + why.toStdString(), true);
       }
     }
     aiReleaseImport(s);

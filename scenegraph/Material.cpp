@@ -76,12 +76,9 @@ void MaterialLibrary::hashState(StateHash& h) const {
         m->hashState(h);
 }
 
-bool Texture::loadFromFile(const QString& path) {
-    QImage img;
-    if (path.endsWith(".jpg", Qt::CaseInsensitive) || path.endsWith(".jpeg", Qt::CaseInsensitive))
-        img = hx::readJpeg(path);
-    if (img.isNull())
-        img.load(path);
+bool Texture::loadFromFile(const QString& path, QString* error) {
+    // A JPEG the bounded decoder refused is not handed to another reader.
+    const QImage img = hx::readImage(path, error);
     if (img.isNull())
         return false;
     setImage(img);

@@ -47,8 +47,10 @@ public:
     // The image (any format); a new image is uploaded at next use.
     void setImage(const QImage& image);
     const QImage& image() const { return image_; }
-    // Loads a JPEG or any format Qt reads; false (and the texture unchanged) on failure.
-    bool loadFromFile(const QString& path);
+    // Loads a JPEG (through the suite's bounded decoder, whatever the file's
+    // name) or any format Qt reads; false (and the texture unchanged) on
+    // failure, with the reason in error.
+    bool loadFromFile(const QString& path, QString* error = nullptr);
     bool hasImage() const { return !image_.isNull(); }
 
     // Texture matrix: coordinates are scaled, then offset.

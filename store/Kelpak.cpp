@@ -241,11 +241,11 @@ TKelpakHeader ReadKelpakHeader(const std::string& FileName) {
   return KelpakHeader;
 }
 
-std::optional<QImage> LoadKelpakThumbnail(const std::string& FileName) {
+std::optional<QImage> LoadKelpakThumbnail(const std::string& FileName, QString* error) {
   if (!FileExistsCI(FileName)) return std::nullopt;
   const QByteArray jpeg = ReadKelpakSection(FileName, ksPreview);
   if (jpeg.isEmpty()) return QImage();
-  return hx::decodeJpeg(jpeg, nullptr, kKelpakPreviewMaxPixels);
+  return hx::decodeJpeg(jpeg, error, kKelpakPreviewMaxPixels);
 }
 
 // ---- names and ids -------------------------------------------------------------

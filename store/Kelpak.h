@@ -118,11 +118,13 @@ TKelpakHeader ParseKelpakHeader(const std::vector<std::string>& Lines);
 TKelpakHeader ReadKelpakHeader(const std::string& FileName);
 
 // The preview: nothing when the file does not exist; a null image when the
-// preview section is empty or is not a JPEG that decodes. Previews are made
+// preview section is empty or is not a JPEG that decodes (error, when
+// given, says why; it stays empty for an empty section). Previews are made
 // at 200 x 150: one claiming more than kKelpakPreviewMaxPixels is decoded
-// scaled down, or refused (null) beyond 8 times that side.
+// scaled down, or refused (null) beyond 8 times that side or, progressive,
+// beyond the decoder's bound for that cap (platform/gui/Jpeg.h).
 constexpr qint64 kKelpakPreviewMaxPixels = qint64(2048) * 2048;
-std::optional<QImage> LoadKelpakThumbnail(const std::string& FileName);
+std::optional<QImage> LoadKelpakThumbnail(const std::string& FileName, QString* error = nullptr);
 
 // False for an empty text or one holding a forbidden character. For file
 // names (map titles): " * / : < > ? \ | and control characters, and the

@@ -23,6 +23,7 @@
 #include "mapedit/tests/MarksTestSupport.h"
 #include "platform/Prefix.h"
 #include "platform/gui/Jpeg.h"
+#include "platform/testsupport/ProgressiveJpeg.h"
 #include "platform/testsupport/TempPrefix.h"
 #include "store/Q7TDataModule.h"
 
@@ -370,6 +371,24 @@ TEST_F(KelpakFrmTest, GoToAndDeleteWorkOnTheChosenPackage) {
   EXPECT_EQ(dlg->GotoMinDepth, 10);
   EXPECT_EQ(dlg->GotoVerticalScale, 3);
   EXPECT_DOUBLE_EQ(dlg->GotoContourInterval, 12.5);
+}
+
+// A preview the JPEG reader refuses (a progressive one claiming a huge
+// size) leaves its reason where the picture would be, on both pages.
+TEST_F(KelpakFrmTest, ARefusedPreviewSaysWhy) {
+  WriteAll(data + "/Kelpak/tmp.jpg", hx::testing::JpegClaimingSize(hx::testing::ProgressiveJpeg(), 30000, 30000));
+  const QString why = "No preview: progressive JPEG image too large (30000 x 30000)";
+  OpenCreate();
+  EXPECT_TRUE(dlg->imgKelpak->pixmap().isNull());
+  EXPECT_EQ(dlg->imgKelpak->text(), why);
+  GrabKept(*dlg, "kelpak_refused_preview_create");
+  Create("Reef North");
+  ASSERT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+  EXPECT_EQ(dlg->PageControl1->currentWidget(), dlg->tabManage);
+  const QStringList memo = dlg->Memo1->toPlainText().split('\n');
+  ASSERT_EQ(memo.size(), 7);
+  EXPECT_EQ(memo[6], why);
+  GrabKept(*dlg, "kelpak_refused_preview");
 }
 
 TEST_F(KelpakFrmTest, AnEmptyCatalogueShowsNothingAndGoesNowhere) {

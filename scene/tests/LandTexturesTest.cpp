@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <stdexcept>
 
 #include "foundation/Records.h"
 #include "platform/gui/Jpeg.h"
+#include "platform/testsupport/Bounded.h"
+#include "platform/testsupport/ProgressiveJpeg.h"
 #include "platform/testsupport/TempPrefix.h"
 
 namespace hx::scene {
@@ -109,6 +112,36 @@ TEST_F(LandTexturesTest, MissingFileRaisesAndKeepsWhatLoaded) {
   // The band whose file failed answers a fixed colour.
   EXPECT_EQ(LandTexturePixelB(1, 1), kMissingLandTexture);
   EXPECT_EQ(LandTexturePixelD(1, 1), kMissingLandTexture);
+}
+
+// A texture file claiming a huge progressive image is refused with the
+// reason, at once and in little memory; a real progressive one loads.
+TEST_F(LandTexturesTest, HugeProgressiveTextureRaisesWithTheReason) {
+  WriteSet1();
+  const auto writeBytes = [&](const QByteArray& bytes) {
+    QFile f(QString::fromStdString(ConfigRecord.InstallPath + "/Textures/rock1c.JPG"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  };
+  writeBytes(hx::testing::JpegClaimingSize(hx::testing::ProgressiveJpeg(), 30000, 30000));
+  const int rc = hx::testing::RunBounded(
+      [] {
+        try {
+          LoadLandTextureSet(1);
+        } catch (const std::runtime_error& e) {
+          const std::string what = e.what();
+          return what.find("rock1c.JPG") != std::string::npos &&
+                         what.find("progressive JPEG image too large (30000 x 30000)") != std::string::npos
+                     ? 0
+                     : 2;
+        }
+        return 1;
+      },
+      std::chrono::seconds(2), rlim_t(512) << 20);
+  EXPECT_EQ(rc, 0);
+  writeBytes(hx::testing::ProgressiveJpeg());
+  LoadLandTextureSet(1);
+  ExpectNear(LandTexturePixelC(1, 1), 40, 120, 200);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "scenegraph/Cadencer.h"
 #include "scenegraph/FreeForm.h"
 #include "platform/gui/Jpeg.h"
+#include "platform/testsupport/Bounded.h"
+#include "platform/testsupport/ProgressiveJpeg.h"
 #include "scenegraph/Scene.h"
 #include "scenegraph/Shapes.h"
 #include "scenegraph/Text.h"
@@ -500,6 +502,39 @@ TEST(CadencerRate, RunsOnTheEventLoopWithinTheRate) {
     ASSERT_GE(times.size(), 6u);
     for (size_t i = 1; i < times.size(); ++i)
         EXPECT_GE(times[i] - times[i - 1], 1.0 / 60.0 - 1e-9);
+}
+
+// A texture file of any name holding a progressive JPEG that claims a huge
+// size is refused with the reason, at once and in little memory; no other
+// reader is tried on it.
+TEST(JpegFiles, TexturesClaimingHugeProgressiveImagesAreRefused) {
+    QTemporaryDir dir;
+    const QByteArray huge = hx::testing::JpegClaimingSize(hx::testing::ProgressiveJpeg(), 30000, 30000);
+    for (const char* name : {"hull.jpg", "hull.png", "hull.bmp"}) {
+        SCOPED_TRACE(name);
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(huge);
+        f.close();
+        const int rc = hx::testing::RunBounded(
+            [&] {
+                Texture t;
+                QString error;
+                if (t.loadFromFile(f.fileName(), &error) || t.hasImage())
+                    return 1;
+                return error == "progressive JPEG image too large (30000 x 30000)" ? 0 : 2;
+            },
+            std::chrono::seconds(2), rlim_t(512) << 20);
+        EXPECT_EQ(rc, 0);
+    }
+    QFile real(dir.filePath("real.png"));
+    ASSERT_TRUE(real.open(QIODevice::WriteOnly));
+    real.write(hx::testing::ProgressiveJpeg());
+    real.close();
+    Texture t;
+    QString error;
+    EXPECT_TRUE(t.loadFromFile(real.fileName(), &error)) << error.toStdString();
+    EXPECT_EQ(t.image().size(), QSize(8, 8));
 }
 
 TEST(JpegFiles, RoundTripAndErrors) {

@@ -11,6 +11,7 @@
 #include "platform/TextCodec.h"
 #include "platform/gui/Jpeg.h"
 #include "platform/testsupport/Bounded.h"
+#include "platform/testsupport/ProgressiveJpeg.h"
 #include "platform/testsupport/TempPrefix.h"
 #include "platform/testsupport/TestFiles.h"
 #include "store/Kelpak.h"
@@ -306,6 +307,32 @@ TEST_F(KelpakFile, PreviewsClaimingHugeImagesAreScaledDownOrRefused) {
   EXPECT_EQ(wide.size(), QSize(8125, 1)) << error.toStdString();
   EXPECT_TRUE(hx::decodeJpeg(JpegClaiming(65000, 800), &error, 10000).isNull());
   EXPECT_NE(error.indexOf("too large"), -1) << error.toStdString();
+}
+
+// A progressive preview is gathered whole before it is scaled: one claiming
+// a huge size is refused with the reason, at once and in little memory, and
+// a real one still shows.
+TEST_F(KelpakFile, ProgressivePreviewsClaimingHugeImagesAreRefusedWithTheReason) {
+  const QByteArray headerText = EncodeKelpakText(KelpakHeaderLines(SampleHeader()));
+  for (const int side : {16384, 30000}) {
+    Write("prog", BuildKelpakStream("p", "h", {}, {}, hx::testing::JpegClaimingSize(hx::testing::ProgressiveJpeg(), side, side),
+                                    headerText, {}));
+    const QString refusal = QStringLiteral("progressive JPEG image too large (%1 x %1)").arg(side);
+    const int rc = hx::testing::RunBounded(
+        [&] {
+          QString error;
+          const auto thumb = LoadKelpakThumbnail(Path("prog"), &error);
+          if (!thumb) return 1;
+          return thumb->isNull() && error == refusal ? 0 : 2;
+        },
+        std::chrono::seconds(2), rlim_t(512) << 20);
+    EXPECT_EQ(rc, 0) << side;
+  }
+  Write("prog", BuildKelpakStream("p", "h", {}, {}, hx::testing::ProgressiveJpeg(), headerText, {}));
+  QString error;
+  const auto thumb = LoadKelpakThumbnail(Path("prog"), &error);
+  ASSERT_TRUE(thumb.has_value());
+  EXPECT_EQ(thumb->size(), QSize(8, 8)) << error.toStdString();
 }
 
 TEST_F(KelpakFile, MissingFiles) {
