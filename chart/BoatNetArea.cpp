@@ -109,7 +109,11 @@ void TBoatNetArea::LoadBoatModel(const std::string& requested) {
   // Colours of "mat1" .. "mat5".
   const std::string colourFile = WithExtension(path, ".col");
   bool haveColours = false;
-  const auto fromFile = ReadBoatColourFile(colourFile, &haveColours);
+  std::string colourError;
+  const auto fromFile = ReadBoatColourFile(colourFile, &haveColours, &colourError);
+  // A colour file that is there but refused paints the boat in the defaults.
+  if (!haveColours && FileExistsCI(colourFile))
+    WriteBootLog("Boat colour file " + colourFile + " not read: " + colourError, true);
   const auto defaults = DefaultBoatColours();
   FBoatColourFile = haveColours ? colourFile.substr(0, std::min<size_t>(colourFile.size(), 255)) : std::string();
   for (int i = 0; i < 5; ++i) {

@@ -62,10 +62,10 @@ int32_t DarkenColour(int32_t colour, int percent) {
   return out;
 }
 
-std::array<std::optional<int32_t>, 5> ReadBoatColourFile(const std::string& path, bool* found) {
+std::array<std::optional<int32_t>, 5> ReadBoatColourFile(const std::string& path, bool* found, std::string* error) {
   std::array<std::optional<int32_t>, 5> colours;
   std::vector<std::string> lines;
-  const bool ok = LoadTextLines(path, lines);
+  const bool ok = LoadTextLines(path, lines, error, &kColourFileCap);
   if (found) *found = ok;
   if (!ok) return colours;
   for (size_t i = 0; i < lines.size() && i < colours.size(); ++i) {

@@ -25,8 +25,10 @@ int32_t DarkenColour(int32_t colour, int percent);
 
 // The colours for "mat1" .. "mat5" from a colour file; an unreadable line
 // leaves its slot empty, lines beyond the fifth are not read. Empty slots all
-// round when the file is missing.
-std::array<std::optional<int32_t>, 5> ReadBoatColourFile(const std::string& path, bool* found = nullptr);
+// round (and the reason in *error) when the file is missing, unreadable or
+// larger than kColourFileCap.
+std::array<std::optional<int32_t>, 5> ReadBoatColourFile(const std::string& path, bool* found = nullptr,
+                                                         std::string* error = nullptr);
 // The colours without a colour file.
 std::array<int32_t, 5> DefaultBoatColours();
 

@@ -73,12 +73,14 @@ std::vector<std::string> PaletteListNames(uint8_t plotterKind) {
   return names;
 }
 
-bool ReadPaletteInto(TDepthPalette& palette, const std::string& path) {
+bool ReadPaletteInto(TDepthPalette& palette, const std::string& path, std::string* tooLarge) {
+  if (tooLarge) tooLarge->clear();
   if (path.empty()) return false;
-  QFile f(QString::fromStdString(ResolveCase(path)));
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) return false;
+  QByteArray bytes;
+  std::string why;
+  const CappedRead read = ReadFileCapped(ResolveCase(path), kPaletteFileCap, bytes, &why);
+  if (read == CappedRead::TooLarge && tooLarge) *tooLarge = why;
+  if (read != CappedRead::Ok) return false;
   const auto lines = ReadPaletteLines(std::string_view(bytes.constData(), size_t(bytes.size())));
   if (lines.empty()) return false;
   palette.Clear();

@@ -34,9 +34,9 @@ std::string UserPaletteFileFor(const std::string& name);
 std::vector<std::string> PaletteListNames(uint8_t plotterKind);
 
 // Reads a palette file into the palette (entries only). A file that cannot
-// be read or holds no band line leaves the palette as it was and returns
-// false.
-bool ReadPaletteInto(TDepthPalette& palette, const std::string& path);
+// be read, holds no band line or is larger than kPaletteFileCap leaves the
+// palette as it was and returns false; *tooLarge then says why for the last.
+bool ReadPaletteInto(TDepthPalette& palette, const std::string& path, std::string* tooLarge = nullptr);
 
 // The rounding step of the automatic range for the ends A and B.
 float PaletteRangeStep(float A, float B);

@@ -417,10 +417,12 @@ void TPalettesArea::LoadDepthPalette(const std::string& name) {
   minDepth->setToolTip("Minimum depth colour range");
   maxDepth->setToolTip("Maximum depth colour range");
   const std::string path = ResolvePaletteFile(name);
-  if (!ReadPaletteInto(*ctx_.DepthPalette, path)) {
+  std::string tooLarge;
+  if (!ReadPaletteInto(*ctx_.DepthPalette, path, &tooLarge)) {
     // Nothing readable: the previous palette stays.
     QApplication::beep();
-    ShowInformation("Missing palette file " + path + ". Switching to default");
+    ShowInformation(tooLarge.empty() ? "Missing palette file " + path + ". Switching to default"
+                                     : "Invalid palette file " + path + ". Error=" + tooLarge);
     return;
   }
   FPalettePath = path;

@@ -147,16 +147,33 @@ int32_t RgbToColour(uint32_t rgb) {
   return int32_t(((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu));
 }
 
-bool LoadTextLines(const std::string& path, std::vector<std::string>& lines, std::string* error) {
-  QFile f(QString::fromStdString(ResolveCase(path)));
-  if (!f.open(QIODevice::ReadOnly)) {
-    if (error) *error = "Cannot open " + path + ": " + f.errorString().toStdString();
-    return false;
-  }
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
-    if (error) *error = "Cannot read " + path + ": " + f.errorString().toStdString();
-    return false;
+bool LoadTextLines(const std::string& path, std::vector<std::string>& lines, std::string* error, const FileCap* cap) {
+  QByteArray bytes;
+  if (cap) {
+    std::string why;
+    switch (ReadFileCapped(ResolveCase(path), *cap, bytes, &why)) {
+      case CappedRead::Ok: break;
+      case CappedRead::CannotOpen:
+        if (error) *error = "Cannot open " + path + ": " + why;
+        return false;
+      case CappedRead::CannotRead:
+        if (error) *error = "Cannot read " + path + ": " + why;
+        return false;
+      case CappedRead::TooLarge:
+        if (error) *error = why;
+        return false;
+    }
+  } else {
+    QFile f(QString::fromStdString(ResolveCase(path)));
+    if (!f.open(QIODevice::ReadOnly)) {
+      if (error) *error = "Cannot open " + path + ": " + f.errorString().toStdString();
+      return false;
+    }
+    bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+      if (error) *error = "Cannot read " + path + ": " + f.errorString().toStdString();
+      return false;
+    }
   }
   const std::string text = DecodeLegacyText(std::string_view(bytes.constData(), size_t(bytes.size())));
   lines.clear();

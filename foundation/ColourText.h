@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CappedRead.h"
+
 namespace hx {
 
 // The standard colour names of the suite's files.
@@ -36,8 +38,13 @@ int32_t RgbToColour(uint32_t rgb);
 
 // The lines of a text file whose lines end in CR LF or LF; a last line
 // without an end counts. False (with the reason in *error) when the file
-// cannot be read.
-bool LoadTextLines(const std::string& path, std::vector<std::string>& lines, std::string* error = nullptr);
+// cannot be read, or, with a cap, is larger than it (platform/CappedRead.h:
+// the reason is then the cap's text alone).
+bool LoadTextLines(const std::string& path, std::vector<std::string>& lines, std::string* error = nullptr,
+                   const FileCap* cap = nullptr);
+
+// Boat colour files (".col"): five colour lines, kept lines after them.
+inline constexpr FileCap kColourFileCap{16 * 1024, "colour file"};
 
 // Writes the lines, each ended by CR LF, in Windows-1252 when it holds every
 // line, else in UTF-8, replacing the file at once (the old

@@ -11,6 +11,7 @@
 #include "foundation/ColourText.h"
 #include "foundation/Format.h"
 #include "platform/CaseFs.h"
+#include "store/DepthPalette.h"
 
 namespace hx {
 namespace {
@@ -20,8 +21,6 @@ constexpr double kH = TRHPalette::kChartSize;
 constexpr const char* kBadBoxes =
     "Please ensure all boxes have a valid value or first box in line is empty to ignore.";
 constexpr const char* kDescMarker = "*DESC*,*DESC*,*DESC*";
-// A palette the editor writes is about 4 KB; anything much larger is not one.
-constexpr std::uintmax_t kMaxPaletteFileBytes = 64 * 1024;
 
 int32_t Rgb(int r, int g, int b) { return int32_t(uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16)); }
 
@@ -744,14 +743,9 @@ bool TRHPalette::LoadPaletteFile(const std::string& file, std::string* message) 
   const std::string path = FPaletteFolder + "/" + file;
   if (!FileExistsCI(path)) return fail("Missing RH palette " + file);
   auto invalid = [&](const std::string& why) { return fail("Invalid palette file. Error=" + why); };
-  std::error_code sizeError;
-  const std::uintmax_t bytes = std::filesystem::file_size(ResolveCase(path), sizeError);
-  if (!sizeError && bytes > kMaxPaletteFileBytes)
-    return invalid("the file holds " + std::to_string(bytes) + " bytes, more than a palette's " +
-                   std::to_string(kMaxPaletteFileBytes));
   std::vector<std::string> lines;
   std::string readError;
-  if (!LoadTextLines(path, lines, &readError)) return fail("Invalid palette file. Error=" + readError);
+  if (!LoadTextLines(path, lines, &readError, &kPaletteFileCap)) return invalid(readError);
   // A NUL never stands in a palette: such a file was cut by a power failure
   // (a zero-filled tail) or is no text at all.
   for (size_t k = 0; k < lines.size(); ++k)

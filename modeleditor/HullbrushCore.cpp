@@ -94,6 +94,16 @@ void HullbrushCore::FormCreate(const std::vector<std::string>& args) {
   }
 }
 
+void HullbrushCore::ReadColourFile() {
+  if (!FileExistsCI(ColourFilePath)) return;
+  std::vector<std::string> lines;
+  std::string error;
+  if (LoadTextLines(ColourFilePath, lines, &error, &kColourFileCap))
+    ColourList = std::move(lines);
+  else
+    message_("Colour file " + ColourFilePath + " not read: " + error);
+}
+
 bool HullbrushCore::LoadModelIntoView() {
   std::string error;
   ModelShown = view_.LoadModel(ResolveCase(ModelPath), &error);
@@ -115,10 +125,7 @@ void HullbrushCore::FormShow(int userLangId) {
     ModelShown = false;
     StatusText = "Missing boat model " + ModelPath;
   }
-  if (!Textured && FileExistsCI(ColourFilePath)) {
-    std::vector<std::string> lines;
-    if (LoadTextLines(ColourFilePath, lines)) ColourList = std::move(lines);
-  }
+  if (!Textured) ReadColourFile();
   ApplyColourList();
 }
 
@@ -169,10 +176,7 @@ void HullbrushCore::LoadModelFile(const std::string& path) {
   StatusText = ModelShown ? "Model: " + FileNameOf(ModelPath) + "  use mouse to move boat, mouse wheel to zoom"
                           : "Missing boat model " + ModelPath;
   ColourFilePath = ColourFileFor(ModelPath);
-  if (FileExistsCI(ColourFilePath)) {
-    std::vector<std::string> lines;
-    if (LoadTextLines(ColourFilePath, lines)) ColourList = std::move(lines);
-  }
+  ReadColourFile();
   ApplyColourList();
   InitialFolder = FolderOf(ModelPath);
   if (ModelShown) view_.FitCamera();
@@ -204,10 +208,7 @@ bool HullbrushCore::Save() {
 }
 
 void HullbrushCore::Reset() {
-  if (FileExistsCI(ColourFilePath)) {
-    std::vector<std::string> lines;
-    if (LoadTextLines(ColourFilePath, lines)) ColourList = std::move(lines);
-  }
+  ReadColourFile();
   ApplyColourList();
   ResetEnabled = false;
   SaveEnabled = false;

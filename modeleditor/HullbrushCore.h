@@ -86,6 +86,9 @@ class HullbrushCore {
   std::string CurrentBoatPath() const;
   void UpdateCurrent();
   bool LoadModelIntoView();
+  // The colour file's lines into ColourList when it exists; a file that
+  // cannot be read or is larger than a colour file is told and left out.
+  void ReadColourFile();
 
   IBoatView& view_;
   std::function<void(const std::string&)> message_;

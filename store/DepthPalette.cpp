@@ -97,12 +97,14 @@ std::string TDepthPalette::PalettePath(int N) {
 void TDepthPalette::LoadPalette(int N) { LoadPaletteFile(PalettePath(N)); }
 
 void TDepthPalette::LoadPaletteFile(const std::string& Path) {
-  QFile f(QString::fromStdString(ResolveCase(Path)));
-  if (!f.open(QIODevice::ReadOnly))
-    throw EDepthPaletteError("Cannot open the palette " + Path + ": " + f.errorString().toStdString());
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError)
-    throw EDepthPaletteError("Cannot read the palette " + Path + ": " + f.errorString().toStdString());
+  QByteArray bytes;
+  std::string why;
+  switch (ReadFileCapped(ResolveCase(Path), kPaletteFileCap, bytes, &why)) {
+    case CappedRead::Ok: break;
+    case CappedRead::CannotOpen: throw EDepthPaletteError("Cannot open the palette " + Path + ": " + why);
+    case CappedRead::CannotRead: throw EDepthPaletteError("Cannot read the palette " + Path + ": " + why);
+    case CappedRead::TooLarge: throw EDepthPaletteError("Invalid palette " + Path + ": " + why);
+  }
   Clear();
   for (const TPaletteLine& l : ReadPaletteLines(std::string_view(bytes.constData(), size_t(bytes.size()))))
     AddEntry(l.Z1, l.Z2, l.Red1, l.Green1, l.Blue1, l.Red2, l.Green2, l.Blue2);

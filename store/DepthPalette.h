@@ -12,11 +12,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CappedRead.h"
+
 class QPainter;
 
 namespace hx {
 
-// A palette file that cannot be opened or read.
+// Palette files of both kinds (depth ".cpt", seabed class ".rh"/".rhd"):
+// the editors write a few KB; anything much larger is not one.
+inline constexpr FileCap kPaletteFileCap{64 * 1024, "palette"};
+
+// A palette file that cannot be opened or read, or is larger than a palette.
 class EDepthPaletteError : public std::runtime_error {
  public:
   explicit EDepthPaletteError(const std::string& what) : std::runtime_error(what) {}

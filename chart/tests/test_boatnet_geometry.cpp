@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "chart/BoatNetGeometry.h"
+#include "foundation/ColourText.h"
 
 namespace hx::chart {
 namespace {
@@ -206,6 +207,19 @@ TEST(BoatColours, DarkenAndColourFiles) {
   const auto none = ReadBoatColourFile(dir.filePath("missing.col").toStdString(), &found);
   EXPECT_FALSE(found);
   for (const auto& c : none) EXPECT_FALSE(c.has_value());
+
+  // Within the colour-file cap a file is read; beyond it, refused with the
+  // reason and no colour taken from it.
+  const std::string five = "clRed\r\nclBlue\r\nclBlack\r\nclSilver\r\nclGray\r\n";
+  for (const std::uintmax_t size : {kColourFileCap.bytes, kColourFileCap.bytes + 1}) {
+    SCOPED_TRACE(size);
+    std::string error;
+    const auto read = ReadBoatColourFile(WriteFile(dir, "big.col", five + std::string(size - five.size(), '\n')), &found,
+                                         &error);
+    EXPECT_EQ(found, size == kColourFileCap.bytes);
+    EXPECT_EQ(read[0].has_value(), found);
+    EXPECT_EQ(error, found ? "" : "the file holds 16385 bytes, more than a colour file's 16384");
+  }
   EXPECT_EQ(DefaultBoatColours(), (std::array<int32_t, 5>{255, 16711680, 0, 12632256, 8421504}));
 }
 

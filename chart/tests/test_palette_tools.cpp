@@ -118,6 +118,26 @@ TEST_F(PaletteFiles, UnreadableLinesAreSkippedAndAnEmptyFileKeepsThePalette) {
   EXPECT_EQ(p.Count(), 2);
 }
 
+// A user palette beyond the palette cap is refused with the reason and the
+// previous palette stays; one at the cap is read.
+TEST_F(PaletteFiles, AFileBeyondThePaletteCapIsRefusedWithTheReason) {
+  const std::string band = "-100 0 0 255 -50 0 128 255\n";
+  const std::string path = ConfigRecord.DataPath + "/UserPalettes/Huge.cpt";
+  TDepthPalette p{TDepthPalette::NoLoad{}};
+  std::string why = "stale";
+  for (const std::uintmax_t size : {kPaletteFileCap.bytes, kPaletteFileCap.bytes + 1}) {
+    SCOPED_TRACE(size);
+    std::string text;
+    while (text.size() + band.size() <= size) text += band;
+    text += std::string(size - text.size(), '\n');
+    Write(path, text);
+    const bool read = ReadPaletteInto(p, path, &why);
+    EXPECT_EQ(read, size == kPaletteFileCap.bytes);
+    EXPECT_EQ(why, read ? "" : "the file holds 65537 bytes, more than a palette's 65536");
+    EXPECT_EQ(p.Count(), int(kPaletteFileCap.bytes / band.size()));
+  }
+}
+
 TEST(PaletteRange, StepFollowsTheSpan) {
   const struct {
     float a, b, step;

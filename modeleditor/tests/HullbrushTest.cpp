@@ -237,6 +237,22 @@ TEST_F(Keelcraft, ColourFilesGiveSwatchesAndAreCompletedAndSaved) {
   }
 }
 
+// A colour file beyond the colour-file cap is told and left out: the boxes
+// show what they show without a file. One at the cap is read.
+TEST_F(Keelcraft, AColourFileBeyondItsCapIsToldAndLeftOut) {
+  hx::testing::WriteBoxesObj(trawler);
+  const std::string colours = inst + "/boats/fishingboats/trawler.col";
+  const auto plain = Swatches(*Form());
+  const std::string navy = "clNavy\r\nclNavy\r\nclNavy\r\nclNavy\r\nclNavy\r\n";
+  Put(colours, navy + std::string(kColourFileCap.bytes - navy.size(), '\n'));
+  EXPECT_EQ(Swatches(*Form())[0], 0x800000);
+  EXPECT_TRUE(messages.empty());
+  Put(colours, navy + std::string(kColourFileCap.bytes + 1 - navy.size(), '\n'));
+  EXPECT_EQ(Swatches(*Form()), plain);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "Colour file " + colours + " not read: the file holds 16385 bytes, more than a colour file's 16384");
+}
+
 TEST_F(Keelcraft, CancelledColourAndResetGoBackToTheFile) {
   hx::testing::WriteBoxesObj(trawler);
   Put(inst + "/boats/fishingboats/trawler.col", "clNavy\r\nclNavy\r\nclNavy\r\nclNavy\r\nclNavy\r\n");

@@ -112,6 +112,49 @@ TEST_F(DepthPaletteTest, LoadsAGmtStyleFileSkippingWhatIsNotABand) {
   EXPECT_EQ(p.Count(), 1);
 }
 
+// Band lines, padded with a comment line to exactly `size` bytes.
+std::string BandsOfSize(std::uintmax_t size) {
+  std::string text;
+  for (int i = 0; text.size() + 64 < size; ++i) text += std::to_string(i) + " 0 0 255 " + std::to_string(i + 1) + " 0 0 64\n";
+  text += "#" + std::string(size - text.size() - 2, 'x') + "\n";
+  return text;
+}
+
+// A palette file is read only within its cap: one beyond is refused at once
+// with the reason and the palette keeps its bands (a 24 MB file of a million
+// bands took seconds to parse).
+TEST_F(DepthPaletteTest, FilesBeyondThePaletteCapAreRefusedAndTheBandsStay) {
+  WritePalette(1, "1 1 1 1 2 2 2 2\n");
+  TDepthPalette p{TDepthPalette::NoLoad{}};
+  p.LoadPalette(1);
+  ASSERT_EQ(p.Count(), 1);
+  const std::uintmax_t cap = kPaletteFileCap.bytes;
+  const struct {
+    std::uintmax_t size;
+    bool read;
+  } cases[] = {{cap, true}, {cap + 1, false}, {24u << 20, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string text = BandsOfSize(c.size);
+    ASSERT_EQ(text.size(), c.size);
+    WritePalette(2, text);
+    if (c.read) {
+      TDepthPalette q{TDepthPalette::NoLoad{}};
+      q.LoadPalette(2);
+      EXPECT_GT(q.Count(), 1000);
+      continue;
+    }
+    try {
+      p.LoadPalette(2);
+      ADD_FAILURE() << "read";
+    } catch (const EDepthPaletteError& e) {
+      EXPECT_EQ(std::string(e.what()), "Invalid palette " + TDepthPalette::PalettePath(2) + ": the file holds " +
+                                           std::to_string(c.size) + " bytes, more than a palette's 65536");
+    }
+    EXPECT_EQ(p.Count(), 1);
+  }
+}
+
 TEST_F(DepthPaletteTest, CreationLoadsPaletteZeroOrStaysEmpty) {
   {
     TDepthPalette p;
