@@ -27,6 +27,7 @@
 #include "platform/Prefix.h"
 #include "platform/gui/Jpeg.h"
 #include "platform/TextCodec.h"
+#include "store/DepthPalette.h"
 #include "store/KelpakCatalogue.h"
 #include "store/Q7TDataModule.h"
 #include "platform/WholeFile.h"
@@ -61,6 +62,14 @@ bool ReadFileBytes(const std::string& path, QByteArray& bytes, std::string& erro
     return false;
   }
   return true;
+}
+
+// A palette file to go into a package: no larger than a palette may be.
+bool ReadPaletteBytes(const std::string& path, QByteArray& bytes, std::string& error) {
+  std::string why;
+  if (ReadFileCapped(ResolveCase(path), kPaletteFileCap, bytes, &why) == CappedRead::Ok) return true;
+  error = "Cannot read file \"" + path + "\". " + why;
+  return false;
 }
 
 // An N x N raster in its memory order (first index outer), each value
@@ -119,6 +128,7 @@ TfrmKelpak::TfrmKelpak(TQ7TDataModule& data, IChartWindow* chart, QWidget* paren
   imgKelpak->setFixedSize(171, 105);
   imgKelpak->setScaledContents(true);
   imgKelpak->setFrameShape(QFrame::Box);
+  imgKelpak->setWordWrap(true);
   auto* infoLay = new QHBoxLayout(grpInfo);
   auto* infoTexts = new QVBoxLayout();
   for (QLabel* l : {lblLat, lblLong, lblArea, lblResolution, lblID}) infoTexts->addWidget(l);
@@ -348,8 +358,14 @@ void TfrmKelpak::SetupMap(const TOpenIntArray* heightGrid, const TOpenShortIntAr
   btnExit->setText(Q(Tr("Exit")));
 
   const std::string preview = JoinPath(DataFolder, "Kelpak/tmp.jpg");
-  if (FileExistsCI(preview))
-    imgKelpak->setPixmap(QPixmap::fromImage(readJpeg(Q(ResolveCase(preview)), nullptr, kKelpakPreviewMaxPixels)));
+  if (FileExistsCI(preview)) {
+    QString why;
+    const QImage image = readJpeg(Q(ResolveCase(preview)), &why, kKelpakPreviewMaxPixels);
+    if (image.isNull())
+      imgKelpak->setText(Q(Tr("No preview")) + ": " + why);
+    else
+      imgKelpak->setPixmap(QPixmap::fromImage(image));
+  }
 
   heightGrid_ = heightGrid;
   classGrid_ = classGrid;
@@ -359,9 +375,9 @@ void TfrmKelpak::SetupMap(const TOpenIntArray* heightGrid, const TOpenShortIntAr
 QByteArray TfrmKelpak::BuildPackage(bool withRH, std::string& error) const {
   QByteArray palette;
   std::string paletteError;
-  if (!ReadFileBytes(PaletteFile, palette, paletteError)) {
+  if (!ReadPaletteBytes(PaletteFile, palette, paletteError)) {
     std::string fallbackError;
-    if (!ReadFileBytes(MapWindowsPath(kFallbackPalette), palette, fallbackError)) {
+    if (!ReadPaletteBytes(MapWindowsPath(kFallbackPalette), palette, fallbackError)) {
       error = paletteError;
       return {};
     }
@@ -496,8 +512,11 @@ void TfrmKelpak::DataSource2DataChange() {
   const std::string file = PackageFileFor(row.Title);
   if (file.empty() || !FileExistsCI(file)) return;
   try {
-    const std::optional<QImage> thumb = LoadKelpakThumbnail(file);
+    QString why;
+    const std::optional<QImage> thumb = LoadKelpakThumbnail(file, &why);
     if (thumb) imgMap->setPixmap(QPixmap::fromImage(*thumb));
+    // A preview the reader refused is named in the record's text.
+    if (!why.isEmpty()) Memo1->appendPlainText(Q(Tr("No preview")) + ": " + why);
   } catch (const std::exception&) {
     imgMap->clear();  // a damaged package shows no preview
   }
