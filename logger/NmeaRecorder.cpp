@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "foundation/Records.h"
 #include "logger/LoggerCore.h"
@@ -39,13 +40,21 @@ std::string TwoDigits(int v) {
 }  // namespace
 
 std::string WakrelLogPath() { return JoinPath(ConfigRecord.DataPath, "WakrelLog.txt"); }
+std::string WakrelOldLogPath() { return JoinPath(ConfigRecord.DataPath, "WakrelLog.old.txt"); }
 
 void WriteWakrelLog(const std::string& text, bool append) {
+  static std::mutex oneAtATime;
+  const std::lock_guard<std::mutex> hold(oneAtATime);
   const std::string path = ResolveCase(WakrelLogPath());
   if (append) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    if (!ec && size >= static_cast<std::uintmax_t>(kWakrelLogLimit)) return;
+    if (!ec && size >= static_cast<std::uintmax_t>(kWakrelLogLimit)) {
+      std::filesystem::rename(path, ResolveCase(WakrelOldLogPath()), ec);
+      // A log that cannot be moved aside starts afresh rather than grow
+      // without end.
+      if (ec) append = false;
+    }
   }
   BootLogPathOverride = path;
   WriteBootLog(text, append);

@@ -21,10 +21,14 @@ class LoggerCore;
 
 // The logger's boot log "WakrelLog.txt" in the data folder: the suite's
 // boot-log line form; append off starts the file afresh. The position trace
-// writes a line per fix, so the file stops growing at kWakrelLogLimit bytes
-// until the next start. Errors are swallowed.
+// writes two lines per fix, so a line that finds the file at kWakrelLogLimit
+// bytes moves it to "WakrelLog.old.txt" (replacing the one there) and goes
+// into a new file: the log goes on, and both together stay within twice the
+// limit. Errors are swallowed; lines from several threads are written one
+// at a time.
 constexpr long long kWakrelLogLimit = 1 << 20;
 std::string WakrelLogPath();
+std::string WakrelOldLogPath();
 void WriteWakrelLog(const std::string& text, bool append);
 
 class NmeaRecorder {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "logger/NmeaRecorder.h"
 #include "logger/WakrelCore.h"
 #include "logger/tests/LoggerTestSupport.h"
 #include "platform/testsupport/TestFiles.h"
@@ -207,6 +208,55 @@ TEST_F(Recorder, MissedLineWhoseFolderCannotBeMadeIsLostSilently) {
   Feed(Nmea("XXABC,1,2"));
   EXPECT_TRUE(errors_.empty());
   EXPECT_TRUE(fs::is_regular_file(ConfigRecord.DataPath + "/Wakrel"));
+}
+
+// The logger's own log through a long watch: an hour of a 1 Hz GPS and a
+// depth sounder through the real decoding, then the same two trace lines a
+// fix for five hours more (a boat's PC runs for days). The lines fill the
+// file past its size limit again and again, and what comes afterwards (the
+// tide's lines, every later event) must still be logged, with the disk use
+// bounded.
+TEST_F(Recorder, TheLoggersLogGoesOnThroughALongWatch) {
+  settings_.chkSimLog = false;
+  std::vector<std::string> trace;
+  core_->bootLog = [&trace](const std::string& line) {
+    if (trace.size() < 2) trace.push_back(line);
+    WriteWakrelLog(line, true);
+  };
+  WriteWakrelLog("Starting KVXWakrel", false);
+  for (int s = 0; s < 3600; ++s) {
+    char b[160];
+    std::snprintf(b, sizeof b, "GPRMC,%02d%02d%02d.00,A,3748.%07.4f,N,12224.5000,W,5.0,10.0,010625,13.5,E",
+                  12 + s / 3600, s / 60 % 60, s % 60, 30 + s * 0.001);
+    Feed(Nmea(b));
+    Feed(Dbt(20 + s % 7));
+    clock_.AdvanceSeconds(1);
+  }
+  const std::string log = WakrelLogPath(), old = WakrelOldLogPath();
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_GT(fs::file_size(log), 3600u * 140) << "two trace lines a fix";
+  for (int s = 0; s < 5 * 3600; ++s)
+    for (const std::string& line : trace) WriteWakrelLog(line, true);
+  WriteWakrelLog("Tide: station found", true);
+
+  const std::string text = hx::testing::ReadFileText(log);
+  ASSERT_GE(text.size(), 22u);
+  EXPECT_EQ(text.substr(text.rfind("\r\n", text.size() - 3) + 2 + 20), "Tide: station found\r\n");
+  EXPECT_LE(fs::file_size(log), std::uintmax_t(kWakrelLogLimit));
+  ASSERT_TRUE(fs::exists(old));
+  EXPECT_GE(fs::file_size(old), std::uintmax_t(kWakrelLogLimit));
+  EXPECT_LT(fs::file_size(old), std::uintmax_t(kWakrelLogLimit) + 200);
+  // Nothing lost where the log moved on: the old file's last line and the
+  // new file's first are consecutive trace lines.
+  const std::string before = hx::testing::ReadFileText(old);
+  const std::string lastOld = before.substr(before.rfind("\r\n", before.size() - 3) + 2 + 20);
+  const std::string firstNew = text.substr(20, text.find("\r\n") + 2 - 20);
+  EXPECT_EQ(lastOld == trace[0] + "\r\n" ? trace[1] + "\r\n" : trace[0] + "\r\n", firstNew);
+  EXPECT_TRUE(lastOld == trace[0] + "\r\n" || lastOld == trace[1] + "\r\n") << lastOld;
+
+  // A new start begins the log afresh.
+  WriteWakrelLog("Starting KVXWakrel", false);
+  EXPECT_EQ(hx::testing::ReadFileText(log).substr(20), "Starting KVXWakrel\r\n");
 }
 
 }  // namespace
