@@ -381,6 +381,7 @@ TEST_F(KelpakFrmTest, ARefusedPreviewSaysWhy) {
   OpenCreate();
   EXPECT_TRUE(dlg->imgKelpak->pixmap().isNull());
   EXPECT_EQ(dlg->imgKelpak->text(), why);
+  GrabKept(*dlg, "kelpak_refused_preview_create");
   Create("Reef North");
   ASSERT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
   EXPECT_EQ(dlg->PageControl1->currentWidget(), dlg->tabManage);
