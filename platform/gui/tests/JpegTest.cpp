@@ -78,11 +78,13 @@ enum Result : int { kRefusedAsTooLarge = 0, kDecoded = 1, kOtherError = 2, kWron
 
 // Runs decode in a child process with a 512 MiB address space, as a boat PC
 // under pressure might have free; the child is killed when it has not
-// finished in time: a refusal must come within 2 s, a real decode of a
-// large image is given longer on a loaded machine.
+// finished in time: a refusal must come within 2 s. A real decode of a large
+// image is given 2 GiB (its output alone may take 256 MiB, beside what the
+// test process already holds) and longer on a loaded machine.
 template <class Decode>
 int inLittleMemory(Decode decode, const QString& refusal, QSize size = {}) {
-  const auto limit = refusal.isEmpty() ? std::chrono::milliseconds(30000) : std::chrono::milliseconds(2000);
+  const bool decodes = refusal.isEmpty();
+  const auto limit = decodes ? std::chrono::milliseconds(30000) : std::chrono::milliseconds(2000);
   return testing::RunBounded(
       [&] {
         QString error;
@@ -92,7 +94,7 @@ int inLittleMemory(Decode decode, const QString& refusal, QSize size = {}) {
         std::fprintf(stderr, "decode failed: %s\n", qPrintable(error));
         return kOtherError;
       },
-      limit, rlim_t(512) << 20);
+      limit, decodes ? rlim_t(2) << 30 : rlim_t(512) << 20);
 }
 
 TEST(JpegBounds, ProgressiveImagesClaimingHugeSizesAreRefusedAtOnceInLittleMemory) {
