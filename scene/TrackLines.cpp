@@ -209,6 +209,11 @@ void TTrackLines::TrackLoop() {
         QThread::msleep(static_cast<unsigned long>(std::clamp<long long>(left.count(), 0, 50)));
       }
     }
+    // A track the window asked to keep is stored before the loop ends: the
+    // window ends the recorder at close also when it could not wait for the
+    // next cycle.
+    if (NetState == tsSaveRequested) Save(*net_, false);
+    if (BoatState == tsSaveRequested) Save(*boat_, true);
   } catch (const std::exception& e) {
     const std::string text = std::string("Error in Trackloop. Error=") + e.what();
     {
