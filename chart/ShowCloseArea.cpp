@@ -39,6 +39,7 @@
 #include "platform/Prefix.h"
 #include "platform/gui/GuardedWait.h"
 #include "scene/GLTerrainRenderer.h"
+#include "store/FbEnvironment.h"
 #include "scenegraph/Text.h"
 #include "scenegraph/Viewer.h"
 
@@ -110,6 +111,10 @@ TShowCloseArea::TShowCloseArea(TChartContext& ctx, TNeeds& needs, QWidget* statu
   system->addSeparator();
   Exit1 = system->addAction("E&xit", &guard_, [this] { Exit1Click(); });
   BuildPlotterButton(statusRow);
+  // A termination signal closes the window the normal way (the program's
+  // handler): the database stays open until the close has stored the
+  // running tracks.
+  fb::LeaveTerminationToTheProgram();
   // Session end saves like a close, once no guarded wait runs (the work it
   // waits for may share data with the close).
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

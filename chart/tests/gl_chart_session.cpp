@@ -22,6 +22,16 @@ namespace {
 
 class ChartSessionTest : public ChartWindowTest {
  protected:
+  // As in the program: the termination handler comes before the first
+  // database call, so the database client's own signal handling, set up by
+  // that call, comes after it and sees the signal too.
+  void SetUp() override {
+    EnsureApp();
+    InstallTerminationHandler([] {
+      if (TShowCloseArea* w = TShowCloseArea::OpenWindow()) w->EndSession();
+    });
+    ChartWindowTest::SetUp();
+  }
   int64_t BoatTracks() {
     fb::Attachment reader;
     reader.SetPath(ConfigRecord.DefaultDB);
