@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -82,6 +83,9 @@ TTrackLines::TTrackLines(QObject* parent) : QThread(parent) {
 TTrackLines::~TTrackLines() {
   requestInterruption();
   wait();
+  // What the loop did last is seen here (Qt's join is one ThreadSanitizer
+  // cannot see; this pair it can).
+  (void)loopEnded_.load(std::memory_order_acquire);
   ClearPoints(BoatPoints);
   ClearPoints(NetPoints);
 }
@@ -149,6 +153,7 @@ void TTrackLines::run() {
   TrackLoop();
   // The attachment belongs to this thread: it goes with it.
   dm_.reset();
+  loopEnded_.store(true, std::memory_order_release);
 }
 
 void TTrackLines::Post(int code) {
@@ -162,11 +167,16 @@ void TTrackLines::Send(int code) {
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
+    // Made here, used on the window's thread: the hand-over through Qt's
+    // queue is one ThreadSanitizer cannot see, this pair it can.
+    std::atomic<bool> published{false};
   };
   auto done = std::make_shared<Done>();
+  done->published.store(true, std::memory_order_release);
   QMetaObject::invokeMethod(
       this,
       [this, code, done] {
+        (void)done->published.load(std::memory_order_acquire);
         emit TrackMessage(code);
         std::lock_guard<std::mutex> g(done->m);
         done->done = true;

@@ -171,6 +171,7 @@ class TTrackLines : public QThread {
   std::string databaseName_;
   std::atomic<bool> closing_{false};
   std::atomic<bool> running_{false};
+  std::atomic<bool> loopEnded_{false};  // the last thing run() does
   std::atomic<int> cycleMs_{1500};
   std::atomic<uint64_t> cycles_{0};
 
