@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
 #include <QTimer>
@@ -36,7 +37,9 @@
 #include "platform/CaseFs.h"
 #include "platform/Messages.h"
 #include "platform/Prefix.h"
+#include "platform/gui/GuardedWait.h"
 #include "scene/GLTerrainRenderer.h"
+#include "store/FbEnvironment.h"
 #include "scenegraph/Text.h"
 #include "scenegraph/Viewer.h"
 
@@ -108,9 +111,18 @@ TShowCloseArea::TShowCloseArea(TChartContext& ctx, TNeeds& needs, QWidget* statu
   system->addSeparator();
   Exit1 = system->addAction("E&xit", &guard_, [this] { Exit1Click(); });
   BuildPlotterButton(statusRow);
-  // Session end saves like a close.
+  // A termination signal closes the window the normal way (the program's
+  // handler): the database stays open until the close has stored the
+  // running tracks.
+  fb::LeaveTerminationToTheProgram();
+  // Session end saves like a close, once no guarded wait runs (the work it
+  // waits for may share data with the close).
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    QObject::connect(app, &QGuiApplication::commitDataRequest, &guard_, [this](QSessionManager&) { EndSession(); });
+    QObject::connect(app, &QGuiApplication::commitDataRequest, &guard_, [this](QSessionManager&) {
+      RunOutsideWaits([this, alive = QPointer<QObject>(&guard_)] {
+        if (alive) EndSession();
+      });
+    });
 }
 
 TShowCloseArea::~TShowCloseArea() {

@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "controls/Prompt.h"
+#include "platform/gui/GuardedWait.h"
 
 namespace hx {
 
@@ -37,9 +38,13 @@ void InstallTerminationHandler(std::function<void()> shutdown) {
     (void)!::read(g_pipe[0], &c, 1);
     if (g_requested.exchange(true)) return;
     CancelAllPrompts();
-    // After the cancelled boxes have returned to their callers.
+    // After the cancelled boxes have returned to their callers, and never
+    // inside a guarded wait: the work waited for (a terrain build) still
+    // runs and shares data with the shutdown.
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
-      if (g_shutdown && *g_shutdown) (*g_shutdown)();
+      RunOutsideWaits([] {
+        if (g_shutdown && *g_shutdown) (*g_shutdown)();
+      });
     });
   });
   struct sigaction sa {};

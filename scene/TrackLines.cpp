@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -82,6 +83,9 @@ TTrackLines::TTrackLines(QObject* parent) : QThread(parent) {
 TTrackLines::~TTrackLines() {
   requestInterruption();
   wait();
+  // What the loop did last is seen here (Qt's join is one ThreadSanitizer
+  // cannot see; this pair it can).
+  (void)loopEnded_.load(std::memory_order_acquire);
   ClearPoints(BoatPoints);
   ClearPoints(NetPoints);
 }
@@ -149,6 +153,7 @@ void TTrackLines::run() {
   TrackLoop();
   // The attachment belongs to this thread: it goes with it.
   dm_.reset();
+  loopEnded_.store(true, std::memory_order_release);
 }
 
 void TTrackLines::Post(int code) {
@@ -162,11 +167,16 @@ void TTrackLines::Send(int code) {
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
+    // Made here, used on the window's thread: the hand-over through Qt's
+    // queue is one ThreadSanitizer cannot see, this pair it can.
+    std::atomic<bool> published{false};
   };
   auto done = std::make_shared<Done>();
+  done->published.store(true, std::memory_order_release);
   QMetaObject::invokeMethod(
       this,
       [this, code, done] {
+        (void)done->published.load(std::memory_order_acquire);
         emit TrackMessage(code);
         std::lock_guard<std::mutex> g(done->m);
         done->done = true;
@@ -209,6 +219,11 @@ void TTrackLines::TrackLoop() {
         QThread::msleep(static_cast<unsigned long>(std::clamp<long long>(left.count(), 0, 50)));
       }
     }
+    // A track the window asked to keep is stored before the loop ends: the
+    // window ends the recorder at close also when it could not wait for the
+    // next cycle.
+    if (NetState == tsSaveRequested) Save(*net_, false);
+    if (BoatState == tsSaveRequested) Save(*boat_, true);
   } catch (const std::exception& e) {
     const std::string text = std::string("Error in Trackloop. Error=") + e.what();
     {

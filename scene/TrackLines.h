@@ -103,7 +103,8 @@ class TTrackLines : public QThread {
   static constexpr double kJumpMetres = 100000;
 
   explicit TTrackLines(QObject* parent = nullptr);
-  // Asks the loop to end, waits for it, clears both lists.
+  // Asks the loop to end, waits for it (a track asked to be saved is stored
+  // first), clears both lists.
   ~TTrackLines() override;
 
   // Before the thread starts: the database its own attachment opens (a path
@@ -170,6 +171,7 @@ class TTrackLines : public QThread {
   std::string databaseName_;
   std::atomic<bool> closing_{false};
   std::atomic<bool> running_{false};
+  std::atomic<bool> loopEnded_{false};  // the last thing run() does
   std::atomic<int> cycleMs_{1500};
   std::atomic<uint64_t> cycles_{0};
 

@@ -44,9 +44,16 @@ stop_all() {
   local pid
   pid="$(chart_pid)"
   if [ -n "$pid" ]; then
-    # A termination signal closes the chart window the normal way.
+    # A termination signal closes the chart window the normal way; it stores
+    # the tracks being recorded first, however long that takes, so the chart
+    # is waited for before the logger and the service stop.
     kill -TERM "$pid"
-    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    local waited=0
+    while kill -0 "$pid" 2>/dev/null; do
+      sleep 0.1
+      waited=$((waited + 1))
+      [ "$waited" -eq 100 ] && echo "The chart is still closing (saving its tracks); waiting for it..."
+    done
     echo "Chart stopped."
   fi
   pid="$(logger_pid)"

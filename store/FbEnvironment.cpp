@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #endif
 #include <fstream>
+#include <ibase.h>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -138,6 +140,21 @@ bool PrepareFirebird(std::string* error) {
   setenv("FIREBIRD", root.c_str(), 1);
   setenv("FIREBIRD_LOCK", lock.c_str(), 1);
   return true;
+}
+
+namespace {
+
+// Refuses the shutdown the client library starts on a termination signal.
+int RefuseSignalShutdown(const int reason, const int, void*) { return reason == fb_shutrsn_signal ? 1 : 0; }
+
+}  // namespace
+
+void LeaveTerminationToTheProgram() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ISC_STATUS_ARRAY status{};
+    fb_shutdown_callback(status, RefuseSignalShutdown, fb_shut_confirmation, nullptr);
+  });
 }
 
 }  // namespace hx::fb

@@ -24,6 +24,15 @@ bool MakeFirebirdRoot(const std::string& root, std::string* error = nullptr);
 // makes sure the folders the engine started with still exist.
 bool PrepareFirebird(std::string* error = nullptr);
 
+// For a program with its own termination handler (the chart window): the
+// client library's own handling of SIGINT and SIGTERM would shut every
+// attachment of the process down at once, before the program's shutdown has
+// stored what it still holds (a track being recorded). From this call on
+// that shutdown is refused; the program's handler ends it, and the
+// attachments close as the program ends. A program without such a handler
+// must not call it (the signal would then leave it running).
+void LeaveTerminationToTheProgram();
+
 // Called once when the client library is first used: records the root and
 // lock folder the engine reads for the rest of the process.
 void NoteEngineStarted();

@@ -6,6 +6,10 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <algorithm>
 
 #include "ChartWindowFixture.h"
 #include "scene/GLTerrainRenderer.h"
@@ -161,6 +165,75 @@ TEST_F(ChartFramesTest, PassesAtRestOrMinimisedDrawNothingAndForcedPassesDrawEac
   }
   EXPECT_NE(window->BoatCube->position().z(), z);
   EXPECT_EQ(Drawn(), before);
+}
+
+// "Refresh Terrain" again and again while fixes arrive and the mouse drags
+// the view round: the window goes on drawing; no wait on its thread lasts
+// longer than a build.
+TEST_F(ChartFramesTest, TwentyRefreshesDuringFixesAndADragLeaveNoLongGapBetweenFrames) {
+  Open();
+  window->FHeightSource->ReloadPauseMs = 200;
+  // Real time from here on: the cadencer's own timer drives the passes.
+  QElapsedTimer clock;
+  clock.start();
+  const double base = now_;
+  window->GLCadencer1->clock = [&clock, base] { return base + double(clock.nsecsElapsed()) * 1e-9; };
+  QElapsedTimer wall;
+  wall.start();
+  qint64 lastFrame = 0, longest = 0;
+  int frames = 0;
+  QObject::connect(window->GLSceneViewer1, &QOpenGLWidget::frameSwapped, window.get(), [&] {
+    const qint64 t = wall.elapsed();
+    longest = std::max(longest, t - lastFrame);
+    lastFrame = t;
+    ++frames;
+  });
+  // Fixes five times a second, the boat going north.
+  QTimer fixes;
+  int fixNo = 0;
+  QObject::connect(&fixes, &QTimer::timeout, [&] {
+    lastLat = North(lastLat, 1);
+    Fix(lastLat, kLon, 10 + (++fixNo % 7));
+  });
+  fixes.start(200);
+  // The left button held on the view, the mouse going to and fro.
+  QWindow* handle = window->windowHandle();
+  ASSERT_TRUE(handle);
+  const QPoint centre = window->GLSceneViewer1->mapTo(window.get(), window->GLSceneViewer1->rect().center());
+  QTest::mousePress(handle, Qt::LeftButton, {}, centre);
+  QTimer drag;
+  int step = 0;
+  QObject::connect(&drag, &QTimer::timeout, [&] {
+    ++step;
+    QTest::mouseMove(handle, centre + QPoint((step % 40) * 4 - 80, (step % 13) * 2));
+  });
+  drag.start(25);
+  // Twenty refreshes, each from the event loop as the menu gives it.
+  int refreshes = 0;
+  QTimer refresh;
+  QObject::connect(&refresh, &QTimer::timeout, [&] {
+    if (refreshes >= 20) return;
+    ++refreshes;
+    window->ToolsMenu->actRefreshExecute();
+  });
+  refresh.start(350);
+  const qint64 started = wall.elapsed();
+  lastFrame = started;
+  while (refreshes < 20 && wall.elapsed() - started < 120000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+  // Until the last refresh's work is over.
+  const qint64 end = wall.elapsed() + 1000;
+  while (wall.elapsed() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  refresh.stop();
+  drag.stop();
+  fixes.stop();
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, centre);
+  EXPECT_EQ(refreshes, 20);
+  EXPECT_GT(frames, 20);
+  EXPECT_LT(longest, 2000) << "the longest time without a frame, ms";
+  EXPECT_FALSE(window->FMouseDragging);
 }
 
 }  // namespace

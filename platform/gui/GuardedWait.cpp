@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace hx {
 
@@ -15,16 +17,28 @@ namespace {
 
 thread_local int tWaits = 0;
 thread_local int tNoWaitZones = 0;
+// Work kept back until the running wait of this thread ends.
+thread_local std::vector<std::function<void()>> tDeferred;
 
 bool OnAppThread() {
   QCoreApplication* app = QCoreApplication::instance();
   return app && QThread::currentThread() == app->thread();
 }
 
-// Counts the running wait of this thread for as long as it lives.
+// Counts the running wait of this thread for as long as it lives. The
+// outermost wait's end hands the work kept back to the event loop, which
+// runs it once it has control again (a wait begun before then keeps it
+// back once more).
 struct Running {
   Running() { ++tWaits; }
-  ~Running() { --tWaits; }
+  ~Running() {
+    if (--tWaits > 0 || tDeferred.empty()) return;
+    std::vector<std::function<void()>> work;
+    work.swap(tDeferred);
+    QTimer::singleShot(0, QCoreApplication::instance(), [work = std::move(work)] {
+      for (const auto& w : work) RunOutsideWaits(w);
+    });
+  }
 };
 
 struct BusyCursor {
@@ -42,6 +56,15 @@ struct BusyCursor {
 bool WaitRunning() { return tWaits > 0; }
 
 bool WaitRefused() { return tWaits > 0 || tNoWaitZones > 0; }
+
+void RunOutsideWaits(std::function<void()> work) {
+  if (!work) return;
+  if (tWaits > 0 && OnAppThread()) {
+    tDeferred.push_back(std::move(work));
+    return;
+  }
+  work();
+}
 
 NoWaitZone::NoWaitZone() { ++tNoWaitZones; }
 NoWaitZone::~NoWaitZone() { --tNoWaitZones; }

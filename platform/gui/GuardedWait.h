@@ -30,6 +30,13 @@ bool WaitRunning();
 // True when a wait started now on the calling thread would be refused.
 bool WaitRefused();
 
+// Runs work on the application's thread once no wait runs there: at once
+// when none does, else after the outermost wait has returned and the event
+// loop has control again (shutdown must not run inside a wait: the work the
+// wait is for still runs and may share data with it). Call it on the
+// application's thread.
+void RunOutsideWaits(std::function<void()> work);
+
 // While one lives, no wait starts on its thread.
 class NoWaitZone {
  public:

@@ -271,6 +271,30 @@ TEST_F(TrackLinesTest, SavedBoatTrackRowsAndNodes) {
   }
 }
 
+// The window ends the recorder at close right after asking for the save
+// (its wait for the next cycle ran out or could not run): the track is
+// stored before the loop ends, without a saved notice.
+TEST_F(TrackLinesTest, ATrackAskedToBeSavedIsStoredWhenTheRecorderEnds) {
+  StartBoat();
+  for (int i = 1; i < 4; ++i) FixTaken(i * 60.0);
+  const size_t points = tracks->BoatPoints.Count();
+  ASSERT_GE(points, 2u);
+  // The recorder sleeps through a long cycle when it is asked and ended.
+  tracks->SetCycleMs(600000);
+  const uint64_t c = tracks->Cycles();
+  ASSERT_TRUE(Until([&] { return tracks->Cycles() >= c + 1; }));
+  tracks->SetClosing(true);
+  tracks->BoatState = tsSaveRequested;
+  const auto started = std::chrono::steady_clock::now();
+  tracks.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  QCoreApplication::processEvents();
+  const auto rows = Lines(101);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(Nodes(rows[0][0].AsInt()).size(), points - 1);  // every point after the first
+  EXPECT_EQ(Count(tcBoatSaved), 0);
+}
+
 TEST_F(TrackLinesTest, ShortOrUnsavedTracksStoreNothing) {
   struct Case {
     const char* what;

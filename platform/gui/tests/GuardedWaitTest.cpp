@@ -7,7 +7,9 @@
 #include <QTimer>
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/gui/GuardedWait.h"
 
@@ -58,6 +60,31 @@ TEST_F(GuardedWaitTest, AWaitAskedForFromAServedEventIsRefusedAtOnce) {
   outerDone = false;
   EXPECT_TRUE(WaitUntil([&] { return outerDone; }));
   EXPECT_TRUE(inner);
+}
+
+// Work asked for from an event a wait serves (a shutdown) runs only once
+// the wait has returned and the event loop has control, also when a second
+// wait starts in between; asked for outside any wait it runs at once.
+TEST_F(GuardedWaitTest, WorkKeptOutsideWaitsRunsOnlyOnceTheEventLoopHasControl) {
+  std::vector<std::string> order;
+  bool asked = false;
+  QTimer::singleShot(0, qApp, [&] {
+    RunOutsideWaits([&] {
+      order.push_back(WaitRunning() ? "work inside a wait" : "work");
+    });
+    asked = true;
+  });
+  EXPECT_TRUE(WaitUntil([&] { return asked; }));
+  order.push_back("first wait returned");
+  // A second wait before the event loop has control keeps it back again.
+  int polls = 0;
+  EXPECT_TRUE(WaitUntil([&] { return ++polls > 5; }, {false, 1}));
+  order.push_back("second wait returned");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(order, (std::vector<std::string>{"first wait returned", "second wait returned", "work"}));
+  bool now = false;
+  RunOutsideWaits([&] { now = true; });
+  EXPECT_TRUE(now);
 }
 
 TEST_F(GuardedWaitTest, NoWaitStartsInsideANoWaitZone) {
