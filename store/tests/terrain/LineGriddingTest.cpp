@@ -1,8 +1,11 @@
 // What a full build makes of single survey lines far from them, on a real
-// database: no wall or trench along a node line of the gridding's levels.
-// A line at constant depth must give that depth everywhere; a line whose
-// depth ramps along it, and two parallel lines, must give no step between
-// neighbouring cells away from the soundings.
+// database: no wall along a node line of the gridding's levels. A line at
+// constant depth must give that depth everywhere; a line whose depth ramps
+// along it, and two parallel lines, must give no step between neighbouring
+// cells more than 100 m from the soundings beyond one unit of the raster.
+// The slope breaks the gridding draws there (along the quarter lines of the
+// raster and the coarse nodes next to the lines) are printed; the rasters
+// and their reliefs go into HX_TEST_SHOTS.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -122,6 +125,7 @@ class LineGridding : public DbTest, public ::testing::WithParamInterface<Case> {
     const std::string folder = dir ? dir : (std::filesystem::temp_directory_path() / "hx-shots").string();
     std::filesystem::create_directories(folder);
     img.save(QString::fromStdString(folder + "/" + name));
+    hds->ShadedRelief.save(QString::fromStdString(folder + "/relief-" + name));
   }
 
   TQ7TDataModule dm;
@@ -172,6 +176,36 @@ TEST_P(LineGridding, NoSeamFarFromTheLines) {
               c.name, worst, wi, wj, steps, most(byColumn), most(byColumn) + 1, byColumn[size_t(most(byColumn))],
               most(byRow), most(byRow) + 1, byRow[size_t(most(byRow))]);
   EXPECT_LE(worst, 0.1 + 1e-9);
+
+  // Slope breaks (what the relief draws as lines): the change of the mean
+  // east-west slope over 16 cells either side of a column, on the rows
+  // away from the soundings; the same for rows.
+  auto breakAt = [&](bool columns, int& where) {
+    double most = 0;
+    for (int c = 17; c + 17 < N; ++c) {
+      double left = 0, right = 0;
+      int n = 0;
+      for (int r = 0; r < N; ++r) {
+        auto h = [&](int k) { return columns ? double(hds->Heights(k, r)) : double(hds->Heights(r, k)); };
+        auto far = [&](int k) { return columns ? away[size_t(k) * N + size_t(r)] : away[size_t(r) * N + size_t(k)]; };
+        if (!far(c - 16) || !far(c + 16) || !far(c)) continue;
+        left += (h(c) - h(c - 16)) / 16;
+        right += (h(c + 16) - h(c)) / 16;
+        ++n;
+      }
+      if (n < N / 4) continue;
+      // Metres per 100 m.
+      const double change = std::fabs(right - left) / n / kDepthFactor / hds->CellSize * 100;
+      if (change > most) {
+        most = change;
+        where = c;
+      }
+    }
+    return most;
+  };
+  int bc = -1, br = -1;
+  const double bcol = breakAt(true, bc), brow = breakAt(false, br);
+  std::printf("%s: slope breaks %.3f m per 100 m at column %d, %.3f at row %d\n", c.name, bcol, bc, brow, br);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,3 +224,4 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace hx::testing
+
