@@ -411,7 +411,7 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   // dozen at a time, or at its stop), so a read of the database puts back
   // those whose cells it did not return. At most kMaxUnwritten, the oldest
   // dropped first.
-  static constexpr size_t kMaxUnwritten = 500000;
+  static constexpr size_t kMaxUnwritten = 200000;
   TDepthPoints unwritten_;
   // Cells deleted since (their centres, as PutBackUnwritten compares them):
   // their soundings do not come back.
@@ -419,7 +419,7 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   void PutBackUnwritten(std::deque<TDepthPoint>& list);
   // The Mercator position a database read gives the depth cell a position
   // lies in (the same floats), keyed by peano.
-  static void DepthCellCentre(TPeanoDataBase& peano, float mx, float my, float& x, float& y);
+  static void DepthCellCentre(TPeanoDataBase& peano, double mx, double my, float& x, float& y);
   void NoteRegridOver(int cx, int cy, int s);
   std::string DataFolderPath() const;
   TGridContext Context();

@@ -346,7 +346,7 @@ void TKVTBitmapHDS::ReadDatabase(double west, double east, double south, double 
   Post(kProgressMessage, 1, DatabaseCells);
 }
 
-void TKVTBitmapHDS::DepthCellCentre(TPeanoDataBase& peano, float mx, float my, float& x, float& y) {
+void TKVTBitmapHDS::DepthCellCentre(TPeanoDataBase& peano, double mx, double my, float& x, float& y) {
   // Keyed as the logging service keys a sounding (longitudes east of 0).
   double ex, ey;
   MercToEqualArea(ex, ey, mx, my);
@@ -370,7 +370,9 @@ void TKVTBitmapHDS::PutBackUnwritten(std::deque<TDepthPoint>& list) {
   }
   TPeanoDataBase peano(PeanoDataBase->Bits);
   peano.Letter = PeanoDataBase->Letter;
-  auto pack = [](float x, float y) { return (uint64_t(std::bit_cast<uint32_t>(x)) << 32) | std::bit_cast<uint32_t>(y); };
+  auto pack = [](float x, float y) {
+    return (uint64_t(std::bit_cast<uint32_t>(x)) << 32) | std::bit_cast<uint32_t>(y);
+  };
   // A point's float position is the sounding's to half a unit in the last
   // place (half a metre in Mercator x): the cell the service keyed from the
   // fix itself is that of one of the box's corners or of its middle.
@@ -379,10 +381,12 @@ void TKVTBitmapHDS::PutBackUnwritten(std::deque<TDepthPoint>& list) {
   std::unordered_set<uint64_t> wanted;
   float xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
   for (size_t k = 0; k < unwritten_.size(); ++k) {
-    const float px = unwritten_[k].x, py = unwritten_[k].y;
-    const float hx = (std::nextafter(std::fabs(px), INFINITY) - std::fabs(px)) / 2;
-    const float hy = (std::nextafter(std::fabs(py), INFINITY) - std::fabs(py)) / 2;
-    const float probes[kProbes][2] = {{px, py}, {px - hx, py - hy}, {px + hx, py - hy}, {px - hx, py + hy}, {px + hx, py + hy}};
+    const float fx = unwritten_[k].x, fy = unwritten_[k].y;
+    const double px = fx, py = fy;
+    const double hx = (double(std::nextafter(std::fabs(fx), INFINITY)) - std::fabs(px)) / 2;
+    const double hy = (double(std::nextafter(std::fabs(fy), INFINITY)) - std::fabs(py)) / 2;
+    const double probes[kProbes][2] = {
+        {px, py}, {px - hx, py - hy}, {px + hx, py - hy}, {px - hx, py + hy}, {px + hx, py + hy}};
     for (int q = 0; q < kProbes; ++q) {
       float x, y;
       DepthCellCentre(peano, probes[q][0], probes[q][1], x, y);
@@ -398,7 +402,8 @@ void TKVTBitmapHDS::PutBackUnwritten(std::deque<TDepthPoint>& list) {
   for (auto [x, y] : deletedCells_) had.insert(pack(x, y));
   deletedCells_.clear();
   for (const TDepthPoint& p : list)
-    if (p.x >= xlo && p.x <= xhi && p.y >= ylo && p.y <= yhi && wanted.count(pack(p.x, p.y))) had.insert(pack(p.x, p.y));
+    if (p.x >= xlo && p.x <= xhi && p.y >= ylo && p.y <= yhi && wanted.count(pack(p.x, p.y)))
+      had.insert(pack(p.x, p.y));
   TDepthPoints kept;
   for (size_t k = 0; k < unwritten_.size(); ++k) {
     bool inRead = false;

@@ -351,7 +351,7 @@ bool TKVTBitmapHDS::DeleteDepthCell(double x, double y) {
       auto l = DepthPoints.Lock();
       if (!unwritten_.empty() && PeanoDataBase) {
         float cx, cy;
-        DepthCellCentre(*PeanoDataBase, float(x), float(y), cx, cy);
+        DepthCellCentre(*PeanoDataBase, x, y, cx, cy);
         deletedCells_.emplace_back(cx, cy);
       }
       return true;
