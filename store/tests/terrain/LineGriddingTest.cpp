@@ -206,6 +206,25 @@ TEST_P(LineGridding, NoSeamFarFromTheLines) {
   int bc = -1, br = -1;
   const double bcol = breakAt(true, bc), brow = breakAt(false, br);
   std::printf("%s: slope breaks %.3f m per 100 m at column %d, %.3f at row %d\n", c.name, bcol, bc, brow, br);
+  // The depth of the trough or ridge such a break makes: a column against
+  // the mean of the columns 64 cells either side, on rows far from the lines.
+  double deepest = 0;
+  int dc = -1;
+  for (int col = 64; col + 64 < N; ++col) {
+    double sum = 0;
+    int n = 0;
+    for (int r = 0; r < N; ++r) {
+      if (!away[size_t(col) * N + size_t(r)]) continue;
+      sum += double(hds->Heights(col, r)) - (double(hds->Heights(col - 64, r)) + hds->Heights(col + 64, r)) / 2;
+      ++n;
+    }
+    if (n > N / 4 && std::fabs(sum / n) > std::fabs(deepest)) {
+      deepest = sum / n;
+      dc = col;
+    }
+  }
+  std::printf("%s: column %d lies %.2f m off the mean of the columns 64 cells either side\n", c.name, dc,
+              deepest / kDepthFactor);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,6 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RampEastWest", {{-500, 30, 500, 30, [](double t) { return 8.0 + 10.0 * t; }}}, 0},
         Case{"RampNorthSouth", {{40, -500, 40, 500, [](double t) { return 8.0 + 10.0 * t; }}}, 0},
         Case{"RampDiagonal", {{-400, -300, 400, 300, [](double t) { return 20.0 - 12.0 * t; }}}, 0},
+        Case{"RiverNorthSouth", {{150, -500, 150, 500, [](double t) { return 5.0 + 30.0 * t; }}}, 0},
         Case{"TwoParallelLines",
              {{-500, -150, 500, -150, [](double t) { return 10.0 + 4.0 * t; }},
               {500, 150, -500, 150, [](double t) { return 18.0 - 4.0 * t; }}},
