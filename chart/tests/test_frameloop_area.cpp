@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -370,9 +372,54 @@ TEST_F(FrameLoopArea, RoughnessHardnessPointsCountAlikeWhicheverWayTheyComeIn) {
 // A recording whose position jumps, played through the logger's decoding
 // into the ship record, read by the loop (its pushes) and by a second
 // reader as the logging service reads (its cells): every depth taken must be
-// the seabed's where it is placed. The seabed deepens 1 m every 100 m east,
-// so a depth carried over a jump is metres off. Epochs as the survey writes
-// them: RMC (position), ZDA (the time that makes a fix new), SDDBT (depth).
+// the seabed's where it is placed. Epochs as the survey writes them: RMC
+// (position), ZDA (the time that makes a fix new), SDDBT (depth).
+class FrameLoopPlayback : public FrameLoopArea {
+ protected:
+  // Plays the sentences (bodies, or whole lines with "$") and checks every
+  // depth taken against the seabed (metres) within tolerance.
+  void Play(const std::vector<std::string>& sentences, const std::function<double(double, double)>& seabed,
+            double tolerance, bool distanceFilter = true) {
+    LoggerSettings settings;
+    ApplyDepthAcceptance(settings);
+    settings.chkDistanceTravelled = distanceFilter;
+    ManualClock clock(EncodeDate(2026, 12, 17) + EncodeTime(10, 0, 0, 0));
+    TextLoggerView view;
+    TShipData loggerShip, service;
+    service.SetHeightScale(1);
+    LoggerCore logger(settings, loggerShip, view, clock);
+    int serviceTook = 0;
+    for (const std::string& line : sentences) {
+      logger.ProcessSentence(0, line[0] == '$' ? line : simtracks::Nmea(line), false, false);
+      clock.AdvanceSeconds(1.0 / 3);
+      Pass(0.01);
+      TFixData f;
+      if (service.ReadFix(f) && f.Status1 < 2 && f.Depth != 0) {
+        ++serviceTook;
+        EXPECT_NEAR(f.Depth, seabed(f.Lat, f.Lon), tolerance) << "the service's sounding at " << f.Lat << ", " << f.Lon;
+      }
+    }
+    EXPECT_GT(serviceTook, 50);
+    // The loop's pushes: each where the seabed has its depth (decimetres).
+    auto points = heights->DepthPoints.Lock();
+    ASSERT_GT(points->size(), 50u);
+    int far = 0;
+    for (const TDepthPoint& p : *points) {
+      double lat, lon;
+      MercToLatLong(lat, lon, p.x, p.y);
+      if (lon > 180) lon -= 360;
+      if (std::fabs(-p.value / 10.0 - seabed(lat, lon)) > tolerance) {
+        ++far;
+        ADD_FAILURE() << "a pushed sounding of " << -p.value / 10.0 << " m where the seabed is " << seabed(lat, lon);
+      }
+    }
+    EXPECT_EQ(far, 0);
+  }
+};
+
+// Synthetic lines over a seabed deepening 1 m every 100 m east: a jump of
+// 800 m back to a line's start, and one of 2.5 km mid-line (which the
+// logger's distance filter, when on, holds back for five positions).
 struct JumpLeg {
   double from, to;  // metres east of the raster's centre, sailed at 10 m a second
 };
@@ -382,31 +429,11 @@ struct JumpCase {
   bool distanceFilter;        // the logger holds back positions over 1 km from the last
 };
 
-class FrameLoopJump : public FrameLoopArea, public ::testing::WithParamInterface<JumpCase> {};
+class FrameLoopJump : public FrameLoopPlayback, public ::testing::WithParamInterface<JumpCase> {};
 
 TEST_P(FrameLoopJump, APositionJumpCarriesNoDepthToAPlaceNotSounded) {
   auto seabed = [](double east) { return 20.0 + 0.01 * east; };
-  LoggerSettings settings;
-  ApplyDepthAcceptance(settings);
-  settings.chkDistanceTravelled = GetParam().distanceFilter;
-  ManualClock clock(EncodeDate(2026, 12, 17) + EncodeTime(10, 0, 0, 0));
-  TextLoggerView view;
-  TShipData loggerShip, service;
-  service.SetHeightScale(1);
-  LoggerCore logger(settings, loggerShip, view, clock);
-  int serviceTook = 0;
-  auto feed = [&](const std::string& body) {
-    logger.ProcessSentence(0, simtracks::Nmea(body), false, false);
-    clock.AdvanceSeconds(1.0 / 3);
-    Pass(0.01);
-    TFixData f;
-    if (service.ReadFix(f) && f.Status1 < 2 && f.Depth != 0) {
-      ++serviceTook;
-      double x = 0, y = 0;
-      simtracks::ToLocal(f.Lat, f.Lon, kLat, kLon, x, y);
-      EXPECT_NEAR(f.Depth, seabed(x), 0.3) << "the service's sounding " << x << " m east";
-    }
-  };
+  std::vector<std::string> sentences;
   int second = 0;
   for (const JumpLeg& leg : GetParam().legs) {
     const double step = leg.to > leg.from ? 10 : -10;
@@ -419,30 +446,22 @@ TEST_P(FrameLoopJump, APositionJumpCarriesNoDepthToAPlaceNotSounded) {
       std::snprintf(pos, sizeof pos, "%02d%07.4f,%c,%03d%07.4f,%c", int(a), (a - int(a)) * 60, lat < 0 ? 'S' : 'N',
                     int(o), (o - int(o)) * 60, lon < 0 ? 'W' : 'E');
       std::snprintf(body, sizeof body, "GPRMC,%s,A,%s,19.4,90.0,171226,13.5,E", hms, pos);
-      feed(body);
+      sentences.push_back(body);
       std::snprintf(body, sizeof body, "GPZDA,%s,17,12,2026,00,00", hms);
-      feed(body);
+      sentences.push_back(body);
       const double d = seabed(x);
       std::snprintf(body, sizeof body, "SDDBT,%.1f,f,%.1f,M,%.1f,F", d / 0.3048, d, d / 1.8288);
-      feed(body);
+      sentences.push_back(body);
     }
   }
-  EXPECT_GT(serviceTook, 50);
-  // The loop's pushes: each where the seabed has its depth (decimetres).
-  auto points = heights->DepthPoints.Lock();
-  ASSERT_GT(points->size(), 50u);
-  int far = 0;
-  for (const TDepthPoint& p : *points) {
-    double lat, lon, x, y;
-    MercToLatLong(lat, lon, p.x, p.y);
-    if (lon > 180) lon -= 360;
-    simtracks::ToLocal(lat, lon, kLat, kLon, x, y);
-    if (std::fabs(-p.value / 10.0 - seabed(x)) > 0.3) {
-      ++far;
-      ADD_FAILURE() << "a pushed sounding of " << -p.value / 10.0 << " m at " << x << " m east";
-    }
-  }
-  EXPECT_EQ(far, 0);
+  Play(
+      sentences,
+      [&](double lat, double lon) {
+        double x = 0, y = 0;
+        simtracks::ToLocal(lat, lon, kLat, kLon, x, y);
+        return seabed(x);
+      },
+      0.3, GetParam().distanceFilter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, FrameLoopJump,
@@ -451,5 +470,25 @@ INSTANTIATE_TEST_SUITE_P(Recordings, FrameLoopJump,
                                            JumpCase{"MidLineJumpOf2500mUnfiltered", {{-1400, -1000}, {1100, 1400}},
                                                     false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The survey recording played from its last minute round to its first, as
+// the logger repeats it: the loop point jumps 750 m south, from 12.7 m of
+// water to 21 m. Soundings may be a second (3 m) late and the sounder's
+// noise 0.1 m; on the channel's flanks that is up to 0.6 m.
+TEST_F(FrameLoopPlayback, TheSurveysLoopPointCarriesNoDepthToAPlaceNotSounded) {
+  std::ifstream in(HX_SURVEY_RECORDING);
+  if (!in) GTEST_SKIP() << "no " << HX_SURVEY_RECORDING;
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  ASSERT_GT(lines.size(), 1000u);
+  // A minute each side: 60 epochs of GGA, RMC, ZDA and SDDBT.
+  std::vector<std::string> played(lines.end() - 240, lines.end());
+  played.insert(played.end(), lines.begin(), lines.begin() + 240);
+  Play(played, [](double lat, double lon) { return simtracks::SurveyDepth(lat, lon); }, 0.6);
+}
 
 }  // namespace
