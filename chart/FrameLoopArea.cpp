@@ -448,7 +448,7 @@ void TFrameLoopArea::PushSounding(const TFixData& fix, double squaredMove, float
     needs_.ShowRHValueMarker(fix.Roughness, fix.Hardness);
     // A pass never waits for a busy source: the point is held, not lost.
     if (hs->LoaderState == 2)
-      InsertRHPoint(p);
+      hs->InsertRHPoint(p);
     else
       FHeldRHPoints.push_back(p);
     if (FRegridDistance > kRegridDistance && HalvorixRecord.DynamicRH)
@@ -500,19 +500,10 @@ void TFrameLoopArea::PushSounding(const TFixData& fix, double squaredMove, float
   }
 }
 
-void TFrameLoopArea::InsertRHPoint(const TRHPoint& p) {
-  TKVTBitmapHDS* hs = ctx_.HeightSource;
-  auto l = hs->RHPoints.Lock();
-  l->push_front(p);
-  ++hs->RoughCount;
-  ++hs->HardCount;
-  l.Changed();
-}
-
 void TFrameLoopArea::FlushHeldPoints() {
   for (const TDepthPoint& p : FHeldDepthPoints) ctx_.HeightSource->InsertDepthPoint(p);
   FHeldDepthPoints.clear();
-  for (const TRHPoint& p : FHeldRHPoints) InsertRHPoint(p);
+  for (const TRHPoint& p : FHeldRHPoints) ctx_.HeightSource->InsertRHPoint(p);
   FHeldRHPoints.clear();
 }
 

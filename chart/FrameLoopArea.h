@@ -179,7 +179,6 @@ class TFrameLoopArea {
   // Pushes that met a busy height source; handed over once it is ready.
   std::vector<TDepthPoint> FHeldDepthPoints;
   std::vector<TRHPoint> FHeldRHPoints;
-  void InsertRHPoint(const TRHPoint& p);
   // Counters for tests and benchmarks.
   int64_t FPushCount = 0, FRegridCount = 0, FPassCount = 0;
   // A reload asked for by a pass, run from the event loop (a pass never waits).

@@ -77,6 +77,12 @@ float ToMetres(std::string_view unit, double value) {
 
 namespace {
 
+// A depth is published with positions at most this far from where the boat
+// was when it came: one step of any boat between two depths, far less than
+// a position jump (a receiver's restart, a recording played from its end
+// back to its start), which would carry the depth to a place never sounded.
+constexpr double kDepthReachMetres = 100.0;
+
 // identifier == prefix + "$" + talker + sentence, without building the text.
 bool IsId(const std::string& id, std::string_view prefix, std::string_view talker, std::string_view sentence) {
   if (id.size() != prefix.size() + 1 + talker.size() + sentence.size()) return false;
@@ -437,6 +443,21 @@ void LoggerCore::FilterVesselPosition(int port, const std::string& latitude, con
       double pLat = latDeg, pLon = lonDeg;
       if (settings_.edtGPSoffset != 0 && headingCurrent_)
         logger::DestinationPoint(lastHeading_, latDeg, lonDeg, settings_.edtGPSoffset, pLat, pLon);
+      if (depthPlaced_ && logger::DistanceBetween(depthLat_, depthLon_, pLat, pLon) > kDepthReachMetres) {
+        // Published before the position, so that no reader pairs the two.
+        depthPlaced_ = false;
+        SetStatus1Bit(3, true);
+        PublishStatus();
+        // The depths before say nothing of the seabed here: neither the
+        // depth window nor the rough-seas mean takes them over.
+        depthRing.fill(0);
+        depthWritePos = 1;
+        roughRing.fill(0);
+        roughWritePos = 0;
+      }
+      shownLat_ = pLat;
+      shownLon_ = pLon;
+      shownAny_ = true;
       try {
         ship_.SetPosition(pLat, pLon);
       } catch (const std::exception&) {
@@ -661,6 +682,9 @@ void LoggerCore::DepthCore(const std::string& value, const std::string& unit, co
     if (accepted) {
       ship_.SetFloatChannel(chDepth, (altitude && s.chkForceNeg) ? -depth : depth);
       SetStatus1Bit(3, false);
+      depthPlaced_ = shownAny_;
+      depthLat_ = shownLat_;
+      depthLon_ = shownLon_;
       if (!altitude && s.chkSwitchDepth) {
         int64_t sw = 3200;
         if (!logtext::ParseInt(s.txtSwitchDepth, sw)) sw = 3200;

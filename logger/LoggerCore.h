@@ -265,6 +265,13 @@ class LoggerCore {
   int posRepeats_ = 0;
   int posJumps_ = 0;
   int firstFix_ = 0;
+  // The last position published, and where the boat was by it when the
+  // last depth came: a position far from there marks that depth invalid
+  // until the next one comes.
+  double shownLat_ = 0, shownLon_ = 0;
+  bool shownAny_ = false;
+  double depthLat_ = 0, depthLon_ = 0;
+  bool depthPlaced_ = false;
   bool progressSlash_ = false;
   // time
   std::string lastTimeText_;

@@ -312,12 +312,7 @@ void TdlgMakePoint::btnAddRoughClick() {
     v.Hard = int16_t(std::clamp(hard, 0, 10000));
     HeightSource->UpdateRHCell(0, 0, v, 1, float(mx), float(my));  // tells its own failures
     try {
-      auto list = HeightSource->RHPoints.Lock();
-      list->push_front({float(mx), float(my), rough, hard});
-      list.Changed();
-      ++HeightSource->RHPointCount;
-      ++HeightSource->RoughCount;
-      ++HeightSource->HardCount;
+      HeightSource->InsertRHPoint({float(mx), float(my), rough, hard});
     } catch (const std::exception& e) {
       ShowError(std::string("[MakeAPoint] ") + e.what());
     }

@@ -95,12 +95,19 @@ void TKVTBitmapHDS::InsertDepthPoint(const TDepthPoint& p) {
   auto l = DepthPoints.Lock();
   l.PushHead(p);
   ++DatabaseCells;
+  if (unwritten_.size() >= kMaxUnwritten) unwritten_.pop_front();
+  unwritten_.push_back(p);
 }
 
+// Every new point (live, typed in, or from elsewhere) counts as a row of
+// the database read counts: within the gridding's limit (RHPointCount), and
+// in RoughCount or HardCount when that value is not 0.
 void TKVTBitmapHDS::InsertRHPoint(const TRHPoint& p) {
   auto l = RHPoints.Lock();
   l.PushHead(p);
   ++RHPointCount;
+  if (p.rough != 0) ++RoughCount;
+  if (p.hard != 0) ++HardCount;
 }
 
 void TKVTBitmapHDS::ClearDepthPoints() { DepthPoints.Clear(); }

@@ -169,8 +169,11 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   int32_t DatabaseCells = 0;
   int32_t LastDatabaseCells = 0;
   int32_t LandSamples = 0;
+  // Points with a roughness, with a hardness (a grid is made only when
+  // there is one).
   int32_t RoughCount = 0, HardCount = 0;
-  // Counted entries at the head of RHPoints (rows read plus inserted).
+  // Counted entries at the head of RHPoints (rows read plus inserted): the
+  // gridding's limit. New points come in only through InsertRHPoint.
   int32_t RHPointCount = 0;
   int32_t ExtraSamples = 0;
   int32_t FileSamples = 0;
@@ -403,6 +406,20 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   bool onGuess_ = false;
   int guessX_ = 0, guessY_ = 0;
   void NoteBuiltPoints(const TDepthPoints& list);
+  // Soundings inserted since the database last had them, oldest first (only
+  // under DepthPoints' lock): the logging service writes its cells late (a
+  // dozen at a time, or at its stop), so a read of the database puts back
+  // those whose cells it did not return. At most kMaxUnwritten, the oldest
+  // dropped first.
+  static constexpr size_t kMaxUnwritten = 200000;
+  TDepthPoints unwritten_;
+  // Cells deleted since (their centres, as PutBackUnwritten compares them):
+  // their soundings do not come back.
+  std::vector<std::pair<float, float>> deletedCells_;
+  void PutBackUnwritten(std::deque<TDepthPoint>& list);
+  // The Mercator position a database read gives the depth cell a position
+  // lies in (the same floats), keyed by peano.
+  static void DepthCellCentre(TPeanoDataBase& peano, double mx, double my, float& x, float& y);
   void NoteRegridOver(int cx, int cy, int s);
   std::string DataFolderPath() const;
   TGridContext Context();

@@ -2,12 +2,14 @@
 // elevation files, the regional height tiles and the global grids become
 // point lists, are gridded and written into the rasters.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <numbers>
 #include <set>
+#include <unordered_set>
 
 #include "cellkey/Tessdex.h"
 #include "foundation/LLFunctions.h"
@@ -335,7 +337,81 @@ void TKVTBitmapHDS::ReadDatabase(double west, double east, double south, double 
     Post(kProgressBarMessage, 1, 10 * i + 10);
     DatabaseCells = int32_t(DepthPoints.Count());
   }
+  {
+    auto l = DepthPoints.Lock();
+    PutBackUnwritten(*l);
+    l.Changed();
+    DatabaseCells = int32_t(l->size());
+  }
   Post(kProgressMessage, 1, DatabaseCells);
+}
+
+void TKVTBitmapHDS::DepthCellCentre(TPeanoDataBase& peano, double mx, double my, float& x, float& y) {
+  // Keyed as the logging service keys a sounding (longitudes east of 0).
+  double ex, ey;
+  MercToEqualArea(ex, ey, mx, my);
+  if (ex < 0) ex += 2.0 * std::numbers::pi * R;
+  std::string table;
+  const int32_t pcode = peano.PositionToDepthCell(ex, ey, table);
+  double cx, cy, cmx, cmy;
+  peano.CellCentreIn(pcode, peano.CurrentTable, cx, cy);
+  EqualAreaToMercFast(cmx, cmy, cx, cy);
+  x = float(cmx);
+  y = float(cmy);
+}
+
+// The list holds what the database returned: the soundings inserted since
+// the database last had them go back to its head, as inserted, unless the
+// read returned their cell (the service has written it).
+void TKVTBitmapHDS::PutBackUnwritten(std::deque<TDepthPoint>& list) {
+  if (unwritten_.empty() || !PeanoDataBase) {
+    deletedCells_.clear();
+    return;
+  }
+  TPeanoDataBase peano(PeanoDataBase->Bits);
+  peano.Letter = PeanoDataBase->Letter;
+  auto pack = [](float x, float y) {
+    return (uint64_t(std::bit_cast<uint32_t>(x)) << 32) | std::bit_cast<uint32_t>(y);
+  };
+  // A point's float position is the sounding's to half a unit in the last
+  // place (half a metre in Mercator x): the cell the service keyed from the
+  // fix itself is that of one of the box's corners or of its middle.
+  constexpr int kProbes = 5;
+  std::vector<uint64_t> cells(unwritten_.size() * kProbes, 0);
+  std::unordered_set<uint64_t> wanted;
+  float xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
+  for (size_t k = 0; k < unwritten_.size(); ++k) {
+    const float fx = unwritten_[k].x, fy = unwritten_[k].y;
+    const double px = fx, py = fy;
+    const double hx = (double(std::nextafter(std::fabs(fx), INFINITY)) - std::fabs(px)) / 2;
+    const double hy = (double(std::nextafter(std::fabs(fy), INFINITY)) - std::fabs(py)) / 2;
+    const double probes[kProbes][2] = {
+        {px, py}, {px - hx, py - hy}, {px + hx, py - hy}, {px - hx, py + hy}, {px + hx, py + hy}};
+    for (int q = 0; q < kProbes; ++q) {
+      float x, y;
+      DepthCellCentre(peano, probes[q][0], probes[q][1], x, y);
+      cells[k * kProbes + size_t(q)] = pack(x, y);
+      wanted.insert(pack(x, y));
+      xlo = std::min(xlo, x);
+      xhi = std::max(xhi, x);
+      ylo = std::min(ylo, y);
+      yhi = std::max(yhi, y);
+    }
+  }
+  std::unordered_set<uint64_t> had;
+  for (auto [x, y] : deletedCells_) had.insert(pack(x, y));
+  deletedCells_.clear();
+  for (const TDepthPoint& p : list)
+    if (p.x >= xlo && p.x <= xhi && p.y >= ylo && p.y <= yhi && wanted.count(pack(p.x, p.y)))
+      had.insert(pack(p.x, p.y));
+  TDepthPoints kept;
+  for (size_t k = 0; k < unwritten_.size(); ++k) {
+    bool inRead = false;
+    for (int q = 0; q < kProbes && !inRead; ++q) inRead = had.count(cells[k * kProbes + size_t(q)]) > 0;
+    if (!inRead) kept.push_back(unwritten_[k]);
+  }
+  unwritten_.swap(kept);
+  for (const TDepthPoint& p : unwritten_) list.push_front(p);
 }
 
 // ---- the build ------------------------------------------------------------------

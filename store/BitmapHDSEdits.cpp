@@ -346,7 +346,16 @@ bool TKVTBitmapHDS::DeleteDepthCell(double x, double y) {
     int32_t pcode;
     std::string table;
     if (!PositionToDepthCell(ex, ey, pcode, table)) return false;
-    if (DataModule->DeleteDepthCell(pcode, table, false)) return true;
+    if (DataModule->DeleteDepthCell(pcode, table, false)) {
+      // Soundings of the cell not yet written do not bring it back.
+      auto l = DepthPoints.Lock();
+      if (!unwritten_.empty() && PeanoDataBase) {
+        float cx, cy;
+        DepthCellCentre(*PeanoDataBase, x, y, cx, cy);
+        deletedCells_.emplace_back(cx, cy);
+      }
+      return true;
+    }
     ShowUserMessage("Error deleting - " + DataModule->LastError);
     return false;
   } catch (...) {

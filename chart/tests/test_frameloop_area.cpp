@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,13 @@
 #include "foundation/Mercator.h"
 #include "foundation/Records.h"
 #include "foundation/ShipData.h"
+#include "logger/LoggerCore.h"
+#include "logger/LoggerSettings.h"
+#include "logger/LoggerTime.h"
+#include "logger/LoggerView.h"
+#include "logger/tools/SimTracks.h"
+#include "controls/IASciEdit.h"
+#include "mapedit/MakePoint.h"
 #include "platform/testsupport/TempPrefix.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scenegraph/Camera.h"
@@ -306,6 +315,180 @@ TEST_F(FrameLoopArea, AReGridOverGuessedGroundRebuildsTheAreaAfterThePass) {
   EXPECT_LT(heights->Heights(0, 0), -30);
   EXPECT_GE(heights->Heights(0, 0), -170);
   EXPECT_EQ(heights->DatabaseCells, 1);
+}
+
+// A roughness/hardness point counts the same whichever way it comes in: a
+// live push of the loop, the height source's own insert, or the manual point
+// dialog. It goes to the head of the list within the gridding's limit (as a
+// database row), and counts as a roughness or hardness where that value is
+// not 0.
+TEST_F(FrameLoopArea, RoughnessHardnessPointsCountAlikeWhicheverWayTheyComeIn) {
+  enum Way { Live, Source, Typed };
+  struct Case {
+    Way way;
+    int32_t rough, hard;
+  } cases[] = {
+      {Live, 120, 340}, {Live, 0, 340}, {Live, 75, 0},   {Source, 55, 66},
+      {Source, 0, 9},   {Typed, 77, 88}, {Typed, 12, 0}, {Typed, 0, 5},
+  };
+  HalvorixRecord.EnableRH = 1;
+  Fix(kLat, kLon, 12);
+  Pass(0.6);
+  int step = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "way " << int(c.way) << ", " << c.rough << "/" << c.hard);
+    const int32_t points = heights->RHPointCount, rough = heights->RoughCount, hard = heights->HardCount;
+    step += 2;
+    double mx, my;
+    LatLongToMerc(mx, my, North(step), kLon);
+    if (c.way == Live) {
+      writer.SetChannelValue(chRoughness, c.rough);
+      writer.SetChannelValue(chHardness, c.hard);
+      Fix(North(step), kLon, 12);
+      Pass(0.01);
+    } else if (c.way == Source) {
+      heights->InsertRHPoint({float(mx), float(my), c.rough, c.hard});
+    } else {
+      TdlgMakePoint d;
+      d.SetHeightSource(heights.get());
+      d.SetLocation(float(North(step)), float(kLon));
+      d.edtRough->setText(QString::number(c.rough));
+      d.edtHard->setText(QString::number(c.hard));
+      d.btnAddRoughClick();
+      // The dialog's position goes through a float; the point is where it says.
+      LatLongToMerc(mx, my, double(float(North(step))), double(float(kLon)));
+    }
+    EXPECT_EQ(heights->RHPointCount, points + 1);
+    EXPECT_EQ(heights->RoughCount, rough + (c.rough != 0));
+    EXPECT_EQ(heights->HardCount, hard + (c.hard != 0));
+    auto l = heights->RHPoints.Lock();
+    ASSERT_EQ(int(l->size()), heights->RHPointCount) << "every point within the gridding's limit";
+    EXPECT_EQ(l->front().rough, c.rough);
+    EXPECT_EQ(l->front().hard, c.hard);
+    EXPECT_NEAR(l->front().y, my, 1.0);
+  }
+}
+
+// A recording whose position jumps, played through the logger's decoding
+// into the ship record, read by the loop (its pushes) and by a second
+// reader as the logging service reads (its cells): every depth taken must be
+// the seabed's where it is placed. Epochs as the survey writes them: RMC
+// (position), ZDA (the time that makes a fix new), SDDBT (depth).
+class FrameLoopPlayback : public FrameLoopArea {
+ protected:
+  // Plays the sentences (bodies, or whole lines with "$") and checks every
+  // depth taken against the seabed (metres) within tolerance.
+  void Play(const std::vector<std::string>& sentences, const std::function<double(double, double)>& seabed,
+            double tolerance, bool distanceFilter = true) {
+    LoggerSettings settings;
+    ApplyDepthAcceptance(settings);
+    settings.chkDistanceTravelled = distanceFilter;
+    ManualClock clock(EncodeDate(2026, 12, 17) + EncodeTime(10, 0, 0, 0));
+    TextLoggerView view;
+    TShipData loggerShip, service;
+    service.SetHeightScale(1);
+    LoggerCore logger(settings, loggerShip, view, clock);
+    int serviceTook = 0;
+    for (const std::string& line : sentences) {
+      logger.ProcessSentence(0, line[0] == '$' ? line : simtracks::Nmea(line), false, false);
+      clock.AdvanceSeconds(1.0 / 3);
+      Pass(0.01);
+      TFixData f;
+      if (service.ReadFix(f) && f.Status1 < 2 && f.Depth != 0) {
+        ++serviceTook;
+        EXPECT_NEAR(f.Depth, seabed(f.Lat, f.Lon), tolerance) << "the service's sounding at " << f.Lat << ", " << f.Lon;
+      }
+    }
+    EXPECT_GT(serviceTook, 50);
+    // The loop's pushes: each where the seabed has its depth (decimetres).
+    auto points = heights->DepthPoints.Lock();
+    ASSERT_GT(points->size(), 50u);
+    int far = 0;
+    for (const TDepthPoint& p : *points) {
+      double lat, lon;
+      MercToLatLong(lat, lon, p.x, p.y);
+      if (lon > 180) lon -= 360;
+      if (std::fabs(-p.value / 10.0 - seabed(lat, lon)) > tolerance) {
+        ++far;
+        ADD_FAILURE() << "a pushed sounding of " << -p.value / 10.0 << " m where the seabed is " << seabed(lat, lon);
+      }
+    }
+    EXPECT_EQ(far, 0);
+  }
+};
+
+// Synthetic lines over a seabed deepening 1 m every 100 m east: a jump of
+// 800 m back to a line's start, and one of 2.5 km mid-line (which the
+// logger's distance filter, when on, holds back for five positions).
+struct JumpLeg {
+  double from, to;  // metres east of the raster's centre, sailed at 10 m a second
+};
+struct JumpCase {
+  const char* name;
+  std::vector<JumpLeg> legs;  // the position jumps between legs
+  bool distanceFilter;        // the logger holds back positions over 1 km from the last
+};
+
+class FrameLoopJump : public FrameLoopPlayback, public ::testing::WithParamInterface<JumpCase> {};
+
+TEST_P(FrameLoopJump, APositionJumpCarriesNoDepthToAPlaceNotSounded) {
+  auto seabed = [](double east) { return 20.0 + 0.01 * east; };
+  std::vector<std::string> sentences;
+  int second = 0;
+  for (const JumpLeg& leg : GetParam().legs) {
+    const double step = leg.to > leg.from ? 10 : -10;
+    for (double x = leg.from; step > 0 ? x <= leg.to : x >= leg.to; x += step, ++second) {
+      double lat = 0, lon = 0;
+      simtracks::FromLocal(x, 0, kLat, kLon, lat, lon);
+      const double a = std::fabs(lat), o = std::fabs(lon);
+      char hms[16], pos[64], body[160];
+      std::snprintf(hms, sizeof hms, "10%02d%02d.00", second / 60 % 60, second % 60);
+      std::snprintf(pos, sizeof pos, "%02d%07.4f,%c,%03d%07.4f,%c", int(a), (a - int(a)) * 60, lat < 0 ? 'S' : 'N',
+                    int(o), (o - int(o)) * 60, lon < 0 ? 'W' : 'E');
+      std::snprintf(body, sizeof body, "GPRMC,%s,A,%s,19.4,90.0,171226,13.5,E", hms, pos);
+      sentences.push_back(body);
+      std::snprintf(body, sizeof body, "GPZDA,%s,17,12,2026,00,00", hms);
+      sentences.push_back(body);
+      const double d = seabed(x);
+      std::snprintf(body, sizeof body, "SDDBT,%.1f,f,%.1f,M,%.1f,F", d / 0.3048, d, d / 1.8288);
+      sentences.push_back(body);
+    }
+  }
+  Play(
+      sentences,
+      [&](double lat, double lon) {
+        double x = 0, y = 0;
+        simtracks::ToLocal(lat, lon, kLat, kLon, x, y);
+        return seabed(x);
+      },
+      0.3, GetParam().distanceFilter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, FrameLoopJump,
+                         ::testing::Values(JumpCase{"EndBackToStart", {{-400, 400}, {-400, -100}}, true},
+                                           JumpCase{"MidLineJumpOf2500m", {{-1400, -1000}, {1100, 1400}}, true},
+                                           JumpCase{"MidLineJumpOf2500mUnfiltered", {{-1400, -1000}, {1100, 1400}},
+                                                    false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The survey recording played from its last minute round to its first, as
+// the logger repeats it: the loop point jumps 750 m south, from 12.7 m of
+// water to 21 m. Soundings may be a second (3 m) late and the sounder's
+// noise 0.1 m; on the channel's flanks that is up to 0.6 m.
+TEST_F(FrameLoopPlayback, TheSurveysLoopPointCarriesNoDepthToAPlaceNotSounded) {
+  std::ifstream in(HX_SURVEY_RECORDING);
+  if (!in) GTEST_SKIP() << "no " << HX_SURVEY_RECORDING;
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  ASSERT_GT(lines.size(), 1000u);
+  // A minute each side: 60 epochs of GGA, RMC, ZDA and SDDBT.
+  std::vector<std::string> played(lines.end() - 240, lines.end());
+  played.insert(played.end(), lines.begin(), lines.begin() + 240);
+  Play(played, [](double lat, double lon) { return simtracks::SurveyDepth(lat, lon); }, 0.6);
 }
 
 }  // namespace

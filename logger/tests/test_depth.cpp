@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "logger/tests/LoggerTestSupport.h"
+#include "logger/tools/SimTracks.h"
 
 namespace {
 
@@ -222,6 +223,42 @@ TEST_F(Depth, CarModeUsesTheGgaAltitude) {
   FeedN("GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,546.0,M,46.9,M,,");
   EXPECT_FLOAT_EQ(rec_->Depth, -546.f);
   EXPECT_EQ(Text(LoggerText::txtDepth), "546.00");
+}
+
+// The depth published last belongs where the boat was when it came: a
+// position more than 100 m from there (a jump, or a receiver back after a
+// gap) marks it invalid until the next depth, which is taken as it is (the
+// depths before the jump say nothing of the seabed there).
+TEST_F(Depth, APositionFarFromWhereTheDepthCameMarksItInvalidUntilTheNext) {
+  auto rmc = [this](double east) {
+    double lat = 0, lon = 0;
+    hx::simtracks::FromLocal(east, 0, 60.0, 5.0, lat, lon);
+    char b[128];
+    std::snprintf(b, sizeof b, "GPRMC,120000.00,A,60%07.4f,N,005%07.4f,E,5.0,90.0,010625,1.0,E", (lat - 60) * 60,
+                  (lon - 5) * 60);
+    FeedN(b);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> feed;
+    bool invalid;
+  } steps[] = {
+      {"a position", [&] { rmc(0); }, false},
+      {"its depths", [&] { for (int i = 0; i < 5; ++i) Dbt(20); }, false},
+      {"50 m on", [&] { rmc(50); }, false},
+      {"90 m from where the depth came", [&] { rmc(90); }, false},
+      {"150 m from there", [&] { rmc(150); }, true},
+      {"still no new depth", [&] { rmc(153); }, true},
+      {"a depth far off the old ones", [&] { Dbt(90); }, false},
+      {"depths while the receiver is silent", [&] { Dbt(91); Dbt(92); }, false},
+      {"the receiver back 400 m on", [&] { rmc(553); }, true},
+      {"the next depth", [&] { Dbt(93); }, false},
+  };
+  for (const Step& st : steps) {
+    st.feed();
+    EXPECT_EQ(Bit1(3), st.invalid) << st.what;
+  }
+  EXPECT_FLOAT_EQ(rec_->Depth, 93.f);
 }
 
 }  // namespace

@@ -174,12 +174,77 @@ TEST_F(BuildTest, CellsBecomeTheRasterAndASecondBuildReadsNothing) {
   EXPECT_LT(HeightAt(63.0, 8.0), -300);
   EXPECT_EQ(hds->LastError, "");
 
-  // Forcing a reload reads the database again and loses the sounding that
-  // never reached it.
+  // Forcing a reload reads the database again and keeps the sounding that
+  // has not reached it yet.
   hds->ForceReload = true;
   hds->LoadRasterAt(0, 0);
   EXPECT_TRUE(hds->DatabaseReloaded);
-  EXPECT_EQ(hds->DatabaseCells, before - 1);
+  EXPECT_EQ(hds->DatabaseCells, before);
+  EXPECT_LT(HeightAt(63.0, 8.0), -300);
+}
+
+// A re-centre (a database read around the boat) keeps the soundings pushed
+// since the database last had them: the logging service writes its cells
+// late. Once the read returns a sounding's cell, the cell speaks for it; a
+// deleted cell does not come back through its soundings.
+TEST_F(BuildTest, AReadKeepsThePushedSoundingsTheDatabaseDoesNotHold) {
+  OpenDb();
+  hds->CellSize = 20;
+  hds->SetRasterOrigin(63.0, 8.0);
+  // Old cells 57 m deep all around; the boat sounds 3 m along a line where
+  // the database has nothing yet.
+  for (int i = -4; i <= 4; ++i)
+    for (int j = -3; j <= 3; ++j)
+      if (j != 0) PutDepth(63.0 + j * 0.0008, 8.0 + i * 0.0009, 57);
+  hds->LoadRasterAt(0, 0);
+  ASSERT_EQ(hds->LastError, "");
+  const int read = hds->DatabaseCells;
+  ASSERT_EQ(read, int(cells.size()));
+  std::vector<std::pair<double, double>> line;
+  for (int i = -8; i <= 8; ++i) line.push_back({63.0, 8.0 + i * 0.0006});
+  for (auto [lat, lon] : line) {
+    double mx, my;
+    LatLongToMerc(mx, my, lat, lon);
+    hds->InsertDepthPoint({float(mx), float(my), -3});
+  }
+  hds->LoadRasterAt(0, 0);
+  ASSERT_GT(HeightAt(63.0, 8.0), -30) << "the soundings as the chart shows them";
+
+  struct Step {
+    const char* what;
+    int written;      // line soundings (from the west) whose cells the service has written, at 3 m
+    bool deleteLast;  // the point editor deletes the easternmost sounding's cell
+  } steps[] = {
+      {"nothing written", 0, false},
+      {"the west half written", 9, false},
+      {"an unwritten sounding's cell deleted", 9, true},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    for (int k = 0; k < st.written; ++k) PutDepth(line[size_t(k)].first, line[size_t(k)].second, 3);
+    if (st.deleteLast) {
+      double mx, my;
+      LatLongToMerc(mx, my, line.back().first, line.back().second);
+      ASSERT_TRUE(hds->DeleteDepthCell(mx, my));
+      hds->StartOrCommitUpdates(true);
+    }
+    // Re-centred a few cells away: the database is read again.
+    hds->ForceReload = true;
+    hds->LoadRasterAt(3, 0);
+    ASSERT_EQ(hds->LastError, "");
+    EXPECT_TRUE(hds->DatabaseReloaded);
+    for (size_t k = 0; k + (st.deleteLast ? 1 : 0) < line.size(); ++k)
+      EXPECT_GT(HeightAt(line[k].first, line[k].second), -30) << k;
+    // Each sounding is back at the head of the list, or its cell was read,
+    // or deleted.
+    const int kept = int(line.size()) - st.written - (st.deleteLast ? 1 : 0);
+    EXPECT_EQ(hds->DatabaseCells, read + st.written + kept);
+  }
+  // The deleted sounding is not in the list.
+  double mx, my;
+  LatLongToMerc(mx, my, line.back().first, line.back().second);
+  auto l = hds->DepthPoints.Lock();
+  for (const TDepthPoint& p : *l) EXPECT_FALSE(p.x == float(mx) && p.y == float(my)) << "the deleted sounding";
 }
 
 TEST_F(BuildTest, RoughnessAndHardness) {
