@@ -380,12 +380,12 @@ void TBoatNetArea::UpdateInfoHUD() {
     const bool read = ctx_.Ship && ctx_.Ship->ReadNetData(FNetSensorData, average, false, stale, noDepth);
     if (read && !stale) {
       TNetSensorData& net = FNetSensorData;
-      // 1. A measured opening rebuilds the net to it.
+      // A measured opening rebuilds the net to it.
       if (UseNetOpening() && system == 4 && net.NetOpening != s) {
         s = net.NetOpening != 0 ? net.NetOpening : ctx_.State.FNetSettings.Opening;
         BuildNetModel(ctx_.State.FNetSettings.NetType, ctx_.State.FNetSettings.NetLength, float(std::lround(s)));
       }
-      // 2. Read-outs.
+      // Read-outs.
       double k = std::cos(net.NetLatitude * M_PI / 180);
       float spread = net.NetSpread;
       if (system == 2 && spread < 25)
@@ -396,7 +396,7 @@ void TBoatNetArea::UpdateInfoHUD() {
         needs_.SetInfoRow("Net Temperature", FormatFloat("0.0", net.WaterTemp));
       ShowTrawlValues(net, spread);
       placeNetDepthLabel(depthText(net.NetDepth));
-      // 3. Where the net is.
+      // Where the net is.
       std::optional<QPointF> at;
       if (system == 2) {
         k = std::cos(ctx_.State.FCentreLat * M_PI / 180);
@@ -420,7 +420,7 @@ void TBoatNetArea::UpdateInfoHUD() {
         if (at && FNetColour != TNetColour::Normal) SetNetColour(TNetColour::Normal);
       }
       if (at && ctx_.HeightSource) {
-        // 4. Within the display range at the reported depth, else astern.
+        // Within the display range at the reported depth, else astern.
         ShowNet(true);
         float cx = 0, cy = 0;
         ctx_.HeightSource->MercToCell(at->x(), at->y(), cx, cy);
@@ -438,15 +438,15 @@ void TBoatNetArea::UpdateInfoHUD() {
             ctx_.Parts.NetCube->setPosition(back.x(), float(needs_.DepthToSceneHeight(-net.NetDepth)), back.z());
           SetNetColour(TNetColour::Magenta);
         }
-        // 5. The opening in horizontal units replaces its vertical size.
+        // The opening in horizontal units replaces its vertical size.
         ctx_.Parts.NetCube->setPosition(ctx_.Parts.NetCube->position() +
                                         QVector3D(0, s / c - float(needs_.DepthToSceneHeight(s)), 0));
-        // 6.-8.
+        // Shaped to the spread and kept above the seabed.
         clampAndRig(UseNetSpread() && system == 4 ? net.NetSpread : ctx_.State.FNetSettings.Spread, float(k));
         double lat = 0, lon = 0;
         netLatLong(lat, lon);
         PublishedNet().Publish({lat, lon, net.NetDepth});
-        // 9. The cod-end position, for checking a sensor's reading.
+        // The cod-end position, for checking a sensor's reading.
         if (GLITINet) GLITINet->visible = ShowITISphereChecked();
         if (GLITINet && GLITINet->visible) {
           ctx_.State.FNetSettings.SensorPosition = 8;
@@ -466,7 +466,7 @@ void TBoatNetArea::UpdateInfoHUD() {
             GLITINet->setPosition(-ix, y + s / c - float(needs_.DepthToSceneHeight(s)), iy);
           }
         }
-        // 10. The plotter shows the matched position; a sensor's own goes to
+        // The plotter shows the matched position; a sensor's own goes to
         // the trawl window.
         double shownLat = net.NetLatitude, shownLon = net.NetLongitude;
         const bool written = system == 2 ? WritePlotterNetPosition(lat, lon) : WritePlotterNetPosition(0, 0);
@@ -481,7 +481,7 @@ void TBoatNetArea::UpdateInfoHUD() {
           frmNetInfo->SetNetLongitude(shownLon);
         }
       }
-      // 11.
+      // Net depth and height rows.
       const std::string unit = " " + ctx_.Settings->DepthUnitSuffix;
       if (needs_.InfoRowShown("Net Depth"))
         needs_.SetInfoRow("Net Depth",
@@ -502,7 +502,7 @@ void TBoatNetArea::UpdateInfoHUD() {
       float average = 0;
       ctx_.Ship->ReadNetData(net, average, false, stale, noDepth);
     }
-    // 2.-3. Notus reports the wire and the catch sensors.
+    // Notus reports the wire and the catch sensors.
     const TNetSensorValues& v = net.Values;
     int wire = 0;
     if (system == 8) {
@@ -524,7 +524,7 @@ void TBoatNetArea::UpdateInfoHUD() {
         BuildNetModel(ctx_.State.FNetSettings.NetType, ctx_.State.FNetSettings.NetLength, float(std::lround(s)));
       }
     }
-    // 4.
+    // The wire out the sensor reports, else the spin box's.
     if (wire != 0) {
       SetWireOutSpin(wire, true);
       if (HUDWire)
@@ -534,7 +534,7 @@ void TBoatNetArea::UpdateInfoHUD() {
     } else {
       needs_.SetInfoRow("Net Wire Out", metresText(spnWireOut ? float(spnWireOut->value()) : 0));
     }
-    // 9. (read before placing) The virtual net keeps its height over the
+    // Before placing: the virtual net keeps its height over the
     // seabed where it was.
     float depth = net.NetDepth;
     if (!(net.Valid && following) && heightsReady) {
@@ -545,7 +545,7 @@ void TBoatNetArea::UpdateInfoHUD() {
       net.NetDepth = depth;
       if (system != 3) net.NetHeight = height;
     }
-    // 5. How far astern and to the side.
+    // How far astern and to the side.
     NetOffset off;
     if (netDialog) {
       if (system == 8 && wire != 0) {
@@ -562,7 +562,7 @@ void TBoatNetArea::UpdateInfoHUD() {
       geometry.WireOut = spnWireOut ? DepthUnitToMetres(float(spnWireOut->value())) : 0;
       off = geometry.NetOffsetForDepth(std::max(0.0f, depth));
     }
-    // 6. Facing the boat, or the boat's heading when it turned hard.
+    // Facing the boat, or the boat's heading when it turned hard.
     float a = 0;
     if (FResetNetHeading) {
       FResetNetHeading = false;
@@ -575,7 +575,7 @@ void TBoatNetArea::UpdateInfoHUD() {
                                 ctx_.Parts.NetCube->direction().normalized());
       if (a < 0.75f) ctx_.Parts.NetCube->setDirection(heading);
     }
-    // 7.
+    // Along the wire path behind the boat.
     const QVector3D dir = ctx_.Parts.NetCube->direction();
     const QPointF p = WirePathPosition(boat.x(), boat.z(), dir.x(), dir.z(), off.Distance, off.Lateral, float(k), c);
     ctx_.Parts.NetCube->setPosition(float(p.x()), ctx_.Parts.NetCube->position().y(), float(p.y()));
@@ -583,17 +583,17 @@ void TBoatNetArea::UpdateInfoHUD() {
     netLatLong(lat, lon);
     net.NetLatitude = lat;
     net.NetLongitude = lon;
-    // 8.
+    // While following, the net takes the boat's heading.
     if (a >= 0 && following) ctx_.Parts.NetCube->setDirection(heading);
-    // 10.
+    // Spread: a twin rig adds both sides; a small reading falls back to the setting.
     float spread = system == 8 && ctx_.State.FNetSettings.NetType == kTwinRig ? v.Ch29 + v.Ch33 : net.NetSpread;
     if (spread < 25) spread = netDialog ? float(netDialog->GetSpreadMetres()) : ctx_.State.FNetSettings.Spread;
-    // 11.
+    // Depth label and read-outs.
     placeNetDepthLabel(FormatFloat("0", MetresToDepthUnit(net.NetDepth)));
     needs_.SetInfoRow("Net Spread", metresText(spread));
     needs_.SetInfoRow("Net Opening", metresText(net.NetOpening));
     ShowTrawlValues(net, spread);
-    // 12.
+    // At the net's depth, shaped, and published.
     ctx_.Parts.NetCube->setPosition(ctx_.Parts.NetCube->position().x(), float(needs_.DepthToSceneHeight(-net.NetDepth)),
                                     ctx_.Parts.NetCube->position().z());
     clampAndRig(ctx_.State.FNetSettings.Spread, float(k));

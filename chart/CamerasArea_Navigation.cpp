@@ -47,7 +47,7 @@ bool NetReportsPosition(int system) { return system == 4 || system == 6 || syste
 }  // namespace
 
 void TCamerasArea::chkFollowClick() {
-  // 1.
+  // The raster must be loaded before following changes.
   TKVTBitmapHDS* heights = ctx_.HeightSource;
   TChartState& state = ctx_.State;
   TChartScene& parts = ctx_.Parts;
@@ -55,21 +55,20 @@ void TCamerasArea::chkFollowClick() {
   const bool following = Fields.chkFollow->isChecked();
   needs_.RecolourCheckBoxes();
   SetPositionFieldsReadOnly(following);
-  // 2. The view's net track ends with following: offer to keep it.
+  // The view's net track ends with following: offer to keep it.
   const bool viewNetTrack = state.FNetInUse && !NetReportsPosition(needs_.NetSystem());
   if (!following) {
     if (auto* label = dynamic_cast<sg::HUDText*>(ctx_.Scene->root().findChild("hudNetDepth"))) label->text.clear();
     if (viewNetTrack && needs_.NetTrackRunning()) needs_.AskSaveNetTrack();
   }
-  // 3.
   if (viewNetTrack) needs_.AllowNetTracking(following);
-  // 4.
+  // The boat's position from the ship data.
   state.FRecentreOnBoat = following;
   double lat = 0, lon = 0;
   uint16_t status = 0;
   const bool read = ctx_.Ship && ctx_.Ship->ReadPosition(lat, lon, status);
   if (read) needs_.ShowDataStatus(int16_t(status));
-  // 5.
+  // Following a valid fix: the raster and the boat move to it.
   const bool valid = read && (lat != 0 || lon != 0) && GoToPositionInRange(lat, lon);
   if (following && valid && heights) {
     state.FCentreLat = lat;
@@ -92,7 +91,7 @@ void TCamerasArea::chkFollowClick() {
     needs_.UpdateInfoHUD();
     if (ctx_.Settings->SharedMemoryVersion > 1) needs_.ReloadPlotterPlots();
   }
-  // 6.
+  // The camera follows only while following; the view takes the keys.
   state.FCameraChanged = following;
   if (ctx_.Window->isVisible() && !ctx_.Window->isMinimized() && ViewerTakesFocus()) ctx_.Viewer->setFocus();
 }
@@ -123,7 +122,7 @@ void TCamerasArea::Long_2Click() {
 void TCamerasArea::btnAcceptposClick(bool fromButton) {
   if (!FGoToArmed) return;
   const TPositionFields& f = Fields;
-  // 1. UTM fields to degrees.
+  // UTM fields to degrees.
   if (ctx_.Settings->UseUTM) {
     double northing = 0, easting = 0;
     if (!TryStrToFloat(Text(f.edtNorthing), northing) || !TryStrToFloat(Text(f.edtEasting), easting)) {
@@ -137,14 +136,14 @@ void TCamerasArea::btnAcceptposClick(bool fromButton) {
     UtmToDegreesText(false, south, zone, northing, easting, lonText);
     if (!FillPositionFields(latText, lonText)) return;
   }
-  // 2. The view waits until the move is done, whatever happens.
+  // The view waits until the move is done, whatever happens.
   sg::SceneViewer* viewer = ctx_.Viewer;
   viewer->setEnabled(false);
   struct Enable {
     sg::SceneViewer* v;
     ~Enable() { v->setEnabled(true); }
   } enable{viewer};
-  // 3. - 4.
+  // The position fields to degrees, within range.
   double lat = 0, lon = 0;
   if (!DegMinFieldsToDegrees(Text(f.Lat_1), Text(f.Lat_2), f.cbxN->currentIndex() == 1, lat) ||
       !DegMinFieldsToDegrees(Text(f.Long_1), Text(f.Long_2), f.cbxE->currentIndex() == 1, lon) ||
@@ -156,7 +155,7 @@ void TCamerasArea::btnAcceptposClick(bool fromButton) {
   if (!heights) return;
   TChartState& state = ctx_.State;
   TChartScene& parts = ctx_.Parts;
-  // 5.
+  // Going to a position ends following.
   {
     const QSignalBlocker quiet(f.chkFollow);
     f.chkFollow->setChecked(false);
@@ -190,7 +189,7 @@ void TCamerasArea::btnAcceptposClick(bool fromButton) {
   Pause(FNavigationPauseMs);
   WaitUntil([heights] { return heights->LoaderState == 2; });
   needs_.UpdateInfoHUD();
-  // 6.
+  // The view takes the keys again.
   if (!ctx_.Window->isMinimized() && viewer->isVisible()) viewer->setFocus();
   if (ctx_.Settings->SharedMemoryVersion > 1) needs_.ReloadPlotterPlots();
 }

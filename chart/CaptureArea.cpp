@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "chart/NamedTimer.h"
-#include "chart/Screenshot.h"
+#include "chart/WindowGrab.h"
 #include "controls/Prompt.h"
 #include "foundation/Records.h"
 #include "platform/gui/AviWriter.h"

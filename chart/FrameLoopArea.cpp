@@ -170,27 +170,27 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   TKVTBitmapHDS* hs = ctx_.HeightSource;
   TChartState& st = ctx_.State;
   TChartScene& parts = ctx_.Parts;
-  // 1.
+  // Nothing to draw until the raster, a camera and the ship data are there.
   if (!hs || hs->LoaderState == 1 || !CurrentCamera() || !ctx_.Ship) return;
   ++FPassCount;
   if (heightChangedFlag_.exchange(false)) st.FHeightChanged = true;
   if (contoursReadyFlag_.exchange(false)) st.FContoursChanged = true;
   // Soundings held while the source was busy.
   if ((!FHeldDepthPoints.empty() || !FHeldRHPoints.empty()) && hs->LoaderState == 2) FlushHeldPoints();
-  // 2.
+  // The camera stays above the terrain; a reload waits for the next pass.
   KeepCameraAboveTerrain();
   if (st.FReloading) return;
-  // 3.
+  // The half-second tick.
   FHalfSecondClock += deltaTime;
   FHalfSecondTick = FHalfSecondClock > 0.5;
-  // 4. The information text fades.
+  // The information text fades.
   if (parts.hudInfo && parts.hudInfo->colour.w() > 0) {
     const float a = parts.hudInfo->colour.w() - float(deltaTime * 0.1);
     parts.hudInfo->colour.setW(a < 0.1f ? 0 : a);
   }
   // The sea surface flashes and fades back to its setting.
   needs_.FadeSeaFlash(deltaTime);
-  // 5. A new raster or re-grid.
+  // A new raster or re-grid.
   if (st.FHeightChanged) {
     st.FHeightChanged = false;
     sg::markSceneChanged();
@@ -211,14 +211,14 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
                                   float(hs->WindowBottom + half));
     needs_.RefreshTargets();
   }
-  // 6.
+  // Every half second: the cursor left the view, the count without a fix.
   if (FHalfSecondTick) {
     needs_.CheckCursorLeftView();
     if (FNoFixTicks >= 1) ++FNoFixTicks;
   }
-  // 7.
+  // The 2D map's cursor.
   needs_.TrackMapCursor();
-  // 8.
+  // New contours.
   if (st.FContoursChanged) {
     st.FContoursChanged = false;
     sg::markSceneChanged();
@@ -226,10 +226,10 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     hs->LastError.clear();
     if (ctx_.Progress) ctx_.Progress->Post(kProgressBarMessage, 0, 0);
   }
-  // 9.
+  // The view is redrawn when the camera moved.
   bool refresh = st.FCameraChanged;
   bool movedByKeys = false;
-  // 10. An orbit ended.
+  // An orbit ended.
   if (st.FViewSettled) {
     refresh = movedByKeys = true;
     const QVector3D b = parts.BoatCube->position();
@@ -239,16 +239,16 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     needs_.RefreshMarks();
     st.FViewSettled = false;
   }
-  // 11.
+  // Held keys move the camera.
   needs_.ProcessKeys(deltaTime, refresh, movedByKeys);
-  // 12.
+  // Every half second the marks and lines face the camera.
   if (FHalfSecondTick && ctx_.MarksLines) {
     sg::Camera* cam = CurrentCamera();
     const QVector3D target = cam->target ? cam->target->absolutePosition() : cam->absolutePosition();
     const QVector3D v = cam->absolutePosition() - target;
     ctx_.MarksLines->SetViewDirection(v.x(), v.y(), v.z());
   }
-  // 13.
+  // The boat's live data while following, else only the status.
   if (needs_.FollowingBoat() && !movedByKeys && !st.FMouseDragging) {
     LiveData(refresh);
     if (st.FRecentreOnBoat && hs->LoaderState != 2) return;
@@ -256,7 +256,7 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     needs_.UpdateDataStatus(0, true, false, 0);
     needs_.SyncRecordData(ctx_.Ship->IsLoggingSuspended());
   }
-  // 14.
+  // A moved camera: the view takes the keys, the boat sits on the terrain.
   if (st.FCameraChanged) {
     sg::SceneViewer* v = ctx_.Viewer;
     if (!(ctx_.Window && ctx_.Window->isMinimized()) && v->isVisible() && v->isEnabled() && !v->hasFocus())
@@ -264,15 +264,14 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     const QVector3D b = parts.BoatCube->position();
     parts.BoatCube->setPosition(b.x(), TerrainHeightAt(b.x(), b.z()), b.z());
   }
-  // 15.
+  // Every half second: plotter plots, range and bearing, targets.
   if (FHalfSecondTick) {
     if (HalvorixRecord.SharedMemoryVersion >= 2) needs_.LoadPlotterPlots(false);
     needs_.UpdateRangeBearingToBoat();
     needs_.ReadTargets();
   }
-  // 16.
   if (refresh || st.FViewChanged) ViewRefresh(movedByKeys);
-  // 17. Headings.
+  // Headings.
   {
     scene::TGLTerrainRenderer* terrain = parts.TerrainRenderer1;
     sg::Camera* cam = CurrentCamera();
@@ -294,13 +293,13 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
       if (HalvorixRecord.LightAuto) needs_.ApplyLightDirection(int(std::trunc(st.FBoatHeading)));
     }
   }
-  // 18. The mark table changed.
+  // The mark table changed.
   if (MarkTable[0].Key == 2 && st.FMarksEnabled) {
     needs_.ClearSelection();
     needs_.RefreshMarks();
     needs_.RefreshLines(false);
   }
-  // 19.
+  // Every half second: bearing labels, the sky at the boat's height, the net window.
   if (FHalfSecondTick) {
     needs_.PlaceBearingLabels();
     parts.SkyCube->setPosition(parts.SkyCube->position().x(), parts.BoatCube->position().y(),
@@ -308,7 +307,7 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     if (st.FNetInUse) needs_.UpdateNetInfoWindow();
     FHalfSecondClock = 0;
   }
-  // 20.
+  // The camera's move is taken; the service level is checked.
   if (st.FCameraChanged) {
     st.FCameraChanged = false;
     needs_.CheckServiceLevel();
@@ -323,13 +322,13 @@ void TFrameLoopArea::LiveData(bool& refresh) {
   TChartScene& parts = ctx_.Parts;
   TInfoRows& info = ctx_.Info;
   TFixData fix;
-  // 1.
+  // The newest fix, if any.
   const bool newFix = ctx_.Ship->ReadFix(fix);
   st.FLoggingSuspended = fix.LoggingDisabled;
   const double depth = fix.Depth;
   const int32_t scale = HalvorixRecord.HeightScale ? HalvorixRecord.HeightScale : 1;
   const std::string unit = " " + HalvorixRecord.DepthUnitSuffix;
-  // 2.
+  // The sounder's depth.
   if (info.InfoRowShown("Sounder Depth"))
     info.SetInfoRow("Sounder Depth", Printf("%.1f", MetresToDepthUnit(float(depth / scale))) + unit);
   PlaceDepthMarker(float(depth));
@@ -340,15 +339,15 @@ void TFrameLoopArea::LiveData(bool& refresh) {
     st.FBoatHeading = fix.Heading;
     st.FFixTime = fix.FixTime;
     st.FNetTemperature = fix.WaterTemp;
-    // 3.1 The roughness/hardness lamp.
+    // The roughness/hardness lamp.
     if (HalvorixRecord.EnableRH)
       needs_.ShowRHStatus(TShipData::IsBitSet(uint32_t(uint16_t(fix.Status2)), 2),
                           fix.Roughness != 0 || fix.Hardness != 0);
-    // 3.2
+    // Temperature, speed and course.
     info.SetInfoRow("Net Temperature", Printf("%.1f", st.FNetTemperature));
     info.SetInfoRow("Speed Over Ground", Printf("%.1f", st.FSpeed));
     info.SetInfoRow("Course Over Ground", std::to_string(std::lround(st.FCourse)));
-    // 3.3 The heading arrow.
+    // The heading arrow.
     if (sg::ArrowLine* arrow = parts.GLHeadingVector) {
       double l = st.FSpeed != 0 ? st.FSpeed * 0.51444444 * 60 * HalvorixRecord.HVTime * 4.2 : 200;
       if (hs->CellSize > 0) l /= hs->CellSize;
@@ -356,12 +355,11 @@ void TFrameLoopArea::LiveData(bool& refresh) {
       arrow->structureChanged();
       arrow->setPosition(arrow->position().x(), arrow->position().y(), float(l * 0.5 * arrow->scale().z()));
     }
-    // 3.4 The jump test.
+    // The jump test.
     accepted = AcceptFix(fix);
-    // 3.5
     FNoFixTicks = 0;
   } else {
-    // 4.
+    // No fix for several ticks: "no data".
     if (FNoFixTicks == 0) FNoFixTicks = 1;
     if (FNoFixTicks > 6) {
       needs_.ShowFixCheck(TFixCheck::NoData);
@@ -369,7 +367,7 @@ void TFrameLoopArea::LiveData(bool& refresh) {
     }
   }
   if (!accepted) return;
-  // 5.1
+  // An accepted fix: its depth and seabed read-outs.
   if (info.InfoRowShown("Sounder Depth"))
     info.SetInfoRow("Sounder Depth", Printf("%.1f", MetresToDepthUnit(float(depth / scale))) + unit);
   if (info.InfoRowShown("Hard / Rough Value")) {
@@ -381,37 +379,36 @@ void TFrameLoopArea::LiveData(bool& refresh) {
     std::string desc;
     if (needs_.RHClassDescription(fix.Roughness, fix.Hardness, desc)) info.SetInfoRow("Hard / Rough Desc", desc);
   }
-  // 5.2
+  // The data status.
   FBadFixCount = 0;
   needs_.UpdateDataStatus(fix.Status1, false, st.FLoggingSuspended, depth);
   needs_.SyncRecordData(st.FLoggingSuspended);
-  // 5.3
+  // The fix in cells, and how far since the last sounding.
   LatLongToMerc(FBoatMercX, FBoatMercY, fix.Lat, fix.Lon);
   float cx = 0, cy = 0;
   hs->LatLongToCell(fix.Lat, fix.Lon, cx, cy);
   const float x = -cx, z = cy;
   const double m = double(FLastPushX - x) * (FLastPushX - x) + double(FLastPushY - z) * (FLastPushY - z);
-  // 5.4
+  // The last fix.
   st.FPrevFixLatitude = st.FViewLatitude = FLastFixLatitude = fix.Lat;
   st.FPrevFixLongitude = st.FViewLongitude = FLastFixLongitude = fix.Lon;
   FHaveFix = true;
-  // 5.5
+  // The boat on the terrain, heading as the fix says.
   SetHeadingDirection(*parts.BoatCube, st.FBoatHeading);
   parts.BoatCube->setPosition(x, TerrainHeightAt(x, z), z);
   FKeepSkyOnBoat = CurrentCamera() == parts.SkyCamera && needs_.FollowingBoat() && needs_.KeepInViewTicked();
   // The next overlay draw re-centres the sky view once the boat nears its edge.
   needs_.KeepSkyOnBoat(FKeepSkyOnBoat);
-  // 5.6
+  // Centring on the boat waits for a loaded raster.
   if (st.FRecentreOnBoat) {
     if (hs->LoaderState != 2) return;  // the caller ends the pass
     parts.SkyCube->setPosition(parts.BoatCube->position());
     st.FRecentreOnBoat = false;
   }
-  // 5.7 - 5.9
+  // The sounding goes into the chart when the gate lets it.
   if (SoundingGateOpen(HalvorixRecord.InshoreMode != 0, hs->CellSize, m, fix.Status1, depth,
                        needs_.RecordDataOn()))
     PushSounding(fix, m, x, z);
-  // 5.10
   refresh = true;
 }
 
@@ -434,7 +431,7 @@ bool TFrameLoopArea::AcceptFix(const TFixData& fix) {
 
 void TFrameLoopArea::PushSounding(const TFixData& fix, double squaredMove, float x, float z) {
   TKVTBitmapHDS* hs = ctx_.HeightSource;
-  // 8.
+  // Seabed hardness and roughness points.
   FRegridDistance += squaredMove;
   FLastPushX = x;
   FLastPushY = z;
@@ -459,7 +456,7 @@ void TFrameLoopArea::PushSounding(const TFixData& fix, double squaredMove, float
     if (FPushCounter == 2 && needs_.MapExists()) needs_.RefreshDepthLayer();
     if (FPushCounter >= 10) FPushCounter = 0;
   }
-  // 9.
+  // Depth points.
   if (!HalvorixRecord.DynamicDepth || HalvorixRecord.PointEditOpen) return;
   TDepthPoint p;
   p.x = float(FBoatMercX);
@@ -514,14 +511,13 @@ void TFrameLoopArea::ViewRefresh(bool movedByKeys) {
   TChartState& st = ctx_.State;
   TChartScene& parts = ctx_.Parts;
   scene::TGLTerrainRenderer* terrain = parts.TerrainRenderer1;
-  // 1.
   st.FViewChanged = false;
-  // 2. The reference point.
+  // The reference point.
   sg::Camera* cam = CurrentCamera();
   const bool following = needs_.FollowingBoat();
   const bool boatRef = cam != parts.SkyCamera || following;
   QVector3D ref = terrain->absoluteToLocal(boatRef ? parts.BoatCube->absolutePosition() : cam->absolutePosition());
-  // 3. Far from the origin: the origin moves to a position that was read.
+  // Far from the origin: the origin moves to a position that was read.
   if (std::fabs(ref.x()) > kFarJumpCells) {
     const double lat = FHaveFix ? FLastFixLatitude : st.FCentreLat;
     const double lon = FHaveFix ? FLastFixLongitude : st.FCentreLon;
@@ -542,7 +538,7 @@ void TFrameLoopArea::ViewRefresh(bool movedByKeys) {
       QTimer::singleShot(0, &guard_, [this] { RunPendingFollow(); });
     }
   }
-  // 4. The raster window follows; a reload waits, so it runs from the event loop.
+  // The raster window follows; a reload waits, so it runs from the event loop.
   {
     const float third = float(hs->GridSize() / 3);
     const bool far = std::fabs(ref.x() - float(hs->CentreX)) > third || std::fabs(ref.y() - float(hs->CentreY)) > third;
@@ -554,9 +550,8 @@ void TFrameLoopArea::ViewRefresh(bool movedByKeys) {
       QTimer::singleShot(0, &guard_, [this] { RunPendingFollow(); });
     }
   }
-  // 5.
   needs_.UpdateNetDisplay();
-  // 6.
+  // The model depth at the boat.
   if (hs->LoaderState == 2) {
     TReadGuard g(hs->Lock);
     PlaceBoatDisk();
@@ -571,7 +566,7 @@ void TFrameLoopArea::ViewRefresh(bool movedByKeys) {
                                                     Printf(HalvorixRecord.InshoreMode ? "%.1f" : "%.0f", shown) + unit);
     needs_.FeedCrossSection();
   }
-  // 7.
+  // The position the view shows.
   double lat = st.FViewLatitude, lon = st.FViewLongitude;
   if (!following || st.FCameraChanged || movedByKeys) {
     const QVector3D b = terrain->absoluteToLocal(parts.BoatCube->absolutePosition());
@@ -579,15 +574,12 @@ void TFrameLoopArea::ViewRefresh(bool movedByKeys) {
     st.FViewLatitude = lat;
     st.FViewLongitude = lon;
   }
-  // 8.
   if (lat != 0 && lon != 0) {
     st.FCentreLat = lat;
     st.FCentreLon = lon;
     ShowPosition(lat, lon);
   }
-  // 9.
   needs_.MapShowBoat(lat, lon);
-  // 10.
   needs_.PlaceNetDepthLabel();
 }
 

@@ -1,7 +1,6 @@
 #include "chart/Screenshot.h"
 
 #include <QImage>
-#include <QPainter>
 #include <QBuffer>
 #include <algorithm>
 #include <filesystem>
@@ -38,17 +37,6 @@ bool ChartShowsSeabed(const TView3Dfrm& w) {
 }
 
 QImage GrabChartWindow(TView3Dfrm& w) { return GrabChartWindow(w, w.GLSceneViewer1); }
-
-QImage GrabChartWindow(QWidget& w, sg::SceneViewer* viewer) {
-  QImage image = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  // The 3D view's own picture over its place in the window.
-  if (viewer && viewer->isVisible()) {
-    const QImage view = viewer->grabFramebuffer();
-    QPainter p(&image);
-    p.drawImage(viewer->mapTo(&w, QPoint(0, 0)), view);
-  }
-  return image;
-}
 
 TChartScreenshot::TChartScreenshot(TView3Dfrm& window, std::string path, int intervalMs)
     : window_(window), path_(std::move(path)), intervalMs_(intervalMs) {

@@ -6,12 +6,7 @@
 #include <QTimer>
 #include <string>
 
-class QImage;
-class QWidget;
-
-namespace hx::sg {
-class SceneViewer;
-}
+#include "chart/WindowGrab.h"
 
 namespace hx::chart {
 
@@ -23,8 +18,6 @@ bool ChartShowsSeabed(const TView3Dfrm& window);
 
 // The window with its 3D view as the user sees it.
 QImage GrabChartWindow(TView3Dfrm& window);
-// A window with the picture of a 3D view inside it (none: the window alone).
-QImage GrabChartWindow(QWidget& window, sg::SceneViewer* view);
 
 class TChartScreenshot : public QObject {
  public:

@@ -288,7 +288,7 @@ void TSettingsArea::LoadSettings(bool ProfileSwitch) {
   THalvorixRecord& r = HalvorixRecord;
   double &FCentreLat = ctx_.State.FCentreLat, &FCentreLon = ctx_.State.FCentreLon;
   const bool inshore = r.InshoreMode != 0;
-  // 1. All-users keys (written back when missing).
+  // All-users keys (written back when missing).
   if (mnuRoughSeas) mnuRoughSeas->setChecked(ReadAllUsersBool("RoughSeas", false, true));
   r.EnableRH = ReadAllUsersBool("EnableRH", false, true);
   // Stored by the setup dialog as "1" or "0" and read as an integer.
@@ -298,7 +298,7 @@ void TSettingsArea::LoadSettings(bool ProfileSwitch) {
   const bool depthView = ReadAllUsersBool("DepthView", true, true);
   needs_.SetDepthView(depthView);
   r.DepthView = depthView;
-  // 2. The profile, and the write probe.
+  // The profile, and the write probe.
   std::string file;
   GetProfileFileName(file);
   const TProfileFile profile(file);
@@ -310,7 +310,7 @@ void TSettingsArea::LoadSettings(bool ProfileSwitch) {
       QApplication::beep();
       ShowWarning("Unable to write to inifile. Please log on with Administrator or Power-User rights.");
     }
-    // 3. - 4. The direct keys in table order.
+    // The direct keys in table order.
     TKeyTarget target{ctx_.State, needs_.ProfileValues(), nullptr, mnuDynamicDepthRendering, mnuDynamicRH};
     target.mnuTracking = target.Values.DisplayArpa;
     for (const TDirectKey& k : kDirectKeys) {
@@ -327,11 +327,11 @@ void TSettingsArea::LoadSettings(bool ProfileSwitch) {
       r.UseUTM = 0;
       r.AlwaysUTMZone = 0;
     }
-    // 5.
+    // Contour colour and size, sea height.
     r.ContourColour = int32_t(ReadUserInt("ContourColour", 0, true));
     r.ContourSize = int32_t(ReadUserInt("ContourSize", 1, true));
     LakeRecord.SeaHeight = int32_t(AsInt(profile.Read("SeaHeight", 'i', int64_t{0})));
-    // 6. Lake and tide, all users.
+    // Lake and tide, all users.
     if (!ProfileSwitch) {
       LakeRecord.LakeName = ReadAllUsersString("Lake", "", true);
       LakeRecord.LakeAltitude = int32_t(ReadAllUsersInt("LakeAltitude", 0, true));
@@ -342,7 +342,7 @@ void TSettingsArea::LoadSettings(bool ProfileSwitch) {
       r.StationRange = int32_t(ReadAllUsersInt("StationRange", 40000, true));
     }
   } else {
-    // 7. A profile switch keeps the position the window shows.
+    // A profile switch keeps the position the window shows.
     const double lat = FCentreLat, lon = FCentreLon;
     UseFixedSettings();
     if (ProfileSwitch) {
@@ -350,8 +350,8 @@ void TSettingsArea::LoadSettings(bool ProfileSwitch) {
       FCentreLon = lon;
     }
   }
-  // 3. (after the keys) The position boxes show the start position; 9. a
-  // start position of exactly 0, 0 is the default one.
+  // The position boxes show the start position; exactly 0, 0 is the
+  // default one.
   if (FCentreLat == 0 && FCentreLon == 0) {
     FCentreLat = kDefaultLatitude;
     FCentreLon = kDefaultLongitude;
@@ -418,16 +418,16 @@ void TSettingsArea::UseFixedSettings() {
 }
 
 void TSettingsArea::ApplyLoadedSettings() {
-  // 8. Compass, depth unit.
+  // Compass, depth unit.
   needs_.ApplyCompassDisplay();
   const uint8_t unit = DepthUnit;
   HalvorixRecord.DepthUnitSuffix = unit == 2 ? "ft" : unit == 1 ? "fm" : "m";
   needs_.ShowDepthUnit(unit, HalvorixRecord.DepthUnitSuffix);
-  // 10. Lake mode, drop keys.
+  // Lake mode, drop keys.
   const bool lake = mnuSetupLake && mnuSetupLake->isChecked();
   SetLakeMode(lake, true, LakeRecord.LakeAltitude, LakeRecord.LakeName);
   needs_.UpdateDropCaptions();
-  // 11.
+  // Starting in lake mode says so.
   if (lake) {
     auto* note = new TdlgMsg(nullptr);  // frees itself when it closes
     note->lblMsg->setText(QString::fromStdString("Note! " + AppClass.Title + " starting in Lake mode. Altitude set at " +
@@ -619,16 +619,15 @@ void TSettingsArea::SaveProfileSettings() {
 
 void TSettingsArea::actHalvorixOptionsExecute() {
   THalvorixRecord& r = HalvorixRecord;
-  // 1.
+  // What a change must be compared with afterwards.
   const int32_t runMode = r.DualMode;
   const bool etopo = r.UseEtopoData != 0;
-  // 2.
   TdlgHalvorixOptions dlg(*ctx_.Face, ctx_.Window);
   dlg.setWindowTitle(QString::fromStdString(AppClass.Title + " Setup"));
   dlg.SetLineHeight(r.LineHeight);
   dlg.SetMarkHeight(r.MarkHeight);
   const int result = RunSetupDialog ? RunSetupDialog(dlg) : ExecModal(dlg);
-  // 3.
+  // Accepted: the window takes the new settings; a new run mode restarts.
   if (result == QDialog::Accepted) {
     // The 2D map's seabed layer follows the roughness/hardness switch (the
     // "Seafloor" button still shows the switch as it was).
@@ -662,13 +661,13 @@ void TSettingsArea::actHalvorixOptionsExecute() {
       needs_.ApplyUTMDisplay();
     }
   }
-  // 4. In every case.
+  // In every case.
   needs_.EnableSeabedEditor();
   if (dlg.MarksChanged()) needs_.RefreshMarks();
   if (dlg.LinesChanged()) needs_.RedrawLines();
   needs_.HideMapCursor();
   needs_.ReapplyInterfaceColours();
-  // 5.
+  // A changed height source rebuilds the terrain.
   needs_.ApplyCompassDisplay();
   if (!r.EnableRH) needs_.ResetSeabedLamp();
   if ((r.UseEtopoData != 0) != etopo || r.RebuildNeeded) {

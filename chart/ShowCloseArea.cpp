@@ -150,11 +150,10 @@ std::string TShowCloseArea::PlacementFileName() {
 
 void TShowCloseArea::FormShow() {
   g_openWindow = this;
-  // 1.
   Boot("Mainform show begin");
   QWidget* window = ctx_.Window;
   window->show();
-  // 2. A refused graphics card or a failed start: the program ends.
+  // A refused graphics card or a failed start: the program ends.
   if (HalvorixRecord.CloseRequest == "GRAPHICCARDPROBLEM" || HalvorixRecord.CloseRequest == "CLOSENOW") {
     needs_.StopFrameLoop();
     FCloseDone = true;  // nothing was loaded that a close could save
@@ -162,48 +161,43 @@ void TShowCloseArea::FormShow() {
     QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
     return;
   }
-  // 3.1 The plotter settings window exists from here on (shown only from
+  // The plotter settings window exists from here on (shown only from
   // its menu entry); the close saves the palette settings.
   if (!QuillmarproFrm) QuillmarproFrm = new TQuillmarproFrm(*ctx_.Face, window);
   FWindowShown = true;
-  // 3.2
   needs_.CheckDepthUnitMenu();
-  // 3.3
   needs_.ShowVerticalExaggeration();
-  // 3.4
   needs_.SyncRecordData();
-  // 3.5 The plotter button and menu follow the installed plotter.
+  // The plotter button and menu follow the installed plotter.
   ApplyPlotterKind();
-  // 3.6
+  // The logging service and the logger must run.
   Boot("Mainform show check processes");
   needs_.CheckServicesAndLogger();
-  // 3.7 The marks panel's lock: marks may not be dragged, and the panel's
+  // The marks panel's lock: marks may not be dragged, and the panel's
   // slider, colour and text stay as they are.
   ctx_.State.FMarkLock = ReadUserBool("MarkLock", false, true);
   needs_.ApplyMarkLock();
-  // 3.8
   RestoreWindowPlacement();
-  // 3.9
+  // The depth and wire data ticks.
   FDisplayDepthDataTick = ReadUserBool("DisplayDepthData", false, true);
   FDisplayWireDataTick = ReadUserBool("DisplayWireData", false, true);
   needs_.ShowDataTicks(FDisplayDepthDataTick, FDisplayWireDataTick);
-  // 3.10
   if (ConfigRecord.WireFrame) needs_.SetTerrainWireFrame(true);
-  // 3.11 - 3.12 Information panel: the next frame sizes it (SyncInfoPanel).
+  // Information panel: the next frame sizes it (SyncInfoPanel).
   ctx_.State.FInfoPanelSize = int(ReadUserInt("DisplayInfoPanelSize", 1, true));
   for (const TInfoRowSetting& s : kInfoRows) {
     const bool on = ReadUserBool(s.Key, s.Default, true);
     for (const char* row : s.Rows) needs_.SetInfoRowShown(row, on);
   }
-  // 3.13
+  // The debug row and frame rate in the debug render mode.
   if (ConfigRecord.RenderMode == 1) {
     needs_.SetInfoRowShown("Debug Msg", true);
     needs_.StartFrameRateTimer();
   }
-  // 3.14
+  // The palette and the status texts' colours.
   needs_.ShowPalette();
   needs_.RecolourStatusTexts();
-  // 3.15
+  // A small window gets small status texts.
   if (window->width() <= 800) {
     for (QLabel* t : needs_.StatusTexts()) {
       if (!t) continue;
@@ -219,21 +213,19 @@ void TShowCloseArea::FormShow() {
       txtDepth->font = FSmallTextFont.get();
     }
   }
-  // 3.16
+  // The palette editor's name in US English.
   try {
     HalvorixRecord.LanguageId = int16_t(UserDefaultLangId());
     if (HalvorixRecord.LanguageId == 1033) needs_.NamePaletteEditor("Color Palette Editor");
   } catch (...) {
   }
-  // 3.17
   needs_.HideWireOutAndUnit();
   needs_.ApplyContoursAndRangeLists();
-  // 3.18
+  // Drawing and supervision start; the view shows.
   needs_.StartRendering();
   needs_.EnableSeabedEditor();
   needs_.StartSupervision();
   if (ctx_.Viewer) ctx_.Viewer->show();
-  // 3.19
   Boot("Mainform show end");
   needs_.ApplyUTMDisplay();
 }
@@ -298,26 +290,23 @@ void TShowCloseArea::FormClose() {
   if (FCloseDone) return;
   FCloseDone = true;
   try {
-    // 1.
+    // No more frames or supervision ticks.
     needs_.StopFrameLoop();
     needs_.StopSupervisionTicks();
-    // 2.
     needs_.MarkTracksClosing();
-    // 3. Net first, then boat; at session end both are saved unasked.
+    // Net first, then boat; at session end both are saved unasked.
     needs_.EndRunningTracks(FSessionEnding);
-    // 4.
     needs_.SaveLastCamera();
-    // 5. The recorder finishes what it was told, while it runs, for 30 s at
+    // The recorder finishes what it was told, while it runs, for 30 s at
     // most; then it ends (its loop joined).
     if (needs_.FinishTrackRecorder(FTrackCloseWaitMs)) FTrackCloseTimedOut = true;
-    // 6.
+    // The plotter no longer shows a net.
     if (ctx_.State.FNetInUse) ClearPlotterNetPosition();
-    // 7.
     needs_.WritePlotterMarksAndLines();
-    // 8. The navigation program ends with the chart.
+    // The navigation program ends with the chart.
     const std::string nav = ReadAllUsersString("NavProgramCaption", "Navigator", false);
     if (!nav.empty()) PostMessageTo("TApplication", nav, kMsgQuit, 0, 0);
-    // 9.
+    // Settings last.
     needs_.SaveSettings();
     if (FWindowShown) needs_.SavePaletteSettings();
   } catch (const std::exception& e) {
@@ -345,15 +334,14 @@ void TShowCloseArea::ClearPlotterNetPosition() {
 
 void TShowCloseArea::FormDestroy() {
   if (g_openWindow == this) g_openWindow = nullptr;
-  // 1.
   needs_.StopForDestroy();
-  // 2. Errors here do not stop the rest.
+  // The view lets go of the height source; errors here do not stop the rest.
   try {
     if (ctx_.Viewer) ctx_.Viewer->setEnabled(false);
     if (ctx_.Parts.TerrainRenderer1) ctx_.Parts.TerrainRenderer1->SetHeightDataSource(nullptr);
   } catch (...) {
   }
-  // 4. Placement, only of a window that was shown.
+  // Placement, only of a window that was shown.
   if (FWindowShown) {
     TPlacement placement(ctx_.Window);
     placement.SetIniFileName(PlacementFileName());

@@ -171,13 +171,13 @@ void TStartupArea::SetStartBusy(bool on) {
 
 bool TStartupArea::ConnectDatabase() {
   TQ7TDataModule* data = ctx_.Data;
-  // 6. Embedded engine or "host:path"; the prefix setting is kept for the
+  // Embedded engine or "host:path"; the prefix setting is kept for the
   // configuration it describes.
   Boot("Before db connect");
   const bool tcp = ReadAllUsersBool("UseTCP", true, true);
   (void)tcp;  // the database path decides the mode
   const std::string db = ConfigRecord.DefaultDB;
-  // 7.
+  // No database: offer a new empty one from the template.
   if (!FileExistsCI(db)) {
     SetStartBusy(false);
     if (AskYesNo("No database found. Would you like to start the system with a new empty database?",
@@ -190,7 +190,7 @@ bool TStartupArea::ConnectDatabase() {
     }
     SetStartBusy(true);
   }
-  // 8.
+  // Connect; a failure ends the program.
   ClearReadOnlyAttribute(db);
   bool ok = false;
   if (data) {
@@ -217,14 +217,13 @@ bool TStartupArea::ConnectDatabase() {
 void TStartupArea::InitialiseData() {
   TQ7TDataModule* data = ctx_.Data;
   TChartScene& parts = ctx_.Parts;
-  // 1.
   SetStartBusy(true);
   needs_.ResetFrameLoopMemory();
-  // 2. Camera resolution.
+  // Camera resolution.
   const int camRes = ConfigRecord.TerrainQualityDistance == 0 ? int(ReadAllUsersInt("CameraMode", 2, true))
                                                               : ConfigRecord.TerrainQualityDistance;
   needs_.SetCamRes(camRes);
-  // 3. Run mode.
+  // Run mode.
   const bool inshore = HalvorixRecord.InshoreMode != 0;
   HalvorixRecord.DualMode = inshore ? 1 : 0;
   HalvorixRecord.TableLetter = inshore ? "I" : "Y";
@@ -235,38 +234,35 @@ void TStartupArea::InitialiseData() {
     data->SetModeLetter(HalvorixRecord.ModeLetter);
     data->SetTableLetter(HalvorixRecord.TableLetter);
   }
-  // 4.
   needs_.ShowToolBars();
-  // 5. Boat model.
+  // Boat model.
   needs_.LoadBoatModel();
-  // 6 - 8. Database.
+  // Database.
   if (!ConnectDatabase()) {
     SetStartBusy(false);
     return;
   }
-  // 9.
   Boot("Check db version");
   data->CheckVersion();
-  // 10.
+  // The height source.
   needs_.MakeHeightSource();
   TKVTBitmapHDS* hs = ctx_.HeightSource;
   if (!data->Connected()) data->Connect();
   if (!PeanoDataBase) PeanoDataBase = std::make_unique<TPeanoDataBase>(inshore ? 15 : 9);
-  // 11. Materials by the card's texture units.
+  // Materials by the card's texture units.
   needs_.SetupTerrainMaterials(HalvorixRecord.TextureUnits);
-  // 12.
+  // Shading, and the source's memory pool.
   needs_.ApplyShading(4);
   hs->MaxPoolSize = 8388608;
-  // 13. Marks manager.
+  // Marks manager.
   needs_.MakeMarksManager();
-  // 14.
+  // The world depth files.
   hs->Etopo2Path = ConfigRecord.DataPath + "/etopo2.dos";
   hs->Etopo1Path = ConfigRecord.DataPath + "/etopo1.bi2";
-  // 15. The profile.
+  // The profile.
   needs_.LoadSettings();
-  // 16.
   needs_.SetWireOutMaximum(int(std::nearbyint(MetresToDepthUnit(3000))));
-  // 17.
+  // Marks on, the map resolution and the cell size it gives.
   SetMarksEnabled(true);
   FillMapResolutionList();
   ctx_.State.FMapResolutionIndex = std::clamp(HalvorixRecord.MapResolution, 0, 5);
@@ -274,9 +270,8 @@ void TStartupArea::InitialiseData() {
   hs->CellSize = needs_.CellSizeForLatitude(ctx_.State.FCentreLat);
   HalvorixRecord.HeightSourceResolution = hs->CellSize;
   HalvorixRecord.MaxResolution = ctx_.State.FMapResolutionIndex == 5;
-  // 18.
   if (PeanoDataBase) PeanoDataBase->SetBits(inshore ? 15 : 9);
-  // 19. Database, palette.
+  // Database, palette.
   hs->DataModule = data;
   needs_.MakeDepthPalette();
   ctx_.DepthPalette->Smooth = true;
@@ -284,7 +279,7 @@ void TStartupArea::InitialiseData() {
   ctx_.DepthPalette->NegativeDepths = true;
   needs_.LoadPalettes();
   needs_.ApplyVerticalScale();
-  // 20. Ship record.
+  // Ship record.
   Boot("Create shared memory");
   needs_.MakeShipData();
   TShipData* ship = ctx_.Ship;
@@ -294,15 +289,14 @@ void TStartupArea::InitialiseData() {
       return std::chrono::steady_clock::now() - t > std::chrono::milliseconds(2000);
     });
   }
-  // 21. Plotter blocks.
+  // Plotter blocks.
   if (HalvorixRecord.SharePlotter) {
     if (!ship->ConnectPlotterData()) ship->CreatePlotterData();
     if (!ship->ConnectPlotterLines() && ship->CreatePlotterLines()) ship->ClearPlotterLines();
     if (!ship->ConnectPlotterMarks() && ship->CreatePlotterMarks()) ship->ClearPlotterMarks();
   }
-  // 22.
   ship->SetHeightScale(HalvorixRecord.HeightScale);
-  // 23. First position.
+  // First position.
   float cx = 0, cy = 0;
   {
     double lat = 0, lon = 0;
@@ -320,41 +314,39 @@ void TStartupArea::InitialiseData() {
     needs_.SetFollowBoatQuietly(fix);
     if (fix) needs_.ShowInitialDataStatus(int16_t(status));
   }
-  // 24.
+  // The position fields are read-only while following.
   needs_.SetPositionFieldsReadOnly(needs_.FollowingBoat());
-  // 25 - 26. The height source's events only set flags; the terrain draws
+  // The height source's events only set flags; the terrain draws
   // from the source.
   needs_.BindHeightSource();
   if (hs->Contours.Interval == 0) hs->Contours.Interval = 100.0;
   hs->ProgressWindow = ctx_.Progress;
-  // 26. The first raster.
+  // The first raster.
   hs->BusyWhileLoading = true;
   hs->LoadRasterAt(cx, cy);
   hs->BusyWhileLoading = false;
   WaitUntil([hs] { return hs->LoaderState == 2; });
-  // 27. Boat and sky at the cell.
+  // Boat and sky at the cell.
   scene::TGLTerrainRenderer* terrain = parts.TerrainRenderer1;
   parts.BoatCube->setPosition(-cx * terrain->scale().x(), 0, cy * terrain->scale().y());
   parts.SkyCube->setPosition(parts.BoatCube->position());
   needs_.ClearNetClearance();
-  // 28.
   terrain->SetTilesPerTexture(float(ConfigRecord.GridSize) / float(terrain->TileSize()));
-  // 29. The palette strip on the terrain.
+  // The palette strip on the terrain.
   needs_.ApplyReliefTexture();
   needs_.PaletteBeforeFirstFrame();
-  // 30.
+  // The first frame places the camera; the net is built.
   ctx_.State.FCameraChanged = true;
   needs_.BuildNetModel();
-  // 31.
   needs_.LoadMarkGroups();
   HalvorixRecord.SelectedGroup = -2;
-  // 32. The frame loop starts.
+  // The frame loop starts.
   SetStartBusy(false);
   DataInitialised = true;
   needs_.StartFrameClock();
-  // 33. Camera presets.
+  // Camera presets.
   needs_.SaveAllCameraPresets();
-  // 34.
+  // The version text.
   FVersionText = inshore ? "Zeveriv Avu" : "Zazezir Uze";
   needs_.ShowVersion(FVersionText);
   if (ctx_.Viewer) ctx_.Viewer->setEnabled(true);

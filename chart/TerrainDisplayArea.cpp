@@ -481,21 +481,21 @@ void TTerrainDisplayArea::ProcessHeightChange() {
   // What the loader's event would have done, here on the UI thread.
   UpdateRegridStep();
   ctx_.State.FViewChanged = true;
-  // 1. A new raster window: the track mask is drawn afresh over it.
+  // A new raster window: the track mask is drawn afresh over it.
   if (!FRHTrackMask) FRHTrackMask = std::make_unique<TRHTrackMask>();
   FRHTrackMask->FullRebuild = true;
   if (HalvorixRecord.EnableRH) BuildRHTrackMask();
   ctx_.State.FHeightChanged = false;
-  // 2. - 3.
+  // The relief, the palettes and the terrain texture from the new raster.
   ApplyReliefTexture();
   needs_.PalettesTakeNewRaster(ctx_.State.FRecentreOnBoat || HalvorixRecord.AutoColour);
   RefreshTerrainTexture();
   // Every tile comes from the new raster.
   ctx_.Parts.TerrainRenderer1->ReleaseAllTiles();
-  // 4. The 2D map takes the new raster, once for all the steps above.
+  // The 2D map takes the new raster, once for all the steps above.
   needs_.RefreshMapView(true);
   mapRefresh.reset();
-  // 5. Lake or sea.
+  // Lake or sea.
   const QString green = needs_.NightScheme() ? "color: rgb(0, 255, 0)" : "color: rgb(0, 128, 0)";
   if (LakeRecord.LakeMode) {
     needs_.ShowVersionText();
@@ -510,7 +510,6 @@ void TTerrainDisplayArea::ProcessHeightChange() {
     LakeRecord.LakeAltitude = 0;
     needs_.ShowRoughSeaLabel();
   }
-  // 6.
   needs_.RecolourCheckBoxes();
   // Memory the build no longer needs goes back to the system.
   try {

@@ -108,13 +108,13 @@ void TTerrainDisplayArea::BuildTerrainControls(const TWindowControls& controls) 
 // ---- a position picked in the 2D map ------------------------------------------------------
 
 void TTerrainDisplayArea::MapUpdate(void*, int heading, double longitude, double latitude) {
-  // 1. The map closed.
+  // The map closed.
   if (latitude == 0 && longitude == 0) return;
   TKVTBitmapHDS* const source = ctx_.HeightSource;
   if (!source) return;
   TChartScene& parts = ctx_.Parts;
   TChartState& state = ctx_.State;
-  // 2.
+  // Following ends; the boat goes to the picked place.
   needs_.SetFollowBoatQuietly(false);
   needs_.SetPositionFieldsReadOnly(false);
   float cx = 0, cy = 0;
@@ -123,12 +123,12 @@ void TTerrainDisplayArea::MapUpdate(void*, int heading, double longitude, double
   const float x = -cx * s.x(), z = cy * s.y();
   parts.BoatCube->setPosition(x, needs_.TerrainHeightAt(x, z), z);
   parts.SkyCube->setPosition(parts.BoatCube->position());
-  // 3.
+  // The boat takes the map's heading; the view looks at it.
   state.FBoatHeading = state.FCourse = float(heading);
   if (ctx_.Face) ctx_.Face->RestoreCameraPreset(2, 2);
   needs_.TurnBoatToHeading();
   needs_.FocusView();
-  // 4. The raster follows the boat, or the sky camera where it looks.
+  // The raster follows the boat, or the sky camera where it looks.
   sg::Camera* const camera = needs_.CurrentCamera();
   const QVector3D f = camera != parts.SkyCamera || needs_.FollowingBoat() ? parts.BoatCube->position()
                                                                           : camera->absolutePosition();
@@ -153,7 +153,7 @@ void TTerrainDisplayArea::cbxMapResolutionClick() {
   TChartState& state = ctx_.State;
   IChartWindow* const face = ctx_.Face;
   if (index < 0 || !source) return;
-  // 1.
+  // The widest resolution ends a running net track, if the user agrees.
   const bool netTracking = FNetTrackingKind != 0 || needs_.NetTrackRunning();
   if (index == 5 && state.FMapResolutionIndex != 5 && netTracking) {
     if (!AskYesNo(kMaxResolutionQuestion, PromptIcon::Warning)) {
@@ -163,11 +163,11 @@ void TTerrainDisplayArea::cbxMapResolutionClick() {
     }
     needs_.AskSaveNetTrack();
   }
-  // 2.
+  // A finer resolution, or leaving the widest, reloads.
   if (state.FMapResolutionIndex < index || state.FMapResolutionIndex == 5) source->ForceReload = true;
   state.FMapResolutionIndex = index;
   const bool follow = needs_.FollowingBoat();
-  // 3.
+  // Nothing more when the resolution is the one in use.
   if (index == HalvorixRecord.MapResolution && !FForceMapResolution) return;
   state.FReloading = true;
   FMapResolutionChange = true;
@@ -192,7 +192,7 @@ void TTerrainDisplayArea::cbxMapResolutionClick() {
     source->CellSize = needs_.CellSizeForLatitude(state.FCentreLat);
     HalvorixRecord.HeightSourceResolution = source->CellSize;
     HalvorixRecord.MaxResolution = index == 5;
-    // 4. The widest resolution has no room for the net.
+    // The widest resolution has no room for the net.
     if (index == 5) {
       if (!FNetStateSaved) {
         FSavedNetTrackingKind = FNetTrackingKind;
@@ -203,7 +203,7 @@ void TTerrainDisplayArea::cbxMapResolutionClick() {
       if (face) face->SetNetInUse(false);
       needs_.EnableNetTracking(false);
     }
-    // 5.
+    // The terrain is rebuilt at the position, with the tool bars off.
     needs_.SetViewWaitCursor(true);
     needs_.EnableToolBars(false);
     try {
@@ -219,7 +219,7 @@ void TTerrainDisplayArea::cbxMapResolutionClick() {
     // The Auto button's range (its button opens a menu of areas).
     if (HalvorixRecord.AutoColour) needs_.AutoRangeImmediateArea();
     needs_.RedrawLegend();
-    // 6.
+    // The net comes back when leaving the widest resolution.
     if (index == 5) {
       if (face) face->SetWireOutSpinReadOnly(true);
     } else {

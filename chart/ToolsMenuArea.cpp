@@ -175,7 +175,7 @@ void TToolsMenuArea::DepthUnitCommand(int unit) {
 }
 
 void TToolsMenuArea::SetDepthUnit(int unit) {
-  // 1. The interval in metres, still in the old unit; a text that is not a
+  // The interval in metres, still in the old unit; a text that is not a
   // number counts as 10, as saving takes it.
   bool ok = false;
   double interval = needs_.PaletteBoxes().ContourInterval.trimmed().toDouble(&ok);
@@ -183,15 +183,12 @@ void TToolsMenuArea::SetDepthUnit(int unit) {
   const double metres = DepthUnitToMetres(float(interval));
   // The net dialog's lengths, in metres while the unit changes.
   needs_.KeepNetLengthsInMetres();
-  // 2.
   DepthUnit = uint8_t(unit);
-  // 3. and 4.
+  // The unit's suffix, and the contour interval in the new unit.
   const std::string suffix = unit == 1 ? "fm" : unit == 2 ? "ft" : "m";
   ctx_.Settings->DepthUnitSuffix = suffix;
   needs_.ShowContourInterval(ContourIntervalText(metres, unit), suffix);
-  // 5.
   needs_.ShowNetLengthsInUnit(suffix);
-  // 6.
   needs_.UpdateRangeBearing();
 }
 

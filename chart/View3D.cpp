@@ -396,35 +396,34 @@ void TView3Dfrm::BuildScene() {
 void TView3Dfrm::FormCreate() {
   Tracks->CreateTrackActions();
   Input->CreateMouseControls(pnlTools, pnlLeftToolbar);
-  // 1. Double buffering is Qt's own.
-  // 2. The two user menu entries of "dl.txt" in the product's default data folder.
+  // Double buffering is Qt's own.
+  // The two user menu entries of "dl.txt" in the product's default data folder.
   Startup->ReadUserMenu();
-  // 3. No "Create Line" menu entry.
+  // No "Create Line" menu entry.
   Startup->FMenuCreateLineVisible = false;
-  // 4. The left tool bar's layout is the layout's.
-  // 5. First values.
+  // The left tool bar's layout is the layout's.
+  // First values.
   FViewSettled = false;
   FOrbiting = false;
   cbxSavedSettings->setEditText(QString::fromStdString(HalvorixRecord.ProfileName));
   ViewModes->cbxCrossSectionType->setCurrentIndex(0);
-  // 6. Mipmaps are built by our texture code on every card.
-  // 7.
+  // Mipmaps are built by our texture code on every card.
+  // The view stays hidden until the window shows.
   Boot("Mainform Create begin");
   GLSceneViewer1->hide();
   FReloading = false;
   FTideHeight = 0;
-  // 8. Drop keys F2 .. F8.
+  // Drop keys F2 .. F8.
   FDropKeys = {{{255, 0}, {16711680, 0}, {32768, 0}, {255, 0}, {16711680, 0}, {32768, 0}, {32768, 0}}};
-  // 9.
+  // Panels hidden, counters and the information text cleared.
   pnlLeft->hide();
   Palettes->pnlRH->hide();
   FrameLoop->ResetCounters();
   ViewModes->FMapRefreshCounter = 0;
   hudInfo->colour.setW(0);
   hudInfo->text.clear();
-  // 10.
   if (ConfigRecord.TesselatedQuality == 1) TerrainRenderer1->SetQualityStyle(scene::TTerrainHighResStyle::hrsTesselated);
-  // 11. Window size.
+  // Window size.
   {
     QRect work(0, 0, 1280, 1024);
     if (QScreen* s = QGuiApplication::primaryScreen()) work = s->availableGeometry();
@@ -433,7 +432,7 @@ void TView3Dfrm::FormCreate() {
     ShowClose->FCreatedFrame = TStartupArea::WindowRectFor(ConfigRecord.ScreenSize, work);
     setGeometry(ShowClose->FCreatedFrame);
   }
-  // 12.
+  // No position yet; the fix check's limits.
   FViewLatitude = 0;
   FViewLongitude = 0;
   FrameLoop->FBadFixCount = 0;
@@ -442,7 +441,7 @@ void TView3Dfrm::FormCreate() {
   Supervision->FBackupReminderArmed = true;
   Supervision->FAskServiceLevel = true;
   FBoatScale = {0.3f, 0.3f, 0.3f};
-  // 13. Picture-in-picture settings.
+  // Picture-in-picture settings.
   PinPFrameRate = int(ReadAllUsersInt("PinPFrameRate", 4, true));
   HalvorixRecord.PinPFrameRate = int16_t(PinPFrameRate);
   HalvorixRecord.PinPCounter = 0;
@@ -451,11 +450,11 @@ void TView3Dfrm::FormCreate() {
   HalvorixRecord.PinPSize = int16_t(ReadUserInt("PinPSize", 256, true));
   HalvorixRecord.PinPCam = int16_t(ReadUserInt("PinPCam", 5, true));
   HalvorixRecord.PinPDisplay = 0;
-  // 14. Sea surface.
+  // Sea surface.
   HalvorixRecord.SeaAlpha = int16_t(ReadUserInt("SeaAlpha", 5, true));
   HalvorixRecord.SeaLevel = ReadUserBool("SeaLevel", false, true);
   HalvorixRecord.DisplayIntro = ReadAllUsersBool("DisplayIntro", true, true);
-  // 15. The picture-in-picture viewer with the camera PinPCam names, its
+  // The picture-in-picture viewer with the camera PinPCam names, its
   // picture the image of material "view2".
   {
     ViewModes->FPinPCamera = Cameras->CameraByPinPNumber(HalvorixRecord.PinPCam);
@@ -465,7 +464,7 @@ void TView3Dfrm::FormCreate() {
     if (sg::LibMaterial* m = GLMaterialLibrary1->find("view2")) m->texture().setImage(view);
     ViewModes->GLMemoryViewer1 = std::make_unique<sg::MemoryViewer>(cover, cover);
   }
-  // 16. Sea plane.
+  // Sea plane.
   {
     const std::string sea = ResolveCase(ConfigRecord.InstallPath + "/textures/sea1.jpg");
     sg::LibMaterial* m = GLMaterialLibrary1->find("seatex");
@@ -487,7 +486,7 @@ void TView3Dfrm::FormCreate() {
       }
     }
   }
-  // 17. Plotter detection.
+  // Plotter detection.
   {
     uint8_t kind = 0;
     std::string text;
@@ -498,7 +497,7 @@ void TView3Dfrm::FormCreate() {
     CursorSprite->material().libMaterialName = kind == 2 ? "VRXCursor" : "QZMCursor";
     MapViewCursor->material().libMaterialName = "MVCursor";
   }
-  // 18.
+  // A refused graphics card shows nothing; otherwise the data start.
   if (HalvorixRecord.CloseRequest == "GRAPHICCARDPROBLEM") {
     pnlTools->hide();
     GLSceneViewer1->hide();
@@ -508,7 +507,7 @@ void TView3Dfrm::FormCreate() {
     Boot("Mainform Create run inital setup");
     Startup->InitialiseData();
   }
-  // 19.
+  // Scale, light and palette, and the views once the data are there.
   if (HalvorixRecord.CloseRequest != "CLOSENOW") {
     if (Startup->DataInitialised && MarksLines) MarksLines->SetVerticalScale(TerrainRenderer1->scale().z());
     if (Startup->DataInitialised) scene::SetTerrainVerticalScale(TerrainRenderer1->scale().z());
@@ -524,11 +523,10 @@ void TView3Dfrm::FormCreate() {
     Startup->NoteRendererInCrashLog();
     if (Startup->DataInitialised) ViewModes->InitialiseViews();
   }
-  // 20.
+  // The seabed palettes.
   Boot("Mainform Load RH Palettes");
   Palettes->CreateRHEditor();
   LoadRHPaletteList();
-  // 21.
   Boot("Mainform Create end");
   setWindowTitle(QString::fromStdString(AppClass.Title));
   Startup->OpenEndpoint();

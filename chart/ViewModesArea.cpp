@@ -559,7 +559,7 @@ void TViewModesArea::KeepFloatingMapClear() {
 }
 
 void TViewModesArea::SetMapViewMode(bool docked) {
-  // 1. Made once.
+  // Made once.
   if (!MapView) {
     MapView = new TMapFrm(*ctx_.Face, ctx_.Window);
     MapView->setObjectName("MapFrm");
@@ -579,9 +579,8 @@ void TViewModesArea::SetMapViewMode(bool docked) {
       QApplication::restoreOverrideCursor();
     }
   }
-  // 2.
   MapView->SetDarkMode(needs_.NightScheme());
-  // 3.
+  // Docked in the left panel, or floating over the view.
   if (docked) {
     if (!pnlLeft->layout()) {
       auto* l = new QVBoxLayout(pnlLeft);
@@ -620,7 +619,7 @@ void TViewModesArea::SetMapViewMode(bool docked) {
       MapView->move(FloatingMapPlace(view, MapView->size().grownBy(frame), s ? s->availableGeometry() : view));
     }
   }
-  // 4. The boat on the map.
+  // The boat on the map.
   double lat = 0, lon = 0;
   if (ctx_.HeightSource) {
     const QVector3D b = ctx_.Parts.TerrainRenderer1->absoluteToLocal(ctx_.Parts.BoatCube->absolutePosition());

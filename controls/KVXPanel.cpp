@@ -79,9 +79,9 @@ void TKVXPanel::paintEvent(QPaintEvent*) {
       parentWidget() ? parentWidget()->palette().color(parentWidget()->backgroundRole()) : pal.color(QPalette::Window);
   const QColor face = ToQColor(color_, &pal);
   QRect r = rect();
-  // 1. the parent's colour
+  // The parent's colour.
   p.fillRect(r, parentColour);
-  // 2. the face
+  // The face.
   if (panelType_ == TPanelType::DropShadow) {
     p.fillRect(r.translated(xOffset_, yOffset_), ToQColor(shadowColor_, &pal));
     const int ax = std::abs(xOffset_), ay = std::abs(yOffset_);
@@ -95,7 +95,7 @@ void TKVXPanel::paintEvent(QPaintEvent*) {
   } else {
     p.fillRect(r, face);
   }
-  // 3. - 5. outer bevel, border, inner bevel
+  // Outer bevel, border, inner bevel.
   auto bevel = [&](TPanelBevel b) {
     if (b == TPanelBevel::bvNone) return;
     QColor hi = pal.color(QPalette::Light), sh = pal.color(QPalette::Dark);
@@ -106,7 +106,7 @@ void TKVXPanel::paintEvent(QPaintEvent*) {
   bevel(bevelOuter_);
   Frame3D(p, r, face, face, borderWidth_);
   bevel(bevelInner_);
-  // 6. caption, vertically centred on the height of "W"
+  // Caption, vertically centred on the height of "W".
   if (!caption_.empty()) {
     p.setPen(ToQColor(fontColor_, &pal));
     p.setFont(font());

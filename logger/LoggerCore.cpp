@@ -200,12 +200,12 @@ void LoggerCore::Route(int port, std::string_view sentence) {
   const std::string& rmcStatus = fields_[2];
   const bool rmcOk = isRMC && (rmcStatus == "A" || s.chkIgnoreRMCCheck);
 
-  // 1: radar target.
+  // Radar target.
   if (id == s.edtArpa) {
     SetText(LoggerText::lblArpaDataRaw, std::string(sentence));
     DecodeArpaTarget(f(1), f(2), f(3), f(6), f(5), f(8), f(9));
   }
-  // 2, 3, 5: position; 4: car mode altitude.
+  // Position; in car mode, altitude.
   const std::string& posSource = s.PosSource();
   const bool isGGA = IsId(id, "", T, "GGA");
   if (IsId(id, "", T, "GLL") && posSource == "GLL") {
@@ -217,7 +217,7 @@ void LoggerCore::Route(int port, std::string_view sentence) {
   }
   if (isGGA && s.chkCarMode) FilterAltitudeDepth(f(9), "M", "0");
 
-  // 6-8: heading.
+  // Heading.
   const std::string& hdg = s.HeadingSource();
   if (isVTG && hdg == "VTG") {
     FilterData(fkHeading, !f(1).empty() ? f(1) : f(3));
@@ -227,7 +227,7 @@ void LoggerCore::Route(int port, std::string_view sentence) {
              std::string_view(id).substr(1) == hdg) {
     FilterData(fkHeading, f(1));
   }
-  // 9-11: course over ground.
+  // Course over ground.
   const std::string& cog = s.COGSource();
   if (isRMC) {
     if (rmcStatus != "A" && !s.chkIgnoreRMCCheck) {
@@ -243,7 +243,7 @@ void LoggerCore::Route(int port, std::string_view sentence) {
              std::string_view(id).substr(1) == cog) {
     FilterData(fkCOG, f(1));
   }
-  // 12, 13: speed over ground.
+  // Speed over ground.
   const std::string& sog = s.SOGSource();
   if (isVTG && sog == "VTG") {
     FilterData(fkSOG, f(5));
@@ -254,7 +254,7 @@ void LoggerCore::Route(int port, std::string_view sentence) {
       FilterData(fkSOG, f(7));
     }
   }
-  // 14, 15: date and time.
+  // Date and time.
   const std::string& dts = s.DateTimeSource();
   if (IsId(id, "", T, "ZDA") && dts == "ZDA") {
     SetGPSDateTime(f(2), f(3), f(4), f(1));
@@ -263,7 +263,7 @@ void LoggerCore::Route(int port, std::string_view sentence) {
     auto part = [&d](size_t at) { return d.size() > at ? d.substr(at, 2) : std::string(); };
     SetGPSDateTime(part(0), part(2), part(4), f(1));
   }
-  // 16-20: depth.
+  // Depth.
   const std::string P = DepthPrefix();
   const std::string& S = ActiveSounderTalker();
   const std::string& ds = ActiveDepthSentence();
@@ -286,9 +286,9 @@ void LoggerCore::Route(int port, std::string_view sentence) {
       SetText(LoggerText::txtDepth, "Invalid rec");
     }
   }
-  // 21-23: net sensors.
+  // Net sensors.
   RouteNet();
-  // 24-27: seabed roughness and hardness.
+  // Seabed roughness and hardness.
   if (s.RoughnessBrand() != "Disabled" && !s.RoughnessBrand().empty()) {
     int32_t enabled = -1;
     if (ship_.GetChannelValue(chRHEnabled, enabled) && enabled == 0) ship_.SetChannelValue(chRHEnabled, 1);

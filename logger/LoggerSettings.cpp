@@ -97,11 +97,11 @@ int N(const std::vector<std::string>& v) { return static_cast<int>(v.size()); }
 
 std::vector<SettingDef> MakeDefs() {
   std::vector<SettingDef> v;
-  // 1, 2: tide station choice and time offset.
+  // Tide station choice and time offset.
   v.push_back(Def("Tide", "AutoStation", K::Bool, "rbnStation1", W::ByOtherPart, &S::rbnStation1));
   v.push_back(Def("Tide", "StationToUse", K::String, "edtStationToUse", W::ByOtherPart, &S::edtStationToUse));
   v.push_back(Def("Tide", "TideOffset", K::String, "spnTimeOffset", W::ByOtherPart, &S::spnTimeOffset));
-  // 3: [System].
+  // [System].
   v.push_back(Def("System", "StopLoggingOnDate", K::Bool, "chkStopDate", W::AtOnce, &S::chkStopDate));
   v.push_back(Def("System", "BroadcastCOMM", K::Bool, "chkBroadcastComm", W::AtOnce, &S::chkBroadcastComm));
   v.push_back(Def("System", "UDPOutComm", K::Bool, "chkUDPOutComm", W::AtOnce, &S::chkUDPOutComm));
@@ -109,10 +109,10 @@ std::vector<SettingDef> MakeDefs() {
   v.push_back(Def("System", "LogSIM", K::Bool, "chkSimLog", W::AtOnce, &S::chkSimLog));
   v.push_back(Def("System", "LogInterval", K::Int, "cbxLogInterval", W::AtOnce, &S::cbxLogInterval,
                   N(items::LogInterval)));
-  // 4: [Simulation].
+  // [Simulation].
   v.push_back(Def("Simulation", "LastSIMFile", K::String, "edtSimFile", W::ByOtherPart, &S::edtSimFile));
   v.push_back(Def("Simulation", "SIMDelay", K::String, "edtSimDelay", W::ByOtherPart, &S::edtSimDelay));
-  // 5: [NMEA].
+  // [NMEA].
   v.push_back(Def("NMEA", "PosSource", K::Int, "cbxPosSource", W::OnSave, &S::cbxPosSource, N(items::PosSource)));
   v.push_back(Def("NMEA", "BoatPosFrom", K::Int, "cbxFromPort", W::OnSave, &S::cbxFromPort, N(items::FromPort)));
   v.push_back(Def("NMEA", "NDPosTalker", K::Int, "cbxNetPosTalker", W::OnSave, &S::cbxNetPosTalker,
@@ -148,7 +148,7 @@ std::vector<SettingDef> MakeDefs() {
                   N(items::RoughnessBrand)));
   v.push_back(Def("NMEA", "RoughTalker", K::Int, "cbxRoughness", W::OnSave, &S::cbxRoughness, N(items::Roughness)));
   v.push_back(Def("NMEA", "OldJRC", K::Bool, "chkOldJRC", W::OnSave, &S::chkOldJRC));
-  // 6: [Filtering], depth windows.
+  // [Filtering], depth windows.
   v.push_back(Def("Filtering", "ChecksumData", K::Bool, "chkCheckSum", W::AtOnce, &S::chkCheckSum));
   v.push_back(Def("Filtering", "ChkDistanceTravelled", K::Bool, "chkDistanceTravelled", W::OnSave,
                   &S::chkDistanceTravelled));
@@ -163,9 +163,9 @@ std::vector<SettingDef> MakeDefs() {
   v.push_back(
       Bounded(Def("Filtering", "DepthRecover", K::Int, "edtDepthRecover", W::OnSave, &S::edtDepthRecover), 0, 100));
   v.push_back(Def("Filtering", "DepthOffset2", K::Float, "edtDepthOffset", W::OnSave, &S::edtDepthOffset));
-  // 8.
+  // Depth averaging.
   v.push_back(Bounded(Def("Filtering", "AvgDepth", K::Int, "edtRoughMode", W::OnSave, &S::edtRoughMode), 2, 10));
-  // 9: net windows and the roughness/hardness ranges.
+  // Net windows and the roughness/hardness ranges.
   v.push_back(Def("Filtering", "ChkFilterCNBX", K::Bool, "chkFilterCNBX", W::OnSave, &S::chkFilterCNBX));
   v.push_back(
       Bounded(Def("Filtering", "HeighWithIn", K::Int, "edtHeightWithin", W::OnSave, &S::edtHeightWithin), 0, 3000));
@@ -184,11 +184,11 @@ std::vector<SettingDef> MakeDefs() {
   v.push_back(Def("Filtering", "RoughMax", K::Float, "edtrmax", W::OnSave, &S::edtrmax));
   v.push_back(Def("Filtering", "HardMin", K::Float, "edthmin", W::OnSave, &S::edthmin));
   v.push_back(Def("Filtering", "HardMax", K::Float, "edthmax", W::OnSave, &S::edthmax));
-  // 10: [NET].
+  // [NET].
   v.push_back(Def("NET", "chkOutputCNBX", K::Bool, "chkOutputCNBX", W::AtOnce, &S::chkOutputCNBX));
   v.push_back(Def("NET", "cbxCNBXComm", K::Int, "cbxCNBXComm", W::AtOnce, &S::cbxCNBXComm, N(items::CNBXComm)));
   v.push_back(Def("NET", "NetType", K::Int, "NetType", W::AtOnce, &S::NetType));
-  // 11, 12: [COMM].
+  // [COMM].
   for (int i = 0; i < 16; ++i)
     v.push_back(SettingDef{"COMM", "COMMINPUT" + std::to_string(i), K::Bool, "clbRead", W::AtOnce,
                            BoolSlot{&S::clbRead, i}});
@@ -203,7 +203,7 @@ std::vector<SettingDef> MakeDefs() {
   v.push_back(Def("COMM", "CommsEnabled", K::Bool, "chkProcessComms", W::AtOnce, &S::chkProcessComms));
   v.push_back(Bounded(Def("COMM", "UDPPort", K::Int, "edtudp", W::OnSave, &S::edtudp), 0, 10000));
   v.push_back(Def("COMM", "UDPEnabled", K::Bool, "chkListenBC", W::OnSave, &S::chkListenBC));
-  // 13: tide engine (after the migration).
+  // Tide engine (after the migration).
   v.push_back(Def("Tide", "TideCompute", K::Int, "cbxCompute", W::ByOtherPart, &S::cbxCompute, N(items::Compute)));
   v.push_back(Def("Tide", "TideEngine", K::Int, "rgpTideEngine", W::ByOtherPart, &S::rgpTideEngine,
                   N(items::TideEngine)));

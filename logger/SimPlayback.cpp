@@ -220,11 +220,11 @@ void SimPlayback::Fail(const std::string& where, const std::string& what) {
 void SimPlayback::StartFile() {
   if (running_ != Mode::None) return;
   try {
-    // 1.
+    // A clean ship record while playing.
     host_.ResetShipRecord();
     host_.SetStatusBar("Simulation Running");
     button_ = Button::Start;
-    // 2. A new start ends a paused playback.
+    // A new start ends a paused playback.
     if (file.from != From::Continue && paused_) {
       paused_ = false;
       if (in_.is_open()) {
@@ -239,13 +239,13 @@ void SimPlayback::StartFile() {
       paused_ = false;
       passes_ = 0;
     }
-    // 3.
+    // A missing file ends the playback at once.
     if (file.path.empty() || !FileExistsCI(file.path)) {
       host_.Message("Sim file does not exist");
       FinishFile();
       return;
     }
-    // 4.
+    // The file opens once, counted and at its start.
     if (!in_.is_open()) {
       total_ = 0;
       passes_ = 0;
@@ -253,9 +253,8 @@ void SimPlayback::StartFile() {
       openPath_ = file.path;
       Rewind();
     }
-    // 5.
     if (file.from == From::Start) Rewind();
-    // 6.
+    // Not resuming: from the first line or from the line asked for.
     if (!paused_) {
       current_ = 0;
       passes_ = 0;
@@ -269,7 +268,7 @@ void SimPlayback::StartFile() {
         }
       }
     }
-    // 7.
+    // Lines are recorded unless the file is the recording itself.
     stop_ = false;
     paused_ = false;
     passLines_ = 0;
@@ -287,9 +286,8 @@ bool SimPlayback::FileLine() {
   std::string line;
   if (!ReadLine(line)) return true;
   ++passLines_;
-  // 1.
   if (displayLines) host_.ShowLine(line);
-  // 2.
+  // To the outputs, with an inserted line in its place when one was asked for.
   if (file.output == 1 || file.output == 2) {
     if (insert_ == 1) line = file.insert1;
     else if (insert_ == 2) line = file.insert2;
@@ -297,14 +295,11 @@ bool SimPlayback::FileLine() {
     const int selector = SimOutputSelector(file.routing, line, file.roughTalker);
     if (selector >= 0) host_.SendToOutputs(line, selector);
   }
-  // 3.
   if (file.output == 3) host_.Broadcast(line);
-  // 4.
   ++current_;
   Progress(false);
-  // 5.
+  // Decoded as if it came from a port.
   if (file.output == 0 || file.output == 1 || file.output == 3) host_.ProcessLine(line, record_);
-  // 7.
   if (host_.Terminating()) stop_ = true;
   return !stop_;
 }
@@ -323,7 +318,7 @@ bool SimPlayback::FileEndOfPass() {
 void SimPlayback::FinishFile() {
   timer_->stop();
   running_ = Mode::None;
-  // 9.
+  // Stop gives up the file; pause keeps it open to resume.
   if (button_ == Button::Stop) CloseFile();
   paused_ = button_ == Button::Pause;
   if (button_ == Button::Start) button_ = Button::Stop;
@@ -367,15 +362,12 @@ void SimPlayback::StartPreset(const std::string& path) {
       passes_ = 0;
       button_ = Button::Stop;
     }
-    // 1.
     host_.SetStatusBar("Simulation Running");
-    // 2.
     if (!FileExistsCI(path)) {
       host_.Message("Sim file does not exist");
       FinishPreset();
       return;
     }
-    // 3.
     OpenFile(ResolveCase(path));
     openPath_ = path;
     Rewind();

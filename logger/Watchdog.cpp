@@ -24,16 +24,16 @@ void DataWatchdog::Run() {
   const LoggerCore::ReceiveTimes& t = c.Times();
   auto clear = [&](LT which) { c.View().SetText(which, ""); };
 
-  // 1. Tide until the first one is published.
+  // Tide until the first one is published.
   if (!tidePublishedOnce) panel_.ComputeTide();
 
-  // 2. Talkers seen since the last tick.
+  // Talkers seen since the last tick.
   std::string talkers;
   for (const std::string& id : c.TalkerList()) talkers += id + ", ";
   c.View().SetText(LT::lblTalkers, talkers);
   c.ClearTalkerList();
 
-  // 3. Waiting for data.
+  // Waiting for data.
   if (Stale(t.sentence, kLineAge)) {
     c.View().SetText(LT::lblLastStatus, "waiting...");
     clear(LT::StatusBarPanel1);
@@ -46,7 +46,7 @@ void DataWatchdog::Run() {
     panel_.ShowWaiting(false);
   }
 
-  // 4. Seabed classification, only while an input type is chosen.
+  // Seabed classification, only while an input type is chosen.
   if (c.Settings().RoughnessBrand() != "Disabled" && Stale(t.roughHard, kOtherAge)) {
     clear(LT::edtRough);
     clear(LT::edtHardness);
@@ -55,7 +55,7 @@ void DataWatchdog::Run() {
     c.SetStatus2Bit(2, true);
   }
 
-  // 5, 6. Depth; while none arrives the source alternates every tick.
+  // Depth; while none arrives the source alternates every tick.
   if (Stale(t.depth, kVesselAge)) {
     c.DepthReceived() = false;
     clear(LT::txtDepth);
@@ -64,14 +64,14 @@ void DataWatchdog::Run() {
   }
   if (c.Status1() & (1u << 2)) c.SwapDepthSource();
 
-  // 7. Position; setup mode clears the warning instead.
+  // Position; setup mode clears the warning instead.
   if (Stale(t.position, kVesselAge)) {
     clear(LT::txtLat);
     clear(LT::txtLong);
     c.RaisePositionProblem();
   }
 
-  // 8. GPS date and time.
+  // GPS date and time.
   if (Stale(t.dateTime, kVesselAge)) {
     clear(LT::txtDate);
     clear(LT::txtTime);
@@ -80,11 +80,11 @@ void DataWatchdog::Run() {
     c.PCTimeFlag() = true;
   }
 
-  // 9. Database logging as the ship record has it.
+  // Database logging as the ship record has it.
   TDataRec rec;
   if (c.Ship().ReadDataRec(rec)) panel_.ShowDBLogging(rec.LoggingDisabled != 1);
 
-  // 10. Net values and the vessel's motion values.
+  // Net values and the vessel's motion values.
   LoggerCore::NetReceived& net = c.NetFlags();
   if (Stale(t.netPosition, kOtherAge)) {
     net.position = false;
@@ -119,17 +119,16 @@ void DataWatchdog::Run() {
   if (Stale(t.cog, kOtherAge)) clear(LT::txtCOG);
   if (Stale(t.netTemp, kOtherAge)) clear(LT::txtNetTemp);
 
-  // 11.
   c.PublishStatus();
 
-  // 12. The first tick after a playback start.
+  // The first tick after a playback start.
   if (simulationStartMark == 1) {
     simulationStartMark = 2;
     panel_.ReadSharedSettings();
     if (panel_.TideAdjustmentOn()) panel_.ComputeTide();
   }
 
-  // 13.
+  // Changed settings are saved.
   if (c.SettingsChanged()) c.SaveSettings();
 }
 

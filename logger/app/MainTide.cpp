@@ -182,7 +182,6 @@ bool TfrmTideMain::EnterPassword(const std::string& title, const std::string& pr
 
 void TfrmTideMain::FormCreate() {
   const LoggerClock& clock = options_.clock ? *options_.clock : DefaultClock();
-  // 1.
   WriteWakrelLog("Starting KVXWakrel", false);
 
   setObjectName("frmTideMain");
@@ -221,48 +220,45 @@ void TfrmTideMain::FormCreate() {
   sim_ = std::make_unique<SimPanel>(*this);
   BuildPages();
 
-  // 2.
+  // Tide correction logging off; the depth source from the settings.
   core_->tideCorrectionLogging = false;
   core_->SelectDepthSource(true);
   DepthSourceChanged(true);
-  // 3.
+  // Only one logger runs.
   CloseOldPrograms();
   CloseOldTideWindow();
-  // 4.
+  // The stop date starts at today.
   if (dtpStopDate_) {
     QSignalBlocker block(dtpStopDate_);
     dtpStopDate_->setDateTime(ToQDateTime(std::floor(clock.Now())));
   }
   SetSupportVisible(false);
-  // 5.
   ProbePorts();
-  // 6.
+  // The first pages show.
   pgcMain_->setCurrentIndex(0);
   pgcNmea_->setCurrentIndex(0);
-  // 9.
+  // The depth label says whether depths are averaged.
   settings_.RoughSeas = ReadAllUsersBool("RoughSeas", false, true);
   if (auto* depth = dataWindow_->findChild<QLineEdit*>("txtDepth")) {
     for (QLabel* l : dataWindow_->findChildren<QLabel*>())
       if (l->buddy() == depth) l->setText(settings_.RoughSeas ? "Depth(Avg)(m)" : "Depth(m)");
   }
-  // 10.
   BuildTray();
-  // 12.
+  // Settings, then the tide.
   LoadSettings();
   StartTideAtLaunch();
   tmrTide_->start();
-  // 13.
   // Position problem and no depth until data arrives.
   for (int b = 0; b < 8; ++b) {
     core_->SetStatus1Bit(b, b == 1 || b == 2);
     core_->SetStatus2Bit(b, false);
   }
   panelView_->SetText(LT::lblLastFlag, std::to_string(core_->Status1()));
-  // 14.
+  // The update timer; the first-run check; the logger says it runs.
   tmrUpdate_->start();
   FirstRunCheck();
   ship_.SetIntChannel(chLoggerRunning, 1);
-  // 15.
+  // The edition decides the net pages and the log menu.
   if (edition_ == 1) {
     pgcNmea_->setTabVisible(pgcNmea_->indexOf(tabNetFiltering_), false);
     pgcNmea_->setTabVisible(pgcNmea_->indexOf(tabNetNmea_), false);
@@ -270,7 +266,6 @@ void TfrmTideMain::FormCreate() {
     if (mnuRecordLog_) mnuRecordLog_->setVisible(false);
     if (mnuStopLog_) mnuStopLog_->setVisible(false);
   }
-  // 16.
   if (QLabel* l = labels_["lblDataFolder"]) l->setText(QString::fromStdString("Data Folder: " + ConfigRecord.DataPath));
 
   if (options_.messages) {
@@ -291,24 +286,23 @@ void TfrmTideMain::FormDestroy() {
   if (sim_) sim_->Shutdown();
   if (tmrUpdate_) tmrUpdate_->stop();
   if (tmrCtd_) tmrCtd_->stop();
-  // 1.
+  // Changed settings are saved.
   try {
     if (core_ && core_->SettingsChanged()) SaveSettings();
   } catch (...) {
   }
-  // 3. The recording file gets the lines it still holds.
+  // The recording file gets the lines it still holds.
   try {
     if (core_) core_->Recorder().Close();
   } catch (...) {
   }
   if (core_) core_->TideLog().Close();
-  // 4.
+  // The logger no longer runs; no tide is published.
   if (tmrTide_) tmrTide_->stop();
   ship_.SetIntChannel(chLoggerRunning, 0);
   ship_.SetTide(0);
-  // 5.
   if (tide_) tide_->engine0.reset();
-  // 6.
+  // The ports close.
   try {
     if (ports_) {
       ports_->StopListening();
@@ -317,7 +311,7 @@ void TfrmTideMain::FormDestroy() {
     }
   } catch (...) {
   }
-  // 7. The ship-data link goes last, with the object itself.
+  // The ship-data link goes last, with the object itself.
   if (tray_) tray_->hide();
   sim_.reset();
   ports_.reset();

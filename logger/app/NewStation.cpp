@@ -178,7 +178,7 @@ NewStationFields TfrmNewStation::Fields() const {
 
 void TfrmNewStation::btnCreateClick() {
   const NewStationFields fields = Fields();
-  // 1. The name becomes the file's name.
+  // The name becomes the file's name.
   if (Trim(fields.newName).empty()) {
     QApplication::beep();
     Tell(PromptIcon::Warning, "Enter new station name");
@@ -221,7 +221,7 @@ void TfrmNewStation::btnCreateClick() {
     edit->setFocus();
     return;
   }
-  // 2. The engine's data folder.
+  // The engine's data folder.
   const std::string wanted = EngineDataFolder();
   const std::string folder = ForceDirectoriesCI(wanted);
   if (folder.empty()) {
@@ -229,7 +229,7 @@ void TfrmNewStation::btnCreateClick() {
          "Unable to create directory " + wanted + " Please create this folder manually and try again");
     return;
   }
-  // 3. Written whole under a temporary name and then renamed, so a failure
+  // Written whole under a temporary name and then renamed, so a failure
   // never leaves half a station file for the engine to read.
   const std::string path = ResolveCase(folder + "/" + fields.newName + ".xml");
   const std::string bytes = Utf8ToCp1252(StationOffsetText(fields));
@@ -239,7 +239,6 @@ void TfrmNewStation::btnCreateClick() {
     return;
   }
   written_ = path;
-  // 4.
   Tell(PromptIcon::Information,
        "Offset file " + path + " created. Please restart KVXWakrel or reboot PC then select new tide station.");
 }

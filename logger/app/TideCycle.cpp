@@ -604,7 +604,7 @@ bool TfrmTideMain::ComputeTide(bool useGivenTime, bool lookup) {
   // The station list belongs to the last lookup; live computations keep it.
   if (lookup) t.stations.reset();
 
-  // 2. Position.
+  // Position.
   double latitude = 0, longitude = 0;
   if (lookup) {
     latitude = NumberOrZero(t.lookupLat);
