@@ -772,7 +772,6 @@ TEST_F(BoatNetTest, TheBoatTakesItsSizeAgainWhenFollowingReturnsTheCamera) {
     window->chkFollow->setChecked(follow);
     window->Cameras->chkFollowClick();
   }
-  Pass();
   window->Supervision->tmrOneSecTimer();
   const float back = BoatPixels(*window);
   EXPECT_NEAR(back, fresh, 0.1 * fresh) << "fresh " << fresh << ", zoomed out " << far;
