@@ -83,7 +83,13 @@ void TCamerasArea::SaveAllCameraPresets() {
 }
 
 void TCamerasArea::RestoreCameraPreset(int camera, int slot) {
-  if (sg::Camera* c = CameraByNumber(camera)) ApplyCameraPreset(slot, *c);
+  sg::Camera* c = CameraByNumber(camera);
+  if (!c) return;
+  ApplyCameraPreset(slot, *c);
+  // The camera's distance changed as after any camera input: the boat, its
+  // heading arrow and the marks are sized for it again, or a boat enlarged
+  // for a far camera would fill the view from the preset's near one.
+  ctx_.State.FRescaleRequest = true;
 }
 
 sg::Camera* TCamerasArea::CameraByNumber(int number) const {

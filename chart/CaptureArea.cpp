@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QTimer>
+#include <chrono>
+#include <cmath>
 
 #include "chart/NamedTimer.h"
 #include "chart/WindowGrab.h"
@@ -52,6 +54,9 @@ int RecordIntervalMs(int fps) {
 TCaptureArea::TCaptureArea(TChartContext& ctx, TNeeds& needs) : ctx_(ctx), needs_(needs) {
   tmrRecord = NamedTimer(ctx_.Window, "tmrRecord", 100);
   QObject::connect(tmrRecord, &QTimer::timeout, &guard_, [this] { tmrRecordTimer(); });
+  RecordClock = [] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
   ChooseScreenshotFile = [this](const std::string& proposed) {
     return QFileDialog::getSaveFileName(ctx_.Window, QString(), QString::fromStdString(proposed),
                                         "JPEG Image File (*.jpg *.jpeg)")
@@ -112,6 +117,7 @@ void TCaptureArea::N5FPS1Click(int fps) {
     return;
   }
   FRecordFps = fps;
+  FFirstPictureAt = -1;
   tmrRecord->setInterval(RecordIntervalMs(fps));
   tmrRecord->start();
   if (CameraRecord1) CameraRecord1->setChecked(true);
@@ -143,10 +149,31 @@ void TCaptureArea::BuildCaptureMenus() {
   QObject::connect(CameraRecord1, &QAction::triggered, &guard_, [this](bool on) { CameraRecord1Click(on); });
 }
 
+int TCaptureArea::MovieFrameAt(double seconds, int fps) {
+  // A hair over, so that a picture taken on its frame's time is not put in
+  // the frame before by rounding.
+  return seconds <= 0 ? 0 : int(std::floor(seconds * fps + 1e-6));
+}
+
+bool TCaptureArea::FillMovieTo(int frames, QString* error) {
+  while (FMovie->Frames() > 0 && FMovie->Frames() < frames)
+    if (!FMovie->RepeatLastFrame(error)) return false;
+  return true;
+}
+
 void TCaptureArea::tmrRecordTimer() {
   if (!FRecording || !FMovie || !ctx_.Viewer) return;
+  // The ticks come late whenever a frame takes longer to draw than the
+  // rate's interval. The movie keeps real time: each picture goes into the
+  // frame of the time it was taken, the frames it was late for repeat the
+  // picture before it, and a picture whose frame is already written is left
+  // out.
+  const double now = RecordClock();
+  if (FFirstPictureAt < 0) FFirstPictureAt = now;
+  const int frame = MovieFrameAt(now - FFirstPictureAt, FMovie->Fps());
+  if (FMovie->Frames() > frame) return;
   QString error;
-  if (FMovie->AddFrame(ctx_.Viewer->grabFramebuffer(), 85, &error)) return;
+  if (FillMovieTo(frame, &error) && FMovie->AddFrame(ctx_.Viewer->grabFramebuffer(), 85, &error)) return;
   const bool limit = FMovie->LimitReached();
   StopRecording(false);
   if (limit)
@@ -161,6 +188,10 @@ void TCaptureArea::StopRecording(bool tellUser) {
   FRecording = false;
   if (CameraRecord1) CameraRecord1->setChecked(false);
   QString error;
+  // The last picture stays on until the recording stops.
+  if (was && FMovie && FMovie->IsOpen() && FFirstPictureAt >= 0)
+    FillMovieTo(MovieFrameAt(RecordClock() - FFirstPictureAt, FMovie->Fps()) + 1, &error);
+  FFirstPictureAt = -1;
   const bool closed = !FMovie || FMovie->Close(&error);
   if (!closed)
     ShowError("The movie could not be finished: " + error.toStdString());

@@ -37,6 +37,7 @@ class Plane;
 class HUDText;
 class BitmapFont;
 class Sprite;
+class SkyDome;
 }  // namespace sg
 namespace scene {
 class TGLTerrainRenderer;
@@ -109,6 +110,8 @@ struct TChartScene {
   sg::Disk* GLDisk2 = nullptr;
   sg::ArrowLine* GLHeadingVector = nullptr;
   sg::Plane* SeaPlane = nullptr;
+  // The sky around the camera; its bands' colours follow day and night.
+  sg::SkyDome* SkyDome1 = nullptr;
   sg::Camera* SkyCamera = nullptr;
   sg::Camera* FishingCamera = nullptr;
   sg::Camera* FromBoatCamera = nullptr;

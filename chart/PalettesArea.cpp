@@ -41,9 +41,11 @@
 #include "platform/CaseFs.h"
 #include "platform/Messages.h"
 #include "platform/gui/GuardedWait.h"
+#include "scene/GLKVXMenu.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scenegraph/Material.h"
 #include "scenegraph/Scene.h"
+#include "scenegraph/SkyDome.h"
 #include "scenegraph/Text.h"
 #include "scenegraph/Viewer.h"
 #include "store/BitmapHDS.h"
@@ -247,6 +249,8 @@ void TPalettesArea::BuildPaletteToolbar(QWidget* toolbar, QWidget* topBar) {
   shpDepth->setFrameShape(QFrame::Box);
   shpDepth->setStyleSheet("background: red;");
   shpDepth->setGeometry(DepthLegend->x() + 22, kLegendTop, 12, 6);
+  // Under the range boxes: at either end of the range it would hide their numbers.
+  shpDepth->stackUnder(minDepth);
   shpDepth->hide();
 
   const int below = kLegendTop + kLegendHeight + 22;
@@ -836,16 +840,38 @@ void TPalettesArea::ApplyNightColours(bool night) {
   WriteUserSetting("DayPalette", "i", int64_t(night ? 1 : 0));
   FDayPalette = night ? 1 : 0;
   if (ctx_.Scene) ctx_.Scene->ambientLight = night ? QVector4D(0, 0, 0, 1) : QVector4D(0.95f, 0.95f, 0.95f, 1);
+  FNightColours = night;
+  ApplySceneColours();
+  DepthLegend->update();
+}
+
+void TPalettesArea::ApplySceneColours() {
+  const bool night = FNightColours;
   auto grey = [](double v) { return QColor::fromRgbF(float(v), float(v), float(v)); };
   if (night)
     FSkyBands = {grey(0.5), grey(0.3), grey(0.3), grey(0.1), grey(0.1), QColor(Qt::black)};
   else
     FSkyBands = {QColor(Qt::white), QColor(Qt::white), QColor(Qt::white), QColor::fromRgbF(0.749f, 0.847f, 0.847f),
                  QColor::fromRgbF(0.749f, 0.847f, 0.847f), QColor::fromRgbF(0.196f, 0.6f, 0.8f)};
+  auto colour = [](const QColor& c) { return sg::Colour(float(c.redF()), float(c.greenF()), float(c.blueF()), 1); };
+  if (sg::SkyDome* sky = ctx_.Parts.SkyDome1)
+    for (size_t i = 0; i < sky->bands.size() && i < 3; ++i) {
+      sky->bands[i].startColour = colour(FSkyBands[2 * i]);
+      sky->bands[i].stopColour = colour(FSkyBands[2 * i + 1]);
+    }
   // The HUD texts: white at night, black by day.
   const QVector4D ink = night ? QVector4D(1, 1, 1, 1) : QVector4D(0, 0, 0, 1);
   if (sg::HUDText* depth = ctx_.Parts.txtDepth) depth->colour = QVector4D(ink.x(), ink.y(), ink.z(), depth->colour.w());
-  DepthLegend->update();
+  if (!ctx_.Scene) return;
+  // The labels and the information panel are other areas' objects: found by
+  // their names in the scene.
+  const sg::SceneObject& root = ctx_.Scene->root();
+  for (const char* name : {"BearingText", "hudNetDepth", "hudTarget"})
+    if (auto* label = dynamic_cast<sg::HUDText*>(root.findChild(name))) label->colour = ink;
+  if (auto* panel = dynamic_cast<scene::TGLKVXMenu*>(root.findChild("hudDisplayInfo"))) {
+    panel->BackColor = night ? sg::Colour(0.753f, 0.753f, 0.753f, 0.2f) : sg::Colour(1, 1, 1, 0.2f);
+    panel->InactiveColor = ink;
+  }
 }
 
 void TPalettesArea::ApplyInterfaceColours(bool light) {

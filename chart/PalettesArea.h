@@ -126,6 +126,9 @@ class TPalettesArea {
   void ApplyShadingLevel(int index);
   void RefreshRelief();
   void ApplyNightColours(bool night);
+  // The scene's part of the day or night colours (sky, HUD labels, the
+  // information panel) again, for objects made since the last switch.
+  void ApplySceneColours();
   void ApplyInterfaceColours(bool light);
   void SetContrastLevel(bool night);
   void ApplyContourStyle(bool markDirty);
@@ -195,6 +198,8 @@ class TPalettesArea {
   double FTileContourInterval = -1;
   // The sky's three bands (start and stop colours), day or night.
   std::array<QColor, 6> FSkyBands{};
+  // The colours of the scene last applied: night or day.
+  bool FNightColours = false;
   // A class colour lookup of the seabed class editor, while one exists.
   std::function<int32_t(int32_t)> FClassColour;
   // The seabed class editor, made hidden with the window (no owner).

@@ -41,6 +41,7 @@
 #include "scenegraph/Cadencer.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Material.h"
+#include "scenegraph/SkyDome.h"
 #include "scenegraph/TexCombine.h"
 #include "scenegraph/Scene.h"
 #include "scenegraph/Shapes.h"
@@ -251,6 +252,11 @@ void TView3Dfrm::BuildScene() {
                         "VRXCursor", "QZMCursor", "MVCursor"})
     GLMaterialLibrary1->add(m);
   SceneObject& root = Scene->root();
+
+  // The sky first, behind everything: haze at the horizon, then two bands up
+  // to the zenith (their colours are the day or night scheme's).
+  SkyDome1 = root.addNew<SkyDome>("SkyDome1");
+  SkyDome1->bands = {{0, 10}, {10, 35}, {35, 90}};
 
   TerrainRenderer1 = root.addNew<scene::TGLTerrainRenderer>("TerrainRenderer1");
   // Raster x runs to scene -X, raster y to +Z, heights up.
@@ -519,6 +525,8 @@ void TView3Dfrm::FormCreate() {
     FRescaleRequest = false;
     Palettes->FDayPalette = int(ReadUserInt("DayPalette", 0, true));
     Palettes->ApplyDayPalette(Palettes->FDayPalette);
+    // The labels the data's initialisation made after the profile's scheme.
+    Palettes->ApplySceneColours();
     SetApplicationHintDisplayTime(10000);
     Startup->NoteRendererInCrashLog();
     if (Startup->DataInitialised) ViewModes->InitialiseViews();

@@ -130,6 +130,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   sg::Disk *&GLDisk1 = Ctx.Parts.GLDisk1, *&GLDisk2 = Ctx.Parts.GLDisk2;
   sg::ArrowLine*& GLHeadingVector = Ctx.Parts.GLHeadingVector;
   sg::Plane*& SeaPlane = Ctx.Parts.SeaPlane;
+  sg::SkyDome*& SkyDome1 = Ctx.Parts.SkyDome1;
   sg::Camera *&SkyCamera = Ctx.Parts.SkyCamera, *&FishingCamera = Ctx.Parts.FishingCamera;
   sg::Camera *&FromBoatCamera = Ctx.Parts.FromBoatCamera, *&UnderBoatCamera = Ctx.Parts.UnderBoatCamera;
   sg::Camera *&AtBottomCamera = Ctx.Parts.AtBottomCamera, *&BehindCamera = Ctx.Parts.BehindCamera;

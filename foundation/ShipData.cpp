@@ -491,6 +491,14 @@ bool TShipData::SetTide(double Height) {
   });
 }
 
+bool TShipData::SetLastUpdate() {
+  const TDateTime now = Now();
+  return WithShip([&](TShipRecord& r) {
+    r.LastUpdateTime = now;
+    return true;
+  });
+}
+
 bool TShipData::SetPosition(double Latitude, double Longitude) {
   return WithShip([&](TShipRecord& r) {
     r.Latitude = Latitude;

@@ -419,6 +419,9 @@ class TShipData {
   bool SetChannelText(int32_t Channel, const std::string& Text);
   // Tide height, and now as the local time of its computation.
   bool SetTide(double Height);
+  // Now, as the local time the logging service last wrote cells to the
+  // database (what "Last DB Update" shows).
+  bool SetLastUpdate();
   bool SetPosition(double Latitude, double Longitude);
   bool SetNetPosition(double Latitude, double Longitude);
   bool SetNetOpening(char TrawlType, float Opening);

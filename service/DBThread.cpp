@@ -379,6 +379,7 @@ void TDBThread::FlushCellCache(TCellCache& cache, bool all) {
   if (ship_) {
     ship_->SetChannelValue(kChannelServiceCounters, updateCount_);
     ship_->SetChannelValue(kChannelCleanCounter, cleanCount_);
+    if (!written.empty()) ship_->SetLastUpdate();
   }
 }
 

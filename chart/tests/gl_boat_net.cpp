@@ -1,6 +1,7 @@
 // The boat model, the trawl net and the window's pictures and movies, on a
 // real window under a real X display.
 #include <QDir>
+#include <QLineF>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QVector2D>
@@ -14,6 +15,7 @@
 #include "platform/Messages.h"
 #include "platform/gui/Jpeg.h"
 #include "platform/testsupport/ForkedChild.h"
+#include "scenegraph/Camera.h"
 #include "scenegraph/FreeForm.h"
 #include "scenegraph/Material.h"
 #include "scenegraph/Shapes.h"
@@ -278,6 +280,9 @@ TEST_F(BoatNetTest, MoviesOfTheViewAtEachRateAndOneCutShortByClosing) {
     if (!check.waitForFinished(10000) || check.exitCode() != 0) GTEST_SKIP() << "ffprobe missing";
   }
   Show();
+  // The record timer's ticks on time: one picture for each frame.
+  double clock = 0;
+  window->Capture->RecordClock = [&clock] { return clock; };
   const QSize size = window->GLSceneViewer1->size() * window->GLSceneViewer1->devicePixelRatio();
   for (int fps : {5, 10, 15, 20, 30}) {
     SCOPED_TRACE(fps);
@@ -286,6 +291,7 @@ TEST_F(BoatNetTest, MoviesOfTheViewAtEachRateAndOneCutShortByClosing) {
     EXPECT_EQ(window->Capture->tmrRecord->isActive(), true);
     for (int i = 0; i < 4; ++i) {
       Pass();
+      if (i > 0) clock += 1.0 / fps;
       window->Capture->tmrRecordTimer();
     }
     QKeyEvent e(QEvent::KeyPress, Qt::Key_E, Qt::NoModifier, "e");
@@ -302,7 +308,10 @@ TEST_F(BoatNetTest, MoviesOfTheViewAtEachRateAndOneCutShortByClosing) {
   }
   // Closed while recording: still a whole movie.
   window->Capture->N5FPS1Click(10);
-  for (int i = 0; i < 3; ++i) window->Capture->tmrRecordTimer();
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) clock += 0.1;
+    window->Capture->tmrRecordTimer();
+  }
   window->close();
   EXPECT_FALSE(window->Capture->FRecording);
   EXPECT_EQ(ProbeMovie(window->Capture->MoviePath()).frames, 3);
@@ -724,6 +733,48 @@ TEST_F(BoatNetTest, TheFollowCameraFramesBoatAndNetAndOnlyBacksAway) {
   window->GLSceneViewer1->camera = window->SkyCamera;
   window->BoatNet->PlaceFollowCamera(boat, {0, -6, -20}, window->FishingCamera, target);
   EXPECT_EQ(target, window->SkyCube->position());
+}
+
+// The boat's size on screen in pixels: the radius of the sphere around its
+// model seen from the current camera.
+float BoatPixels(TView3Dfrm& w) {
+  sg::FreeForm* boat = w.BoatNet->BoatForm;
+  sg::Camera* cam = w.GLSceneViewer1->camera;
+  const QVector3D s = boat->scale();
+  const float local = std::max({std::fabs(s.x()), std::fabs(s.y()), std::fabs(s.z()), 1e-6f});
+  const float radius = boat->boundingRadius() / local * sg::largestScale(boat->absoluteMatrix());
+  const QVector3D centre = boat->absolutePosition();
+  const QVector3D right = QVector3D::crossProduct(cam->viewDirection(), QVector3D(0, 1, 0)).normalized();
+  const QSize view = w.GLSceneViewer1->viewportSize();
+  QPointF a, b;
+  if (!cam->pointToPixel(centre, view, a) || !cam->pointToPixel(centre + right * radius, view, b)) return -1;
+  return float(QLineF(a, b).length());
+}
+
+// Zoomed far out, the boat is drawn larger so that it stays in sight; going
+// back to the boat ("Follow Boat" off and on) brings the sky camera back to
+// its preset distance and the boat back to its usual size on screen.
+TEST_F(BoatNetTest, TheBoatTakesItsSizeAgainWhenFollowingReturnsTheCamera) {
+  Show();
+  ASSERT_NE(window->BoatNet->BoatForm, nullptr);
+  ASSERT_TRUE(window->chkFollow->isChecked());
+  window->Cameras->FNavigationPauseMs = 0;
+  window->Supervision->tmrOneSecTimer();
+  const float fresh = BoatPixels(*window);
+  ASSERT_GT(fresh, 1);
+  // Page Down held for a while: the camera eight times as far, the boat
+  // rescaled for it at the next second.
+  window->SkyCamera->adjustDistanceToTarget(8);
+  window->FRescaleRequest = true;
+  window->Supervision->tmrOneSecTimer();
+  const float far = BoatPixels(*window);
+  for (bool follow : {false, true}) {
+    window->chkFollow->setChecked(follow);
+    window->Cameras->chkFollowClick();
+  }
+  window->Supervision->tmrOneSecTimer();
+  const float back = BoatPixels(*window);
+  EXPECT_NEAR(back, fresh, 0.1 * fresh) << "fresh " << fresh << ", zoomed out " << far;
 }
 
 TEST_F(BoatNetTest, CaptureItemsOnTheMenus) {

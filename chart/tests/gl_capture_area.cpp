@@ -153,11 +153,17 @@ TEST_F(CaptureArea, ScreenShotItemAsksForTheFile) {
 // view stops it; the finished movie indexes every frame and the user is told
 // where it went.
 TEST_F(CaptureArea, RecordingRunsUntilEAndTheMovieHoldsItsFrames) {
+  // The record timer's ticks on time: one picture for each frame.
+  double clock = 0;
+  area->RecordClock = [&clock] { return clock; };
   area->N5FPS1Click(20);
   ASSERT_TRUE(area->FRecording);
   EXPECT_TRUE(area->tmrRecord->isActive());
   EXPECT_EQ(area->tmrRecord->interval(), 50);
-  for (int i = 0; i < 3; ++i) area->tmrRecordTimer();
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) clock += 0.05;
+    area->tmrRecordTimer();
+  }
   prompts.messages.clear();
   QKeyEvent press(QEvent::KeyPress, Qt::Key_E, Qt::NoModifier, "e");
   QCoreApplication::sendEvent(viewer, &press);

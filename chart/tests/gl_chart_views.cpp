@@ -5,6 +5,10 @@
 // frame-rate test; and the map's layer images.
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <QtEndian>
 #include <QPointer>
 #include <QSlider>
 #include <QToolButton>
@@ -18,6 +22,7 @@
 #include "scenegraph/Camera.h"
 #include "scenegraph/Material.h"
 #include "scenegraph/Shapes.h"
+#include "scenegraph/SkyDome.h"
 #include "scenegraph/Text.h"
 
 namespace {
@@ -361,6 +366,159 @@ TEST_F(ChartViewsTest, PictureInPictureOnSwapAndOff) {
   Frames(10);
   EXPECT_FALSE(window->ViewModes->hudPinP->visible);
   EXPECT_EQ(window->ViewModes->FPinPRefreshes, refreshes);
+}
+
+// The largest difference of a pixel from a colour, over the three channels (0..255).
+int Off(QRgb px, const sg::Colour& c) {
+  return std::max({std::abs(qRed(px) - int(std::lround(c.x() * 255))),
+                   std::abs(qGreen(px) - int(std::lround(c.y() * 255))),
+                   std::abs(qBlue(px) - int(std::lround(c.z() * 255)))});
+}
+
+// The sky where an oblique view and the inset look above the horizon, by day
+// and by night: the dome's bands at the elevation of each pixel, not the
+// view's flat background (nor black in the inset).
+TEST_F(ChartViewsTest, TheSkyShowsAboveTheHorizonByDayAndByNight) {
+  // A boat model places the inset's aft camera on deck (the stand-in hull
+  // would hold it inside).
+  std::filesystem::copy(std::string(HX_SOURCE_DIR) + "/data/boats", install + "/boats",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy(std::string(HX_SOURCE_DIR) + "/data/models", install + "/models",
+                        std::filesystem::copy_options::recursive);
+  WriteUserSetting("PinPDisplay", "b", true);
+  Survey(10);
+  window->ViewModes->tmrPinPTimer();
+  ASSERT_NE(window->SkyDome1, nullptr);
+  const sg::SkyDome& sky = *window->SkyDome1;
+  // Low behind the boat, looking north over the survey to the horizon.
+  window->SkyCamera->setPosition(0, 8, -60);
+  const QVector4D grey = window->GLSceneViewer1->background;
+  auto elevation = [](const sg::Camera& cam, const QSize& size, QPoint px) {
+    const sg::Ray ray = cam.pixelToRay(QPointF(px) + QPointF(0.5, 0.5), size);
+    return float(std::asin(std::clamp(ray.direction.y(), -1.0f, 1.0f)) * 180 / 3.14159265);
+  };
+  for (bool night : {false, true}) {
+    SCOPED_TRACE(night ? "night" : "day");
+    if (night)
+      window->Palettes->btnMoonClick();
+    else
+      window->Palettes->btnSunClick();
+    Frames(12);
+    EXPECT_LE(Off(qRgb(128, 128, 128), sky.bands[0].startColour), night ? 1 : 128);
+    const QImage view = window->GLSceneViewer1->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const char* dir = std::getenv("HX_TEST_SHOTS");
+    view.save(QString::fromStdString(std::string(dir ? dir : data.c_str()) +
+                                     (night ? "/views_sky_night.png" : "/views_sky_day.png")));
+    const QSize size = window->GLSceneViewer1->viewportSize();
+    for (int y : {3, size.height() / 10, size.height() / 5}) {
+      const QPoint px(size.width() / 2, y);
+      const float e = elevation(*window->SkyCamera, size, px);
+      SCOPED_TRACE(::testing::Message() << "row " << y << ", " << e << " degrees up");
+      ASSERT_GT(e, 1);
+      EXPECT_LE(Off(view.pixel(px), sky.colourAt(e)), 10);
+      if (Off(qRgb(0, 0, 0), sky.colourAt(e) - grey) > 30) EXPECT_GT(Off(view.pixel(px), grey), 10);
+    }
+    // The inset (the aft view) has the same sky over its horizon.
+    ASSERT_GT(window->ViewModes->FPinPRefreshes, 0) << window->ViewModes->FPinPError;
+    const QImage inset = window->GLMaterialLibrary1->find("view2")->texture().image().convertToFormat(
+        QImage::Format_RGB32);
+    ASSERT_FALSE(inset.isNull());
+    inset.save(QString::fromStdString(std::string(dir ? dir : data.c_str()) +
+                                      (night ? "/views_sky_inset_night.png" : "/views_sky_inset_day.png")));
+    const QPoint top(inset.width() / 2, 2);
+    const float e = elevation(*window->ViewModes->FPinPCamera, inset.size(), top);
+    ASSERT_GT(e, 1) << "the inset does not look above the horizon";
+    EXPECT_LE(Off(inset.pixel(top), sky.colourAt(e)), 10) << e << " degrees up in the inset";
+  }
+}
+
+// What a movie file says: its rate (frames a second, from the stream
+// header), the frames in its index's order (JPEG pictures) and the count
+// the headers give.
+struct Movie {
+  double rate = 0;
+  uint32_t headerFrames = 0;
+  std::vector<QByteArray> frames;
+};
+Movie ReadMovie(const std::string& path) {
+  Movie m;
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return m;
+  const QByteArray a = f.readAll();
+  auto u32 = [&a](qsizetype at) { return at + 4 <= a.size() ? qFromLittleEndian<quint32>(a.constData() + at) : 0u; };
+  if (const qsizetype strh = a.indexOf("strh"); strh >= 0) {
+    const quint32 scale = u32(strh + 8 + 20), rate = u32(strh + 8 + 24);
+    m.rate = scale ? double(rate) / scale : 0;
+    m.headerFrames = u32(strh + 8 + 32);
+  }
+  const qsizetype movi = a.indexOf("movi");
+  if (movi < 0) return m;
+  for (qsizetype at = movi + 4; at + 8 <= a.size();) {
+    const QByteArray id = a.mid(at, 4);
+    const quint32 size = u32(at + 4);
+    if (id != "00dc") break;
+    m.frames.push_back(a.mid(at + 8, size));
+    at += 8 + size + (size & 1);
+  }
+  return m;
+}
+
+// A movie plays in the time it was recorded for, whether the record timer
+// keeps up with the rate or not: a picture late by several frames fills
+// them, pictures that come faster than the rate are left out. The inset
+// shows in the movie as it does on screen.
+TEST_F(ChartViewsTest, AMovieKeepsRealTimeAndShowsTheInset) {
+  WriteUserSetting("PinPDisplay", "b", true);
+  Survey(10);
+  window->ViewModes->tmrPinPTimer();
+  Frames(12);
+  ASSERT_GT(window->ViewModes->FPinPRefreshes, 0) << window->ViewModes->FPinPError;
+  window->Capture->N5FPS1Click(10);
+  ASSERT_TRUE(window->Capture->FRecording);
+  window->Capture->tmrRecord->stop();  // the ticks come from here
+  QElapsedTimer clock;
+  clock.start();
+  int ticks = 0;
+  // Behind: a picture every quarter of a second for a second and a half.
+  while (clock.elapsed() < 1500) {
+    window->Capture->tmrRecordTimer();
+    ++ticks;
+    const qint64 next = ticks * 250;
+    while (clock.elapsed() < next) {
+      QCoreApplication::processEvents();
+      QThread::msleep(5);
+    }
+  }
+  // Ahead: ten pictures at once, then behind again for half a second.
+  for (int i = 0; i < 10; ++i, ++ticks) window->Capture->tmrRecordTimer();
+  while (clock.elapsed() < 2000) QThread::msleep(5);
+  window->Capture->tmrRecordTimer();
+  ++ticks;
+  const double seconds = clock.elapsed() / 1000.0;
+  window->Capture->StopRecording(false);
+  const double all = clock.elapsed() / 1000.0;
+
+  const Movie movie = ReadMovie(window->Capture->MoviePath());
+  ASSERT_DOUBLE_EQ(movie.rate, 10);
+  ASSERT_FALSE(movie.frames.empty());
+  EXPECT_EQ(movie.headerFrames, movie.frames.size());
+  const double plays = movie.frames.size() / movie.rate;
+  EXPECT_GE(plays, seconds - 0.1) << movie.frames.size() << " frames from " << ticks << " ticks";
+  EXPECT_LE(plays, all + 0.1 + 0.1) << movie.frames.size() << " frames from " << ticks << " ticks";
+
+  // The last picture's inset: the camera's view, as in the window.
+  const QImage last = QImage::fromData(movie.frames.back(), "JPG");
+  ASSERT_FALSE(last.isNull());
+  const int half = HalvorixRecord.PinPSize / 2;
+  const QRect inset(int(window->ViewModes->hudPinP->x) - half + 8, int(window->ViewModes->hudPinP->y) - half + 8,
+                    2 * half - 16, 2 * half - 16);
+  const char* dir = std::getenv("HX_TEST_SHOTS");
+  last.save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/views_movie_frame.png"));
+  int dark = 0, n = 0;
+  for (int y = inset.top(); y <= inset.bottom(); y += 4)
+    for (int x = inset.left(); x <= inset.right(); x += 4, ++n) dark += qGray(last.pixel(x, y)) < 24;
+  EXPECT_LT(dark, n / 4) << "the inset is black in the movie";
+  EXPECT_GT(Varied(last, inset), 100) << "the inset is blank in the movie";
 }
 
 TEST(ChartViewRules, InsetSquareAndCompassAndAverageFrameRate) {

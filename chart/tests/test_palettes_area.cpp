@@ -20,8 +20,12 @@
 #include "foundation/Records.h"
 #include "foundation/Settings.h"
 #include "platform/testsupport/TempPrefix.h"
+#include "scene/GLKVXMenu.h"
 #include "scene/GLTerrainRenderer.h"
+#include "scenegraph/Scene.h"
 #include "scenegraph/SceneObject.h"
+#include "scenegraph/SkyDome.h"
+#include "scenegraph/Text.h"
 #include "store/BitmapHDS.h"
 #include "store/DepthPalette.h"
 
@@ -160,6 +164,57 @@ TEST_F(PalettesArea, NightThenDaySwitchesSchemeAndContrastAndRefreshesTheTerrain
   // The boat was put back on the terrain after each apply.
   EXPECT_FLOAT_EQ(boat->position().y(), needs.Ground);
   EXPECT_GE(needs.BoatPlacements, 2);
+}
+
+// Night and day reach the scene: the information panel's text is white on
+// its grey back at night and black by day, the labels with it, and the sky's
+// three bands take the scheme's colours (horizon light, zenith dark at night).
+TEST_F(PalettesArea, NightAndDayColourThePanelTheLabelsAndTheSky) {
+  sg::Scene world;
+  auto* panel = world.root().addNew<scene::TGLKVXMenu>("hudDisplayInfo");
+  auto* sky = world.root().addNew<sg::SkyDome>("SkyDome1");
+  sky->bands = {{0, 10}, {10, 35}, {35, 90}};
+  auto* netDepth = world.root().addNew<sg::HUDText>("hudNetDepth");
+  ctx.Scene = &world;
+  ctx.Parts.SkyDome1 = sky;
+  Range("0", "100");
+  const sg::Colour white(1, 1, 1, 1), black(0, 0, 0, 1);
+  auto near = [](const sg::Colour& a, const sg::Colour& b) { return (a - b).length() < 1e-3f; };
+  struct Case {
+    bool night;
+    sg::Colour text, back, horizon, zenith;
+  } cases[] = {
+      {true, white, sg::Colour(0.753f, 0.753f, 0.753f, 0.2f), sg::Colour(0.5f, 0.5f, 0.5f, 1), black},
+      {false, black, sg::Colour(1, 1, 1, 0.2f), white, sg::Colour(0.196f, 0.6f, 0.8f, 1)},
+      {true, white, sg::Colour(0.753f, 0.753f, 0.753f, 0.2f), sg::Colour(0.5f, 0.5f, 0.5f, 1), black},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.night ? "night" : "day");
+    if (c.night)
+      area->btnMoonClick();
+    else
+      area->btnSunClick();
+    EXPECT_TRUE(near(panel->InactiveColor, c.text));
+    EXPECT_TRUE(near(panel->BackColor, c.back));
+    EXPECT_TRUE(near(netDepth->colour, c.text));
+    EXPECT_TRUE(near(sky->bands[0].startColour, c.horizon));
+    EXPECT_TRUE(near(sky->bands[2].stopColour, c.zenith));
+    EXPECT_TRUE(near(sky->colourAt(22.5f), c.night ? sg::Colour(0.2f, 0.2f, 0.2f, 1)
+                                                   : sg::Colour(0.8745f, 0.9235f, 0.9235f, 1)));
+  }
+  ctx.Scene = nullptr;
+  ctx.Parts.SkyDome1 = nullptr;
+}
+
+// The sounder's depth marker passes under the range boxes: at either end of
+// the range it would otherwise hide their numbers.
+TEST_F(PalettesArea, TheDepthMarkerPassesUnderTheRangeBoxes) {
+  QWidget* column = area->shpDepth->parentWidget();
+  ASSERT_EQ(area->minDepth->parentWidget(), column);
+  ASSERT_EQ(area->maxDepth->parentWidget(), column);
+  const QObjectList& stack = column->children();  // bottom to top
+  EXPECT_LT(stack.indexOf(area->shpDepth), stack.indexOf(area->minDepth));
+  EXPECT_LT(stack.indexOf(area->shpDepth), stack.indexOf(area->maxDepth));
 }
 
 TEST_F(PalettesArea, InvalidRangeIsRefusedAndLeavesPaletteAndTerrainAlone) {

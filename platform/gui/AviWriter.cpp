@@ -57,6 +57,7 @@ bool TAviWriter::Open(const QString& path, int width, int height, int fps, QStri
   maxFrameBytes_ = 0;
   limitReached_ = false;
   index_.clear();
+  lastJpeg_.clear();
   file_.setFileName(path);
   if (!file_.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
     setError(error, file_.errorString());
@@ -172,7 +173,17 @@ bool TAviWriter::AddJpegFrame(const QByteArray& jpeg, QString* error) {
   }
   index_.push_back({uint32_t(pos - kMoviFourccPos), uint32_t(jpeg.size())});
   maxFrameBytes_ = std::max(maxFrameBytes_, uint32_t(jpeg.size()));
+  lastJpeg_ = jpeg;
   return true;
+}
+
+bool TAviWriter::RepeatLastFrame(QString* error) {
+  if (lastJpeg_.isEmpty()) {
+    setError(error, QStringLiteral("no frame to repeat"));
+    return false;
+  }
+  const QByteArray jpeg = lastJpeg_;
+  return AddJpegFrame(jpeg, error);
 }
 
 bool TAviWriter::AddFrame(const QImage& image, int quality, QString* error) {
@@ -227,6 +238,7 @@ bool TAviWriter::Close(QString* error) {
   ok = file_.flush() && ok;
   file_.close();
   index_.clear();
+  lastJpeg_.clear();
   return ok;
 }
 

@@ -33,6 +33,10 @@ class TAviWriter {
   bool AddJpegFrame(const QByteArray& jpeg, QString* error = nullptr);
   // One picture: scaled to the movie's size when it differs, then encoded.
   bool AddFrame(const QImage& image, int quality = 85, QString* error = nullptr);
+  // The last frame written once more: a picture shown for longer than one
+  // frame's time at the movie's rate. False as AddJpegFrame, or with no
+  // frame written yet.
+  bool RepeatLastFrame(QString* error = nullptr);
   // Writes the index and the final counts; the file is then complete.
   bool Close(QString* error = nullptr);
 
@@ -62,6 +66,7 @@ class TAviWriter {
   bool limitReached_ = false;
   qint64 sizeLimit_ = kSizeLimit;
   std::vector<IndexEntry> index_;
+  QByteArray lastJpeg_;
 };
 
 }  // namespace hx

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "cellkey/Tessdex.h"
+#include "foundation/DateTime.h"
 #include "foundation/Mercator.h"
 #include "foundation/Records.h"
 #include "foundation/ShipData.h"
@@ -193,7 +194,15 @@ TEST_F(VardeLog3DTest, InshoreFixesWithTideBecomeAveragedCells) {
   Write({1, 5, latA, lonA, 50.0, 0, 1});               // logging disabled: rejected
   Write({1, 5, latB, lonA, 40.0});                     // same minute and second: not new
   Write({1, 6, latB, lonA, 20.0, 0, 0, 50, 60, 4});    // 200 - 12 = 188 dm, a new cell; bad RH record
+  const TDateTime beforeStop = Now();
   Stop();
+  // System Information's "Last DB Update": the writes are stamped with the
+  // time the count went up.
+  TDataRec after;
+  ASSERT_TRUE(ship.ReadDataRec(after));
+  EXPECT_GT(after.ServiceCounters, 0);
+  EXPECT_GT(after.LastUpdate, 0);
+  EXPECT_NEAR(after.LastUpdate, beforeStop, 2.0 / 24 / 60);
 
   const ExpectedCell a = CellOf(latA, lonA, 15), b = CellOf(latB, lonA, 15);
   auto cells = Cells();

@@ -105,6 +105,28 @@ TEST_F(AviWriterTest, FramesOfAnotherSizeAreScaledToTheMovieSize) {
   EXPECT_EQ(decodeErrors(path), QString());
 }
 
+// A picture shown for three frames' time is written three times; nothing to
+// repeat before the first frame, nor after the movie is closed.
+TEST_F(AviWriterTest, ALastFrameRepeatedCountsAsFramesOfItsOwn) {
+  const QString path = dir.filePath("repeated.avi");
+  TAviWriter avi;
+  QString error;
+  ASSERT_TRUE(avi.Open(path, 160, 120, 10));
+  EXPECT_FALSE(avi.RepeatLastFrame(&error));
+  EXPECT_FALSE(error.isEmpty());
+  ASSERT_TRUE(avi.AddFrame(frame(160, 120, 0)));
+  ASSERT_TRUE(avi.RepeatLastFrame());
+  ASSERT_TRUE(avi.RepeatLastFrame());
+  ASSERT_TRUE(avi.AddFrame(frame(160, 120, 1)));
+  EXPECT_EQ(avi.Frames(), 4);
+  ASSERT_TRUE(avi.Close());
+  EXPECT_FALSE(avi.RepeatLastFrame());
+  const Probe p = probe(path);
+  EXPECT_EQ(p.frames, 4);
+  EXPECT_EQ(p.rate, "10/1");
+  EXPECT_EQ(decodeErrors(path), QString());
+}
+
 TEST_F(AviWriterTest, DestroyedWhileRecordingLeavesAPlayableFile) {
   const QString path = dir.filePath("dropped.avi");
   {
