@@ -282,20 +282,36 @@ void TKVTBitmapHDS::DrawRelief(QImage& img, double s, int x0, int x1, int y0, in
   // as a dot. At the raster's edge the difference is one-sided.
   // The raster is stored by columns: the loop runs down them, reading
   // five whole columns, and writes the picture's pixels across its rows.
-  const int16_t* base = Heights.Data();
-  auto column = [&](int j) { return base + size_t(j) * size_t(n_); };
+  // The heights are those before rounding where a build made them, each
+  // within half a unit of its raster height (see ReliefHeight).
+  const int cx0 = std::max(x0 - 2, 0), cx1 = std::min(x1 + 2, n_ - 1);
+  const int ry0 = std::max(y0 - 2, 0), ry1 = std::min(y1 + 2, n_ - 1);
+  static thread_local std::vector<float> relief;
+  if (relief.size() < size_t(cx1 - cx0 + 1) * size_t(n_)) relief.resize(size_t(cx1 - cx0 + 1) * size_t(n_));
+  const bool unrounded = UnroundedHeights.Size() == n_;
+  for (int j = cx0; j <= cx1; ++j) {
+    const int16_t* h = Heights.Data() + size_t(j) * size_t(n_);
+    float* out = relief.data() + size_t(j - cx0) * size_t(n_);
+    if (unrounded) {
+      const float* u = UnroundedHeights.Data() + size_t(j) * size_t(n_);
+      for (int i = ry0; i <= ry1; ++i) out[i] = ReliefHeight(h[i], u[i]);
+    } else {
+      for (int i = ry0; i <= ry1; ++i) out[i] = float(h[i]);
+    }
+  }
+  auto column = [&](int j) -> const float* { return relief.data() + size_t(j - cx0) * size_t(n_); };
   uchar* bits = img.bits();
   const qsizetype stride = img.bytesPerLine();
   for (int j = x0; j <= x1; ++j) {
     const int c0 = std::max(j - 1, 0), c1 = std::min(j + 1, n_ - 1);
     const int j0 = std::max(j - 2, 0), j1 = std::min(j + 2, n_ - 1);
-    const int16_t *west = column(j0), *east = column(j1), *left = column(c0), *mid = column(j), *right = column(c1);
+    const float *west = column(j0), *east = column(j1), *left = column(c0), *mid = column(j), *right = column(c1);
     const double xs = j1 > j0 ? s / (4.0 * (j1 - j0)) : 0.0;
     for (int i = y0; i <= y1; ++i) {
       const int r0 = std::max(i - 1, 0), r1 = std::min(i + 1, n_ - 1);
       const int i0 = std::max(i - 2, 0), i1 = std::min(i + 2, n_ - 1);
-      const double ew = (east[r0] + 2 * east[i] + east[r1]) - (west[r0] + 2 * west[i] + west[r1]);
-      const double sn = (left[i0] + 2 * mid[i0] + right[i0]) - (left[i1] + 2 * mid[i1] + right[i1]);
+      const double ew = (double(east[r0]) + 2.0 * east[i] + east[r1]) - (double(west[r0]) + 2.0 * west[i] + west[r1]);
+      const double sn = (double(left[i0]) + 2.0 * mid[i0] + right[i0]) - (double(left[i1]) + 2.0 * mid[i1] + right[i1]);
       double dx = ew * xs;
       double dy = i1 > i0 ? sn * s / (4.0 * (i1 - i0)) : 0.0;
       // The tilt eases towards atan(kSteepestRelief) and never passes it:

@@ -450,6 +450,7 @@ void TKVTBitmapHDS::BuildRaster(const TCellRect& rect, int startSize, double wes
   try {
     TWriteGuard g(Lock);
     LoaderState = 1;
+    if (UnroundedHeights.Size() != n_) UnroundedHeights.Allocate(n_);
     int16_t maxH = -10000, minH = 10000;
     RHClasses.Fill(0);
     auto node = [](const TGrid* grid, int i, int j) {
@@ -465,6 +466,7 @@ void TKVTBitmapHDS::BuildRaster(const TCellRect& rect, int startSize, double wes
                             4.0;
         const int16_t h = Clamp16(mean);
         Heights(x - 1, y - 1) = h;
+        UnroundedHeights(x - 1, y - 1) = std::isfinite(mean) ? float(mean) : float(h);
         maxH = std::max(maxH, h);
         minH = std::min(minH, h);
       }
@@ -474,7 +476,7 @@ void TKVTBitmapHDS::BuildRaster(const TCellRect& rect, int startSize, double wes
       const int16_t surface = Clamp16(double(LakeRecord.LakeAltitude) * DepthFactor());
       for (int x = 0; x < n_; ++x)
         for (int y = 0; y < n_; ++y)
-          if (Heights(x, y) == 0) Heights(x, y) = surface;
+          if (Heights(x, y) == 0) UnroundedHeights(x, y) = Heights(x, y) = surface;
     }
     TopHeight = std::max<int32_t>(0, MaxHeight);
     MakeNormal();
