@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <numbers>
 
 #include "cellkey/Tessdex.h"
@@ -302,32 +306,76 @@ void TKVTBitmapHDS::DrawRelief(QImage& img, double s, int x0, int x1, int y0, in
   auto column = [&](int j) -> const float* { return relief.data() + size_t(j - cx0) * size_t(n_); };
   uchar* bits = img.bits();
   const qsizetype stride = img.bytesPerLine();
-  for (int j = x0; j <= x1; ++j) {
-    const int c0 = std::max(j - 1, 0), c1 = std::min(j + 1, n_ - 1);
-    const int j0 = std::max(j - 2, 0), j1 = std::min(j + 2, n_ - 1);
-    const float *west = column(j0), *east = column(j1), *left = column(c0), *mid = column(j), *right = column(c1);
-    const double xs = j1 > j0 ? s / (4.0 * (j1 - j0)) : 0.0;
-    for (int i = y0; i <= y1; ++i) {
-      const int r0 = std::max(i - 1, 0), r1 = std::min(i + 1, n_ - 1);
-      const int i0 = std::max(i - 2, 0), i1 = std::min(i + 2, n_ - 1);
-      const double ew = (double(east[r0]) + 2.0 * east[i] + east[r1]) - (double(west[r0]) + 2.0 * west[i] + west[r1]);
-      const double sn = (double(left[i0]) + 2.0 * mid[i0] + right[i0]) - (double(left[i1]) + 2.0 * mid[i1] + right[i1]);
-      double dx = ew * xs;
-      double dy = i1 > i0 ? sn * s / (4.0 * (i1 - i0)) : 0.0;
-      // The tilt eases towards atan(kSteepestRelief) and never passes it:
-      // the light (38.7 degrees up) still reaches a slope turned from it, so
-      // no slope goes black at night, at any strength.
-      const double g = (dx * dx + dy * dy) / (kSteepestRelief * kSteepestRelief);
-      if (g > 0) {
-        const double f = 1.0 / std::sqrt(1.0 + g);
-        dx *= f;
-        dy *= f;
+  // The tilt eases towards atan(kSteepestRelief) and never passes it: the
+  // light (38.7 degrees up) still reaches a slope turned from it, so no
+  // slope goes black at night, at any strength. (A flat cell's f is 1.)
+  const double steepest = kSteepestRelief * kSteepestRelief;
+  auto pixel = [&](double dx, double dy) {
+    const double g = (dx * dx + dy * dy) / steepest;
+    const double f = 1.0 / std::sqrt(1.0 + g);
+    dx *= f;
+    dy *= f;
+    const double q = 1.0 / std::sqrt(dx * dx + dy * dy + 1.0);
+    return qRgba(round(std::clamp(dx * q, -1.0, 1.0) * 127 + 128), round(std::clamp(dy * q, -1.0, 1.0) * 127 + 128),
+                 round(q * 127 + 128), 255);
+  };
+  // A column's slopes first, then their pixels two at a time (the same
+  // operations, so the same pixels), into a strip of kStrip columns that is
+  // then copied row by row: written straight down a column, each pixel sat
+  // a row (4 KB at 1024) below the last, in the same few cache sets.
+  constexpr int kStrip = 16;
+  static thread_local std::vector<double> slopeX, slopeY;
+  static thread_local std::vector<QRgb> strip;
+  if (slopeX.size() < size_t(n_)) slopeX.resize(size_t(n_)), slopeY.resize(size_t(n_));
+  if (strip.size() < size_t(n_) * kStrip) strip.resize(size_t(n_) * kStrip);
+  for (int js = x0; js <= x1; js += kStrip) {
+    const int je = std::min(js + kStrip - 1, x1);
+    for (int j = js; j <= je; ++j) {
+      QRgb* out = strip.data() + (j - js);
+      auto put = [&](int i, QRgb v) { out[size_t(i - y0) * kStrip] = v; };
+      const int c0 = std::max(j - 1, 0), c1 = std::min(j + 1, n_ - 1);
+      const int j0 = std::max(j - 2, 0), j1 = std::min(j + 2, n_ - 1);
+      const float *west = column(j0), *east = column(j1), *left = column(c0), *mid = column(j), *right = column(c1);
+      const double xs = j1 > j0 ? s / (4.0 * (j1 - j0)) : 0.0;
+      for (int i = y0; i <= y1; ++i) {
+        const int r0 = std::max(i - 1, 0), r1 = std::min(i + 1, n_ - 1);
+        const int i0 = std::max(i - 2, 0), i1 = std::min(i + 2, n_ - 1);
+        const double ew =
+            (double(east[r0]) + 2.0 * east[i] + east[r1]) - (double(west[r0]) + 2.0 * west[i] + west[r1]);
+        const double sn =
+            (double(left[i0]) + 2.0 * mid[i0] + right[i0]) - (double(left[i1]) + 2.0 * mid[i1] + right[i1]);
+        slopeX[size_t(i)] = ew * xs;
+        slopeY[size_t(i)] = i1 > i0 ? sn * s / (4.0 * (i1 - i0)) : 0.0;
       }
-      const double q = 1.0 / std::sqrt(dx * dx + dy * dy + 1.0);
-      reinterpret_cast<QRgb*>(bits + i * stride)[j] =
-          qRgba(round(std::clamp(dx * q, -1.0, 1.0) * 127 + 128), round(std::clamp(dy * q, -1.0, 1.0) * 127 + 128),
-                round(q * 127 + 128), 255);
+      int i = y0;
+#if defined(__SSE2__)
+      const __m128d one = _mm_set1_pd(1.0), lo = _mm_set1_pd(-1.0), scale = _mm_set1_pd(127.0),
+                    mid128 = _mm_set1_pd(128.0), steep = _mm_set1_pd(steepest);
+      for (; i + 1 <= y1; i += 2) {
+        __m128d dx = _mm_loadu_pd(&slopeX[size_t(i)]), dy = _mm_loadu_pd(&slopeY[size_t(i)]);
+        const __m128d g = _mm_div_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), steep);
+        const __m128d f = _mm_div_pd(one, _mm_sqrt_pd(_mm_add_pd(one, g)));
+        dx = _mm_mul_pd(dx, f);
+        dy = _mm_mul_pd(dy, f);
+        const __m128d q =
+            _mm_div_pd(one, _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), one)));
+        auto level = [&](__m128d v) {  // clamp to -1 .. 1, to 1 .. 255, rounded to the nearest (even)
+          v = _mm_max_pd(lo, _mm_min_pd(_mm_mul_pd(v, q), one));
+          return _mm_cvtpd_epi32(_mm_add_pd(_mm_mul_pd(v, scale), mid128));
+        };
+        alignas(16) int32_t r[4], gr[4], bl[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(r), level(dx));
+        _mm_store_si128(reinterpret_cast<__m128i*>(gr), level(dy));
+        _mm_store_si128(reinterpret_cast<__m128i*>(bl), _mm_cvtpd_epi32(_mm_add_pd(_mm_mul_pd(q, scale), mid128)));
+        put(i, qRgba(r[0], gr[0], bl[0], 255));
+        put(i + 1, qRgba(r[1], gr[1], bl[1], 255));
+      }
+#endif
+      for (; i <= y1; ++i) put(i, pixel(slopeX[size_t(i)], slopeY[size_t(i)]));
     }
+    for (int i = y0; i <= y1; ++i)
+      std::memcpy(reinterpret_cast<QRgb*>(bits + i * stride) + js, strip.data() + size_t(i - y0) * kStrip,
+                  size_t(je - js + 1) * sizeof(QRgb));
   }
 }
 
@@ -418,17 +466,20 @@ TGridContext TKVTBitmapHDS::Context() {
 std::unique_ptr<TGrid> TKVTBitmapHDS::GridDepth(TDepthPoints& points, int fixedCount, int startSize,
                                                 const TCellRect& rect, double c) {
   TGridContext ctx = Context();
+  ctx.store = &gridStore_;
   return hx::GridDepth(points, fixedCount, startSize, rect, c, {MercWest, MercEast, MercSouth, MercNorth}, ctx);
 }
 
 std::unique_ptr<TGrid> TKVTBitmapHDS::GridRH(int selector, const TRHPoints& points, int limit, const TCellRect& rect,
                                              double c) {
   TGridContext ctx = Context();
+  ctx.store = &gridStore_;
   return hx::GridRH(selector, points, limit, rect, c, {MercWest, MercEast, MercSouth, MercNorth}, ctx);
 }
 
 std::unique_ptr<TGrid> TKVTBitmapHDS::GridLand(TDepthPoints& points, const TCellRect& rect, double c) {
   TGridContext ctx = Context();
+  ctx.store = &gridStore_;
   return hx::GridLand(points, rect, c, {MercWest, MercEast, MercSouth, MercNorth}, ctx);
 }
 

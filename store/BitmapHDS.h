@@ -422,6 +422,8 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   float Interpolated(const TOpenIntArray& r, float x, float y) const;
 
   int n_;
+  // The room of the full builds' grids, kept from one build to the next.
+  TGridStore gridStore_;
   // Where the depth points lie, for the re-grids, and the squares the last
   // re-grid wanted (0: none yet); only under DepthPoints' lock.
   TPointBuckets depthBuckets_;
