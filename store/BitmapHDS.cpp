@@ -309,9 +309,10 @@ void TKVTBitmapHDS::DrawRelief(QImage& img, double s, int x0, int x1, int y0, in
   // The tilt eases towards atan(kSteepestRelief) and never passes it: the
   // light (38.7 degrees up) still reaches a slope turned from it, so no
   // slope goes black at night, at any strength. (A flat cell's f is 1.)
-  const double steepest = kSteepestRelief * kSteepestRelief;
+  // A power of two: multiplying by its inverse divides to the bit.
+  const double steepness = 1.0 / (kSteepestRelief * kSteepestRelief);
   auto pixel = [&](double dx, double dy) {
-    const double g = (dx * dx + dy * dy) / steepest;
+    const double g = (dx * dx + dy * dy) * steepness;
     const double f = 1.0 / std::sqrt(1.0 + g);
     dx *= f;
     dy *= f;
@@ -350,10 +351,10 @@ void TKVTBitmapHDS::DrawRelief(QImage& img, double s, int x0, int x1, int y0, in
       int i = y0;
 #if defined(__SSE2__)
       const __m128d one = _mm_set1_pd(1.0), lo = _mm_set1_pd(-1.0), scale = _mm_set1_pd(127.0),
-                    mid128 = _mm_set1_pd(128.0), steep = _mm_set1_pd(steepest);
+                    mid128 = _mm_set1_pd(128.0), steep = _mm_set1_pd(steepness);
       for (; i + 1 <= y1; i += 2) {
         __m128d dx = _mm_loadu_pd(&slopeX[size_t(i)]), dy = _mm_loadu_pd(&slopeY[size_t(i)]);
-        const __m128d g = _mm_div_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), steep);
+        const __m128d g = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), steep);
         const __m128d f = _mm_div_pd(one, _mm_sqrt_pd(_mm_add_pd(one, g)));
         dx = _mm_mul_pd(dx, f);
         dy = _mm_mul_pd(dy, f);

@@ -260,7 +260,7 @@ void ReportRefineError(TGridContext* ctx, const char* what) {
 
 std::unique_ptr<TGrid> RefineDepthGrid(const TGrid* coarse, int nx, int ny, const TGridBounds& b, TDepthPoints& points,
                                        int fixedCount, double c, double k, int thinSize, int window,
-                                       int& totalCount, int& secondCount, TGridStore* store) {
+                                       int& totalCount, int& secondCount, TGridStore* store, bool columnOrder) {
   CheckSize(nx, ny);
   if (thinSize > 0 && fixedCount != int(points.size()))
     Thin(points, fixedCount, b, thinSize, totalCount, secondCount);
@@ -276,19 +276,46 @@ std::unique_ptr<TGrid> RefineDepthGrid(const TGrid* coarse, int nx, int ny, cons
 
   const Nodes nodes(nx, ny, b);
   const double cAnchor = c, cOther = 40.0 * c;
-  // The points lie anywhere in the grid, so each one's nodes are a few
-  // cache misses away: their cells are worked out first and fetched a few
-  // points ahead, while the sums keep the list's order.
-  static thread_local std::vector<std::pair<int, int>> bases;
+  // The points lie anywhere in the grid, so in list order each one's nodes
+  // are a few cache misses away: their cells are worked out first and
+  // fetched a few points ahead. With columnOrder the points are taken
+  // column by column of their cells instead (anchors first, each class in
+  // list order within a column), so the grid is swept once: every node
+  // gets the same terms, summed in another order.
+  struct Base {
+    int col, row;
+    uint32_t place;
+    float x, y, value;
+  };
+  static thread_local std::vector<Base> bases, sorted;
+  static thread_local std::vector<uint32_t> starts;
   bases.resize(points.size());
   {
-    size_t m = 0;
-    for (const TDepthPoint& p : points)
-      bases[m++] = {BaseCell(p.x, b.xmin, b.xmax, nx), BaseCell(p.y, b.ymin, b.ymax, ny)};
+    uint32_t m = 0;
+    for (const TDepthPoint& p : points) {
+      bases[m] = {BaseCell(p.x, b.xmin, b.xmax, nx), BaseCell(p.y, b.ymin, b.ymax, ny), m, p.x, p.y, p.value};
+      ++m;
+    }
+  }
+  if (columnOrder && points.size() < size_t(UINT32_MAX)) {
+    // A counting sort by class and column (cells before the first column
+    // and past the last count as theirs: they touch at most its nodes).
+    const int lanes = nx + 2;
+    starts.assign(2 * size_t(lanes) + 1, 0);
+    auto lane = [&](const Base& e) {
+      const int col = std::clamp(e.col, 0, nx + 1);
+      return size_t(int(e.place) < fixedCount ? 0 : lanes) + size_t(col);
+    };
+    for (const Base& e : bases) ++starts[lane(e) + 1];
+    for (size_t l = 1; l < starts.size(); ++l) starts[l] += starts[l - 1];
+    sorted.resize(bases.size());
+    for (const Base& e : bases) sorted[starts[lane(e)]++] = e;
+    bases.swap(sorted);
   }
   constexpr size_t kAhead = 12;
   auto fetch = [&](size_t m) {
-    const auto [i, j] = bases[m];
+    const Base& e = bases[m];
+    const int i = e.col, j = e.row;
     if (i < 1 || i > nx || j < 0 || j > ny) return;
     const size_t at = 2 * (size_t(i) * size_t(ny + 1) + size_t(j));
     __builtin_prefetch(acc + at, 1);
@@ -299,11 +326,12 @@ std::unique_ptr<TGrid> RefineDepthGrid(const TGrid* coarse, int nx, int ny, cons
     }
     if (marks) __builtin_prefetch(&M.Cell(i, j), 1);
   };
-  int n = 0;
-  for (const TDepthPoint& p : points) {
-    if (size_t(n) + kAhead < bases.size()) fetch(size_t(n) + kAhead);
-    const auto [col, row] = bases[size_t(n)];
-    const bool anchor = n++ < fixedCount;
+  for (size_t m = 0; m < bases.size(); ++m) {
+    if (m + kAhead < bases.size()) fetch(m + kAhead);
+    const Base& e = bases[m];
+    const int col = e.col, row = e.row;
+    const Base& p = e;
+    const bool anchor = int(e.place) < fixedCount;
     for (int i = col; i <= col + 1; ++i) {
       if (i < 1 || i > nx) continue;
       const double dx = nodes.x[size_t(i)] - p.x;
@@ -740,19 +768,19 @@ std::unique_ptr<TGrid> GridDepth(TDepthPoints& points, int fixedCount, int start
 
   TGridStore* store = ctx.store;
   auto grid = RefineDepthGrid(nullptr, b, b, bounds, points, fixedCount, c, k, thin, ctx.smoothLevel, total, second,
-                              store);
+                              store, true);
   if (AnyZero(*grid)) {
     thin = 0;
     b = 2;
     grid = RefineDepthGrid(nullptr, 2, 2, bounds, points, fixedCount, c, k, thin, ctx.smoothLevel, total, second,
-                           store);
+                           store, true);
   }
   grid = RefineDepthGrid(grid.get(), b + 2, b + 2, bounds, points, fixedCount, c, k, thin, ctx.smoothLevel, total,
-                         second, store);
+                         second, store, true);
   while (!Covers(b, rect)) {
     b *= 2;
     grid = RefineDepthGrid(grid.get(), b + 1, b + 1, bounds, points, fixedCount, c, k, thin, ctx.smoothLevel, total,
-                           second, store);
+                           second, store, true);
     Progress(ctx, 1, b);
   }
   return grid;

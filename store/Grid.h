@@ -87,10 +87,15 @@ struct TGridBounds {
 // global-grid samples. Thinning (thinSize > 0) deletes secondary points near
 // anchors from the list, decrementing totalCount (and secondCount for
 // second-class points). coarse may be null; window is the seeding reach h.
-// With a store the grids take their room from it.
+// With a store the grids take their room from it. With columnOrder each
+// node's terms are summed column by column of the points' cells (anchors
+// first) rather than in list order: the same sums but for rounding in the
+// last bits, at a fraction of the cache misses over a large grid (the full
+// build's drivers).
 std::unique_ptr<TGrid> RefineDepthGrid(const TGrid* coarse, int nx, int ny, const TGridBounds& b, TDepthPoints& points,
                                        int fixedCount, double c, double k, int thinSize, int window,
-                                       int& totalCount, int& secondCount, TGridStore* store = nullptr);
+                                       int& totalCount, int& secondCount, TGridStore* store = nullptr,
+                                       bool columnOrder = false);
 // Reused buffers of the re-grid windows (one per caller; no allocation once
 // they have grown).
 struct TWindowWork {
