@@ -7,6 +7,9 @@
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/Mercator.h"
 #include "foundation/UserMessage.h"
@@ -332,6 +335,27 @@ std::unique_ptr<TGrid> RefineDepthGrid(const TGrid* coarse, int nx, int ny, cons
     const int col = e.col, row = e.row;
     const Base& p = e;
     const bool anchor = int(e.place) < fixedCount;
+#if defined(__SSE2__)
+    // Four nodes inside the grid and no marks to mind: the four weights
+    // two at a time, each node's pair of sums in one add (the same
+    // operations as below).
+    if (!marks && col >= 1 && col < nx && row >= 1 && row < ny) {
+      const double px = p.x, py = p.y, cp = anchor ? cAnchor : cOther;
+      const double dx0 = nodes.x[size_t(col)] - px, dx1 = nodes.x[size_t(col) + 1] - px;
+      const double dy0 = nodes.y[size_t(row)] - py, dy1 = nodes.y[size_t(row) + 1] - py;
+      const __m128d across = _mm_set_pd(k * dy1 * dy1, k * dy0 * dy0), one = _mm_set1_pd(1.0);
+      const __m128d value = _mm_set1_pd(double(p.value));
+      double* node = acc + 2 * (size_t(col) * size_t(ny + 1) + size_t(row));
+      for (const double dx : {dx0, dx1}) {
+        const __m128d w = _mm_div_pd(one, _mm_add_pd(_mm_set1_pd(dx * dx + cp), across));
+        const __m128d wv = _mm_mul_pd(w, value);
+        _mm_storeu_pd(node, _mm_add_pd(_mm_loadu_pd(node), _mm_unpacklo_pd(w, wv)));
+        _mm_storeu_pd(node + 2, _mm_add_pd(_mm_loadu_pd(node + 2), _mm_unpackhi_pd(w, wv)));
+        node += 2 * size_t(ny + 1);
+      }
+      continue;
+    }
+#endif
     for (int i = col; i <= col + 1; ++i) {
       if (i < 1 || i > nx) continue;
       const double dx = nodes.x[size_t(i)] - p.x;
