@@ -242,12 +242,10 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
           const double g = (grid.Cell(i, j) + grid.Cell(i + 1, j) + grid.Cell(i, j + 1) + grid.Cell(i + 1, j + 1)) / 4.0;
           const double m = std::max(std::fabs(r - K - 0.5), std::fabs(q - K - 0.5)) / K;
           int16_t& cell = raster(px + r - 1, py + q - 1);
-          if (unrounded) {
-            float& u = (*unrounded)(px + r - 1, py + q - 1);
-            const double v = ReliefHeight(cell, u) * m + (1.0 - m) * g;
-            u = std::isfinite(v) ? float(v) : float(cell);
-          }
+          float* u = unrounded ? &(*unrounded)(px + r - 1, py + q - 1) : nullptr;
+          const double v = u ? ReliefHeight(cell, *u) * m + (1.0 - m) * g : 0.0;
           cell = Clamp16(double(cell) * m + (1.0 - m) * g);
+          if (u) *u = std::isfinite(v) ? float(v) : float(cell);
         }
     } catch (...) {
       // a failure ends the blend; what is written stays

@@ -132,13 +132,13 @@ void SeedAndNormalise(const TGrid* seeds, int nx, int ny, const TGridBounds& b, 
   // Coarse index a reaches fine index p when |p - (2 a + 1)| <= h: at most
   // h + 1 of them. For each fine index, the first one, how many, and each
   // one's part of the weight's denominator (dx dx + c across, k dy dy up).
-  struct Reach {
+  struct Reaches {
     std::vector<int> first, count;
     std::vector<double> part;
     int most;
   };
   auto reach = [&](int n, int cn, bool across) {
-    Reach r{std::vector<int>(size_t(n) + 1), std::vector<int>(size_t(n) + 1), {}, std::max(h + 1, 1)};
+    Reaches r{std::vector<int>(size_t(n) + 1), std::vector<int>(size_t(n) + 1), {}, std::max(h + 1, 1)};
     r.part.assign((size_t(n) + 1) * size_t(r.most), 0.0);
     for (int p = 1; p <= n; ++p) {
       const int lo = p - 1 - h, hi = p - 1 + h;  // 2 a within these
@@ -160,7 +160,7 @@ void SeedAndNormalise(const TGrid* seeds, int nx, int ny, const TGridBounds& b, 
     }
     return r;
   };
-  const Reach xs = reach(nx, cnx, true), ys = reach(ny, cny, false);
+  const Reaches xs = reach(nx, cnx, true), ys = reach(ny, cny, false);
   for (int p = 1; p <= nx; ++p) {
     const double* s = sums + 2 * size_t(p) * size_t(ny + 1);
     double* v = V.Column(p);
