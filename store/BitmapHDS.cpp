@@ -329,6 +329,23 @@ void TKVTBitmapHDS::DrawRelief(QImage& img, double s, int x0, int x1, int y0, in
   static thread_local std::vector<QRgb> strip;
   if (slopeX.size() < size_t(n_)) slopeX.resize(size_t(n_)), slopeY.resize(size_t(n_));
   if (strip.size() < size_t(n_) * kStrip) strip.resize(size_t(n_) * kStrip);
+  // A column's sums down three rows (1, 2, 1) serve the two columns two
+  // either side of it; kept for the last five columns.
+  static thread_local std::vector<double> down, across;
+  if (down.size() < 5 * size_t(n_)) down.resize(5 * size_t(n_)), across.resize(size_t(n_));
+  int held[5] = {-1, -1, -1, -1, -1};
+  auto sumsDown = [&](int c) -> const double* {
+    double* d = down.data() + size_t(c % 5) * size_t(n_);
+    if (held[c % 5] != c) {
+      const float* h = column(c);
+      for (int i = y0; i <= y1; ++i) {
+        const int r0 = std::max(i - 1, 0), r1 = std::min(i + 1, n_ - 1);
+        d[i] = double(h[r0]) + 2.0 * h[i] + h[r1];
+      }
+      held[c % 5] = c;
+    }
+    return d;
+  };
   for (int js = x0; js <= x1; js += kStrip) {
     const int je = std::min(js + kStrip - 1, x1);
     for (int j = js; j <= je; ++j) {
@@ -336,17 +353,14 @@ void TKVTBitmapHDS::DrawRelief(QImage& img, double s, int x0, int x1, int y0, in
       auto put = [&](int i, QRgb v) { out[size_t(i - y0) * kStrip] = v; };
       const int c0 = std::max(j - 1, 0), c1 = std::min(j + 1, n_ - 1);
       const int j0 = std::max(j - 2, 0), j1 = std::min(j + 2, n_ - 1);
-      const float *west = column(j0), *east = column(j1), *left = column(c0), *mid = column(j), *right = column(c1);
+      const float *left = column(c0), *mid = column(j), *right = column(c1);
+      const double *west = sumsDown(j0), *east = sumsDown(j1);
+      for (int i = ry0; i <= ry1; ++i) across[size_t(i)] = double(left[i]) + 2.0 * mid[i] + right[i];
       const double xs = j1 > j0 ? s / (4.0 * (j1 - j0)) : 0.0;
       for (int i = y0; i <= y1; ++i) {
-        const int r0 = std::max(i - 1, 0), r1 = std::min(i + 1, n_ - 1);
         const int i0 = std::max(i - 2, 0), i1 = std::min(i + 2, n_ - 1);
-        const double ew =
-            (double(east[r0]) + 2.0 * east[i] + east[r1]) - (double(west[r0]) + 2.0 * west[i] + west[r1]);
-        const double sn =
-            (double(left[i0]) + 2.0 * mid[i0] + right[i0]) - (double(left[i1]) + 2.0 * mid[i1] + right[i1]);
-        slopeX[size_t(i)] = ew * xs;
-        slopeY[size_t(i)] = i1 > i0 ? sn * s / (4.0 * (i1 - i0)) : 0.0;
+        slopeX[size_t(i)] = (east[i] - west[i]) * xs;
+        slopeY[size_t(i)] = i1 > i0 ? (across[size_t(i0)] - across[size_t(i1)]) * s / (4.0 * (i1 - i0)) : 0.0;
       }
       int i = y0;
 #if defined(__SSE2__)
