@@ -300,7 +300,8 @@ std::unique_ptr<TGrid> RefineDepthGrid(const TGrid* coarse, int nx, int ny, cons
       ++m;
     }
   }
-  if (columnOrder && points.size() < size_t(UINT32_MAX)) {
+  // A grid of a few hundred nodes a side stays in the cache in any order.
+  if (columnOrder && nx > 300 && points.size() < size_t(UINT32_MAX)) {
     // A counting sort by class and column (cells before the first column
     // and past the last count as theirs: they touch at most its nodes).
     const int lanes = nx + 2;

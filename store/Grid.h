@@ -88,10 +88,10 @@ struct TGridBounds {
 // anchors from the list, decrementing totalCount (and secondCount for
 // second-class points). coarse may be null; window is the seeding reach h.
 // With a store the grids take their room from it. With columnOrder each
-// node's terms are summed column by column of the points' cells (anchors
-// first) rather than in list order: the same sums but for rounding in the
-// last bits, at a fraction of the cache misses over a large grid (the full
-// build's drivers).
+// node's terms of a grid over 300 nodes a side are summed column by column
+// of the points' cells (anchors first) rather than in list order: the same
+// sums but for rounding in the last bits, at a fraction of the cache misses
+// (the full build's driver).
 std::unique_ptr<TGrid> RefineDepthGrid(const TGrid* coarse, int nx, int ny, const TGridBounds& b, TDepthPoints& points,
                                        int fixedCount, double c, double k, int thinSize, int window,
                                        int& totalCount, int& secondCount, TGridStore* store = nullptr,
