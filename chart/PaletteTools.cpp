@@ -118,6 +118,14 @@ TAutoRange AutoRangeFor(float min, float max, bool inshore, double water, double
   TAutoRange r;
   r.Low = int32_t(Round((lo + lakeOffset) / scale));
   r.High = int32_t(Round((hi + lakeOffset) / scale));
+  // Rounded to the nearest whole number the ends may cut the data off (3.8 to
+  // 4.0 m became 4 to 5 m, all one colour): the shallow end is at most the
+  // shallowest height, rounded down, the deep end at least the deepest,
+  // rounded up (a rounding error away from a whole number counts as whole).
+  auto down = [](double v) { return std::floor(v + 1e-6 * std::max(1.0, std::fabs(v))); };
+  auto up = [](double v) { return std::ceil(v - 1e-6 * std::max(1.0, std::fabs(v))); };
+  r.Low = int32_t(std::min<double>(r.Low, down((shallow + lakeOffset) / scale)));
+  r.High = int32_t(std::max<double>(r.High, up((deep + lakeOffset) / scale)));
   return r;
 }
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <numbers>
 
 #include "cellkey/Tessdex.h"
@@ -289,36 +293,111 @@ void TKVTBitmapHDS::DrawRelief(QImage& img, double s, int x0, int x1, int y0, in
   // as a dot. At the raster's edge the difference is one-sided.
   // The raster is stored by columns: the loop runs down them, reading
   // five whole columns, and writes the picture's pixels across its rows.
-  const int16_t* base = Heights.Data();
-  auto column = [&](int j) { return base + size_t(j) * size_t(n_); };
+  // The heights are those before rounding where a build made them, each
+  // within half a unit of its raster height (see ReliefHeight).
+  const int cx0 = std::max(x0 - 2, 0), cx1 = std::min(x1 + 2, n_ - 1);
+  const int ry0 = std::max(y0 - 2, 0), ry1 = std::min(y1 + 2, n_ - 1);
+  static thread_local std::vector<float> relief;
+  if (relief.size() < size_t(cx1 - cx0 + 1) * size_t(n_)) relief.resize(size_t(cx1 - cx0 + 1) * size_t(n_));
+  const bool unrounded = UnroundedHeights.Size() == n_;
+  for (int j = cx0; j <= cx1; ++j) {
+    const int16_t* h = Heights.Data() + size_t(j) * size_t(n_);
+    float* out = relief.data() + size_t(j - cx0) * size_t(n_);
+    if (unrounded) {
+      const float* u = UnroundedHeights.Data() + size_t(j) * size_t(n_);
+      for (int i = ry0; i <= ry1; ++i) out[i] = ReliefHeight(h[i], u[i]);
+    } else {
+      for (int i = ry0; i <= ry1; ++i) out[i] = float(h[i]);
+    }
+  }
+  auto column = [&](int j) -> const float* { return relief.data() + size_t(j - cx0) * size_t(n_); };
   uchar* bits = img.bits();
   const qsizetype stride = img.bytesPerLine();
-  for (int j = x0; j <= x1; ++j) {
-    const int c0 = std::max(j - 1, 0), c1 = std::min(j + 1, n_ - 1);
-    const int j0 = std::max(j - 2, 0), j1 = std::min(j + 2, n_ - 1);
-    const int16_t *west = column(j0), *east = column(j1), *left = column(c0), *mid = column(j), *right = column(c1);
-    const double xs = j1 > j0 ? s / (4.0 * (j1 - j0)) : 0.0;
-    for (int i = y0; i <= y1; ++i) {
-      const int r0 = std::max(i - 1, 0), r1 = std::min(i + 1, n_ - 1);
-      const int i0 = std::max(i - 2, 0), i1 = std::min(i + 2, n_ - 1);
-      const double ew = (east[r0] + 2 * east[i] + east[r1]) - (west[r0] + 2 * west[i] + west[r1]);
-      const double sn = (left[i0] + 2 * mid[i0] + right[i0]) - (left[i1] + 2 * mid[i1] + right[i1]);
-      double dx = ew * xs;
-      double dy = i1 > i0 ? sn * s / (4.0 * (i1 - i0)) : 0.0;
-      // The tilt eases towards atan(kSteepestRelief) and never passes it:
-      // the light (38.7 degrees up) still reaches a slope turned from it, so
-      // no slope goes black at night, at any strength.
-      const double g = (dx * dx + dy * dy) / (kSteepestRelief * kSteepestRelief);
-      if (g > 0) {
-        const double f = 1.0 / std::sqrt(1.0 + g);
-        dx *= f;
-        dy *= f;
+  // The tilt eases towards atan(kSteepestRelief) and never passes it: the
+  // light (38.7 degrees up) still reaches a slope turned from it, so no
+  // slope goes black at night, at any strength. (A flat cell's f is 1.)
+  // A power of two: multiplying by its inverse divides to the bit.
+  const double steepness = 1.0 / (kSteepestRelief * kSteepestRelief);
+  auto pixel = [&](double dx, double dy) {
+    const double g = (dx * dx + dy * dy) * steepness;
+    const double f = 1.0 / std::sqrt(1.0 + g);
+    dx *= f;
+    dy *= f;
+    const double q = 1.0 / std::sqrt(dx * dx + dy * dy + 1.0);
+    return qRgba(round(std::clamp(dx * q, -1.0, 1.0) * 127 + 128), round(std::clamp(dy * q, -1.0, 1.0) * 127 + 128),
+                 round(q * 127 + 128), 255);
+  };
+  // A column's slopes first, then their pixels two at a time (the same
+  // operations, so the same pixels), into a strip of kStrip columns that is
+  // then copied row by row: written straight down a column, each pixel sat
+  // a row (4 KB at 1024) below the last, in the same few cache sets.
+  constexpr int kStrip = 16;
+  static thread_local std::vector<double> slopeX, slopeY;
+  static thread_local std::vector<QRgb> strip;
+  if (slopeX.size() < size_t(n_)) slopeX.resize(size_t(n_)), slopeY.resize(size_t(n_));
+  if (strip.size() < size_t(n_) * kStrip) strip.resize(size_t(n_) * kStrip);
+  // A column's sums down three rows (1, 2, 1) serve the two columns two
+  // either side of it; kept for the last five columns.
+  static thread_local std::vector<double> down, across;
+  if (down.size() < 5 * size_t(n_)) down.resize(5 * size_t(n_)), across.resize(size_t(n_));
+  int held[5] = {-1, -1, -1, -1, -1};
+  auto sumsDown = [&](int c) -> const double* {
+    double* d = down.data() + size_t(c % 5) * size_t(n_);
+    if (held[c % 5] != c) {
+      const float* h = column(c);
+      for (int i = y0; i <= y1; ++i) {
+        const int r0 = std::max(i - 1, 0), r1 = std::min(i + 1, n_ - 1);
+        d[i] = double(h[r0]) + 2.0 * h[i] + h[r1];
       }
-      const double q = 1.0 / std::sqrt(dx * dx + dy * dy + 1.0);
-      reinterpret_cast<QRgb*>(bits + i * stride)[j] =
-          qRgba(round(std::clamp(dx * q, -1.0, 1.0) * 127 + 128), round(std::clamp(dy * q, -1.0, 1.0) * 127 + 128),
-                round(q * 127 + 128), 255);
+      held[c % 5] = c;
     }
+    return d;
+  };
+  for (int js = x0; js <= x1; js += kStrip) {
+    const int je = std::min(js + kStrip - 1, x1);
+    for (int j = js; j <= je; ++j) {
+      QRgb* out = strip.data() + (j - js);
+      auto put = [&](int i, QRgb v) { out[size_t(i - y0) * kStrip] = v; };
+      const int c0 = std::max(j - 1, 0), c1 = std::min(j + 1, n_ - 1);
+      const int j0 = std::max(j - 2, 0), j1 = std::min(j + 2, n_ - 1);
+      const float *left = column(c0), *mid = column(j), *right = column(c1);
+      const double *west = sumsDown(j0), *east = sumsDown(j1);
+      for (int i = ry0; i <= ry1; ++i) across[size_t(i)] = double(left[i]) + 2.0 * mid[i] + right[i];
+      const double xs = j1 > j0 ? s / (4.0 * (j1 - j0)) : 0.0;
+      for (int i = y0; i <= y1; ++i) {
+        const int i0 = std::max(i - 2, 0), i1 = std::min(i + 2, n_ - 1);
+        slopeX[size_t(i)] = (east[i] - west[i]) * xs;
+        slopeY[size_t(i)] = i1 > i0 ? (across[size_t(i0)] - across[size_t(i1)]) * s / (4.0 * (i1 - i0)) : 0.0;
+      }
+      int i = y0;
+#if defined(__SSE2__)
+      const __m128d one = _mm_set1_pd(1.0), lo = _mm_set1_pd(-1.0), scale = _mm_set1_pd(127.0),
+                    mid128 = _mm_set1_pd(128.0), steep = _mm_set1_pd(steepness);
+      for (; i + 1 <= y1; i += 2) {
+        __m128d dx = _mm_loadu_pd(&slopeX[size_t(i)]), dy = _mm_loadu_pd(&slopeY[size_t(i)]);
+        const __m128d g = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), steep);
+        const __m128d f = _mm_div_pd(one, _mm_sqrt_pd(_mm_add_pd(one, g)));
+        dx = _mm_mul_pd(dx, f);
+        dy = _mm_mul_pd(dy, f);
+        const __m128d q =
+            _mm_div_pd(one, _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), one)));
+        auto level = [&](__m128d v) {  // clamp to -1 .. 1, to 1 .. 255, rounded to the nearest (even)
+          v = _mm_max_pd(lo, _mm_min_pd(_mm_mul_pd(v, q), one));
+          return _mm_cvtpd_epi32(_mm_add_pd(_mm_mul_pd(v, scale), mid128));
+        };
+        alignas(16) int32_t r[4], gr[4], bl[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(r), level(dx));
+        _mm_store_si128(reinterpret_cast<__m128i*>(gr), level(dy));
+        _mm_store_si128(reinterpret_cast<__m128i*>(bl), _mm_cvtpd_epi32(_mm_add_pd(_mm_mul_pd(q, scale), mid128)));
+        put(i, qRgba(r[0], gr[0], bl[0], 255));
+        put(i + 1, qRgba(r[1], gr[1], bl[1], 255));
+      }
+#endif
+      for (; i <= y1; ++i) put(i, pixel(slopeX[size_t(i)], slopeY[size_t(i)]));
+    }
+    for (int i = y0; i <= y1; ++i)
+      std::memcpy(reinterpret_cast<QRgb*>(bits + i * stride) + js, strip.data() + size_t(i - y0) * kStrip,
+                  size_t(je - js + 1) * sizeof(QRgb));
   }
 }
 
@@ -409,17 +488,20 @@ TGridContext TKVTBitmapHDS::Context() {
 std::unique_ptr<TGrid> TKVTBitmapHDS::GridDepth(TDepthPoints& points, int fixedCount, int startSize,
                                                 const TCellRect& rect, double c) {
   TGridContext ctx = Context();
+  ctx.store = &gridStore_;
   return hx::GridDepth(points, fixedCount, startSize, rect, c, {MercWest, MercEast, MercSouth, MercNorth}, ctx);
 }
 
 std::unique_ptr<TGrid> TKVTBitmapHDS::GridRH(int selector, const TRHPoints& points, int limit, const TCellRect& rect,
                                              double c) {
   TGridContext ctx = Context();
+  ctx.store = &gridStore_;
   return hx::GridRH(selector, points, limit, rect, c, {MercWest, MercEast, MercSouth, MercNorth}, ctx);
 }
 
 std::unique_ptr<TGrid> TKVTBitmapHDS::GridLand(TDepthPoints& points, const TCellRect& rect, double c) {
   TGridContext ctx = Context();
+  ctx.store = &gridStore_;
   return hx::GridLand(points, rect, c, {MercWest, MercEast, MercSouth, MercNorth}, ctx);
 }
 

@@ -149,6 +149,18 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   std::string DataFolder;
 
   TOpenIntArray Heights;
+  // The heights as the build and the re-grids made them, before rounding to
+  // raster units (allocated by the first build). Only the relief is drawn
+  // from them: from the rounded ones every 0.1 m step of a gentle slope
+  // showed as a terrace. The relief takes a cell at most half a unit from
+  // its raster height.
+  TRaster<float> UnroundedHeights;
+  // The height the relief takes for a cell of raster height h and unrounded
+  // height u (h itself for a u that is not a number).
+  static float ReliefHeight(int16_t h, float u) {
+    const float d = u - float(h);
+    return float(h) + (d >= -0.5f ? (d <= 0.5f ? d : 0.5f) : (d < -0.5f ? -0.5f : 0.0f));
+  }
   TOpenShortIntArray RHClasses;  // [row from the top][column]
   TOpenIntArray Roughness, Hardness;
   int32_t CellSize = 40;
@@ -427,6 +439,8 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   float Interpolated(const TOpenIntArray& r, float x, float y) const;
 
   int n_;
+  // The room of the full builds' grids, kept from one build to the next.
+  TGridStore gridStore_;
   // Where the depth points lie, for the re-grids, and the squares the last
   // re-grid wanted (0: none yet); only under DepthPoints' lock.
   TPointBuckets depthBuckets_;

@@ -10,6 +10,9 @@
 #include <numbers>
 #include <set>
 #include <unordered_set>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cellkey/Tessdex.h"
 #include "foundation/LLFunctions.h"
@@ -33,7 +36,13 @@ constexpr int kSeaCopyLimit = 1000000;
 
 int16_t Clamp16(double v) {
   if (!(v == v)) return 0;
+#if defined(__SSE2__)
+  // Rounded as nearbyint rounds (to the nearest, ties to even), without the
+  // library call: a million cells a build.
+  return int16_t(_mm_cvtsd_si32(_mm_set_sd(std::clamp(v, -32768.0, 32767.0))));
+#else
   return int16_t(std::clamp(std::nearbyint(v), -32768.0, 32767.0));
+#endif
 }
 
 // The Mercator position in the suite's current longitude mode.
@@ -526,31 +535,42 @@ void TKVTBitmapHDS::BuildRaster(const TCellRect& rect, int startSize, double wes
   try {
     TWriteGuard g(Lock);
     LoaderState = 1;
+    if (UnroundedHeights.Size() != n_) UnroundedHeights.Allocate(n_);
     int16_t maxH = -10000, minH = 10000;
     RHClasses.Fill(0);
     auto node = [](const TGrid* grid, int i, int j) {
       if (!grid) return 0.0;
       return grid->Cell(std::min(i, grid->Cols()), std::min(j, grid->Rows()));
     };
-    for (int x = 1; x <= n_; ++x)
+    if (HardCount < 1) Hardness.Fill(0);
+    if (RoughCount < 1) Roughness.Fill(0);
+    // The last grid has a node at every cell corner; a smaller one repeats
+    // its last row and column.
+    const TGrid* depth = depthGrid.get();
+    const bool corners = depth && depth->Cols() > n_ && depth->Rows() > n_;
+    for (int x = 1; x <= n_; ++x) {
+      const double *west = corners ? depth->Column(x) : nullptr, *east = corners ? depth->Column(x + 1) : nullptr;
       for (int y = 1; y <= n_; ++y) {
-        Hardness(x - 1, y - 1) = HardCount < 1 ? 0 : Clamp16(node(hardGrid.get(), x, y));
-        Roughness(x - 1, y - 1) = RoughCount < 1 ? 0 : Clamp16(node(roughGrid.get(), x, y));
-        const double mean = (node(depthGrid.get(), x, y) + node(depthGrid.get(), x + 1, y) +
-                             node(depthGrid.get(), x, y + 1) + node(depthGrid.get(), x + 1, y + 1)) /
-                            4.0;
+        if (HardCount >= 1) Hardness(x - 1, y - 1) = Clamp16(node(hardGrid.get(), x, y));
+        if (RoughCount >= 1) Roughness(x - 1, y - 1) = Clamp16(node(roughGrid.get(), x, y));
+        const double mean = corners ? (west[y] + east[y] + west[y + 1] + east[y + 1]) / 4.0
+                                    : (node(depth, x, y) + node(depth, x + 1, y) + node(depth, x, y + 1) +
+                                       node(depth, x + 1, y + 1)) /
+                                          4.0;
         const int16_t h = Clamp16(mean);
         Heights(x - 1, y - 1) = h;
+        UnroundedHeights(x - 1, y - 1) = std::isfinite(mean) ? float(mean) : float(h);
         maxH = std::max(maxH, h);
         minH = std::min(minH, h);
       }
+    }
     MaxHeight = maxH;
     MinHeight = minH;
     if (LakeRecord.LakeMode && DatabaseCells == 0) {
       const int16_t surface = Clamp16(double(LakeRecord.LakeAltitude) * DepthFactor());
       for (int x = 0; x < n_; ++x)
         for (int y = 0; y < n_; ++y)
-          if (Heights(x, y) == 0) Heights(x, y) = surface;
+          if (Heights(x, y) == 0) UnroundedHeights(x, y) = Heights(x, y) = surface;
     }
     TopHeight = std::max<int32_t>(0, MaxHeight);
     MakeNormal();

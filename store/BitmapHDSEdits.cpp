@@ -232,7 +232,9 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
   // at the window's edge, so the cells just inside it meet the untouched
   // ones outside without a step.
   const double K = s / 2;
-  auto blend = [&](TOpenIntArray& raster, const TGrid& grid, int gi, int gj) {
+  // The heights before rounding blend alike, from the relief's own height
+  // of the cell.
+  auto blend = [&](TOpenIntArray& raster, const TGrid& grid, int gi, int gj, TRaster<float>* unrounded) {
     try {
       for (int r = 1; r <= w + 1; ++r)
         for (int q = 1; q <= h + 1; ++q) {
@@ -240,7 +242,10 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
           const double g = (grid.Cell(i, j) + grid.Cell(i + 1, j) + grid.Cell(i, j + 1) + grid.Cell(i + 1, j + 1)) / 4.0;
           const double m = std::max(std::fabs(r - K - 0.5), std::fabs(q - K - 0.5)) / K;
           int16_t& cell = raster(px + r - 1, py + q - 1);
+          float* u = unrounded ? &(*unrounded)(px + r - 1, py + q - 1) : nullptr;
+          const double v = u ? ReliefHeight(cell, *u) * m + (1.0 - m) * g : 0.0;
           cell = Clamp16(double(cell) * m + (1.0 - m) * g);
+          if (u) *u = std::isfinite(v) ? float(v) : float(cell);
         }
     } catch (...) {
       // a failure ends the blend; what is written stays
@@ -249,11 +254,11 @@ bool TKVTBitmapHDS::ReGridWindow(bool rh, double west, double east, double south
   {
     TWriteGuard g(Lock);
     if (!rh) {
-      blend(Heights, *first, ox, oy);
+      blend(Heights, *first, ox, oy, UnroundedHeights.Size() == n_ ? &UnroundedHeights : nullptr);
       MarkDirty(win.FirstX, win.FirstY, win.FirstX + w, win.FirstY + h);
     } else {
-      blend(Hardness, *first, 0, 0);
-      blend(Roughness, *second, 0, 0);
+      blend(Hardness, *first, 0, 0, nullptr);
+      blend(Roughness, *second, 0, 0, nullptr);
     }
   }
   if (rh) return true;

@@ -7,15 +7,54 @@
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/Mercator.h"
 #include "foundation/UserMessage.h"
 
 namespace hx {
 
-TGrid::TGrid(int cols, int rows) : cols_(cols), rows_(rows) {
+std::vector<double> TGridStore::Take(size_t size) {
+  std::vector<double> cells;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    size_t best = free_.size();
+    for (size_t i = 0; i < free_.size(); ++i)
+      if (free_[i].capacity() >= size && (best == free_.size() || free_[i].capacity() < free_[best].capacity()))
+        best = i;
+    if (best < free_.size()) {
+      cells = std::move(free_[best]);
+      free_.erase(free_.begin() + ptrdiff_t(best));
+    }
+  }
+  cells.assign(size, 0.0);
+  return cells;
+}
+
+void TGridStore::Give(std::vector<double>&& cells) {
+  if (cells.capacity() == 0) return;
+  std::lock_guard<std::mutex> g(mutex_);
+  free_.push_back(std::move(cells));
+}
+
+size_t TGridStore::Kept() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  size_t n = 0;
+  for (const auto& v : free_) n += v.capacity();
+  return n;
+}
+
+TGrid::TGrid(int cols, int rows, TGridStore* store) : cols_(cols), rows_(rows), store_(store) {
   if (cols < 1 || rows < 1) throw std::invalid_argument("grid size must be at least 1");
-  cells_.assign(size_t(cols + 1) * size_t(rows + 1), 0.0);
+  const size_t size = size_t(cols + 1) * size_t(rows + 1);
+  if (store) cells_ = store->Take(size);
+  else cells_.assign(size, 0.0);
+}
+
+TGrid::~TGrid() {
+  if (store_) store_->Give(std::move(cells_));
 }
 
 namespace {
@@ -71,6 +110,77 @@ void Normalise(int nx, int ny, const TGrid& W, TGrid& V) {
       const double w = W.Cell(i, j);
       if (w != 0.0) V.Cell(i, j) /= w;
     }
+}
+
+// Seed and Normalise of the depth pass in one pass over the new grid, from
+// the points' weight and value sums side by side into V: each node takes
+// the coarse nodes that reach it (none without seeds) in the order Seed adds
+// them (a, then b, rising) with the same weights, so every sum is Seed's to
+// the bit, but the grid is read and written once, by columns.
+void SeedAndNormalise(const TGrid* seeds, int nx, int ny, const TGridBounds& b, const Nodes& nodes, double c,
+                      double k, int h, const double* sums, TGrid& V) {
+  if (!seeds) {
+    for (int p = 1; p <= nx; ++p) {
+      const double* s = sums + 2 * size_t(p) * size_t(ny + 1);
+      double* v = V.Column(p);
+      for (int q = 1; q <= ny; ++q) v[q] = s[2 * q] != 0.0 ? s[2 * q + 1] / s[2 * q] : s[2 * q + 1];
+    }
+    return;
+  }
+  const TGrid& coarse = *seeds;
+  const int cnx = coarse.Cols(), cny = coarse.Rows();
+  // Coarse index a reaches fine index p when |p - (2 a + 1)| <= h: at most
+  // h + 1 of them. For each fine index, the first one, how many, and each
+  // one's part of the weight's denominator (dx dx + c across, k dy dy up).
+  struct Reaches {
+    std::vector<int> first, count;
+    std::vector<double> part;
+    int most;
+  };
+  auto reach = [&](int n, int cn, bool across) {
+    Reaches r{std::vector<int>(size_t(n) + 1), std::vector<int>(size_t(n) + 1), {}, std::max(h + 1, 1)};
+    r.part.assign((size_t(n) + 1) * size_t(r.most), 0.0);
+    for (int p = 1; p <= n; ++p) {
+      const int lo = p - 1 - h, hi = p - 1 + h;  // 2 a within these
+      const int a0 = std::max(0, lo >= 0 ? (lo + 1) / 2 : -(-lo / 2)), a1 = std::min(cn - 1, hi / 2);
+      r.first[size_t(p)] = a0;
+      r.count[size_t(p)] = std::max(0, a1 - a0 + 1);
+      for (int a = a0; a <= a1; ++a) {
+        double& part = r.part[size_t(p) * size_t(r.most) + size_t(a - a0)];
+        if (across) {
+          const double cx = b.xmin + (b.xmax - b.xmin) * a / (cn - 1);
+          const double dx = nodes.x[size_t(p)] - cx;
+          part = dx * dx + c;
+        } else {
+          const double cy = b.ymin + (b.ymax - b.ymin) * a / (cn - 1);
+          const double dy = nodes.y[size_t(p)] - cy;
+          part = k * dy * dy;
+        }
+      }
+    }
+    return r;
+  };
+  const Reaches xs = reach(nx, cnx, true), ys = reach(ny, cny, false);
+  for (int p = 1; p <= nx; ++p) {
+    const double* s = sums + 2 * size_t(p) * size_t(ny + 1);
+    double* v = V.Column(p);
+    const int a0 = xs.first[size_t(p)], na = xs.count[size_t(p)];
+    const double* ax = &xs.part[size_t(p) * size_t(xs.most)];
+    for (int q = 1; q <= ny; ++q) {
+      double ws = s[2 * q], vs = s[2 * q + 1];
+      const int b0 = ys.first[size_t(q)], nb = ys.count[size_t(q)];
+      const double* by = &ys.part[size_t(q) * size_t(ys.most)];
+      for (int t = 0; t < na; ++t) {
+        const double* values = coarse.Column(a0 + t + 1) + (b0 + 1);
+        for (int u = 0; u < nb; ++u) {
+          const double weight = 1.0 / (ax[t] + by[u]);
+          ws += weight;
+          vs += weight * values[u];
+        }
+      }
+      v[q] = ws != 0.0 ? vs / ws : vs;
+    }
+  }
 }
 
 // Thinning: deletes secondary points that lie near anchors (and tile or
@@ -153,37 +263,119 @@ void ReportRefineError(TGridContext* ctx, const char* what) {
 
 std::unique_ptr<TGrid> RefineDepthGrid(const TGrid* coarse, int nx, int ny, const TGridBounds& b, TDepthPoints& points,
                                        int fixedCount, double c, double k, int thinSize, int window,
-                                       int& totalCount, int& secondCount) {
+                                       int& totalCount, int& secondCount, TGridStore* store, bool columnOrder) {
   CheckSize(nx, ny);
-  TGrid W(nx, ny), M(nx, ny);
-  auto V = std::make_unique<TGrid>(nx, ny);
   if (thinSize > 0 && fixedCount != int(points.size()))
     Thin(points, fixedCount, b, thinSize, totalCount, secondCount);
+  // The weight and value sums of each node side by side (one cache line
+  // for both; node (i, j) at 2 (i (ny + 1) + j)).
+  const size_t cells = size_t(nx + 1) * size_t(ny + 1);
+  std::vector<double> sums = store ? store->Take(2 * cells) : std::vector<double>(2 * cells, 0.0);
+  double* acc = sums.data();
+  // The marks of the anchors' cells are read only for the other points.
+  const bool marks = fixedCount < int(points.size());
+  TGrid M(marks ? nx : 1, marks ? ny : 1, marks ? store : nullptr);
+  auto V = std::make_unique<TGrid>(nx, ny, store);
 
   const Nodes nodes(nx, ny, b);
   const double cAnchor = c, cOther = 40.0 * c;
-  int n = 0;
-  for (const TDepthPoint& p : points) {
-    const bool anchor = n++ < fixedCount;
-    const int col = BaseCell(p.x, b.xmin, b.xmax, nx), row = BaseCell(p.y, b.ymin, b.ymax, ny);
+  // The points lie anywhere in the grid, so in list order each one's nodes
+  // are a few cache misses away: their cells are worked out first and
+  // fetched a few points ahead. With columnOrder the points are taken
+  // column by column of their cells instead (anchors first, each class in
+  // list order within a column), so the grid is swept once: every node
+  // gets the same terms, summed in another order.
+  struct Base {
+    int col, row;
+    uint32_t place;
+    float x, y, value;
+  };
+  static thread_local std::vector<Base> bases, sorted;
+  static thread_local std::vector<uint32_t> starts;
+  bases.resize(points.size());
+  {
+    uint32_t m = 0;
+    for (const TDepthPoint& p : points) {
+      bases[m] = {BaseCell(p.x, b.xmin, b.xmax, nx), BaseCell(p.y, b.ymin, b.ymax, ny), m, p.x, p.y, p.value};
+      ++m;
+    }
+  }
+  // A grid of a few hundred nodes a side stays in the cache in any order.
+  if (columnOrder && nx > 300 && points.size() < size_t(UINT32_MAX)) {
+    // A counting sort by class and column (cells before the first column
+    // and past the last count as theirs: they touch at most its nodes).
+    const int lanes = nx + 2;
+    starts.assign(2 * size_t(lanes) + 1, 0);
+    auto lane = [&](const Base& e) {
+      const int col = std::clamp(e.col, 0, nx + 1);
+      return size_t(int(e.place) < fixedCount ? 0 : lanes) + size_t(col);
+    };
+    for (const Base& e : bases) ++starts[lane(e) + 1];
+    for (size_t l = 1; l < starts.size(); ++l) starts[l] += starts[l - 1];
+    sorted.resize(bases.size());
+    for (const Base& e : bases) sorted[starts[lane(e)]++] = e;
+    bases.swap(sorted);
+  }
+  constexpr size_t kAhead = 12;
+  auto fetch = [&](size_t m) {
+    const Base& e = bases[m];
+    const int i = e.col, j = e.row;
+    if (i < 1 || i > nx || j < 0 || j > ny) return;
+    const size_t at = 2 * (size_t(i) * size_t(ny + 1) + size_t(j));
+    __builtin_prefetch(acc + at, 1);
+    __builtin_prefetch(acc + at + 3, 1);
+    if (i < nx) {
+      __builtin_prefetch(acc + at + 2 * size_t(ny + 1), 1);
+      __builtin_prefetch(acc + at + 2 * size_t(ny + 1) + 3, 1);
+    }
+    if (marks) __builtin_prefetch(&M.Cell(i, j), 1);
+  };
+  for (size_t m = 0; m < bases.size(); ++m) {
+    if (m + kAhead < bases.size()) fetch(m + kAhead);
+    const Base& e = bases[m];
+    const int col = e.col, row = e.row;
+    const Base& p = e;
+    const bool anchor = int(e.place) < fixedCount;
+#if defined(__SSE2__)
+    // Four nodes inside the grid and no marks to mind: the four weights
+    // two at a time, each node's pair of sums in one add (the same
+    // operations as below).
+    if (!marks && col >= 1 && col < nx && row >= 1 && row < ny) {
+      const double px = p.x, py = p.y, cp = anchor ? cAnchor : cOther;
+      const double dx0 = nodes.x[size_t(col)] - px, dx1 = nodes.x[size_t(col) + 1] - px;
+      const double dy0 = nodes.y[size_t(row)] - py, dy1 = nodes.y[size_t(row) + 1] - py;
+      const __m128d across = _mm_set_pd(k * dy1 * dy1, k * dy0 * dy0), one = _mm_set1_pd(1.0);
+      const __m128d value = _mm_set1_pd(double(p.value));
+      double* node = acc + 2 * (size_t(col) * size_t(ny + 1) + size_t(row));
+      for (const double dx : {dx0, dx1}) {
+        const __m128d w = _mm_div_pd(one, _mm_add_pd(_mm_set1_pd(dx * dx + cp), across));
+        const __m128d wv = _mm_mul_pd(w, value);
+        _mm_storeu_pd(node, _mm_add_pd(_mm_loadu_pd(node), _mm_unpacklo_pd(w, wv)));
+        _mm_storeu_pd(node + 2, _mm_add_pd(_mm_loadu_pd(node + 2), _mm_unpackhi_pd(w, wv)));
+        node += 2 * size_t(ny + 1);
+      }
+      continue;
+    }
+#endif
     for (int i = col; i <= col + 1; ++i) {
       if (i < 1 || i > nx) continue;
       const double dx = nodes.x[size_t(i)] - p.x;
       for (int j = row; j <= row + 1; ++j) {
         if (j < 1 || j > ny) continue;
         if (anchor) {
-          M.Cell(i, j) = 1.0;
+          if (marks) M.Cell(i, j) = 1.0;
         } else if (M.Cell(i, j) == 1.0) {
           continue;
         }
         const double w = InverseDistanceWeight(dx, nodes.y[size_t(j)] - p.y, anchor ? cAnchor : cOther, k);
-        W.Cell(i, j) += w;
-        V->Cell(i, j) += w * p.value;
+        double* node = acc + 2 * (size_t(i) * size_t(ny + 1) + size_t(j));
+        node[0] += w;
+        node[1] += w * p.value;
       }
     }
   }
-  if (coarse) Seed(*coarse, nx, ny, b, nodes, c, k, window, W, *V, [](int, int) { return false; });
-  Normalise(nx, ny, W, *V);
+  SeedAndNormalise(coarse, nx, ny, b, nodes, c, k, window, acc, *V);
+  if (store) store->Give(std::move(sums));
   return V;
 }
 
@@ -488,10 +680,10 @@ std::unique_ptr<TGrid> RefineWindowFrom(const TGrid& start, int last, const TGri
 }
 
 std::unique_ptr<TGrid> RefineClassGrid(int selector, const TGrid* coarse, int nx, int ny, const TGridBounds& b,
-                                       const TRHPoints& points, int limit, double c, double k) {
+                                       const TRHPoints& points, int limit, double c, double k, TGridStore* store) {
   CheckSize(nx, ny);
-  TGrid W(nx, ny);
-  auto V = std::make_unique<TGrid>(nx, ny);
+  TGrid W(nx, ny, store);
+  auto V = std::make_unique<TGrid>(nx, ny, store);
   const Nodes nodes(nx, ny, b);
   int n = 0;
   for (const TRHPoint& p : points) {
@@ -516,10 +708,10 @@ std::unique_ptr<TGrid> RefineClassGrid(int selector, const TGrid* coarse, int nx
 }
 
 std::unique_ptr<TGrid> RefineLandGrid(const TGrid* coarse, int nx, int ny, const TGridBounds& b, TDepthPoints& points,
-                                      double c, double k) {
+                                      double c, double k, TGridStore* store) {
   CheckSize(nx, ny);
-  TGrid W(nx, ny);
-  auto V = std::make_unique<TGrid>(nx, ny);
+  TGrid W(nx, ny, store);
+  auto V = std::make_unique<TGrid>(nx, ny, store);
   const Nodes nodes(nx, ny, b);
   for (TDepthPoint& p : points) {
     if (!(p.value > 0.0f)) p.value = -1.0f;
@@ -599,18 +791,21 @@ std::unique_ptr<TGrid> GridDepth(TDepthPoints& points, int fixedCount, int start
   b = CapStart(b, rect);
   Progress(ctx, 1, startSize);
 
-  auto grid = RefineDepthGrid(nullptr, b, b, bounds, points, fixedCount, c, k, thin, ctx.smoothLevel, total, second);
+  TGridStore* store = ctx.store;
+  auto grid = RefineDepthGrid(nullptr, b, b, bounds, points, fixedCount, c, k, thin, ctx.smoothLevel, total, second,
+                              store, true);
   if (AnyZero(*grid)) {
     thin = 0;
     b = 2;
-    grid = RefineDepthGrid(nullptr, 2, 2, bounds, points, fixedCount, c, k, thin, ctx.smoothLevel, total, second);
+    grid = RefineDepthGrid(nullptr, 2, 2, bounds, points, fixedCount, c, k, thin, ctx.smoothLevel, total, second,
+                           store, true);
   }
   grid = RefineDepthGrid(grid.get(), b + 2, b + 2, bounds, points, fixedCount, c, k, thin, ctx.smoothLevel, total,
-                         second);
+                         second, store, true);
   while (!Covers(b, rect)) {
     b *= 2;
     grid = RefineDepthGrid(grid.get(), b + 1, b + 1, bounds, points, fixedCount, c, k, thin, ctx.smoothLevel, total,
-                           second);
+                           second, store, true);
     Progress(ctx, 1, b);
   }
   return grid;
@@ -622,12 +817,12 @@ std::unique_ptr<TGrid> GridRH(int selector, const TRHPoints& points, int limit, 
   Progress(ctx, 1, 256);
   std::unique_ptr<TGrid> grid;
   try {
-    grid = RefineClassGrid(selector, nullptr, 2, 2, bounds, points, limit, c, k);
-    grid = RefineClassGrid(selector, grid.get(), 4, 4, bounds, points, limit, c, k);
+    grid = RefineClassGrid(selector, nullptr, 2, 2, bounds, points, limit, c, k, ctx.store);
+    grid = RefineClassGrid(selector, grid.get(), 4, 4, bounds, points, limit, c, k, ctx.store);
     int b = 2;
     while (!Covers(b, rect)) {
       b *= 2;
-      grid = RefineClassGrid(selector, grid.get(), b + 1, b + 1, bounds, points, limit, c, k);
+      grid = RefineClassGrid(selector, grid.get(), b + 1, b + 1, bounds, points, limit, c, k, ctx.store);
       Progress(ctx, 1, b);
     }
   } catch (const std::exception& e) {
@@ -644,10 +839,10 @@ std::unique_ptr<TGrid> GridLand(TDepthPoints& points, const TCellRect& rect, dou
   b = CapStart(b, rect);
   std::unique_ptr<TGrid> grid;
   try {
-    grid = RefineLandGrid(nullptr, b, b, bounds, points, c, k);
+    grid = RefineLandGrid(nullptr, b, b, bounds, points, c, k, ctx.store);
     while (!Covers(b, rect)) {
       b *= 2;
-      grid = RefineLandGrid(grid.get(), b + 1, b + 1, bounds, points, c, k);
+      grid = RefineLandGrid(grid.get(), b + 1, b + 1, bounds, points, c, k, ctx.store);
       Progress(ctx, 1, b);
     }
   } catch (const std::exception& e) {

@@ -32,19 +32,45 @@ static_assert(sizeof(TRHPoint) == 16);
 using TDepthPoints = std::deque<TDepthPoint>;
 using TRHPoints = std::deque<TRHPoint>;
 
+// Room for grids' cells kept from one grid to the next (a build's levels,
+// one build to the next): fresh room is zeroed page by page as the kernel
+// hands it out, some 34 MB a build at 1024 cells, while kept room is only
+// cleared. Safe to share between threads.
+class TGridStore {
+ public:
+  // size zeroed cells, in the smallest room kept that holds them (or new).
+  std::vector<double> Take(size_t size);
+  void Give(std::vector<double>&& cells);
+  // The room kept, in cells.
+  size_t Kept() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::vector<double>> free_;
+};
+
 // A square (in practice) grid of doubles, Cells[i][j] with i, j from 1;
-// row and column 0 exist and stay 0. Zero after creation.
+// row and column 0 exist and stay 0. Zero after creation. A grid made with
+// a store takes its room from it and gives it back when it goes; a copy
+// has room of its own.
 class TGrid {
  public:
-  TGrid(int cols, int rows);
+  TGrid(int cols, int rows, TGridStore* store = nullptr);
+  TGrid(const TGrid& other) : cols_(other.cols_), rows_(other.rows_), cells_(other.cells_) {}
+  TGrid& operator=(const TGrid&) = delete;
+  ~TGrid();
   int Cols() const { return cols_; }
   int Rows() const { return rows_; }
   double& Cell(int i, int j) { return cells_[size_t(i) * size_t(rows_ + 1) + size_t(j)]; }
   double Cell(int i, int j) const { return cells_[size_t(i) * size_t(rows_ + 1) + size_t(j)]; }
+  // Column i (counted from 1), rows 0 .. Rows().
+  double* Column(int i) { return cells_.data() + size_t(i) * size_t(rows_ + 1); }
+  const double* Column(int i) const { return cells_.data() + size_t(i) * size_t(rows_ + 1); }
 
  private:
   int cols_, rows_;
   std::vector<double> cells_;
+  TGridStore* store_ = nullptr;
 };
 
 inline double InverseDistanceWeight(double dx, double dy, double c, double k) {
@@ -61,9 +87,15 @@ struct TGridBounds {
 // global-grid samples. Thinning (thinSize > 0) deletes secondary points near
 // anchors from the list, decrementing totalCount (and secondCount for
 // second-class points). coarse may be null; window is the seeding reach h.
+// With a store the grids take their room from it. With columnOrder each
+// node's terms of a grid over 300 nodes a side are summed column by column
+// of the points' cells (anchors first) rather than in list order: the same
+// sums but for rounding in the last bits, at a fraction of the cache misses
+// (the full build's driver).
 std::unique_ptr<TGrid> RefineDepthGrid(const TGrid* coarse, int nx, int ny, const TGridBounds& b, TDepthPoints& points,
                                        int fixedCount, double c, double k, int thinSize, int window,
-                                       int& totalCount, int& secondCount);
+                                       int& totalCount, int& secondCount, TGridStore* store = nullptr,
+                                       bool columnOrder = false);
 // Reused buffers of the re-grid windows (one per caller; no allocation once
 // they have grown).
 struct TWindowWork {
@@ -134,11 +166,12 @@ std::unique_ptr<TGrid> RefineWindowFrom(const TGrid& start, int last, const TGri
 // Roughness/hardness pass: selector 1 grids the hardness, any other the
 // roughness. Points from index limit on only fill cells nothing else reached.
 std::unique_ptr<TGrid> RefineClassGrid(int selector, const TGrid* coarse, int nx, int ny, const TGridBounds& b,
-                                       const TRHPoints& points, int limit, double c, double k);
+                                       const TRHPoints& points, int limit, double c, double k,
+                                       TGridStore* store = nullptr);
 // Land pass. Values not above 0 become -1 in the list itself and force -1
 // into their cells.
 std::unique_ptr<TGrid> RefineLandGrid(const TGrid* coarse, int nx, int ny, const TGridBounds& b, TDepthPoints& points,
-                                      double c, double k);
+                                      double c, double k, TGridStore* store = nullptr);
 
 // A rectangle of raster cells (inclusive), as the drivers take it.
 struct TCellRect {
@@ -161,6 +194,8 @@ struct TGridContext {
   // Failures of the roughness/hardness and land passes are appended here
   // (" Error in refine. Error=..."); without it they are shown.
   std::string* errors = nullptr;
+  // Where the full-build drivers' grids take their room (may be null).
+  TGridStore* store = nullptr;
 };
 
 // Full-build drivers: k = cos^2 of the area's south latitude.

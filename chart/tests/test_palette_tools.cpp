@@ -176,6 +176,27 @@ TEST(PaletteRange, AutomaticRangeOverFlatLandAndLakeAreas) {
   }
 }
 
+// Near-flat rasters in tenths (Inshore): the boxes' whole numbers must
+// still hold the shallowest and deepest height they were made from, in
+// every depth unit, or the data beyond them is all one saturated colour.
+TEST(PaletteRange, AutomaticRangeHoldsTheRastersMinimumAndMaximum) {
+  const struct {
+    double shallow, deep;  // metres
+  } rasters[] = {{3.8, 4.0}, {1.6, 2.5}, {0.4, 0.9}, {97, 108}, {2.0, 2.05}};
+  for (int unit : {0, 1, 2}) {
+    DepthUnit = unit;
+    for (const auto& c : rasters) {
+      const float mx = float(-c.shallow * 10), mn = float(-c.deep * 10);
+      const TAutoRange r = AutoRangeFor(mn, mx, true, 0, 0, 10);
+      const double top = MetresToDepthUnit(float(c.shallow)), bottom = MetresToDepthUnit(float(c.deep));
+      EXPECT_LE(r.Low, top + 1e-4) << c.shallow << " .. " << c.deep << " m, unit " << unit;
+      EXPECT_GE(r.High, bottom - 1e-4) << c.shallow << " .. " << c.deep << " m, unit " << unit;
+      EXPECT_LT(r.Low, r.High);
+    }
+  }
+  DepthUnit = 0;
+}
+
 TEST(Shading, StrengthByLevel) {
   const int want[] = {1, 6, 13, 32, 64, 128, 192};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(ShadingStrength(i, 64), want[i]) << i;

@@ -9,7 +9,9 @@
 #include <map>
 
 #include "foundation/Mercator.h"
+#include "cellkey/Tessdex.h"
 #include "foundation/Records.h"
+#include "store/PeanoDataBase.h"
 
 namespace hx {
 namespace {
@@ -266,6 +268,81 @@ TEST_F(HdsTest, ALoneRaisedCellMakesNoDot) {
       for (int i = 12; i <= 20; ++i)
         EXPECT_NEAR(Lit(h.ShadedRelief.pixel(j, i), from), Lit(h.ShadedRelief.pixel(4, 4), from), 0.03)
             << j << "," << i << " light from " << from;
+}
+
+// A seabed sloping 0.02 m a metre and one nearly flat (0.002 m a metre) in
+// tenths at 5 m cells, built from soundings at every cell and then
+// re-gridded: the raster holds it in 0.1 m steps, but the relief lights it
+// evenly, with no band where the raster crosses a step, from two sides at
+// 100 % and 200 %.
+TEST_F(HdsTest, TheReliefOfBuiltAndRegriddedSlopesHasNoTerraces) {
+  HalvorixRecord.SmoothLevel = 1;
+  SetSuiteCellRange();
+  if (!PeanoDataBase) PeanoDataBase = std::make_unique<TPeanoDataBase>(9);
+  constexpr int n = 96;
+  for (double slope : {0.002, 0.02})
+    for (bool regrids : {false, true}) {
+      SCOPED_TRACE(std::string(regrids ? "re-grids" : "build") + ", slope " + std::to_string(slope));
+      TKVTBitmapHDS h(n);
+      h.CellSize = 5;
+      h.ReloadPauseMs = 0;
+      h.SetRasterOrigin(63.0, 8.0);
+      ASSERT_TRUE(h.LoadRasterAt(0, 0));  // nothing to read: flat
+      // Soundings at every cell, deeper to the east and a little to the
+      // north (neither along a row nor a column), in tenths.
+      for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y) {
+          double mx, my;
+          h.CellIndexToMerc(x + h.WindowLeft, y + h.WindowBottom, mx, my);
+          const double depth = 12.0 + slope * 5.0 * (x + 0.6 * y) / std::hypot(1.0, 0.6);
+          h.InsertDepthPoint({float(mx), float(my), float(-10.0 * depth)});
+        }
+      // Folded in by a build, or over the flat raster by re-grids of one
+      // 64-cell window, until its middle half holds them; the part of the
+      // raster looked at.
+      int first = 12, last = n - 12;
+      if (!regrids) {
+        ASSERT_TRUE(h.RebuildInPlace(true));
+      } else {
+        double south, west, north, east;
+        h.CellIndexToLatLong(h.WindowLeft, h.WindowBottom, south, west);
+        h.CellIndexToLatLong(h.WindowLeft + n - 1, h.WindowBottom + n - 1, north, east);
+        const auto win = h.RegridWindowFor(west, east, south, north);
+        ASSERT_EQ(win.Size, 64);
+        for (int k = 0; k < 40; ++k) h.ReGridRaster(west, east, south, north);
+        first = win.FirstX - h.WindowLeft + 16;
+        last = first + 32;
+      }
+      EXPECT_EQ(h.LastError, "");
+      int crossings = 0;
+      for (int x = first; x < last; ++x)
+        for (int y = first; y < last; ++y) crossings += h.Heights(x, y) != h.Heights(x + 1, y);
+      ASSERT_GT(crossings, 2 * (last - first)) << "the raster must cross 0.1 m levels";
+      for (int shading : {64, 192}) {
+        h.SetShading(shading);
+        h.MakeNormal();
+        for (double from : {90.0, 0.0}) {
+          // The spread of the lit, and the mean lit of the pixels where the
+          // raster steps to the next 0.1 m against that of the others.
+          double lo = 1, hi = 0, atStep = 0, elsewhere = 0;
+          int steps = 0, others = 0;
+          for (int x = first; x < last; ++x)
+            for (int y = first; y < last; ++y) {
+              const double v = Lit(h.ShadedRelief.pixel(x, y), from);
+              lo = std::min(lo, v);
+              hi = std::max(hi, v);
+              const bool step = h.Heights(x, y) != h.Heights(x + 1, y) || h.Heights(x, y) != h.Heights(x, y + 1);
+              (step ? atStep : elsewhere) += v;
+              (step ? steps : others) += 1;
+            }
+          // The re-grids' window grid has a shape of its own, lit as it is.
+          if (!regrids) EXPECT_LT(hi - lo, 0.012) << "shading " << shading << ", light from " << from;
+          ASSERT_GT(steps, 0);
+          ASSERT_GT(others, 0);
+          EXPECT_NEAR(atStep / steps, elsewhere / others, 0.008) << "shading " << shading << ", light from " << from;
+        }
+      }
+    }
 }
 
 // The relief is scaled by the raster's own height range, so a seabed held in
