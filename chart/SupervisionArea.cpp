@@ -208,6 +208,10 @@ void TSupervisionArea::tmrOneSecTimer() {
   if (!ctx_.HeightSource || ctx_.HeightSource->LoaderState != 2 || PromptsCancelled()) return;
   PollNavigationBlock();
   if (ctx_.State.FRescaleRequest) needs_.RescaleToCamera();
+  // Tiles compiled and dropped by the rasteriser, insets, maps and windows
+  // opened and closed free their memory in small pieces that the allocator
+  // would otherwise keep.
+  FFreedMemory.Check();
   const int netSystem = needs_.NetSystem();
   FSecondsCounter += 1;
   if (FSecondsCounter > 19) {

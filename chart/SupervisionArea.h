@@ -15,6 +15,7 @@
 #include <string>
 
 #include "chart/ChartContext.h"
+#include "platform/Processes.h"
 
 class QBoxLayout;
 class QCheckBox;
@@ -126,6 +127,9 @@ class TSupervisionArea {
   // One-second ticks since the last 20-second work; the net display sets 19
   // so that the work runs on the next tick.
   double FSecondsCounter = 0;
+  // The heap's freed pages go back to the system once resident memory has
+  // grown 16 MB since the last give-back (checked in the one-second work).
+  FreedMemoryGiver FFreedMemory{16ull << 20};
   double FLastBackupReminder = 0;
   double FLastBackupDate = 0;
   // Local date-time of the supervision (tests set their own).

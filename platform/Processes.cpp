@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -401,6 +402,26 @@ std::string FindInPath(const std::string& name) {
     start = colon + 1;
   }
   return {};
+}
+
+uint64_t ResidentBytes() {
+  std::ifstream f("/proc/self/statm");
+  uint64_t pages = 0, resident = 0;
+  if (!(f >> pages >> resident)) return 0;
+  return resident * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+bool FreedMemoryGiver::Check() {
+  const uint64_t now = ResidentBytes();
+  if (baseline_ == 0 || now < baseline_) {
+    baseline_ = now;
+    return false;
+  }
+  if (now - baseline_ < growth_) return false;
+  // Every arena's free pages, not only the top of the main heap.
+  malloc_trim(0);
+  baseline_ = ResidentBytes();
+  return true;
 }
 
 }  // namespace hx

@@ -72,4 +72,23 @@ uint32_t RunProcessAndWait(const std::vector<std::string>& argv, uint32_t timeou
 // First executable file of that name in PATH, or empty.
 std::string FindInPath(const std::string& name);
 
+// This process's resident memory in bytes (0 when it cannot be read).
+uint64_t ResidentBytes();
+
+// Hands the heap's free pages back to the system when the resident memory has
+// grown at least growthBytes since the last give-back (or since the first
+// call, which only takes the figure). The allocator keeps what is freed in
+// small pieces between live ones; without this a long run keeps its highest
+// figure for good. Returns whether it gave back.
+class FreedMemoryGiver {
+ public:
+  explicit FreedMemoryGiver(uint64_t growthBytes) : growth_(growthBytes) {}
+  bool Check();
+  uint64_t Baseline() const { return baseline_; }
+
+ private:
+  uint64_t growth_;
+  uint64_t baseline_ = 0;
+};
+
 }  // namespace hx

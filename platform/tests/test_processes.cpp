@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -236,4 +238,45 @@ TEST(FileVersion, FilesWithoutARecordGiveFalse) {
   for (int i = 0; i < 8; ++i) wild[0x28 + i] = '\x7f';  // e_shoff far beyond the end
   std::ofstream(p.path() + "/wild", std::ios::binary) << wild;
   EXPECT_FALSE(ReadFileVersionRecord(p.path() + "/wild", v));
+}
+
+namespace {
+
+// Fills `mb` megabytes of heap in 64 KB pieces, keeps every sixteenth (and the
+// last, so that the heap's top stays in use) and frees the rest: the freed
+// memory lies between live pieces, where the allocator keeps it.
+std::vector<char*> FragmentHeap(int mb) {
+  std::vector<char*> all, kept;
+  for (int i = 0; i < mb * 16; ++i) {
+    char* p = static_cast<char*>(std::malloc(64 * 1024));
+    std::memset(p, i & 0xff, 64 * 1024);
+    all.push_back(p);
+  }
+  for (size_t i = 0; i < all.size(); ++i)
+    if (i % 16 == 0 || i + 1 == all.size()) kept.push_back(all[i]);
+    else std::free(all[i]);
+  return kept;
+}
+
+}  // namespace
+
+TEST(Processes, FreedHeapGoesBackOnlyAfterTheGrowthBound) {
+  FreedMemoryGiver giver(64ull << 20);
+  EXPECT_FALSE(giver.Check());  // takes the first figure
+  const uint64_t before = ResidentBytes();
+  ASSERT_GT(before, 0u);
+  // 32 MB freed: under the bound, kept.
+  std::vector<char*> small = FragmentHeap(32);
+  EXPECT_FALSE(giver.Check());
+  // 256 MB more: given back, down to about what is still in use.
+  std::vector<char*> large = FragmentHeap(256);
+  const uint64_t grown = ResidentBytes();
+  EXPECT_GT(grown, before + (200ull << 20));
+  EXPECT_TRUE(giver.Check());
+  const uint64_t after = ResidentBytes();
+  EXPECT_LT(after, before + (80ull << 20)) << "resident " << (after >> 20) << " MB, before " << (before >> 20);
+  EXPECT_EQ(giver.Baseline(), after);
+  EXPECT_FALSE(giver.Check());
+  for (char* p : small) std::free(p);
+  for (char* p : large) std::free(p);
 }
