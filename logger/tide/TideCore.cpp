@@ -81,6 +81,17 @@ double HhmmToMinutes(int32_t v) {
 // The largest harmonics file read: the full public database is about 2 MB.
 constexpr off_t kMaxHarmonicsBytes = off_t(64) << 20;
 
+// A subordinate whose reference is missing or itself subordinate cannot be
+// predicted: its reference becomes -1.
+void DropBadReferences(Tables& t) {
+  for (Station& s : t.stations) {
+    if (!s.subordinate) continue;
+    if (s.reference < 0 || s.reference >= static_cast<int>(t.stations.size()) ||
+        t.stations[static_cast<size_t>(s.reference)].subordinate)
+      s.reference = -1;
+  }
+}
+
 // A file goes to libtcd only when its text header is whole (lines
 // "[KEY] = value" up to "[END OF ASCII HEADER DATA]") and the file is exactly
 // as long as the header's "[END OF FILE]" says: a file cut short, even by one
@@ -182,13 +193,7 @@ std::shared_ptr<const Tables> ReadTables(const std::string& path, std::string* e
     }
     t->stations.push_back(std::move(s));
   }
-  // A subordinate whose reference is missing or subordinate cannot be predicted.
-  for (Station& s : t->stations) {
-    if (!s.subordinate) continue;
-    if (s.reference < 0 || s.reference >= static_cast<int>(t->stations.size()) ||
-        t->stations[static_cast<size_t>(s.reference)].subordinate)
-      s.reference = -1;
-  }
+  DropBadReferences(*t);
   return t;
 }
 
@@ -381,13 +386,8 @@ std::shared_ptr<const Tables> Deserialize(std::string_view bytes, const std::str
     *why = broken;
     return nullptr;
   }
-  // Checked again here: a subordinate must name a reference station.
-  for (Station& s : t->stations) {
-    if (!s.subordinate) continue;
-    if (s.reference < 0 || s.reference >= static_cast<int>(t->stations.size()) ||
-        t->stations[static_cast<size_t>(s.reference)].subordinate)
-      s.reference = -1;
-  }
+  // Checked again here: the bytes come from the child and may be off.
+  DropBadReferences(*t);
   return t;
 }
 
