@@ -15,9 +15,12 @@
 
 #include "platform/gui/Jpeg.h"
 #include "platform/testsupport/Bounded.h"
+#include "platform/testsupport/ProgressiveJpeg.h"
 
 namespace hx {
 namespace {
+
+using hx::testing::JpegClaimingSize;
 
 // A 16 x 16 JPEG written by libjpeg: progressive with its standard scans,
 // baseline, or progressive with one scan per AC coefficient and component
@@ -61,18 +64,6 @@ QByteArray smallJpeg(Kind kind, QColor colour = QColor(40, 120, 200)) {
   return out;
 }
 
-// The same bytes with the frame header (SOF0 or SOF2) claiming another size.
-QByteArray claiming(QByteArray jpeg, int width, int height) {
-  int sof = jpeg.indexOf(QByteArray("\xFF\xC2", 2));
-  if (sof < 0) sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
-  if (sof < 0) return {};
-  jpeg[sof + 5] = char(height >> 8);
-  jpeg[sof + 6] = char(height & 0xFF);
-  jpeg[sof + 7] = char(width >> 8);
-  jpeg[sof + 8] = char(width & 0xFF);
-  return jpeg;
-}
-
 // What a decode run in a child came to, as its exit code.
 enum Result : int { kRefusedAsTooLarge = 0, kDecoded = 1, kOtherError = 2, kWrongSize = 3 };
 
@@ -114,7 +105,7 @@ TEST(JpegBounds, ProgressiveImagesClaimingHugeSizesAreRefusedAtOnceInLittleMemor
                {30000, qint64(2048) * 2048, ours},   {65535, qint64(2048) * 2048, libjpegs}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.side << " with cap " << c.maxPixels);
-    const QByteArray data = claiming(progressive, c.side, c.side);
+    const QByteArray data = JpegClaimingSize(progressive, c.side, c.side);
     ASSERT_FALSE(data.isEmpty());
     // Bytes in memory, a ".jpg" file, and a file whose name says another
     // format: every way in meets the same bounds.
@@ -145,20 +136,20 @@ TEST(JpegBounds, ProgressiveImagesWithinTheBoundStillDecode) {
   EXPECT_NEAR(got.green(), 60, 6);
   EXPECT_NEAR(got.blue(), 30, 6);
 
-  EXPECT_EQ(inLittleMemory([&](QString* e) { return decodeJpeg(claiming(progressive, 6000, 4000), e); }, {},
+  EXPECT_EQ(inLittleMemory([&](QString* e) { return decodeJpeg(JpegClaimingSize(progressive, 6000, 4000), e); }, {},
                            QSize(6000, 4000)),
             kDecoded);
-  EXPECT_EQ(inLittleMemory([&](QString* e) { return decodeJpeg(claiming(progressive, 2600, 1950), e, qint64(2048) * 2048); },
+  EXPECT_EQ(inLittleMemory([&](QString* e) { return decodeJpeg(JpegClaimingSize(progressive, 2600, 1950), e, qint64(2048) * 2048); },
                            {}, QSize(1300, 975)),
             kDecoded);
 
   // A baseline image needs no whole-image buffer: it is scaled as before,
   // and refused beyond 1/8.
   const QByteArray baseline = smallJpeg(Kind::Baseline);
-  EXPECT_EQ(inLittleMemory([&](QString* e) { return decodeJpeg(claiming(baseline, 16384, 16384), e); }, {},
+  EXPECT_EQ(inLittleMemory([&](QString* e) { return decodeJpeg(JpegClaimingSize(baseline, 16384, 16384), e); }, {},
                            QSize(8192, 8192)),
             kDecoded);
-  EXPECT_EQ(inLittleMemory([&](QString* e) { return decodeJpeg(claiming(baseline, 30000, 20000), e, qint64(2048) * 2048); },
+  EXPECT_EQ(inLittleMemory([&](QString* e) { return decodeJpeg(JpegClaimingSize(baseline, 30000, 20000), e, qint64(2048) * 2048); },
                            QStringLiteral("JPEG image too large (30000 x 20000)")),
             kRefusedAsTooLarge);
 }

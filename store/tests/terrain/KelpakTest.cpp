@@ -265,14 +265,7 @@ TEST_F(KelpakFile, DamagedSizeTablesAreStreamErrors) {
 QByteArray JpegClaiming(int width, int height) {
   QImage small(16, 16, QImage::Format_RGB32);
   small.fill(QColor(40, 120, 200));
-  QByteArray jpeg = hx::encodeJpeg(small);
-  const int sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
-  if (sof < 0) return {};
-  jpeg[sof + 5] = char(height >> 8);
-  jpeg[sof + 6] = char(height & 0xFF);
-  jpeg[sof + 7] = char(width >> 8);
-  jpeg[sof + 8] = char(width & 0xFF);
-  return jpeg;
+  return hx::testing::JpegClaimingSize(hx::encodeJpeg(small), width, height);
 }
 
 // A preview claiming a huge image is decoded scaled down to the preview cap,
