@@ -24,6 +24,7 @@
 #include "store/PeanoDataBase.h"
 #include "store/Q7TDataModule.h"
 #include "store/tests/DbTestSupport.h"
+#include "store/tests/terrain/InshoreRasterTest.h"
 
 namespace hx::testing {
 namespace {
@@ -49,34 +50,13 @@ struct Case {
   double flatDepth;  // > 0: every cell must have this depth
 };
 
-class LineGridding : public DbTest, public ::testing::WithParamInterface<Case> {
+class LineGridding : public InshoreRasterTest, public ::testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
-    DbTest::SetUp();
-    ResetRecords();
-    ConfigRecord.GridSize = N;
-    HalvorixRecord.InshoreMode = 1;
-    HalvorixRecord.HeightScale = kDepthFactor;
-    HalvorixRecord.SmoothLevel = 1;
-    PeanoDataBase = std::make_unique<TPeanoDataBase>(15);
-    SetSuiteCellRange();
-    {
-      fb::Attachment att;
-      CreateDb(att, dbPath);
-    }
-    dm.SetDatabaseName(dbPath);
-    ASSERT_TRUE(dm.Connect("")) << dm.LastError;
-    dm.SetTableLetter("I");
-    hds = std::make_unique<TKVTBitmapHDS>(N);
-    hds->DataFolder = prefix.path() + "/data";
-    std::filesystem::create_directories(hds->DataFolder);
-    hds->DataModule = &dm;
+    InshoreRasterTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(OpenInshoreRaster(N, kDepthFactor));
     hds->CellSize = 3;  // a raster of about 2.4 km
     hds->SetRasterOrigin(kLat, kLon);
-  }
-  void TearDown() override {
-    hds.reset();
-    PeanoDataBase.reset();
   }
 
   // The line's cells as the logging service writes them, one every 2 m.
@@ -128,8 +108,6 @@ class LineGridding : public DbTest, public ::testing::WithParamInterface<Case> {
     hds->ShadedRelief.save(QString::fromStdString(folder + "/relief-" + name));
   }
 
-  TQ7TDataModule dm;
-  std::unique_ptr<TKVTBitmapHDS> hds;
   std::vector<std::pair<float, float>> sounded_;
 };
 

@@ -29,6 +29,7 @@
 #include "store/PeanoDataBase.h"
 #include "store/Q7TDataModule.h"
 #include "store/tests/DbTestSupport.h"
+#include "store/tests/terrain/InshoreRasterTest.h"
 
 namespace hx::testing {
 namespace {
@@ -86,40 +87,19 @@ std::vector<SurveyFix> ReadSurvey(const std::string& path) {
   return out;
 }
 
-class SurveyFidelityTest : public DbTest {
+class SurveyFidelityTest : public InshoreRasterTest {
  protected:
   void SetUp() override {
-    DbTest::SetUp();
-    ResetRecords();
+    InshoreRasterTest::SetUp();
     // The chart's factory settings in the Inshore run mode on a 1024 grid.
-    ConfigRecord.GridSize = N;
-    HalvorixRecord.InshoreMode = 1;
-    HalvorixRecord.HeightScale = kDepthFactor;
-    HalvorixRecord.SmoothLevel = 1;
-    HalvorixRecord.RegridSize = 1;
-    HalvorixRecord.DynamicDepth = 1;
-    PeanoDataBase = std::make_unique<TPeanoDataBase>(15);
-    SetSuiteCellRange();
-    {
-      fb::Attachment att;
-      CreateDb(att, dbPath);
-    }
-    dm.SetDatabaseName(dbPath);
-    ASSERT_TRUE(dm.Connect("")) << dm.LastError;
-    dm.SetTableLetter("I");
-    hds = std::make_unique<TKVTBitmapHDS>(N);
-    hds->DataFolder = prefix.path() + "/data";
-    std::filesystem::create_directories(hds->DataFolder);
-    hds->DataModule = &dm;
+    ASSERT_NO_FATAL_FAILURE(OpenInshoreRaster(N, kDepthFactor, [] {
+      HalvorixRecord.RegridSize = 1;
+      HalvorixRecord.DynamicDepth = 1;
+    }));
     hds->ReloadPauseMs = 0;
     // The chart's cell size for 2 nautical miles over 1024 cells at 37.8 N.
     hds->CellSize = 5;
   }
-  void TearDown() override {
-    hds.reset();
-    PeanoDataBase.reset();
-  }
-
   // ---- the logging service: a running mean per cell, written when the
   // boat leaves the cell.
   void LogSounding(const SurveyFix& f) {
@@ -278,8 +258,6 @@ class SurveyFidelityTest : public DbTest {
     img.save(QString::fromStdString(folder + "/" + name));
   }
 
-  TQ7TDataModule dm;
-  std::unique_ptr<TKVTBitmapHDS> hds;
   std::vector<SurveyFix> soundings_;
   size_t builtUpTo_ = 0;  // soundings the last build around the boat had
   int regrids_ = 0, rebuilds_ = 0;
