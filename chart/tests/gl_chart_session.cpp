@@ -54,6 +54,20 @@ class ChartSessionTest : public ChartWindowTest {
     t.Commit();
     return r && !rs.rows.empty() ? rs.rows[0][0].AsInt() : -1;
   }
+  // Inshore, with a database and a first fix: the window shown with quick
+  // track cycles and the handler that ends the session on a termination.
+  void OpenWindowForTracking() {
+    RunMode(true);
+    Database();
+    Fix(kLat, kLon, 12.5);
+    Create();
+    window->Plotter->MouseOverView = [] { return false; };
+    window->Tracks->FTrackCycleMs = 5;
+    window->ShowClose->FormShow();
+    InstallTerminationHandler([] {
+      if (TShowCloseArea* w = TShowCloseArea::OpenWindow()) w->EndSession();
+    });
+  }
   // The boat track started and fed northward until its line has points.
   void RecordBoatTrack() {
     window->Tracks->actTrackBoat->trigger();
@@ -71,26 +85,8 @@ class ChartSessionTest : public ChartWindowTest {
 };
 
 TEST_F(ChartSessionTest, SigtermWhileTrackingStoresTheTrackAndTheSettingsUnasked) {
-  RunMode(true);
-  Database();
-  Fix(kLat, kLon, 12.5);
-  Create();
-  window->Plotter->MouseOverView = [] { return false; };
-  window->Tracks->FTrackCycleMs = 5;
-  window->ShowClose->FormShow();
-  InstallTerminationHandler([] {
-    if (TShowCloseArea* w = TShowCloseArea::OpenWindow()) w->EndSession();
-  });
-  window->Tracks->actTrackBoat->trigger();
-  double north = 0;
-  for (int i = 0; i < 40 && (!window->Tracks->BoatTrackLine || window->Tracks->BoatTrackLine->nodes.size() < 3); ++i) {
-    north += 60.0 / 111194.93;
-    Fix(kLat + north, kLon, 12.5);
-    const uint64_t c = window->Tracks->FTrackLines->Cycles();
-    ASSERT_TRUE(Until([&] { return window->Tracks->FTrackLines->Cycles() >= c + 2; }));
-    QCoreApplication::processEvents();
-  }
-  ASSERT_GE(window->Tracks->BoatTrackLine->nodes.size(), 3u);
+  OpenWindowForTracking();
+  ASSERT_NO_FATAL_FAILURE(RecordBoatTrack());
   window->FNetSettings.NetLength = 123;
   ASSERT_EQ(::raise(SIGTERM), 0);
   ASSERT_TRUE(Until([&] { return window->ShowClose->FCloseDone; }));
@@ -108,16 +104,7 @@ TEST_F(ChartSessionTest, SigtermWhileTrackingStoresTheTrackAndTheSettingsUnasked
 // mark table the close reads), and the boat track being recorded is in the
 // lines table when the program comes back.
 TEST_F(ChartSessionTest, ATerminationDuringABuildClosesAfterItAndKeepsTheRecordingTrack) {
-  RunMode(true);
-  Database();
-  Fix(kLat, kLon, 12.5);
-  Create();
-  window->Plotter->MouseOverView = [] { return false; };
-  window->Tracks->FTrackCycleMs = 5;
-  window->ShowClose->FormShow();
-  InstallTerminationHandler([] {
-    if (TShowCloseArea* w = TShowCloseArea::OpenWindow()) w->EndSession();
-  });
+  OpenWindowForTracking();
   RecordBoatTrack();
   TKVTBitmapHDS& s = *window->FHeightSource;
   ASSERT_EQ(s.LoaderState, 2);
