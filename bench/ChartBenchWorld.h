@@ -6,17 +6,24 @@
 #include <QApplication>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "chart/Startup.h"
 #include "chart/View3D.h"
+#include "controls/Prompt.h"
+#include "controls/testsupport/ScriptedPrompts.h"
 #include "foundation/Records.h"
+#include "foundation/ShipData.h"
 #include "platform/testsupport/TempPrefix.h"
+#include "scenegraph/Cadencer.h"
 #include "scenegraph/Viewer.h"
 #include "store/BitmapHDS.h"
 #include "store/DatabaseTemplate.h"
 #include "store/FbEnvironment.h"
+#include "store/Q7TDataModule.h"
 
 namespace hx::bench {
 
@@ -72,6 +79,57 @@ inline void FillSurveyedSeabed(chart::TView3Dfrm& window) {
   s.MarkDirty();
   window.TerrainDisplay->HeightChangedHandler();
 }
+
+// This process's resident memory in MiB.
+inline double ResidentMB() {
+  std::ifstream f("/proc/self/statm");
+  long pages = 0, resident = 0;
+  f >> pages >> resident;
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The chart window over a fresh installation with a raster of gridSize
+// cells, fed by a ship record the benchmark writes its fixes into. The
+// benchmark writes its first fix, then opens the window.
+struct ChartWindowWorld {
+  TShipData writer;
+  std::unique_ptr<TQ7TDataModule> dm;
+  std::unique_ptr<chart::TView3Dfrm> window;
+  hx::testing::ScriptedPrompts prompts;
+  int second = 0;   // of the day, the last fix's
+  double now = 100;  // the frame loop's clock, when the window is opened on it
+
+  explicit ChartWindowWorld(int gridSize) {
+    SetPrompts(&prompts);
+    PrepareChartInstall(BenchPrefix().driveC(), gridSize, 8);
+    writer.CreateDataBlock();
+    writer.InitDataBlock();
+  }
+  ~ChartWindowWorld() {
+    window.reset();
+    dm.reset();
+  }
+  // The window on the surveyed seabed, shown at width x height, its frame
+  // loop on `now` when ownClock, else on the real clock.
+  void OpenWindow(int width, int height, bool ownClock) {
+    dm = std::make_unique<TQ7TDataModule>();
+    dm->DataModuleCreate();
+    window = std::make_unique<chart::TView3Dfrm>(dm.get());
+    if (ownClock) window->GLCadencer1->clock = [this] { return now; };
+    window->FormCreate();
+    FillSurveyedSeabed(*window);
+    window->resize(width, height);
+    window->ShowClose->FormShow();
+  }
+  // A fix's status and date, one second after the last, as the logger
+  // writes them.
+  void StampFix() {
+    writer.SetStatusWord1(0);
+    writer.SetDateTime(0, 17, 12, 2026);
+    ++second;
+    writer.SetDateTime(1, (second / 3600) % 24, (second / 60) % 60, second % 60);
+  }
+};
 
 // The main of a chart window benchmark program: the GL format before the
 // application, `start` (the program's prefix) before the benchmarks, and

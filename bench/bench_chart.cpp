@@ -52,38 +52,15 @@ namespace {
 
 constexpr double kLat = 37.815, kLon = -122.443;
 
-struct World {
-  TShipData writer;
-  std::unique_ptr<TQ7TDataModule> dm;
-  std::unique_ptr<TView3Dfrm> window;
-  hx::testing::ScriptedPrompts prompts;
-  double now = 100;
-  int second = 0;
+struct World : bench::ChartWindowWorld {
   double lat = kLat;
   int grid;
 
-  explicit World(int gridSize) : grid(gridSize) {
-    SetPrompts(&prompts);
-    bench::PrepareChartInstall(hx::bench::BenchPrefix().driveC(), gridSize, 8);
-    writer.CreateDataBlock();
-    writer.InitDataBlock();
+  explicit World(int gridSize) : ChartWindowWorld(gridSize), grid(gridSize) {
     Fix(0, 12);
-    dm = std::make_unique<TQ7TDataModule>();
-    dm->DataModuleCreate();
-    window = std::make_unique<TView3Dfrm>(dm.get());
-    window->GLCadencer1->clock = [this] { return now; };
-    window->FormCreate();
-    Seabed();
-    window->resize(1280, 1000);
-    window->ShowClose->FormShow();
+    OpenWindow(1280, 1000, true);
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
   }
-  ~World() {
-    window.reset();
-    dm.reset();
-  }
-  // A seabed with relief over the whole raster, so that frames draw what a
-  void Seabed() { bench::FillSurveyedSeabed(*window); }
   void Fix(double cellsNorth, double depth) {
     double mx, my;
     LatLongToMerc(mx, my, kLat, kLon);
@@ -93,10 +70,7 @@ struct World {
     lat = la;
     writer.SetPosition(la, kLon);
     writer.SetFloatChannel(chDepth, depth);
-    writer.SetStatusWord1(0);
-    writer.SetDateTime(0, 17, 12, 2026);
-    ++second;
-    writer.SetDateTime(1, (second / 3600) % 24, (second / 60) % 60, second % 60);
+    StampFix();
   }
   void Pass() {
     now += 0.02;

@@ -25,9 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <unistd.h>
 
 #include "bench/ProcessTime.h"
 #include "bench/ChartBenchWorld.h"
@@ -50,41 +48,15 @@ namespace {
 constexpr double kLat = 37.815, kLon = -122.443;
 
 
-double ResidentMB() {
-  std::ifstream f("/proc/self/statm");
-  long pages = 0, resident = 0;
-  f >> pages >> resident;
-  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-struct World {
-  TShipData writer;
-  std::unique_ptr<TQ7TDataModule> dm;
-  std::unique_ptr<TView3Dfrm> window;
-  hx::testing::ScriptedPrompts prompts;
-  int second = 0;
+struct World : bench::ChartWindowWorld {
   double mx0 = 0, my0 = 0;
 
-  World(int width, int height) {
-    SetPrompts(&prompts);
-    bench::PrepareChartInstall(hx::bench::BenchPrefix().driveC(), 512, 8);
-    writer.CreateDataBlock();
-    writer.InitDataBlock();
+  World(int width, int height) : ChartWindowWorld(512) {
     LatLongToMerc(mx0, my0, kLat, kLon);
     FixAt(mx0, my0, 12);
-    dm = std::make_unique<TQ7TDataModule>();
-    dm->DataModuleCreate();
-    window = std::make_unique<TView3Dfrm>(dm.get());
-    window->FormCreate();
-    bench::FillSurveyedSeabed(*window);
-    window->resize(width, height);
-    window->ShowClose->FormShow();
+    OpenWindow(width, height, false);
     window->chkFollow->setChecked(true);
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
-  }
-  ~World() {
-    window.reset();
-    dm.reset();
   }
   // A fix at a Mercator position, with a new time, as the logger writes it.
   void FixAt(double mx, double my, double depth, double heading = 0) {
@@ -93,10 +65,7 @@ struct World {
     writer.SetPosition(la, lo);
     writer.SetFloatChannel(chDepth, depth);
     writer.SetFloatChannel(chHeading, heading);
-    writer.SetStatusWord1(0);
-    writer.SetDateTime(0, 17, 12, 2026);
-    ++second;
-    writer.SetDateTime(1, (second / 3600) % 24, (second / 60) % 60, second % 60);
+    StampFix();
   }
   // Back and forth along 60 cells north of the start.
   void NextFixAlongLine() {
@@ -228,15 +197,15 @@ void BM_SurveySoak(benchmark::State& state) {
         w.window->GLCadencer1->tick();
       }
       QCoreApplication::processEvents();
-      if (i + 1 == kTenMinutes) rssTen = ResidentMB();
+      if (i + 1 == kTenMinutes) rssTen = bench::ResidentMB();
       if ((i + 1) % 1800 == 0) {
-        const double rss = ResidentMB();
+        const double rss = bench::ResidentMB();
         peak = std::max(peak, rss);
         std::fprintf(stderr, "soak: %ld fixes, resident %.1f MB, frames %lld\n", i + 1, rss,
                      w.View().framesRendered() - framesBefore);
       }
     }
-    rssEnd = ResidentMB();
+    rssEnd = bench::ResidentMB();
   }
   state.counters["rss_10min_MB"] = rssTen;
   state.counters["rss_end_MB"] = rssEnd;

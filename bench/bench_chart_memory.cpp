@@ -24,10 +24,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <malloc.h>
 #include <memory>
-#include <unistd.h>
 
 #include "bench/ChartBenchWorld.h"
 #include "chart/BoatNetArea.h"
@@ -38,7 +36,6 @@
 #include "chart/TracksArea.h"
 #include "chart/View3D.h"
 #include "chart/ViewModesArea.h"
-#include "controls/testsupport/ScriptedPrompts.h"
 #include "foundation/Mercator.h"
 #include "foundation/Records.h"
 #include "foundation/Settings.h"
@@ -57,44 +54,16 @@ namespace {
 
 constexpr double kLat = 37.815, kLon = -122.443;
 
-double ResidentMB() {
-  std::ifstream f("/proc/self/statm");
-  long pages = 0, resident = 0;
-  f >> pages >> resident;
-  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-struct World {
-  TShipData writer;
-  std::unique_ptr<TQ7TDataModule> dm;
-  std::unique_ptr<TView3Dfrm> window;
-  hx::testing::ScriptedPrompts prompts;
-  double now = 100;
-  int second = 0;
+struct World : bench::ChartWindowWorld {
   double mx0 = 0, my0 = 0;
 
-  World() {
-    SetPrompts(&prompts);
-    bench::PrepareChartInstall(hx::bench::BenchPrefix().driveC(), 512, 8);
+  World() : ChartWindowWorld(512) {
     WriteAllUsersSetting("DisplayIntro", "b", false);
-    writer.CreateDataBlock();
-    writer.InitDataBlock();
     LatLongToMerc(mx0, my0, kLat, kLon);
     Fix(0);
-    dm = std::make_unique<TQ7TDataModule>();
-    dm->DataModuleCreate();
-    window = std::make_unique<TView3Dfrm>(dm.get());
-    window->GLCadencer1->clock = [this] { return now; };
-    window->FormCreate();
-    bench::FillSurveyedSeabed(*window);
-    window->resize(1280, 1000);
-    window->ShowClose->FormShow();
+    OpenWindow(1280, 1000, true);
     window->chkFollow->setChecked(true);
     Frames(20);
-  }
-  ~World() {
-    window.reset();
-    dm.reset();
   }
   // A fix some cells north of the start, with a new time.
   void Fix(double cellsNorth) {
@@ -104,10 +73,7 @@ struct World {
     writer.SetPosition(la, lo);
     writer.SetFloatChannel(chDepth, 20 + cellsNorth * 0.1);
     writer.SetFloatChannel(chHeading, 0);
-    writer.SetStatusWord1(0);
-    writer.SetDateTime(0, 17, 12, 2026);
-    ++second;
-    writer.SetDateTime(1, (second / 3600) % 24, (second / 60) % 60, second % 60);
+    StampFix();
   }
   // Whole frames as the program draws them: the pass, the paint through the
   // event loop, and the card's work finished.
@@ -181,7 +147,7 @@ void Round(World& w, RoundFigures& f, bool tell) {
   const float skyDepth = win.SkyCamera->depthOfView;
   SkySteps(w, true, 30);
   w.Rest(1500);  // the rescale and reloads a second after the zoom
-  f.zoomedOut = ResidentMB();
+  f.zoomedOut = bench::ResidentMB();
   SkySteps(w, false, 30);
   win.SkyCamera->setPosition(skyAt);
   win.SkyCamera->depthOfView = skyDepth;
@@ -255,7 +221,7 @@ void BM_UseRounds(benchmark::State& state) {
   const double minutes = env ? std::atof(env) : 20;
   World w;
   w.Rest(3000);
-  const double atStart = ResidentMB();
+  const double atStart = bench::ResidentMB();
   double first = 0, peak = 0, end = 0;
   int rounds = 0;
   QElapsedTimer clock;
@@ -265,7 +231,7 @@ void BM_UseRounds(benchmark::State& state) {
       RoundFigures f;
       Round(w, f, rounds == 0);
       ++rounds;
-      const double rss = ResidentMB();
+      const double rss = bench::ResidentMB();
       peak = std::max({peak, rss, f.zoomedOut});
       if (rounds == 1) first = rss;
       // The allocator's view: what it holds from the system and what of it is in use.
@@ -274,10 +240,10 @@ void BM_UseRounds(benchmark::State& state) {
                    rounds, double(clock.elapsed()) / 1000, rss, f.zoomedOut, double(mi.arena + mi.hblkhd) / 1048576.0,
                    double(mi.uordblks + mi.hblkhd) / 1048576.0);
     } while (double(clock.elapsed()) < minutes * 60000);
-    end = ResidentMB();
+    end = bench::ResidentMB();
   }
   w.Rest(5000);
-  const double rested = ResidentMB();
+  const double rested = bench::ResidentMB();
   state.counters["rss_start_MB"] = atStart;
   state.counters["rss_round1_MB"] = first;
   state.counters["rss_end_MB"] = end;
