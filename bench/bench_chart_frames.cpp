@@ -47,7 +47,6 @@ namespace {
 
 constexpr double kLat = 37.815, kLon = -122.443;
 
-
 struct World : bench::ChartWindowWorld {
   double mx0 = 0, my0 = 0;
 

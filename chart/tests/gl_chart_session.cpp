@@ -32,27 +32,21 @@ class ChartSessionTest : public ChartWindowTest {
     });
     ChartWindowTest::SetUp();
   }
-  int64_t BoatTracks() {
+  // The count a query gives on the chart's database, -1 when it cannot be read.
+  static int64_t Count(const char* sql) {
     fb::Attachment reader;
     reader.SetPath(ConfigRecord.DefaultDB);
     if (!reader.Connect()) return -1;
     fb::Transaction t(reader);
     fb::RowSet rs;
-    fb::Result r = t.Execute("select count(*) from markline where MLTYPE = 101", {}, &rs);
+    fb::Result r = t.Execute(sql, {}, &rs);
     t.Commit();
     return r && !rs.rows.empty() ? rs.rows[0][0].AsInt() : -1;
   }
+  int64_t BoatTracks() { return Count("select count(*) from markline where MLTYPE = 101"); }
   // The nodes stored with the boat tracks.
   int64_t BoatTrackNodes() {
-    fb::Attachment reader;
-    reader.SetPath(ConfigRecord.DefaultDB);
-    if (!reader.Connect()) return -1;
-    fb::Transaction t(reader);
-    fb::RowSet rs;
-    fb::Result r = t.Execute(
-        "select count(*) from linenodes n join markline m on n.LNFKEY = m.MLKEY where m.MLTYPE = 101", {}, &rs);
-    t.Commit();
-    return r && !rs.rows.empty() ? rs.rows[0][0].AsInt() : -1;
+    return Count("select count(*) from linenodes n join markline m on n.LNFKEY = m.MLKEY where m.MLTYPE = 101");
   }
   // Inshore, with a database and a first fix: the window shown with quick
   // track cycles and the handler that ends the session on a termination.
