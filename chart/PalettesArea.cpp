@@ -743,7 +743,7 @@ void TPalettesArea::SaveProfileSelection() {
   // A typed name that is no plain file name never becomes the profile.
   if (IsValidProfileName(profile)) {
     ctx_.Settings->ProfileName = profile;
-    WriteAllUsersSetting(ctx_.Settings->InshoreMode ? "LastProfileIS" : "LastProfileDS", "s", profile);
+    StoreLastProfile(profile, ctx_.Settings->InshoreMode != 0);
   }
   SavePaletteSettings();
 }

@@ -535,6 +535,9 @@ void TSettingsArea::cbxSavedSettingsChange() {
   }
   if (FindName(cbxSavedSettings, name) >= 0) {
     HalvorixRecord.ProfileName = name;
+    // The profile chosen is the one the next start opens, whatever is
+    // changed in it before the close.
+    StoreLastProfile(name, HalvorixRecord.InshoreMode != 0);
     needs_.LoadPaletteSettings();
   }
   LoadProfile();
