@@ -24,12 +24,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "chart/DepthLegend.h"
 #include "chart/PaletteTools.h"
 #include "chart/SettingsTable.h"
 #include "chart/PalettesArea.h"
+#include "chart/StartNotices.h"
 #include "controls/Prompt.h"
 #include "mapedit/PaletteCreator.h"
 #include "mapedit/RHGrid.h"
@@ -56,6 +58,9 @@ namespace {
 constexpr int kToolbarWidth = 132;
 constexpr int kLegendTop = 206;
 constexpr int kLegendHeight = 300;
+// The deepest end a stored range may name, in any depth unit (the oceans'
+// deepest is some 36,000 feet).
+constexpr int64_t kDepthLimit = 100000;
 
 QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, const QString& hint, QRect geometry,
                         bool checkable = false) {
@@ -306,7 +311,7 @@ int32_t TPalettesArea::PaletteMaxDepth() const {
 void TPalettesArea::ApplyPaletteRange() {
   if (!ctx_.DepthPalette) return;
   if (!IsPaletteRangeValid()) {
-    ShowInformation("Invalid palette range. Please adjust");
+    if (!FQuietRange) Tell("Invalid palette range. Please adjust");
     return;
   }
   int32_t a = 0, b = 0;
@@ -403,13 +408,20 @@ std::string TPalettesArea::ResolvePaletteFile(const std::string& name) {
   std::string path = PaletteFileFor(name);
   if (!path.empty() && FileExistsCI(path)) return path;
   QApplication::beep();
-  ShowInformation("Missing palette file " + (path.empty() ? name : path) + ". Switching to default");
+  Tell("Missing palette file " + (path.empty() ? name : path) + ". Switching to default");
+  // The record follows the switch, so the profile no longer names the
+  // missing palette once it is saved.
+  std::string fallback = AppClass.DefaultPaletteName;
   if (cbxPalette->count() > 0) {
     const QSignalBlocker quiet(cbxPalette);
     cbxPalette->setCurrentIndex(0);
-    return PaletteFileFor(cbxPalette->itemText(0).toStdString());
+    fallback = cbxPalette->itemText(0).toStdString();
   }
-  return PaletteFileFor(AppClass.DefaultPaletteName);
+  if (PaletteRecord.DepthPaletteName != fallback) {
+    PaletteRecord.DepthPaletteName = fallback;
+    FStoredCorrected = true;
+  }
+  return PaletteFileFor(fallback);
 }
 
 void TPalettesArea::LoadDepthPalette(const std::string& name) {
@@ -420,7 +432,7 @@ void TPalettesArea::LoadDepthPalette(const std::string& name) {
   if (!ReadPaletteInto(*ctx_.DepthPalette, path)) {
     // Nothing readable: the previous palette stays.
     QApplication::beep();
-    ShowInformation("Missing palette file " + path + ". Switching to default");
+    Tell("Missing palette file " + path + ". Switching to default");
     return;
   }
   FPalettePath = path;
@@ -671,7 +683,10 @@ void TPalettesArea::LoadPaletteSettings() {
     if (PaletteRecord.DepthPaletteName.empty()) PaletteRecord.DepthPaletteName = AppClass.DefaultPaletteName;
     if (PaletteRecord.RHPaletteName.empty()) PaletteRecord.RHPaletteName = AppClass.RHPaletteFile;
     if (vscale > 100 || vscale < 1) vscale = 1;
-    if (PaletteRecord.DepthLow >= PaletteRecord.DepthHigh) {
+    // A range beyond any depth a raster holds (in any unit) is as unusable
+    // as an empty one.
+    if (PaletteRecord.DepthLow >= PaletteRecord.DepthHigh || std::abs(int64_t(PaletteRecord.DepthLow)) > kDepthLimit ||
+        std::abs(int64_t(PaletteRecord.DepthHigh)) > kDepthLimit) {
       FRangeReset = true;
       PaletteRecord.DepthHigh = inshore ? 100 : 1000;
       PaletteRecord.DepthLow = 0;
@@ -697,11 +712,19 @@ void TPalettesArea::LoadPaletteSettings() {
       if (name.empty()) name = AppClass.DefaultPaletteName;
       const int i = cbxPalette->findText(QString::fromStdString(name));
       cbxPalette->setCurrentIndex(i >= 0 ? i : 0);
+      // A name that is not in the list is replaced by the default one in the
+      // record too, and told, as a missing file is.
+      if (i < 0 && cbxPalette->count() > 0) {
+        const std::string path = IsPlainPaletteName(name) ? PaletteFileFor(name) : std::string();
+        Tell("Missing palette file " + (path.empty() ? name : path) + ". Switching to default");
+        PaletteRecord.DepthPaletteName = cbxPalette->itemText(0).toStdString();
+        FStoredCorrected = true;
+      }
     }
     ApplyNightColours(!day);
     btnSun->setChecked(day);
     btnMoon->setChecked(!day);
-    if (shading > 6) shading = 4;
+    if (shading < 0 || shading > 6) shading = 4;
     ApplyShadingLevel(shading);
     FLegendAuto = ctx_.Settings->AutoColour != 0;
     if (!FStarting) {
@@ -965,9 +988,34 @@ void TPalettesArea::CreateRHEditor() {
   FRHGrid->SetPaletteFolder(ConfigRecord.DataPath + "/RHPalettes");
   LoadRHPaletteList();
   // The installation's default palette may be missing: nothing to load then.
+  const std::string folder = ConfigRecord.DataPath + "/RHPalettes/";
   const std::string name = cbxRHPalettes->currentText().toStdString();
-  if (IsPlainPaletteName(name) && FileExistsCI(ConfigRecord.DataPath + "/RHPalettes/" + name))
-    FRHGrid->SelectPalette(name);
+  const std::string fallback = AppClass.RHPaletteFile;
+  std::string message;
+  if (IsPlainPaletteName(name) && FileExistsCI(folder + name) && !FRHGrid->SelectPalette(name, message)) {
+    // A damaged palette named in the profile: told, and the default one
+    // takes its place in the box, the record and the profile.
+    if (!message.empty()) Tell(message);
+    if (name != fallback) {
+      const QSignalBlocker quiet(cbxRHPalettes);
+      int i = cbxRHPalettes->findText(QString::fromStdString(fallback));
+      if (i < 0) {
+        cbxRHPalettes->addItem(QString::fromStdString(fallback));
+        i = cbxRHPalettes->count() - 1;
+      }
+      cbxRHPalettes->setCurrentIndex(i);
+      if (FileExistsCI(folder + fallback) && !FRHGrid->SelectPalette(fallback, message) && !message.empty())
+        Tell(message);
+    }
+  }
+  // The record names what the box shows (a missing palette gave way to
+  // the default in the list); the profile follows.
+  const std::string shown = cbxRHPalettes->currentText().toStdString();
+  if (!shown.empty() && shown != PaletteRecord.RHPaletteName) {
+    WriteBootLog("Seabed palette " + PaletteRecord.RHPaletteName + " not used, " + shown + " instead", true);
+    PaletteRecord.RHPaletteName = shown;
+    WriteUserSetting("Pal-RHName", "s", shown);
+  }
   FRHGrid->SetHeightSource(ctx_.HeightSource);
   FClassColour = [this](int32_t n) { return FRHGrid ? FRHGrid->ClassColour(int(n)) : 0; };
   RefreshRHLegend();
@@ -1048,7 +1096,24 @@ void TPalettesArea::PaletteBeforeFirstFrame() {
   ReloadDepthPalette();
   if (FRangeReset) {
     FRangeReset = false;
+    // The automatic range over what the raster holds; where even that gives
+    // no usable range, the run mode's default one.
+    const QString low = minDepth->currentText(), high = maxDepth->currentText();
+    const int32_t tag = FMinDepthTag;
+    FQuietRange = true;
     mnuImediateareaClick();
+    FQuietRange = false;
+    if (!IsPaletteRangeValid()) {
+      {
+        const QSignalBlocker q1(minDepth), q2(maxDepth);
+        minDepth->setEditText(low);
+        maxDepth->setEditText(high);
+      }
+      FMinDepthTag = tag;
+      ApplyPaletteRange();
+      LegendChanged();
+      SaveProfileSelection();
+    }
   } else {
     LoadDepthPalette(cbxPalette->currentText().toStdString());
     LegendChanged();
@@ -1056,6 +1121,12 @@ void TPalettesArea::PaletteBeforeFirstFrame() {
   UpdateRHButton();
   if (mnuPalette)
     mnuPalette->setText(ctx_.Settings->LanguageId == 1033 ? "Color Palette Editor" : "Colour Palette Editor");
+  // Stored values that could not be used are corrected in the profile, so
+  // the next start is quiet.
+  if (FStoredCorrected) {
+    FStoredCorrected = false;
+    SavePaletteSettings();
+  }
   FStarting = false;
 }
 
@@ -1080,6 +1151,13 @@ void TPalettesArea::PaletteFirstRender() {
     load();
   else
     QTimer::singleShot(0, link_.get(), load);
+}
+
+void TPalettesArea::Tell(const std::string& text) {
+  if (ctx_.Notices)
+    ctx_.Notices->Tell(text);
+  else
+    ShowInformation(text);
 }
 
 // ---- the toolbar itself ---------------------------------------------------------------
