@@ -19,7 +19,6 @@ void TStartNotices::Tell(const std::string& text, PromptIcon icon) {
 }
 
 void TStartNotices::Release() {
-  if (!holding_) return;
   holding_ = false;
   const auto held = std::move(held_);
   held_.clear();

@@ -2,8 +2,8 @@
 // Problems with stored settings that the chart window meets while it is being
 // made (a damaged or missing palette file named in the profile): a start
 // never waits on a person, so each is written to the boot log at once and
-// held until the window is up, then shown in a box that does not wait. Once
-// the window is up a notice is an ordinary message.
+// held until the window is up, then shown in a box that does not wait. Told
+// after the window's creation, a notice is an ordinary message.
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,8 +15,10 @@ namespace hx::chart {
 class TStartNotices {
  public:
   void Tell(const std::string& text, PromptIcon icon = PromptIcon::Information);
-  // True until the window is up.
+  // True while the window is being made.
   bool Holding() const { return holding_; }
+  // The window's creation has ended: later notices are shown at once.
+  void CreationDone() { holding_ = false; }
   // The window is up: the held notices are shown, each once, without waiting.
   void Release();
   const std::vector<std::pair<PromptIcon, std::string>>& Held() const { return held_; }

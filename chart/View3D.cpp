@@ -525,6 +525,7 @@ void TView3Dfrm::FormCreate() {
   Boot("Mainform Load RH Palettes");
   Palettes->CreateRHEditor();
   LoadRHPaletteList();
+  Startup->FNotices.CreationDone();
   // 21.
   Boot("Mainform Create end");
   setWindowTitle(QString::fromStdString(AppClass.Title));
