@@ -713,10 +713,11 @@ void TPalettesArea::LoadPaletteSettings() {
       const int i = cbxPalette->findText(QString::fromStdString(name));
       cbxPalette->setCurrentIndex(i >= 0 ? i : 0);
       // A name that is not in the list is replaced by the default one in the
-      // record too, and told, as a missing file is.
+      // record too; a missing file is told.
       if (i < 0 && cbxPalette->count() > 0) {
         const std::string path = IsPlainPaletteName(name) ? PaletteFileFor(name) : std::string();
-        Tell("Missing palette file " + (path.empty() ? name : path) + ". Switching to default");
+        if (path.empty() || !FileExistsCI(path))
+          Tell("Missing palette file " + (path.empty() ? name : path) + ". Switching to default");
         PaletteRecord.DepthPaletteName = cbxPalette->itemText(0).toStdString();
         FStoredCorrected = true;
       }
@@ -732,7 +733,7 @@ void TPalettesArea::LoadPaletteSettings() {
       LoadDepthPalette(cbxPalette->currentText().toStdString());
     }
   } catch (const std::exception& e) {
-    ShowError(std::string("Could not read saved settings. ") + e.what());
+    Tell(std::string("Could not read saved settings. ") + e.what(), PromptIcon::Error);
   }
 }
 
@@ -750,7 +751,7 @@ void TPalettesArea::SavePaletteSettings() {
                        {"Pal-DayTime", "b", btnSun->isChecked()},
                        {"Pal-VScale", "i", int64_t(VEEdit->value())}});
   } catch (const std::exception& e) {
-    ShowError(std::string("Save Settings Error. ") + "File could not be written. " + "  " + e.what());
+    Tell(std::string("Save Settings Error. ") + "File could not be written. " + "  " + e.what(), PromptIcon::Error);
   }
 }
 
@@ -1153,11 +1154,11 @@ void TPalettesArea::PaletteFirstRender() {
     QTimer::singleShot(0, link_.get(), load);
 }
 
-void TPalettesArea::Tell(const std::string& text) {
+void TPalettesArea::Tell(const std::string& text, PromptIcon icon) {
   if (ctx_.Notices)
-    ctx_.Notices->Tell(text);
+    ctx_.Notices->Tell(text, icon);
   else
-    ShowInformation(text);
+    ShowMessage(icon, text);
 }
 
 // ---- the toolbar itself ---------------------------------------------------------------

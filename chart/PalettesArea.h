@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "chart/ChartContext.h"
+#include "controls/Prompt.h"
 
 class QAction;
 class QComboBox;
@@ -210,7 +211,7 @@ class TPalettesArea {
   void RunAuto(int area);
   // A message about the palettes: held until the window is up while it
   // starts, at once afterwards.
-  void Tell(const std::string& text);
+  void Tell(const std::string& text, PromptIcon icon = PromptIcon::Information);
   TChartContext& ctx_;
   TNeeds& needs_;
   // The receiver of the controls' signals: gone with the area, so no
