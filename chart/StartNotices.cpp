@@ -20,9 +20,18 @@ void TStartNotices::Tell(const std::string& text, PromptIcon icon) {
 
 void TStartNotices::Release() {
   holding_ = false;
-  const auto held = std::move(held_);
+  if (held_.empty()) return;
+  // One box for all: boxes opened together would lie on one another. It
+  // wears the gravest icon among them.
+  auto grave = [](PromptIcon i) { return i == PromptIcon::Error ? 3 : i == PromptIcon::Warning ? 2 : 1; };
+  PromptIcon icon = PromptIcon::Information;
+  std::string text;
+  for (const auto& [i, t] : held_) {
+    if (grave(i) > grave(icon)) icon = i;
+    text += (text.empty() ? "" : "\n\n") + t;
+  }
   held_.clear();
-  for (const auto& [icon, text] : held) ShowMessage(icon, text, {}, false);
+  ShowMessage(icon, text, {}, false);
 }
 
 }  // namespace hx::chart

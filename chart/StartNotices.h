@@ -19,7 +19,8 @@ class TStartNotices {
   bool Holding() const { return holding_; }
   // The window's creation has ended: later notices are shown at once.
   void CreationDone() { holding_ = false; }
-  // The window is up: the held notices are shown, each once, without waiting.
+  // The window is up: the held notices are shown, each once, in one box
+  // that does not wait.
   void Release();
   const std::vector<std::pair<PromptIcon, std::string>>& Held() const { return held_; }
 
