@@ -47,6 +47,8 @@ class TMarksLines;
 
 namespace hx::chart {
 
+class TStartNotices;
+
 // The trawl net as set in the net dialog (metres); the profile keeps it.
 struct TNetSettings {
   float Sweep = 0, NetLength = 0, Opening = 10, Spread = 0;
@@ -165,6 +167,9 @@ struct TChartContext {
   // window of the height source's builds.
   TInfoRows Info;
   IProgressWindow* Progress = nullptr;
+  // Start-up: problems with stored settings met while the window is made,
+  // told once it is up (null: told at once).
+  TStartNotices* Notices = nullptr;
 };
 
 }  // namespace hx::chart

@@ -24,12 +24,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "chart/DepthLegend.h"
 #include "chart/PaletteTools.h"
 #include "chart/SettingsTable.h"
 #include "chart/PalettesArea.h"
+#include "chart/StartNotices.h"
 #include "controls/Prompt.h"
 #include "mapedit/PaletteCreator.h"
 #include "mapedit/RHGrid.h"
@@ -58,6 +60,9 @@ namespace {
 constexpr int kToolbarWidth = 132;
 constexpr int kLegendTop = 206;
 constexpr int kLegendHeight = 300;
+// The deepest end a stored range may name, in any depth unit (the oceans'
+// deepest is some 36,000 feet).
+constexpr int64_t kDepthLimit = 100000;
 
 QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, const QString& hint, QRect geometry,
                         bool checkable = false) {
@@ -315,7 +320,7 @@ int32_t TPalettesArea::PaletteMaxDepth() const {
 void TPalettesArea::ApplyPaletteRange() {
   if (!ctx_.DepthPalette) return;
   if (!IsPaletteRangeValid()) {
-    ShowInformation("Invalid palette range. Please adjust");
+    if (!FQuietRange) Tell("Invalid palette range. Please adjust");
     return;
   }
   int32_t a = 0, b = 0;
@@ -412,13 +417,20 @@ std::string TPalettesArea::ResolvePaletteFile(const std::string& name) {
   std::string path = PaletteFileFor(name);
   if (!path.empty() && FileExistsCI(path)) return path;
   QApplication::beep();
-  ShowInformation("Missing palette file " + (path.empty() ? name : path) + ". Switching to default");
+  Tell("Missing palette file " + (path.empty() ? name : path) + ". Switching to default");
+  // The record follows the switch, so the profile no longer names the
+  // missing palette once it is saved.
+  std::string fallback = AppClass.DefaultPaletteName;
   if (cbxPalette->count() > 0) {
     const QSignalBlocker quiet(cbxPalette);
     cbxPalette->setCurrentIndex(0);
-    return PaletteFileFor(cbxPalette->itemText(0).toStdString());
+    fallback = cbxPalette->itemText(0).toStdString();
   }
-  return PaletteFileFor(AppClass.DefaultPaletteName);
+  if (PaletteRecord.DepthPaletteName != fallback) {
+    PaletteRecord.DepthPaletteName = fallback;
+    FStoredCorrected = true;
+  }
+  return PaletteFileFor(fallback);
 }
 
 void TPalettesArea::LoadDepthPalette(const std::string& name) {
@@ -430,8 +442,8 @@ void TPalettesArea::LoadDepthPalette(const std::string& name) {
   if (!ReadPaletteInto(*ctx_.DepthPalette, path, &tooLarge)) {
     // Nothing readable: the previous palette stays.
     QApplication::beep();
-    ShowInformation(tooLarge.empty() ? "Missing palette file " + path + ". Switching to default"
-                                     : "Invalid palette file " + path + ". Error=" + tooLarge);
+    Tell(tooLarge.empty() ? "Missing palette file " + path + ". Switching to default"
+                          : "Invalid palette file " + path + ". Error=" + tooLarge);
     return;
   }
   FPalettePath = path;
@@ -682,7 +694,10 @@ void TPalettesArea::LoadPaletteSettings() {
     if (PaletteRecord.DepthPaletteName.empty()) PaletteRecord.DepthPaletteName = AppClass.DefaultPaletteName;
     if (PaletteRecord.RHPaletteName.empty()) PaletteRecord.RHPaletteName = AppClass.RHPaletteFile;
     if (vscale > 100 || vscale < 1) vscale = 1;
-    if (PaletteRecord.DepthLow >= PaletteRecord.DepthHigh) {
+    // A range beyond any depth a raster holds (in any unit) is as unusable
+    // as an empty one.
+    if (PaletteRecord.DepthLow >= PaletteRecord.DepthHigh || std::abs(int64_t(PaletteRecord.DepthLow)) > kDepthLimit ||
+        std::abs(int64_t(PaletteRecord.DepthHigh)) > kDepthLimit) {
       FRangeReset = true;
       PaletteRecord.DepthHigh = inshore ? 100 : 1000;
       PaletteRecord.DepthLow = 0;
@@ -708,11 +723,20 @@ void TPalettesArea::LoadPaletteSettings() {
       if (name.empty()) name = AppClass.DefaultPaletteName;
       const int i = cbxPalette->findText(QString::fromStdString(name));
       cbxPalette->setCurrentIndex(i >= 0 ? i : 0);
+      // A name that is not in the list is replaced by the default one in the
+      // record too; a missing file is told.
+      if (i < 0 && cbxPalette->count() > 0) {
+        const std::string path = IsPlainPaletteName(name) ? PaletteFileFor(name) : std::string();
+        if (path.empty() || !FileExistsCI(path))
+          Tell("Missing palette file " + (path.empty() ? name : path) + ". Switching to default");
+        PaletteRecord.DepthPaletteName = cbxPalette->itemText(0).toStdString();
+        FStoredCorrected = true;
+      }
     }
     ApplyNightColours(!day);
     btnSun->setChecked(day);
     btnMoon->setChecked(!day);
-    if (shading > 6) shading = 4;
+    if (shading < 0 || shading > 6) shading = 4;
     ApplyShadingLevel(shading);
     FLegendAuto = ctx_.Settings->AutoColour != 0;
     if (!FStarting) {
@@ -720,7 +744,7 @@ void TPalettesArea::LoadPaletteSettings() {
       LoadDepthPalette(cbxPalette->currentText().toStdString());
     }
   } catch (const std::exception& e) {
-    ShowError(std::string("Could not read saved settings. ") + e.what());
+    Tell(std::string("Could not read saved settings. ") + e.what(), PromptIcon::Error);
   }
 }
 
@@ -738,7 +762,7 @@ void TPalettesArea::SavePaletteSettings() {
                        {"Pal-DayTime", "b", btnSun->isChecked()},
                        {"Pal-VScale", "i", int64_t(VEEdit->value())}});
   } catch (const std::exception& e) {
-    ShowError(std::string("Save Settings Error. ") + "File could not be written. " + "  " + e.what());
+    Tell(std::string("Save Settings Error. ") + "File could not be written. " + "  " + e.what(), PromptIcon::Error);
   }
 }
 
@@ -754,7 +778,7 @@ void TPalettesArea::SaveProfileSelection() {
   // A typed name that is no plain file name never becomes the profile.
   if (IsValidProfileName(profile)) {
     ctx_.Settings->ProfileName = profile;
-    WriteAllUsersSetting(ctx_.Settings->InshoreMode ? "LastProfileIS" : "LastProfileDS", "s", profile);
+    StoreLastProfile(profile, ctx_.Settings->InshoreMode != 0);
   }
   SavePaletteSettings();
 }
@@ -998,9 +1022,34 @@ void TPalettesArea::CreateRHEditor() {
   FRHGrid->SetPaletteFolder(ConfigRecord.DataPath + "/RHPalettes");
   LoadRHPaletteList();
   // The installation's default palette may be missing: nothing to load then.
+  const std::string folder = ConfigRecord.DataPath + "/RHPalettes/";
   const std::string name = cbxRHPalettes->currentText().toStdString();
-  if (IsPlainPaletteName(name) && FileExistsCI(ConfigRecord.DataPath + "/RHPalettes/" + name))
-    FRHGrid->SelectPalette(name);
+  const std::string fallback = AppClass.RHPaletteFile;
+  std::string message;
+  if (IsPlainPaletteName(name) && FileExistsCI(folder + name) && !FRHGrid->SelectPalette(name, message)) {
+    // A damaged palette named in the profile: told, and the default one
+    // takes its place in the box, the record and the profile.
+    if (!message.empty()) Tell(message);
+    if (name != fallback) {
+      const QSignalBlocker quiet(cbxRHPalettes);
+      int i = cbxRHPalettes->findText(QString::fromStdString(fallback));
+      if (i < 0) {
+        cbxRHPalettes->addItem(QString::fromStdString(fallback));
+        i = cbxRHPalettes->count() - 1;
+      }
+      cbxRHPalettes->setCurrentIndex(i);
+      if (FileExistsCI(folder + fallback) && !FRHGrid->SelectPalette(fallback, message) && !message.empty())
+        Tell(message);
+    }
+  }
+  // The record names what the box shows (a missing palette gave way to
+  // the default in the list); the profile follows.
+  const std::string shown = cbxRHPalettes->currentText().toStdString();
+  if (!shown.empty() && shown != PaletteRecord.RHPaletteName) {
+    WriteBootLog("Seabed palette " + PaletteRecord.RHPaletteName + " not used, " + shown + " instead", true);
+    PaletteRecord.RHPaletteName = shown;
+    WriteUserSetting("Pal-RHName", "s", shown);
+  }
   FRHGrid->SetHeightSource(ctx_.HeightSource);
   FClassColour = [this](int32_t n) { return FRHGrid ? FRHGrid->ClassColour(int(n)) : 0; };
   RefreshRHLegend();
@@ -1081,7 +1130,24 @@ void TPalettesArea::PaletteBeforeFirstFrame() {
   ReloadDepthPalette();
   if (FRangeReset) {
     FRangeReset = false;
+    // The automatic range over what the raster holds; where even that gives
+    // no usable range, the run mode's default one.
+    const QString low = minDepth->currentText(), high = maxDepth->currentText();
+    const int32_t tag = FMinDepthTag;
+    FQuietRange = true;
     mnuImediateareaClick();
+    FQuietRange = false;
+    if (!IsPaletteRangeValid()) {
+      {
+        const QSignalBlocker q1(minDepth), q2(maxDepth);
+        minDepth->setEditText(low);
+        maxDepth->setEditText(high);
+      }
+      FMinDepthTag = tag;
+      ApplyPaletteRange();
+      LegendChanged();
+      SaveProfileSelection();
+    }
   } else {
     LoadDepthPalette(cbxPalette->currentText().toStdString());
     LegendChanged();
@@ -1089,6 +1155,12 @@ void TPalettesArea::PaletteBeforeFirstFrame() {
   UpdateRHButton();
   if (mnuPalette)
     mnuPalette->setText(ctx_.Settings->LanguageId == 1033 ? "Color Palette Editor" : "Colour Palette Editor");
+  // Stored values that could not be used are corrected in the profile, so
+  // the next start is quiet.
+  if (FStoredCorrected) {
+    FStoredCorrected = false;
+    SavePaletteSettings();
+  }
   FStarting = false;
 }
 
@@ -1113,6 +1185,13 @@ void TPalettesArea::PaletteFirstRender() {
     load();
   else
     QTimer::singleShot(0, link_.get(), load);
+}
+
+void TPalettesArea::Tell(const std::string& text, PromptIcon icon) {
+  if (ctx_.Notices)
+    ctx_.Notices->Tell(text, icon);
+  else
+    ShowMessage(icon, text);
 }
 
 // ---- the toolbar itself ---------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "chart/ChartContext.h"
+#include "controls/Prompt.h"
 
 class QAction;
 class QComboBox;
@@ -200,6 +201,11 @@ class TPalettesArea {
   std::array<QColor, 6> FSkyBands{};
   // The colours of the scene last applied: night or day.
   bool FNightColours = false;
+  // A stored palette value could not be used and was replaced while the
+  // window started: the profile is written again before the first frame.
+  bool FStoredCorrected = false;
+  // The start's own attempt at an automatic range tells no invalid range.
+  bool FQuietRange = false;
   // A class colour lookup of the seabed class editor, while one exists.
   std::function<int32_t(int32_t)> FClassColour;
   // The seabed class editor, made hidden with the window (no owner).
@@ -208,6 +214,9 @@ class TPalettesArea {
 
  private:
   void RunAuto(int area);
+  // A message about the palettes: held until the window is up while it
+  // starts, at once afterwards.
+  void Tell(const std::string& text, PromptIcon icon = PromptIcon::Information);
   TChartContext& ctx_;
   TNeeds& needs_;
   // The receiver of the controls' signals: gone with the area, so no

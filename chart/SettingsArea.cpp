@@ -197,6 +197,17 @@ const TDirectKey kDirectKeys[] = {
 };
 #undef TAKE
 
+// The sea's height in metres is a water level among the raster's heights
+// (metres times the height scale in 16 bits): beyond them it takes 0, and
+// the profile is corrected.
+int32_t SeaHeightChecked(int64_t stored) {
+  const int64_t scale = std::max<int64_t>(1, HalvorixRecord.HeightScale);
+  if (stored >= -32767 && stored <= 32767 && std::abs(stored) * scale <= 32767) return int32_t(stored);
+  WriteBootLog("SeaHeight " + std::to_string(stored) + " out of range, 0 used", true);
+  WriteUserSetting("SeaHeight", "i", int64_t{0});
+  return 0;
+}
+
 int32_t ModeDefault(int32_t inshore, int32_t deepsea) { return HalvorixRecord.InshoreMode ? inshore : deepsea; }
 
 }  // namespace
@@ -330,7 +341,7 @@ void TSettingsArea::LoadSettings(bool ProfileSwitch) {
     // Contour colour and size, sea height.
     r.ContourColour = int32_t(ReadUserInt("ContourColour", 0, true));
     r.ContourSize = int32_t(ReadUserInt("ContourSize", 1, true));
-    LakeRecord.SeaHeight = int32_t(AsInt(profile.Read("SeaHeight", 'i', int64_t{0})));
+    LakeRecord.SeaHeight = SeaHeightChecked(AsInt(profile.Read("SeaHeight", 'i', int64_t{0})));
     // Lake and tide, all users.
     if (!ProfileSwitch) {
       LakeRecord.LakeName = ReadAllUsersString("Lake", "", true);
@@ -535,6 +546,9 @@ void TSettingsArea::cbxSavedSettingsChange() {
   }
   if (FindName(cbxSavedSettings, name) >= 0) {
     HalvorixRecord.ProfileName = name;
+    // The profile chosen is the one the next start opens, whatever is
+    // changed in it before the close.
+    StoreLastProfile(name, HalvorixRecord.InshoreMode != 0);
     needs_.LoadPaletteSettings();
   }
   LoadProfile();

@@ -81,6 +81,10 @@ std::vector<std::string> ListProfileNames(const std::string& folder) {
   return names;
 }
 
+void StoreLastProfile(const std::string& name, bool inshore) {
+  WriteAllUsersSetting(inshore ? "LastProfileIS" : "LastProfileDS", "s", name);
+}
+
 std::string StartPositionText(double degrees) { return Format("%.5f", {degrees}); }
 
 namespace {

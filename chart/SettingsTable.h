@@ -49,6 +49,10 @@ bool IsSystemProfile(const std::string& name);
 // without extension, sorted without regard to case; no subfolders.
 std::vector<std::string> ListProfileNames(const std::string& folder);
 
+// Remembers the profile in use as the run mode's last one ("LastProfileIS"
+// in Inshore, "LastProfileDS" in Deepsea), the one the next start opens.
+void StoreLastProfile(const std::string& name, bool inshore);
+
 // The start position's stored text: five decimals with "." in any locale.
 std::string StartPositionText(double degrees);
 // A stored start latitude or longitude: the default when the text is not a

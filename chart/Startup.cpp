@@ -39,7 +39,8 @@ bool EnsureFirebird(const StartupOptions& o) {
 
 std::string DataFile(const std::string& name) { return JoinPath(ConfigRecord.DataPath, name); }
 
-// The run mode's last profile, which the per-user settings are read from.
+}  // namespace
+
 void ReadProfileName() {
   SettingValue profile;
   if (HalvorixRecord.InshoreMode)
@@ -48,8 +49,6 @@ void ReadProfileName() {
     ReadAllUsersSetting("LastProfileDS", "s", std::string("DeepSea"), true, profile);
   HalvorixRecord.ProfileName = AsString(profile, HalvorixRecord.InshoreMode ? "Inshore" : "DeepSea");
 }
-
-}  // namespace
 
 int ApplyTextureUnitOverrides(int units, const std::string& folder) {
   if (FileExistsCI(JoinPath(folder, "forcetextureunits2.txt"))) units = 2;

@@ -89,6 +89,10 @@ void InitialiseRecords(const std::string& programFolder);
 // a wild value exhausts memory).
 int32_t ValidGridSize(int64_t stored);
 
+// The run mode's last profile ("LastProfileIS" or "LastProfileDS") into
+// the window record: the per-user settings are read from it.
+void ReadProfileName();
+
 // The configuration mode: marker files in the data folder and start keys.
 int ChooseConfigMode(bool f9, bool f11, bool f12);
 

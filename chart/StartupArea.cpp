@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "controls/Prompt.h"
 #include "foundation/KVXFunctions.h"
@@ -44,9 +47,40 @@ void Boot(const std::string& text) { WriteBootLog(text, true); }
 
 }  // namespace
 
-TStartupArea::TStartupArea(TChartContext& ctx, TNeeds& needs) : ctx_(ctx), needs_(needs) {}
+namespace {
 
-TStartupArea::~TStartupArea() = default;
+// Runs a call once, after the watched window's first show, when the event
+// loop has control again: a box then opens over the window, not over the
+// start.
+class TFirstShowWatch : public QObject {
+ public:
+  TFirstShowWatch(QWidget* window, std::function<void()> then) : then_(std::move(then)) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && then_) {
+      o->removeEventFilter(this);
+      QTimer::singleShot(0, this, std::exchange(then_, nullptr));
+    }
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  std::function<void()> then_;
+};
+
+}  // namespace
+
+TStartupArea::TStartupArea(TChartContext& ctx, TNeeds& needs) : ctx_(ctx), needs_(needs) {
+  ctx_.Notices = &FNotices;
+  if (ctx_.Window) showWatch_ = std::make_unique<TFirstShowWatch>(ctx_.Window, [this] { FNotices.Release(); });
+}
+
+TStartupArea::~TStartupArea() {
+  if (ctx_.Notices == &FNotices) ctx_.Notices = nullptr;
+}
 
 // ---- geometry rules ----------------------------------------------------------------
 

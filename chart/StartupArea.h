@@ -19,8 +19,10 @@
 #include <utility>
 
 #include "chart/ChartContext.h"
+#include "chart/StartNotices.h"
 
 class QComboBox;
+class QObject;
 
 namespace hx {
 class MessageWindow;
@@ -134,10 +136,16 @@ class TStartupArea {
   bool FSystemMenuEnabled = true;
   std::string FVersionText;
   bool DataInitialised = false;
+  // Problems with stored settings met while the window is made; shown once
+  // the window is up (the context's Notices).
+  TStartNotices FNotices;
 
  private:
   TChartContext& ctx_;
   TNeeds& needs_;
+  // Releases the notices once the window has been shown and the event loop
+  // has control again.
+  std::unique_ptr<QObject> showWatch_;
   std::unique_ptr<MessageWindow> endpoint_;
   bool startBusy_ = false;
 };

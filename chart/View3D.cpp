@@ -535,6 +535,8 @@ void TView3Dfrm::FormCreate() {
   Boot("Mainform Load RH Palettes");
   Palettes->CreateRHEditor();
   LoadRHPaletteList();
+  // Notices met while the window was made wait for its show.
+  Startup->FNotices.CreationDone();
   Boot("Mainform Create end");
   setWindowTitle(QString::fromStdString(AppClass.Title));
   Startup->OpenEndpoint();

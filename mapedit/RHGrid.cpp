@@ -540,8 +540,14 @@ bool TdlgRHGrid::LoadPaletteFile(const std::string& file) {
 
 bool TdlgRHGrid::SelectPalette(const std::string& file) {
   std::string message;
-  const bool ok = palette_.SelectPalette(file, &message);
+  const bool ok = SelectPalette(file, message);
   if (!message.empty()) ShowWarning(message);
+  return ok;
+}
+
+bool TdlgRHGrid::SelectPalette(const std::string& file, std::string& message) {
+  message.clear();
+  const bool ok = palette_.SelectPalette(file, &message);
   if (ok) {
     cbxLineChange();
     if (chart_) chart_->RefreshRHLegend();

@@ -54,6 +54,9 @@ class TdlgRHGrid : public QDialog {
   // ---- what the chart window calls ----------------------------------------
   void SetPaletteFolder(const std::string& folder) { palette_.SetPaletteFolder(folder); }
   bool SelectPalette(const std::string& file);
+  // The same, with the message of a refused file handed back rather than
+  // shown (the chart's start tells it once its window is up).
+  bool SelectPalette(const std::string& file, std::string& message);
   bool LoadPaletteFile(const std::string& file);
   bool SavePaletteFile(const std::string& name);
   void SetHeightSource(TKVTBitmapHDS* source) { FHeightSource = source; }

@@ -470,6 +470,50 @@ TEST_F(ChartSettingsTest, ProfilesAreListedCreatedAndDeletedByPlainNamesOnly) {
   EXPECT_EQ(list(), (std::vector<std::string>{"Untitled"}));
 }
 
+// The profile in use at close is the one the next start opens: a new
+// profile at night, then back to the system profile by the box, then the
+// close and a new start.
+TEST_F(ChartSettingsTest, TheNextStartOpensTheProfileChosenLast) {
+  Start(true);
+  window->ShowClose->FormShow();
+  QCoreApplication::processEvents();
+  RunTextInput = [](TTxtInpFrm& f) {
+    f.InfoEdit->setText("NightTrawl");
+    return int(QDialog::Accepted);
+  };
+  window->Settings->CreateNewProfile1Click();
+  ASSERT_EQ(HalvorixRecord.ProfileName, "NightTrawl");
+  window->Palettes->btnMoonClick();
+  EXPECT_EQ(Key("NightTrawl", "Pal-DayTime"), "0");
+  // Back to "Inshore" through the box's list.
+  window->Settings->cbxSavedSettingsDropDown();
+  const int inshore = window->cbxSavedSettings->findText("Inshore");
+  ASSERT_GE(inshore, 0);
+  window->cbxSavedSettings->setCurrentIndex(inshore);
+  window->Settings->cbxSavedSettingsChange();
+  EXPECT_EQ(HalvorixRecord.ProfileName, "Inshore");
+  EXPECT_TRUE(window->Palettes->btnSun->isChecked());
+  window->close();
+  window.reset();
+  EXPECT_EQ(ReadAllUsersString("LastProfileIS", "", false), "Inshore");
+
+  // The next start, as start-up reads the records.
+  dm.reset();
+  ResetRecords();
+  InitialiseRecords(install + "/");
+  SetGridSize(512);
+  ConfigRecord.DefaultDB = data + "/bathymetry.fdb";
+  HalvorixRecord.TextureUnits = 4;
+  HalvorixRecord.SharePlotter = 0;
+  InitRunMode();
+  ReadProfileName();
+  EXPECT_EQ(HalvorixRecord.ProfileName, "Inshore");
+  Create();
+  EXPECT_EQ(window->cbxSavedSettings->currentText().toStdString(), "Inshore");
+  EXPECT_TRUE(window->Palettes->btnSun->isChecked()) << "Inshore is a day profile";
+  EXPECT_EQ(Key("NightTrawl", "Pal-DayTime"), "0");
+}
+
 // ---- the setup dialog -------------------------------------------------------------------------
 
 TEST_F(ChartSettingsTest, ARunModeChangeStopsTheServiceAsksForARestartAndClosesSaving) {

@@ -15,6 +15,8 @@
 
 #include "chart/DepthLegend.h"
 #include "foundation/UnitConversion.h"
+#include "platform/CaseFs.h"
+#include "platform/IniFile.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scenegraph/Material.h"
 
@@ -909,8 +911,9 @@ TEST_F(ChartWindowTest, DayAndNightSchemesOfTheToolbar) {
 }
 
 // The profile remembers a seabed palette whose tail a power cut filled with
-// zeros: the chart still starts, says the file is damaged, and keeps it in
-// the list for the user to choose another.
+// zeros: the chart still starts, says the file is damaged once its window is
+// up, and keeps it in the list for the user to choose another; the default
+// palette is the one in use.
 TEST_F(ChartWindowTest, StartsWhenTheRememberedSeabedPaletteIsDamaged) {
   RunMode(true);
   Database();
@@ -924,11 +927,123 @@ TEST_F(ChartWindowTest, StartsWhenTheRememberedSeabedPaletteIsDamaged) {
   Create();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   ASSERT_TRUE(window->Palettes->FRHGrid);
-  EXPECT_EQ(window->Palettes->cbxRHPalettes->currentText(), "Cut.rh");
+  EXPECT_NE(window->Palettes->cbxRHPalettes->findText("Cut.rh"), -1);
+  EXPECT_EQ(window->Palettes->cbxRHPalettes->currentText().toStdString(), AppClass.RHPaletteFile);
+  EXPECT_TRUE(prompts.messages.empty()) << "nothing is told before the window is up";
+  window->ShowClose->FormShow();
+  EXPECT_TRUE(Until([&] { return !prompts.messages.empty(); }));
   ASSERT_FALSE(prompts.messages.empty());
   EXPECT_NE(std::find(prompts.messages.begin(), prompts.messages.end(),
                       "Invalid palette file. Error=line 11 holds NUL bytes (a damaged file)"),
             prompts.messages.end());
+}
+
+namespace {
+// Prompts on a boat PC that starts the chart by itself: nobody answers. Each
+// box notes whether it would wait and whether the chart window was up.
+struct NobodyAnswers : IPrompts {
+  struct Box {
+    std::string text;
+    bool wait;
+    bool windowUp;
+  };
+  PromptResult Show(const PromptRequest& r) override {
+    boxes.push_back({r.text, r.wait && !r.input && r.buttons == PromptButtons::Ok, window && window->isVisible()});
+    PromptResult out;
+    out.answer = CancelledAnswer(r.buttons);
+    return out;
+  }
+  QWidget* window = nullptr;
+  std::vector<Box> boxes;
+};
+}  // namespace
+
+// Damaged stored settings never hold the start: the window opens and draws
+// with the defaults, the problem is told once the window is up without
+// waiting for anyone, and the profile is corrected so the next start is
+// quiet.
+TEST_F(ChartWindowTest, DamagedStoredPaletteSettingsDoNotHoldTheStart) {
+  RunMode(true);
+  Database();
+  Fix(kLat, kLon, 12);
+  std::filesystem::create_directories(data + "/RHPalettes");
+  std::string cut = "3\r\n30\r\n0\r\n10000\r\n10000\r\n0\r\n0\r\nLast Update ddmmyyyy:01/01/2020\r\nclRed\r\n"
+                    "30,0,100,0,100,clBlue\r\n29,";
+  cut += std::string(3000, '\0');
+  std::ofstream(data + "/RHPalettes/Cut.rh", std::ios::binary) << cut;
+  const std::string profile = data + "/profiles/Inshore.profile";
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    const char* told;  // a text the report holds
+  } cases[] = {
+      {"a damaged seabed palette",
+       [&] { WriteUserSetting("Pal-RHName", "s", std::string("Cut.rh")); },
+       "Invalid palette file. Error=line 11 holds NUL bytes (a damaged file)"},
+      {"every key at the least integer",
+       [&] {
+         // Every key a start writes to the profile, and the palette keys.
+         IniFile f(ResolveCase(profile));
+         std::vector<std::string> keys = f.Keys("DATA");
+         for (const char* k : {"Pal-DLow", "Pal-DHigh", "Pal-DName", "Pal-RHName", "Pal-ContourInterval",
+                               "Pal-ContourOn", "Pal-SmoothPal", "Pal-Shading", "Pal-DayTime", "Pal-VScale",
+                               "SeaHeight", "Units", "LineScale", "MarkScale", "VEMode", "Interface"})
+           keys.push_back(k);
+         for (const std::string& k : keys) f.Write("DATA", k, "-2147483648");
+       },
+       "palette"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A clean start first writes the profile's keys.
+    std::filesystem::remove(ResolveCase(profile));
+    ReadProfileName();
+    Create();
+    window->ShowClose->FormShow();
+    window->close();
+    window.reset();
+    dm.reset();
+    c.damage();
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE(start);
+      NobodyAnswers nobody;
+      SetPrompts(&nobody);
+      ReadProfileName();
+      Create();
+      nobody.window = window.get();
+      window->ShowClose->FormShow();
+      EXPECT_TRUE(Until([&] {
+        now_ += 0.6;
+        window->GLCadencer1->tick();
+        return window->GLSceneViewer1->framesRendered() > 0;
+      })) << "no frame drawn";
+      for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+      }
+      for (const auto& b : nobody.boxes)
+        EXPECT_TRUE(b.windowUp && !b.wait) << "a box that holds the start: " << b.text;
+      if (start == 1) {
+        bool told = false;
+        for (const auto& b : nobody.boxes) told = told || b.text.find(c.told) != std::string::npos;
+        EXPECT_TRUE(told) << "the problem is told";
+        EXPECT_TRUE(window->isVisible());
+        // The profile names usable palettes again.
+        IniFile f(ResolveCase(profile));
+        EXPECT_EQ(f.Read("DATA", "Pal-RHName").value_or(""), AppClass.RHPaletteFile);
+        EXPECT_EQ(f.Read("DATA", "Pal-DName").value_or(""), AppClass.DefaultPaletteName);
+        const char* dir = std::getenv("HX_TEST_SHOTS");
+        GrabChartWindow(*window).save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/chart_damaged_" +
+                                                             std::to_string(&c - cases) + ".png"));
+      } else {
+        EXPECT_TRUE(nobody.boxes.empty()) << "the next start is quiet: " << (nobody.boxes.empty() ? "" : nobody.boxes[0].text);
+      }
+      window->close();
+      window.reset();
+      dm.reset();
+      SetPrompts(&prompts);
+    }
+  }
 }
 
 TEST_F(ChartWindowTest, SeafloorViewShowsTheClassTableAndItsPalettes) {

@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "chart/tests/AreaTestApp.h"
 #include "controls/testsupport/ScriptedPrompts.h"
 #include "foundation/Records.h"
+#include "platform/CaseFs.h"
 #include "platform/Messages.h"
 #include "platform/testsupport/TempPrefix.h"
 
@@ -127,6 +130,40 @@ TEST_F(StartupArea, TheEndpointHandsOtherProgramsMessagesOn) {
   EXPECT_EQ(area->HandleWindowMessage(4242, 0, 0), 0);
   area->CloseEndpoint();
   EXPECT_FALSE(area->MessageEndpointOpen());
+}
+
+// Notices met while the window is made: logged at once, nothing shown until
+// the window has been shown and the event loop has control again, then one
+// box that does not wait, each text once and the gravest icon; told after
+// the creation, a notice is an ordinary message.
+TEST_F(StartupArea, NoticesOfTheStartWaitForTheWindowAndThenWaitForNoOne) {
+  ASSERT_EQ(ctx.Notices, &area->FNotices);
+  area->FNotices.Tell("Missing palette file a.cpt. Switching to default");
+  area->FNotices.Tell("Invalid palette file. Error=bad", PromptIcon::Warning);
+  area->FNotices.Tell("Missing palette file a.cpt. Switching to default");
+  area->FNotices.CreationDone();
+  QApplication::processEvents();
+  EXPECT_TRUE(prompts.asked.empty()) << "the window is not up";
+  const std::string boot = [] {
+    std::ifstream in(ResolveCase(ConfigRecord.DataPath + "/bootlog.txt"));
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }();
+  EXPECT_NE(boot.find("Start notice: Invalid palette file. Error=bad"), std::string::npos);
+  window.show();
+  EXPECT_TRUE(prompts.asked.empty()) << "not inside the show";
+  QApplication::processEvents();
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  EXPECT_FALSE(prompts.asked[0].wait);
+  EXPECT_EQ(prompts.asked[0].icon, PromptIcon::Warning);
+  EXPECT_EQ(prompts.asked[0].text,
+            "Missing palette file a.cpt. Switching to default\n\nInvalid palette file. Error=bad");
+  window.hide();
+  window.show();
+  QApplication::processEvents();
+  EXPECT_EQ(prompts.asked.size(), 1u) << "told once";
+  area->FNotices.Tell("Missing palette file b.cpt. Switching to default");
+  ASSERT_EQ(prompts.asked.size(), 2u);
+  EXPECT_TRUE(prompts.asked[1].wait);
 }
 
 // Switching marks off clears the selection; on, it is left alone.
