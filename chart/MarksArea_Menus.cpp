@@ -193,7 +193,7 @@ void TMarksArea::mnuTrackTargetClick() {
   trail->markWidth = 0.2f;
   trail->colour = sg::Colour(1, 1, 1, 1);
   trail->tag = target->tag;
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 }  // namespace hx::chart

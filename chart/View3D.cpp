@@ -409,7 +409,6 @@ void TView3Dfrm::FormCreate() {
   Startup->FMenuCreateLineVisible = false;
   // The left tool bar's layout is the layout's.
   // First values.
-  FViewSettled = false;
   FOrbiting = false;
   cbxSavedSettings->setEditText(QString::fromStdString(HalvorixRecord.ProfileName));
   ViewModes->cbxCrossSectionType->setCurrentIndex(0);
@@ -522,7 +521,8 @@ void TView3Dfrm::FormCreate() {
     FScalePercent = TStartupArea::ScalePercentFor(screen);
     HalvorixRecord.ScalePercent = FScalePercent;
     SetLightDirection(HalvorixRecord.LightAngle - 180);
-    FRescaleRequest = false;
+    // The window starts with no rescale asked, whatever the start-up's waits let in.
+    Ctx.Requests.Withdraw(TFrameRequest::Rescale);
     Palettes->FDayPalette = int(ReadUserInt("DayPalette", 0, true));
     Palettes->ApplyDayPalette(Palettes->FDayPalette);
     // The labels the data's initialisation made after the profile's scheme.

@@ -967,7 +967,7 @@ void TViewModesArea::PinPDblClick(const QPoint& cursor) {
   ctx_.Viewer->camera = FPinPCamera;
   FPinPCamera = main;
   ctx_.Settings->PinPCounter = ctx_.Settings->PinPFrameRate;
-  ctx_.State.FCameraChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::Camera);
   ctx_.Viewer->update();
 }
 

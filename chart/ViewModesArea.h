@@ -288,16 +288,4 @@ class TViewModesArea {
   QPointer<QWidget> viewer_;  // the viewer whose render hooks are the area's
 };
 
-// Gathers the 2D map's refreshes of one change into one.
-class TMapRefreshHold {
- public:
-  explicit TMapRefreshHold(TViewModesArea& area) : area_(area) { area_.HoldMapRefresh(); }
-  ~TMapRefreshHold() { area_.ReleaseMapRefresh(); }
-  TMapRefreshHold(const TMapRefreshHold&) = delete;
-  TMapRefreshHold& operator=(const TMapRefreshHold&) = delete;
-
- private:
-  TViewModesArea& area_;
-};
-
 }  // namespace hx::chart

@@ -765,7 +765,7 @@ TEST_F(BoatNetTest, TheBoatTakesItsSizeAgainWhenFollowingReturnsTheCamera) {
   // Page Down held for a while: the camera eight times as far, the boat
   // rescaled for it at the next second.
   window->SkyCamera->adjustDistanceToTarget(8);
-  window->FRescaleRequest = true;
+  window->Ctx.Requests.Raise(TFrameRequest::Rescale);
   window->Supervision->tmrOneSecTimer();
   const float far = BoatPixels(*window);
   for (bool follow : {false, true}) {

@@ -117,7 +117,7 @@ TEST_F(ChartFramesTest, AFrameDrawnOnChangeShowsWhatAForcedFrameShows) {
          TMarkRecord record;
          window->MarksLines->SetMarkColour(16776960);
          window->MarksLines->CreateMark(0, 0, true, at, record);
-         window->FRescaleRequest = true;
+         window->Ctx.Requests.Raise(TFrameRequest::Rescale);
          ASSERT_GT(record.Key, 0);
        }},
   };

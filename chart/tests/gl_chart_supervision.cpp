@@ -453,9 +453,9 @@ TEST_F(ChartSupervisionTest, RescaleAfterAZoomFollowsTheCamera) {
     SCOPED_TRACE(size);
     HalvorixRecord.PlotterMarkSize = size;
     mark->setScale(QVector3D(2, 2, 2));
-    window->FRescaleRequest = true;
+    window->Ctx.Requests.Raise(TFrameRequest::Rescale);
     window->Supervision->tmrOneSecTimer();
-    EXPECT_FALSE(window->FRescaleRequest);
+    EXPECT_FALSE(window->Ctx.Requests.Raised(TFrameRequest::Rescale));
     const float c = a * (size ? float(size) : 0.5f);
     EXPECT_NEAR(mark->scale().length(), c, 1e-3);
     EXPECT_NEAR(mark->scale().x(), mark->scale().z(), 1e-5);

@@ -656,7 +656,10 @@ TEST_F(ChartViewsTest, DockedMapShowsTheSurveyedDatabaseAndARasterChangeRefreshe
     map.VWLeft = map.VWTop = n / 4;
     map.VWRight = map.VWBottom = n / 2;
     RefreshCount refreshes(map);
-    window->FRecentreOnBoat = c.recentre;
+    if (c.recentre)
+      window->Ctx.Requests.Raise(TFrameRequest::Recentre);
+    else
+      window->Ctx.Requests.Take(TFrameRequest::Recentre);
     if (c.redrawButton) {
       // The docked map's own redraw button.
       ASSERT_TRUE(map.btnRedraw2->isVisible());

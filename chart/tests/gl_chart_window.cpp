@@ -372,7 +372,7 @@ TEST_F(ChartWindowTest, FarFromTheOriginTheRasterMovesToAValidPosition) {
   const double lat = window->FCentreLat, lon = window->FCentreLon;
   window->chkFollow->setChecked(false);
   window->BoatCube->setPosition(-20000, 0, 50);
-  window->FCameraChanged = true;
+  window->Ctx.Requests.Raise(TFrameRequest::Camera);
   window->FrameLoop->FHaveFix = false;
   window->GLSceneViewer1->camera = window->FromBoatCamera;
   Pass();

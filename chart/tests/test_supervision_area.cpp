@@ -44,7 +44,6 @@ class RecordingNeeds : public TSupervisionArea::TNeeds {
 
   void RescaleToCamera() override {
     calls.push_back("rescale");
-    ctx_.State.FRescaleRequest = false;  // as the window's rescale does
   }
   int NetSystem() const override { return netSystem; }
   void UpdateSearchSector() override { calls.push_back("search sector"); }
@@ -334,7 +333,7 @@ TEST_F(SupervisionArea, OneSecondWorkInItsOrder) {
   n->LatMinutes = 12.5;
   block.Unlock();
   block.UnmapView(n);
-  ctx.State.FRescaleRequest = true;
+  ctx.Requests.Raise(TFrameRequest::Rescale);
   needs.calls.clear();
   area->tmrOneSecTimer();
   EXPECT_EQ(needs.calls,
