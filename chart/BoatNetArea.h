@@ -219,6 +219,11 @@ class TBoatNetArea {
   // The beep and message of a refused "Apply net" (tests count them).
   int FNetRefusals = 0;
 
+  // ---- asked by the input area
+  // "+" and "-": the wire-out box steps up or down unless it is read only.
+  void StepWireOut(bool more);
+  QMenu* BoatScaleMenu() const { return popScaleBoat; }
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

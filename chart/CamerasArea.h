@@ -110,7 +110,6 @@ class TCamerasArea : public QObject {
   void PlaceBearingLabel();
   void PlaceBearingStartLabel();
   void PlaceNetDepthLabel();
-  void ShowMouseInfoLabel(int x, int y, const std::string& text);
   void NorthTspClick();
   // The sky camera's rig stays over the boat while keepSkyOnBoat is set.
   void KeepSkyOnBoat(bool keepSkyOnBoat);
@@ -180,6 +179,11 @@ class TCamerasArea : public QObject {
   // Pause lengths of follow and go-to, milliseconds (the long one; the short
   // one is a fifth of it).
   int FNavigationPauseMs = 500;
+
+  // ---- asked by the input area
+  bool Roaming() const { return FRoaming; }
+  // A key is held (through the key-state hook; none: no key).
+  bool KeyIsHeld(int key) const { return KeyHeld && KeyHeld(key); }
 
  private:
   void BuildControls(QWidget* toolRow, QWidget* placeAfter);

@@ -126,6 +126,8 @@ struct TChartScene {
   sg::HUDText* txtDepth = nullptr;
   // Plotter link: the plotter's ghost cursor over the terrain (the mouse hides it).
   sg::Sprite* CursorSprite = nullptr;
+  // The 2D map's ghost cursor over the terrain (the mouse hides it).
+  sg::Sprite* MapViewCursor = nullptr;
 };
 
 // The information panel's rows by name: shown flag and text. The frame loop

@@ -195,6 +195,10 @@ class TFrameLoopArea {
   // Clears the re-grid distance and the counters (window creation).
   void ResetCounters();
 
+  // ---- asked by the input area
+  // The boat's scene object points to a compass heading.
+  void TurnBoatTo(float heading);
+
  private:
   void LiveData(bool& refresh);
   bool AcceptFix(const TFixData& fix);

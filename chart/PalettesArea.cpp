@@ -1212,4 +1212,20 @@ void TPalettesArea::btnStartClick() {
 
 void TPalettesArea::mnuPaletteToolbarClick() { btnStart->click(); }
 
+// ---- asked by the input area ----------------------------------------------------------------
+
+QWidget* TPalettesArea::StartButton() const { return btnStart; }
+
+std::string TPalettesArea::SeabedClassDescription(long roughness, long hardness) {
+  if (!FRHGrid) CreateRHEditor();
+  if (!FRHGrid) return "None";
+  return FRHGrid->ClassDescription(Roughness(int32_t(roughness)), Hardness(int32_t(hardness)));
+}
+
+void TPalettesArea::ApplyPickedDepthRange(const QString& low, const QString& high) {
+  if (minDepth) minDepth->setCurrentText(low);
+  if (maxDepth) maxDepth->setCurrentText(high);
+  btnApplyClick();
+}
+
 }  // namespace hx::chart

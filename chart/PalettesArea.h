@@ -212,6 +212,15 @@ class TPalettesArea {
   std::shared_ptr<TdlgRHGrid> FRHGrid;
   void CreateRHEditor();
 
+  // ---- asked by the input area
+  // The button "Click" follows on the top tool row.
+  QWidget* StartButton() const;
+  // The seabed class's text for a roughness and hardness ("None" without
+  // seabed classes).
+  std::string SeabedClassDescription(long roughness, long hardness);
+  // The depth range from two picks, applied.
+  void ApplyPickedDepthRange(const QString& low, const QString& high);
+
  private:
   void RunAuto(int area);
   // A message about the palettes: held until the window is up while it

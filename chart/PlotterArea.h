@@ -123,6 +123,11 @@ class TPlotterArea {
   sg::SceneObject* FSelectedTarget = nullptr;
   sg::SceneObject* FShownTarget = nullptr;
 
+  // ---- asked by the input area
+  // The plotter was sent the cursor's position (its ghost cursor shows).
+  void GhostCursorSent() { FCursorInView = true; }
+  void SelectTarget(sg::SceneObject* target) { FSelectedTarget = target; }
+
  private:
   bool OverView() const;
   TChartContext& ctx_;

@@ -148,6 +148,10 @@ class TSupervisionArea {
   int64_t FBackupReminders = 0, FServiceChecks = 0, FDatabaseReconnects = 0;
   bool FDatabaseReconnectPending = false;
 
+  // ---- asked by the tracks area
+  // The last lamp of the tool row; the tracking lamps follow it.
+  QWidget* LastToolRowLamp() const;
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

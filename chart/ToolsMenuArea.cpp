@@ -486,4 +486,10 @@ void TToolsMenuArea::mnuKelpakManageClick() {
   GoToChosenPackage(dialog);
 }
 
+// ---- asked by the input area ----------------------------------------------------------------
+
+void TToolsMenuArea::ShowDebugMenu(bool show) {
+  if (MainMenu1) TopMenu("Debug")->menuAction()->setVisible(show);
+}
+
 }  // namespace hx::chart

@@ -151,6 +151,10 @@ class TToolsMenuArea {
   // The information panel's roughness/hardness description (debug menu).
   std::string FRHDescription;
 
+  // ---- asked by the input area
+  // The "Debug" menu shows or hides.
+  void ShowDebugMenu(bool show);
+
  private:
   // Restore, validation and the chart manager: the chart closes only once
   // the program runs.

@@ -136,7 +136,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   sg::Camera *&AtBottomCamera = Ctx.Parts.AtBottomCamera, *&BehindCamera = Ctx.Parts.BehindCamera;
   sg::Camera *&NetCamera = Ctx.Parts.NetCamera, *&GLCameraRoam = Ctx.Parts.GLCameraRoam;
   sg::HUDText *&hudInfo = Ctx.Parts.hudInfo, *&txtDepth = Ctx.Parts.txtDepth;
-  sg::Sprite* MapViewCursor = nullptr;
+  sg::Sprite*& MapViewCursor = Ctx.Parts.MapViewCursor;
   sg::Sprite*& CursorSprite = Ctx.Parts.CursorSprite;
   std::unique_ptr<scene::TMarksLines> MarksLines;
 
