@@ -181,6 +181,12 @@ class TCamerasArea : public QObject {
   // one is a fifth of it).
   int FNavigationPauseMs = 500;
 
+  // ---- asked by Marks
+  // The records dialog's go-to presses "Accept" of the position fields, when
+  // the button is there.
+  bool HasAcceptPos() const { return btnAcceptPos != nullptr; }
+  void ClickAcceptPos();
+
  private:
   void BuildControls(QWidget* toolRow, QWidget* placeAfter);
   sg::Camera* CurrentCamera() const;

@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "chart/ChartContext.h"
+#include "chart/PlotterLink.h"
 #include "foundation/Records.h"
 #include "mapedit/ChartWindow.h"
 
@@ -64,13 +66,6 @@ class TMarksArea {
     virtual void UpdateTrackVisibility() = 0;
     // The night colour scheme is on (the panel goes dark with it).
     virtual bool NightScheme() const = 0;
-    // The lock of the marks panel as the settings keep it, and the panel's
-    // button clicked it to a new state.
-    virtual bool MarkLockSetting() const = 0;
-    virtual void KeepMarkLock(bool locked) = 0;
-    // What the panel's Save applies to: 0 the selection, 1 the boat track,
-    // 2 the net track.
-    virtual void SetPanelEditTarget(int target) = 0;
     // The position fields take a place and the view goes there ("Goto
     // Location").
     virtual void GoToPosition(double latitude, double longitude) = 0;
@@ -82,17 +77,7 @@ class TMarksArea {
     // The menu bar's menu of this caption (made when missing).
     virtual QMenu* MenuBarMenu(const QString& caption) = 0;
     // The plotter link's and radar targets' commands on the area's menus.
-    enum class TPlotterCommand {
-      GotoPlotter,
-      PlotterSetup,
-      RemoveAllFromPlotter,
-      DisplayOnPlotter,
-      DisplayArpaTargets,
-      RefreshAllTargets,
-      DisplayTargetData,
-      ClearTargetData,
-      ChangeTargetColour
-    };
+    using TPlotterCommand = chart::TPlotterCommand;
     virtual void RunPlotterCommand(TPlotterCommand command) = 0;
     // The plotter re-captions its setup item by the plotter in use.
     virtual void KeepPlotterSetupItem(QAction* item) = 0;
@@ -180,6 +165,16 @@ class TMarksArea {
   void ApplyMarkRecord(const TMarkRecord& record);
   void DeleteFromMarkTable(int32_t key);
   bool HasSelectedObject() const { return FSelectedObject != nullptr; }
+  // The plotter link: the tick of "Display Radar Targets" (none before the
+  // menus exist); "Display On Plotter" flipped for the selection (the item's
+  // tick, the selection's record and the marks store), true when the
+  // store's flag changed, with line true for a line; every plotter flag
+  // dropped, true when the selection is a line; "Remove all from Plotter"
+  // enabled or disabled.
+  std::optional<bool> RadarTargetsTicked() const;
+  bool FlipSelectionOnPlotter(bool& line);
+  bool ClearPlotterFlags();
+  void EnableRemoveAllFromPlotter(bool on);
   TMarkRecord* SelectedMark() { return FSelectedObject ? &FSelectedMark : nullptr; }
   void SetSelectedObjectHeight(float y);
   void ApplySelectedColours(const TSelectedColours& colours);

@@ -507,5 +507,32 @@ void TPlotterArea::mnuClearTargetDataClick() {
   FShownTarget = nullptr;
 }
 
+// ---- wiring ----------------------------------------------------------------------------
+
+void TPlotterArea::RunCommand(TPlotterCommand command) {
+  switch (command) {
+    case TPlotterCommand::GotoPlotter: btnPlotterClick(); break;
+    case TPlotterCommand::PlotterSetup: mnuPlotterClick(); break;
+    case TPlotterCommand::RemoveAllFromPlotter: mnuRemoveAllClick(); break;
+    case TPlotterCommand::DisplayOnPlotter: mnuDisplayOnPlotterClick(); break;
+    case TPlotterCommand::DisplayArpaTargets: mnuTrackingClick(); break;
+    case TPlotterCommand::RefreshAllTargets: mnuClearallTargetsClick(); break;
+    case TPlotterCommand::DisplayTargetData: mnuTargetDataClick(); break;
+    case TPlotterCommand::ClearTargetData: mnuClearTargetDataClick(); break;
+    case TPlotterCommand::ChangeTargetColour: mnuChangeColourClick(); break;
+  }
+}
+
+void TPlotterArea::MakeSceneGroups() {
+  if (MarksCube) return;
+  sg::SceneObject& root = ctx_.Scene->root();
+  MarksCube = root.addNew<sg::Dummy>("MarksCube");
+  LinesCube = root.addNew<sg::Dummy>("LinesCube");
+  dcTargets = root.addNew<sg::Dummy>("dcTargets");
+  hudTarget = root.addNew<sg::HUDText>("hudTarget");
+  hudTarget->font = ctx_.Font;
+  hudTarget->x = 10;
+  hudTarget->y = 60;
+}
 
 }  // namespace hx::chart

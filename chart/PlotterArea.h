@@ -92,6 +92,14 @@ class TPlotterArea {
   void mnuChangeColourClick();
   void mnuTargetDataClick();
   void mnuClearTargetDataClick();
+  // The marks' menus run the plotter's and the radar targets' commands.
+  void RunCommand(TPlotterCommand command);
+  // The scene groups of the plotter's marks, lines and radar targets, and
+  // the targets' read-out; made once, before the marks' own objects.
+  void MakeSceneGroups();
+  // The radar target the skipper picked, and the group of the targets.
+  sg::SceneObject* SelectedTarget() const { return FSelectedTarget; }
+  sg::Dummy* Targets() const { return dcTargets; }
 
   // Scene groups (made with the marks' groups) and the target read-out.
   sg::Dummy* MarksCube = nullptr;  // the plotter's marks

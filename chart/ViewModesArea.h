@@ -98,21 +98,14 @@ class TViewModesArea {
     virtual void ResetCamera() = 0;
     virtual float CameraScaleFactor() = 0;
     virtual void FocusPositionFields() = 0;
-    // The sprite that marks the 2D map's cursor on the terrain.
-    virtual sg::Sprite* MapCursorSprite() = 0;
     // The mouse picked a mark with the press of this double click.
     virtual bool MarkPicked() = 0;
     // "Record Data" is ticked (the first frame's title says otherwise).
     virtual bool RecordingData() = 0;
     // The sea-level intro after the first frame.
     virtual void StartIntro() = 0;
-    // The frame loop's row table of the information panel: a row's shown
-    // flag and text, and its caption (stable while the window lives; null
-    // when the table has none), and setting a row.
-    virtual std::pair<const bool*, const std::string*> InfoRow(const std::string& row) = 0;
-    virtual const std::string* InfoCaption(const std::string& row) = 0;
+    // A row of the information panel (the context's row table) set.
     virtual void SetInfoRow(const std::string& row, const std::string& text) = 0;
-    virtual void ShowInfoRow(const std::string& row, bool shown) = 0;
   };
 
   // Builds the view buttons, the strip and its choices, the menus, timers
@@ -159,6 +152,8 @@ class TViewModesArea {
   void TrackBar1Change();
   void Splitter1Moved();
   bool CrossSectionVisible() const;
+  // The line the cross-section follows (null: none).
+  void SetSectionLine(sg::SceneObject* line);
   // The frame loop's feed of the cross-section (under the source's read lock).
   void FeedCrossSection();
   // Picture-in-picture (the IChartWindow calls of the camera dialog).
