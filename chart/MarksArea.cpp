@@ -543,7 +543,7 @@ std::optional<bool> TMarksArea::RadarTargetsTicked() const {
   return mnuTracking->isChecked();
 }
 
-bool TMarksArea::FlipSelectionOnPlotter(bool& line) {
+bool TMarksArea::ToggleSelectionOnPlotter(bool& line) {
   QAction* item = mnuDisplayOnPlotter;
   const bool on = item ? !item->isChecked() : !FSelectedMark.OnPlotter;
   if (item) item->setChecked(on);

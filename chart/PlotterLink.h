@@ -35,7 +35,8 @@ enum class TPlotterCommand {
   RefreshAllTargets,
   DisplayTargetData,
   ClearTargetData,
-  ChangeTargetColour
+  ChangeTargetColour,
+  AddSmokeTrail
 };
 
 // One 36-byte mark entry, decoded.

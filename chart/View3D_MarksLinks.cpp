@@ -41,8 +41,6 @@ class TMarksLinks : public TMarksArea::TNeeds {
   QMenu* MenuBarMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   void RunPlotterCommand(TPlotterCommand command) override { w_.Plotter->RunCommand(command); }
   void KeepPlotterSetupItem(QAction* item) override { w_.ShowClose->SetPlotterSetupItem(item); }
-  sg::SceneObject* SelectedRadarTarget() override { return w_.Plotter->SelectedTarget(); }
-  sg::SceneObject* RadarTargets() override { return w_.Plotter->Targets(); }
   std::pair<int32_t, int32_t> DropKey(int key) const override { return w_.FDropKeys[size_t(key - 2)]; }
 
  private:

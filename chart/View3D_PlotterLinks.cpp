@@ -33,7 +33,7 @@ class TPlotterLinks : public TPlotterArea::TNeeds {
     colour = c.red() | (c.green() << 8) | (c.blue() << 16);
     return true;
   }
-  bool FlipSelectionOnPlotter(bool& line) override { return w_.Marks->FlipSelectionOnPlotter(line); }
+  bool FlipSelectionOnPlotter(bool& line) override { return w_.Marks->ToggleSelectionOnPlotter(line); }
   bool ClearPlotterFlags() override { return w_.Marks->ClearPlotterFlags(); }
   void EnableRemoveAllFromPlotter(bool on) override { w_.Marks->EnableRemoveAllFromPlotter(on); }
 

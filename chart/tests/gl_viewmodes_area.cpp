@@ -62,11 +62,7 @@ class RecordingNeeds : public TViewModesArea::TNeeds {
     if (!m) m = owned_.emplace_back(std::make_unique<QMenu>(caption)).get();
     return m;
   }
-  bool ContoursShown() override { return false; }
   bool NightScheme() override { return false; }
-  bool DepthView() override { return true; }
-  int32_t SeabedClassColour(int32_t) override { return 0; }
-  int32_t SeabedColourAt(int32_t, int32_t) override { return 0; }
   void PaletteBeforeFirstRender(bool autoRange) override {
     calls.push_back(autoRange ? "auto range" : "palette first render");
   }
@@ -83,7 +79,6 @@ class RecordingNeeds : public TViewModesArea::TNeeds {
     return number >= 1 && number <= int(insetCameras.size()) ? insetCameras[size_t(number - 1)] : nullptr;
   }
   void ResetCamera() override { calls.push_back("reset camera"); }
-  float CameraScaleFactor() override { return 1; }
   void FocusPositionFields() override { calls.push_back("focus fields"); }
   bool MarkPicked() override { return markPicked; }
   bool RecordingData() override { return recording; }

@@ -84,8 +84,6 @@ class RecordingNeeds : public TMarksArea::TNeeds {
   }
   void RunPlotterCommand(TPlotterCommand command) override { commands.push_back(command); }
   void KeepPlotterSetupItem(QAction* item) override { setupItem = item; }
-  sg::SceneObject* SelectedRadarTarget() override { return nullptr; }
-  sg::SceneObject* RadarTargets() override { return nullptr; }
   std::pair<int32_t, int32_t> DropKey(int key) const override { return dropKeys[size_t(key - 2)]; }
 
   int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
