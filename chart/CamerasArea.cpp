@@ -459,4 +459,6 @@ void TCamerasArea::BuildControls(QWidget* toolRow, QWidget* placeAfter) {
   KeyHeld = [](int key) { return IsKeyDown(key); };
 }
 
+void TCamerasArea::ClickAcceptPos() { btnAcceptPos->click(); }
+
 }  // namespace hx::chart

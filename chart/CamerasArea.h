@@ -185,6 +185,12 @@ class TCamerasArea : public QObject {
   // A key is held (through the key-state hook; none: no key).
   bool KeyIsHeld(int key) const { return KeyHeld && KeyHeld(key); }
 
+  // ---- asked by Marks
+  // The records dialog's go-to presses "Accept" of the position fields, when
+  // the button is there.
+  bool HasAcceptPos() const { return btnAcceptPos != nullptr; }
+  void ClickAcceptPos();
+
  private:
   void BuildControls(QWidget* toolRow, QWidget* placeAfter);
   sg::Camera* CurrentCamera() const;

@@ -94,6 +94,9 @@ struct TChartState {
   // lock, read at show; the view modes and the marks keep to them.
   int FInfoPanelSize = 1;
   bool FMarkLock = false;
+  // What the marks panel's Save applies to: 0 the selected mark, 1 the boat
+  // track, 2 the net track (the panel sets it as it shows).
+  int FMarksEditTarget = 0;
 };
 
 // The scene objects the window builds once and several areas move or read.
@@ -138,6 +141,9 @@ struct TInfoRow {
 };
 struct TInfoRows {
   std::map<std::string, TInfoRow> Rows;
+  // Captions that differ from a row's name (UTM in use), by row; entries are
+  // never removed, so the panel keeps pointers to them.
+  std::map<std::string, std::string> Captions;
   void SetInfoRow(const std::string& row, const std::string& text) { Rows[row].Text = text; }
   // A row nobody chose yet counts as shown.
   bool InfoRowShown(const std::string& row) const {

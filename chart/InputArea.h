@@ -258,6 +258,10 @@ class TInputArea {
   int FMenusOpened = 0;  // menus the presses opened
   void Beep();
 
+  // ---- asked by ViewModes
+  // The mouse picked a mark with the press of this double click.
+  bool MarkPicked() const { return FMarkPicked; }
+
  private:
   void DragMarkStep(const QVector3D& planePoint);
   void RejectMarkMove(const QVector3D& kept);

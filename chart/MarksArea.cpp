@@ -659,4 +659,32 @@ void TMarksArea::MarksPanelStyle(int32_t& colour, std::string& text) {
   text = FMarksPanel.Text;
 }
 
+// ---- the plotter link's items ----------------------------------------------------------
+
+std::optional<bool> TMarksArea::RadarTargetsTicked() const {
+  if (!mnuTracking) return std::nullopt;
+  return mnuTracking->isChecked();
+}
+
+bool TMarksArea::ToggleSelectionOnPlotter(bool& line) {
+  QAction* item = mnuDisplayOnPlotter;
+  const bool on = item ? !item->isChecked() : !FSelectedMark.OnPlotter;
+  if (item) item->setChecked(on);
+  line = FSelectedMark.MarkType >= 100;
+  if (!FSelectedObject || !ctx_.MarksLines) return false;
+  FSelectedMark.OnPlotter = on ? 1 : 0;
+  const int32_t key = int32_t(FSelectedObject->tag);
+  ctx_.MarksLines->SetShowOnPlotter(key, on);
+  return ctx_.MarksLines->UpdatePlotterFlag(key, on);
+}
+
+bool TMarksArea::ClearPlotterFlags() {
+  if (ctx_.MarksLines) ctx_.MarksLines->ClearPlotterFlags();
+  return FSelectedMark.MarkType >= 100;
+}
+
+void TMarksArea::EnableRemoveAllFromPlotter(bool on) {
+  if (mnuRemoveAll) mnuRemoveAll->setEnabled(on);
+}
+
 }  // namespace hx::chart
