@@ -269,6 +269,16 @@ class TMarksArea {
     std::string Range = "Range: ", Bearing = "Bearing: ";
   } FMarksPanel;
 
+  // ---- asked by BoatNet
+  // The marks take the camera's scale factor.
+  void SetMarkScale(float factor);
+  // ---- asked by Cameras
+  // A line or area is being drawn.
+  bool DrawingShape() const;
+  // Going elsewhere: no selection, the marks and lines cleared, the bearing
+  // and point-to-point modes ended.
+  void LeaveArea();
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

@@ -1212,4 +1212,12 @@ void TPalettesArea::btnStartClick() {
 
 void TPalettesArea::mnuPaletteToolbarClick() { btnStart->click(); }
 
+// ---- asked by Cameras
+
+float TPalettesArea::ExaggerationSetting() const { return float(VEEdit->value()); }
+
+void TPalettesArea::OnExaggerationEdited(QObject* receiver, std::function<void()> changed) {
+  if (VEEdit) QObject::connect(VEEdit, &QSpinBox::valueChanged, receiver, std::move(changed));
+}
+
 }  // namespace hx::chart

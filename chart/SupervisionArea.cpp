@@ -437,4 +437,8 @@ void TSupervisionArea::SyncRecordData(bool loggingSuspended) {
 
 bool TSupervisionArea::RecordDataOn() const { return chkRecordData->isChecked(); }
 
+// ---- asked by Cameras
+
+QWidget* TSupervisionArea::RecordDataBox() const { return chkRecordData; }
+
 }  // namespace hx::chart

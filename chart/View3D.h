@@ -203,7 +203,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void MakeCamerasArea();
   void RestoreCameraPreset(int camera, int slot) override;
   // Information panel captions by row key (position rows follow the UTM choice).
-  std::map<std::string, std::string> FInfoCaptions;
+  std::map<std::string, std::string>& FInfoCaptions = Ctx.Info.Captions;
 
   // ======================================================================
   // Supervision (chart/SupervisionArea.h; made in View3D_SupervisionLinks.cpp)
@@ -328,7 +328,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // The net dialog, once "Apply net" has made it (null before; the
   // window does not own it). Its lengths follow the depth unit. It is the
   // boat and net's; the tools reach it through their needs.
-  TNetFrm* NetFrm = nullptr;
+  TNetFrm*& NetFrm = Ctx.NetDialog;
 
   // ======================================================================
   // Mouse, keys and tracks (chart/InputArea.h, chart/TracksArea.h; made in
