@@ -687,4 +687,26 @@ void TMarksArea::EnableRemoveAllFromPlotter(bool on) {
   if (mnuRemoveAll) mnuRemoveAll->setEnabled(on);
 }
 
+// ---- asked by BoatNet
+
+void TMarksArea::SetMarkScale(float factor) {
+  if (ctx_.MarksLines) ctx_.MarksLines->SetMarkScale(factor);
+}
+
+// ---- asked by Cameras
+
+bool TMarksArea::DrawingShape() const {
+  return ctx_.MarksLines && (ctx_.MarksLines->EditMode() == 3 || ctx_.MarksLines->EditMode() == 4);
+}
+
+void TMarksArea::LeaveArea() {
+  SetSelectedObject(nullptr);
+  if (ctx_.MarksLines) {
+    ctx_.MarksLines->ClearMarks();
+    ctx_.MarksLines->ClearLines();
+  }
+  EndBearingMode();
+  EndPointToPointMode();
+}
+
 }  // namespace hx::chart

@@ -301,6 +301,16 @@ class TMarksArea {
   // The panel's swatch colour and text (read from the panel when it is open).
   void MarksPanelStyle(int32_t& colour, std::string& text);
 
+  // ---- asked by BoatNet
+  // The marks take the camera's scale factor.
+  void SetMarkScale(float factor);
+  // ---- asked by Cameras
+  // A line or area is being drawn.
+  bool DrawingShape() const;
+  // Going elsewhere: no selection, the marks and lines cleared, the bearing
+  // and point-to-point modes ended.
+  void LeaveArea();
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

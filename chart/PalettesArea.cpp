@@ -1246,4 +1246,12 @@ void TPalettesArea::BeforeFirstRender(bool autoRange) {
   }
 }
 
+// ---- asked by Cameras
+
+float TPalettesArea::ExaggerationSetting() const { return float(VEEdit->value()); }
+
+void TPalettesArea::OnExaggerationEdited(QObject* receiver, std::function<void()> changed) {
+  if (VEEdit) QObject::connect(VEEdit, &QSpinBox::valueChanged, receiver, std::move(changed));
+}
+
 }  // namespace hx::chart

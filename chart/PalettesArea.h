@@ -235,6 +235,14 @@ class TPalettesArea {
   // made): the view modes' controls go below it.
   QRect ApplyButtonGeometry() const;
 
+  // ---- asked by BoatNet
+  bool NightScheme() const { return FNightScheme; }
+  // ---- asked by Cameras
+  // The exaggeration typed in the scale box, and a call each time it changes
+  // (made with receiver's life).
+  float ExaggerationSetting() const;
+  void OnExaggerationEdited(QObject* receiver, std::function<void()> changed);
+
  private:
   void RunAuto(int area);
   // A message about the palettes: held until the window is up while it

@@ -139,6 +139,17 @@ class TPlotterArea {
   void GhostCursorSent() { FCursorInView = true; }
   void SelectTarget(sg::SceneObject* target) { FSelectedTarget = target; }
 
+  // ---- asked by BoatNet
+  // The plotter's marks take the camera's scale factor.
+  void ScaleMarks(float factor);
+  // ---- asked by Cameras
+  // The radar target's read-out label, and the target shown with it (null
+  // when none).
+  sg::HUDText* ShownTargetLabel(sg::SceneObject*& target) const {
+    target = FShownTarget;
+    return hudTarget;
+  }
+
  private:
   bool OverView() const;
   TChartContext& ctx_;

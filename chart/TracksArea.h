@@ -132,6 +132,14 @@ class TTracksArea {
   void ApplyBoatTrackStyle();
   void ApplyNetTrackStyle();
 
+  // ---- asked by BoatNet and Cameras
+  // The "Track Net" key allowed or not; the net track being recorded.
+  void AllowNetTracking(bool on);
+  bool NetTrackRunning() const;
+  // ---- asked by Cameras
+  // The boat's and net's track lines hidden (the area is left).
+  void HideTrackLines();
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;
