@@ -154,8 +154,6 @@ struct TInfoRows {
     auto it = Rows.find(row);
     return it == Rows.end() || it->second.Shown;
   }
-  // Captions of the rows that are not shown under their own names.
-  std::map<std::string, std::string> Captions;
   // The position rows named for UTM or degrees.
   void NamePositionRows(bool utm) {
     Captions["Latitude"] = utm ? "Northing" : "Latitude";
