@@ -171,6 +171,7 @@ struct TChartContext {
   TDepthPalette* DepthPalette = nullptr;
   TShipData* Ship = nullptr;
   TQ7TDataModule* Data = nullptr;
+  // Areas reach the settings record only through Settings, never the global (tests give them their own).
   THalvorixRecord* Settings = nullptr;  // the program's settings record
   TChartState State;
   TFrameRequests Requests;  // what the areas ask of the frame loop's next pass

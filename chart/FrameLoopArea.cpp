@@ -87,24 +87,24 @@ void TFrameLoopArea::SetHeadingDirection(sg::SceneObject& object, float heading)
 // ---- conversions -------------------------------------------------------------------
 
 double TFrameLoopArea::DepthToSceneHeight(double value) const {
-  return HalvorixRecord.HeightScale * value / 128.0 * ctx_.Parts.TerrainRenderer1->scale().z();
+  return ctx_.Settings->HeightScale * value / 128.0 * ctx_.Parts.TerrainRenderer1->scale().z();
 }
 
 double TFrameLoopArea::SceneHeightToDepth(double height) const {
   const double z = ctx_.Parts.TerrainRenderer1->scale().z();
-  if (z == 0 || HalvorixRecord.HeightScale == 0) return 0;
-  return height / z * 128.0 / HalvorixRecord.HeightScale;
+  if (z == 0 || ctx_.Settings->HeightScale == 0) return 0;
+  return height / z * 128.0 / ctx_.Settings->HeightScale;
 }
 
 double TFrameLoopArea::TerrainDepthAt(const QVector3D& scenePoint) const {
-  if (!ctx_.HeightSource || HalvorixRecord.HeightScale == 0) return 0;
+  if (!ctx_.HeightSource || ctx_.Settings->HeightScale == 0) return 0;
   const QVector3D local = ctx_.Parts.TerrainRenderer1->absoluteToLocal(scenePoint);
-  return double(ctx_.HeightSource->InterpolatedHeight(local.x(), local.y())) / HalvorixRecord.HeightScale;
+  return double(ctx_.HeightSource->InterpolatedHeight(local.x(), local.y())) / ctx_.Settings->HeightScale;
 }
 
 int32_t TFrameLoopArea::CellSizeForLatitude(double latitude) const {
   const double metres =
-      NauticalMilesToMetres(float(GetZoomRangeNm(HalvorixRecord.MapResolution, HalvorixRecord.InshoreMode != 0)));
+      NauticalMilesToMetres(float(GetZoomRangeNm(ctx_.Settings->MapResolution, ctx_.Settings->InshoreMode != 0)));
   // Nearer the poles the cell size grows without bound.
   const double c = std::cos(CellSizeLatitude(latitude) * kPi / 180.0);
   const int grid = ConfigRecord.GridSize > 0 ? ConfigRecord.GridSize : 1024;
@@ -134,8 +134,8 @@ bool TFrameLoopArea::KeepCameraAboveTerrain() {
 }
 
 void TFrameLoopArea::PlaceDepthMarker(float depth) {
-  if (HalvorixRecord.HeightScale == 0) return;
-  needs_.MarkDepthOnLegend(MetresToDepthUnit(std::fabs(depth / float(HalvorixRecord.HeightScale))));
+  if (ctx_.Settings->HeightScale == 0) return;
+  needs_.MarkDepthOnLegend(MetresToDepthUnit(std::fabs(depth / float(ctx_.Settings->HeightScale))));
 }
 
 void TFrameLoopArea::PlaceBoatDisk() {
@@ -264,7 +264,7 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   }
   // Every half second: plotter plots, range and bearing, targets.
   if (FHalfSecondTick) {
-    if (HalvorixRecord.SharedMemoryVersion >= 2) needs_.LoadPlotterPlots(false);
+    if (ctx_.Settings->SharedMemoryVersion >= 2) needs_.LoadPlotterPlots(false);
     needs_.UpdateRangeBearingToBoat();
     needs_.ReadTargets();
   }
@@ -288,7 +288,7 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
       FLastDrawnCameraHeading = st.FCameraHeading;
       needs_.MapShowHeadings();
       ShowHeadings();
-      if (HalvorixRecord.LightAuto) needs_.ApplyLightDirection(int(std::trunc(st.FBoatHeading)));
+      if (ctx_.Settings->LightAuto) needs_.ApplyLightDirection(int(std::trunc(st.FBoatHeading)));
     }
   }
   // The mark table changed.
@@ -323,8 +323,8 @@ void TFrameLoopArea::LiveData(bool& refresh) {
   const bool newFix = ctx_.Ship->ReadFix(fix);
   st.FLoggingSuspended = fix.LoggingDisabled;
   const double depth = fix.Depth;
-  const int32_t scale = HalvorixRecord.HeightScale ? HalvorixRecord.HeightScale : 1;
-  const std::string unit = " " + HalvorixRecord.DepthUnitSuffix;
+  const int32_t scale = ctx_.Settings->HeightScale ? ctx_.Settings->HeightScale : 1;
+  const std::string unit = " " + ctx_.Settings->DepthUnitSuffix;
   // The sounder's depth.
   if (info.InfoRowShown("Sounder Depth"))
     info.SetInfoRow("Sounder Depth", Printf("%.1f", MetresToDepthUnit(float(depth / scale))) + unit);
@@ -337,7 +337,7 @@ void TFrameLoopArea::LiveData(bool& refresh) {
     st.FFixTime = fix.FixTime;
     st.FNetTemperature = fix.WaterTemp;
     // The roughness/hardness lamp.
-    if (HalvorixRecord.EnableRH)
+    if (ctx_.Settings->EnableRH)
       needs_.ShowRHStatus(TShipData::IsBitSet(uint32_t(uint16_t(fix.Status2)), 2),
                           fix.Roughness != 0 || fix.Hardness != 0);
     // Temperature, speed and course.
@@ -346,7 +346,7 @@ void TFrameLoopArea::LiveData(bool& refresh) {
     info.SetInfoRow("Course Over Ground", std::to_string(std::lround(st.FCourse)));
     // The heading arrow.
     if (sg::ArrowLine* arrow = parts.GLHeadingVector) {
-      double l = st.FSpeed != 0 ? st.FSpeed * 0.51444444 * 60 * HalvorixRecord.HVTime * 4.2 : 200;
+      double l = st.FSpeed != 0 ? st.FSpeed * 0.51444444 * 60 * ctx_.Settings->HVTime * 4.2 : 200;
       if (hs->CellSize > 0) l /= hs->CellSize;
       arrow->height = float(l);
       arrow->structureChanged();
@@ -403,7 +403,7 @@ void TFrameLoopArea::LiveData(bool& refresh) {
     ctx_.Requests.Take(TFrameRequest::Recentre);
   }
   // The sounding goes into the chart when the gate lets it.
-  if (SoundingGateOpen(HalvorixRecord.InshoreMode != 0, hs->CellSize, m, fix.Status1, depth,
+  if (SoundingGateOpen(ctx_.Settings->InshoreMode != 0, hs->CellSize, m, fix.Status1, depth,
                        needs_.RecordDataOn()))
     PushSounding(fix, m, x, z);
   refresh = true;
@@ -432,8 +432,8 @@ void TFrameLoopArea::PushSounding(const TFixData& fix, double squaredMove, float
   FRegridDistance += squaredMove;
   FLastPushX = x;
   FLastPushY = z;
-  const double step = HalvorixRecord.RegridStep;
-  if (HalvorixRecord.EnableRH && !HalvorixRecord.PointEditOpen && (fix.Roughness != 0 || fix.Hardness != 0)) {
+  const double step = ctx_.Settings->RegridStep;
+  if (ctx_.Settings->EnableRH && !ctx_.Settings->PointEditOpen && (fix.Roughness != 0 || fix.Hardness != 0)) {
     TRHPoint p;
     p.x = float(FBoatMercX);
     p.y = float(FBoatMercY);
@@ -445,20 +445,20 @@ void TFrameLoopArea::PushSounding(const TFixData& fix, double squaredMove, float
       hs->InsertRHPoint(p);
     else
       FHeldRHPoints.push_back(p);
-    if (FRegridDistance > kRegridDistance && HalvorixRecord.DynamicRH)
+    if (FRegridDistance > kRegridDistance && ctx_.Settings->DynamicRH)
       hs->ReGridRHRaster(fix.Lon - step, fix.Lon + step, fix.Lat - step, fix.Lat + step);
     ++FPushCounter;
-    if ((FPushCounter == 3 || FPushCounter == 8) && HalvorixRecord.DynamicRH && needs_.RHLayerShown())
+    if ((FPushCounter == 3 || FPushCounter == 8) && ctx_.Settings->DynamicRH && needs_.RHLayerShown())
       needs_.RefreshRHTexture();
     if (FPushCounter == 2 && needs_.MapExists()) needs_.RefreshDepthLayer();
     if (FPushCounter >= 10) FPushCounter = 0;
   }
   // Depth points.
-  if (!HalvorixRecord.DynamicDepth || HalvorixRecord.PointEditOpen) return;
+  if (!ctx_.Settings->DynamicDepth || ctx_.Settings->PointEditOpen) return;
   TDepthPoint p;
   p.x = float(FBoatMercX);
   p.y = float(FBoatMercY);
-  p.value = PushedHeight(fix.Depth, ctx_.State.FTideHeight, HalvorixRecord.HeightScale, LakeRecord.LakeMode != 0,
+  p.value = PushedHeight(fix.Depth, ctx_.State.FTideHeight, ctx_.Settings->HeightScale, LakeRecord.LakeMode != 0,
                          LakeRecord.LakeAltitude);
   ++FPushCount;
   if (hs->LoaderState == 2) {
@@ -554,13 +554,13 @@ void TFrameLoopArea::ViewRefresh(bool movedByKeys) {
     PlaceBoatDisk();
     double d = TerrainDepthAt(parts.BoatCube->absolutePosition());
     if (LakeRecord.LakeMode) d -= LakeRecord.LakeAltitude;
-    const std::string unit = " " + HalvorixRecord.DepthUnitSuffix;
+    const std::string unit = " " + ctx_.Settings->DepthUnitSuffix;
     const double shown = MetresToDepthUnit(float(-d));
     ctx_.Info.SetInfoRow("Model Depth", Printf("%.1f", shown) + unit);
-    if (!following) PlaceDepthMarker(float(HalvorixRecord.HeightScale * d));
+    if (!following) PlaceDepthMarker(float(ctx_.Settings->HeightScale * d));
     if (parts.txtDepth)
       parts.txtDepth->text = QString::fromStdString("Model depth at boat: " +
-                                                    Printf(HalvorixRecord.InshoreMode ? "%.1f" : "%.0f", shown) + unit);
+                                                    Printf(ctx_.Settings->InshoreMode ? "%.1f" : "%.0f", shown) + unit);
     needs_.FeedCrossSection();
   }
   // The position the view shows.
@@ -606,9 +606,9 @@ void TFrameLoopArea::RunPendingRebuild() {
 void TFrameLoopArea::ShowPosition(double lat, double lon) {
   needs_.ShowPositionFields(lat, lon);
   std::string t;
-  PositionToText(true, HalvorixRecord.UseUTM != 0, HalvorixRecord.AlwaysUTMZone, lat, lon, true, t);
+  PositionToText(true, ctx_.Settings->UseUTM != 0, ctx_.Settings->AlwaysUTMZone, lat, lon, true, t);
   ctx_.Info.SetInfoRow("Latitude", t);
-  PositionToText(false, HalvorixRecord.UseUTM != 0, HalvorixRecord.AlwaysUTMZone, lat, lon, true, t);
+  PositionToText(false, ctx_.Settings->UseUTM != 0, ctx_.Settings->AlwaysUTMZone, lat, lon, true, t);
   ctx_.Info.SetInfoRow("Longitude", t);
 }
 

@@ -487,7 +487,6 @@ void TInputArea::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
   TKVTBitmapHDS* FHeightSource = ctx_.HeightSource;
   scene::TGLTerrainRenderer* TerrainRenderer1 = ctx_.Parts.TerrainRenderer1;
   sg::Dummy* BoatCube = ctx_.Parts.BoatCube;
-  const THalvorixRecord& HalvorixRecord = *ctx_.Settings;
   const float sx = TerrainRenderer1->scale().x(), sz = TerrainRenderer1->scale().y();
   const QVector3D boat = BoatCube ? BoatCube->absolutePosition() : QVector3D();
   // Bearing from the boat to the cursor over the horizontal.
@@ -501,7 +500,7 @@ void TInputArea::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
   double depth = needs_.TerrainDepthAt(at);
   const std::string seabed = depth > 0 ? std::string("Land") : RHDescriptionAt(at);
   if (LakeRecord.LakeMode) depth -= LakeRecord.LakeAltitude;
-  const bool metric = HalvorixRecord.BearingMeas != 0;
+  const bool metric = ctx_.Settings->BearingMeas != 0;
   const std::string rangeText = CursorRangeText(metric, range);
   const std::string depthText = FormatFloat("000", MetresToDepthUnit(float(-depth)));
   const std::string text = CursorReadoutText(rangeText, bearing, depthText);
@@ -510,12 +509,12 @@ void TInputArea::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
     ++FCursorTextAssignments;
   }
 
-  const bool utm = HalvorixRecord.UseUTM != 0;
+  const bool utm = ctx_.Settings->UseUTM != 0;
   if (needs_.InfoRowShown("Latitude at Cursor")) {
     std::string t;
-    PositionToText(true, utm, HalvorixRecord.AlwaysUTMZone, cLat, cLon, true, t);
+    PositionToText(true, utm, ctx_.Settings->AlwaysUTMZone, cLat, cLon, true, t);
     needs_.SetInfoRow("Latitude at Cursor", t);
-    PositionToText(false, utm, HalvorixRecord.AlwaysUTMZone, cLat, cLon, true, t);
+    PositionToText(false, utm, ctx_.Settings->AlwaysUTMZone, cLat, cLon, true, t);
     needs_.SetInfoRow("Longitude at Cursor", t);
     if (utm) {
       GetUtmZoneText(t);
@@ -523,7 +522,7 @@ void TInputArea::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
     }
   }
   if (needs_.InfoRowShown("Depth at Cursor")) {
-    needs_.SetInfoRow("Depth at Cursor", depthText + " " + HalvorixRecord.DepthUnitSuffix);
+    needs_.SetInfoRow("Depth at Cursor", depthText + " " + ctx_.Settings->DepthUnitSuffix);
     needs_.SetInfoRow("Boat to Cursor Bearing", FormatFloat("000", bearing));
     needs_.SetInfoRow("Boat to Cursor Range", rangeText);
   }
@@ -541,13 +540,13 @@ void TInputArea::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
   }
 
   // The plotter and the 2D map follow the cursor while no drag runs.
-  if (!(buttons & (Qt::MiddleButton | Qt::LeftButton)) && (HalvorixRecord.GhostCursor || HalvorixRecord.GhostMapView)) {
+  if (!(buttons & (Qt::MiddleButton | Qt::LeftButton)) && (ctx_.Settings->GhostCursor || ctx_.Settings->GhostMapView)) {
     const double lon = cLon > 180 ? cLon - 360 : cLon;
     if (sg::Sprite* MapViewCursor = ctx_.Parts.MapViewCursor) MapViewCursor->visible = false;
-    if (HalvorixRecord.GhostMapView && MapWindow)
+    if (ctx_.Settings->GhostMapView && MapWindow)
       if (TMapFrm* map = MapWindow()) map->ShowCursorAt(float(cLat), float(lon));
-    if (HalvorixRecord.GhostCursor) {
-      const std::string cls = HalvorixRecord.PlotterKind == 2 ? "VRX Ondrix Main Window" : "Quillmar Pro";
+    if (ctx_.Settings->GhostCursor) {
+      const std::string cls = ctx_.Settings->PlotterKind == 2 ? "VRX Ondrix Main Window" : "Quillmar Pro";
       const WindowHandle plotter = FindMessageWindow(cls, "");
       // Posted: a plotter that hangs never holds up the mouse.
       if (plotter && PostMessageTo(plotter, 12345, std::lround(float(cLat * 1000000.0)),

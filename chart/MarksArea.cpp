@@ -199,7 +199,7 @@ void TMarksArea::ShowSelectedMarkDetails(bool showPanel) {
 
 void TMarksArea::SetMarksPanelRecord(const TMarkRecord& r) {
   TMarksPanelView& p = FMarksPanel;
-  const bool utm = HalvorixRecord.UseUTM != 0;
+  const bool utm = ctx_.Settings->UseUTM != 0;
   PositionToText(true, utm, 0, r.Lat, r.Lon, true, p.Lat);
   PositionToText(false, utm, 0, r.Lat, r.Lon, true, p.Long);
   GetGroupName(r.GroupId, p.Group);
@@ -281,7 +281,7 @@ void TMarksArea::RefreshLines(bool reselect) {
     SetSelectedObject(nullptr);
   }
   if (!ctx_.State.FMarksEnabled || !ctx_.MarksLines) return;
-  ctx_.MarksLines->SetCurrentPlot(HalvorixRecord.SelectedGroup);
+  ctx_.MarksLines->SetCurrentPlot(ctx_.Settings->SelectedGroup);
   ctx_.MarksLines->ShowAllLines();
   if (remembered) ReselectByTag(tag);
   needs_.WritePlotterLines();
@@ -310,7 +310,7 @@ void TMarksArea::RefreshMarks() {
     ShowMarksPanel(false);
     return;
   }
-  ctx_.MarksLines->SetCurrentPlot(HalvorixRecord.SelectedGroup);
+  ctx_.MarksLines->SetCurrentPlot(ctx_.Settings->SelectedGroup);
   ctx_.MarksLines->ShowAllMarks();
   if (remembered) ReselectByTag(tag);
   if (!FSelectedObject) ShowMarksPanel(false);
@@ -338,7 +338,7 @@ void TMarksArea::cbxPlotsChange() {
     filter = -1;
   else if (index >= 2 && size_t(index - 2) < MarkGroupList.size())
     filter = int32_t(StrToIntDef(MarkGroupList[size_t(index - 2)].first, -2));
-  HalvorixRecord.SelectedGroup = filter;
+  ctx_.Settings->SelectedGroup = filter;
   RefreshMarks();
   RefreshLines(false);
 }
@@ -528,7 +528,7 @@ float TMarksArea::UpdateRangeBearingToBoat() {
     ctx_.HeightSource->CellToLatLong(-boat.x() / sx, boat.z() / sz, bLat, bLon);
     ctx_.HeightSource->CellToLatLong(-at.x() / sx, at.z() / sz, oLat, oLon);
     std::string text;
-    DistanceText(HalvorixRecord.BearingMeas != 0, text, bLat, bLon, oLat, oLon);
+    DistanceText(ctx_.Settings->BearingMeas != 0, text, bLat, bLon, oLat, oLon);
     FMarksPanel.Range = "Range: " + text;
     FMarksPanel.Bearing = "Bearing: " + FormatFloat("0", SceneBearing(boat, at));
     SyncMarksPanel();

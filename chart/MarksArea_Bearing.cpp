@@ -218,7 +218,7 @@ float TMarksArea::UpdateBearingReadout() {
     return distance;
   }
   std::string text;
-  DistanceText(HalvorixRecord.BearingMeas != 0, text, oLat, oLon, mLat, mLon);
+  DistanceText(ctx_.Settings->BearingMeas != 0, text, oLat, oLon, mLat, mLon);
   if (BearingText)
     BearingText->text =
         QString::fromStdString("Range: " + text + "\nBearing: " + FormatFloat("0", SceneBearing(origin, marker)));
@@ -237,7 +237,7 @@ void TMarksArea::UpdatePointToPointReadout() {
   FPointToPointMetres = metres;
   if (BearingTextStart)
     BearingTextStart->text =
-        QString::fromStdString("Range: " + PointToPointText(HalvorixRecord.BearingMeas != 0, metres) +
+        QString::fromStdString("Range: " + PointToPointText(ctx_.Settings->BearingMeas != 0, metres) +
                                "  \nBearing: " + FormatFloat("0", SceneBearing(a, b)));
   needs_.PlaceBearingStartLabel();
 }
@@ -257,9 +257,9 @@ bool TMarksArea::AddPipeNodeAt(const QVector3D& point) {
   try {
     auto* pipe = dynamic_cast<sg::Pipe*>(FLineObject);
     if (!pipe || !ctx_.MarksLines || !ctx_.Parts.TerrainRenderer1 || !ctx_.HeightSource) return false;
-    double clearance = needs_.DepthToSceneHeight(HalvorixRecord.LineHeight);
-    if (needs_.SceneHeightToDepth(point.y()) > -50 && HalvorixRecord.LineHeight > 50)
-      clearance = needs_.DepthToSceneHeight(HalvorixRecord.InshoreMode ? 5 : 20);
+    double clearance = needs_.DepthToSceneHeight(ctx_.Settings->LineHeight);
+    if (needs_.SceneHeightToDepth(point.y()) > -50 && ctx_.Settings->LineHeight > 50)
+      clearance = needs_.DepthToSceneHeight(ctx_.Settings->InshoreMode ? 5 : 20);
     if (sg::SceneObject* end = ctx_.Scene->root().findChild("GLEndPipe", false))
       end->setPosition(point.x(), point.y() + float(clearance), point.z());
     double lat, lon;

@@ -177,7 +177,7 @@ void TMarksArea::SetPlotListIndex(int index) {
   if (cbxPlots) cbxPlots->setCurrentIndex(index);
 }
 
-void TMarksArea::SetPlotFilter(int filter) { HalvorixRecord.SelectedGroup = filter; }
+void TMarksArea::SetPlotFilter(int filter) { ctx_.Settings->SelectedGroup = filter; }
 
 // ---- the records dialog ---------------------------------------------------------------------
 

@@ -561,7 +561,7 @@ void TPlotterArea::MakeSceneGroups() {
 
 void TPlotterArea::ScaleMarks(float factor) {
   if (!MarksCube) return;
-  const float c = factor * (HalvorixRecord.PlotterMarkSize != 0 ? float(HalvorixRecord.PlotterMarkSize) : 0.5f);
+  const float c = factor * (ctx_.Settings->PlotterMarkSize != 0 ? float(ctx_.Settings->PlotterMarkSize) : 0.5f);
   for (int i = MarksCube->childCount() - 1; i >= 0; --i) {
     sg::SceneObject* mark = MarksCube->child(i);
     const QVector3D unit = mark->scale().normalized();

@@ -52,6 +52,7 @@ struct TKeyTarget {
   QAction* mnuTracking;
   QAction* mnuDynamicDepthRendering;
   QAction* mnuDynamicRH;
+  THalvorixRecord& Settings;
   float& NetLength() { return State.FNetSettings.NetLength; }
   float& Sweep() { return State.FNetSettings.Sweep; }
   bool& DisplayNetDepth() { return State.FNetSettings.DisplayNetDepth; }
@@ -79,7 +80,6 @@ struct TDirectKey {
   void (*Take)(TKeyTarget& w, const SettingValue& v, int64_t def);
 };
 
-THalvorixRecord& R() { return HalvorixRecord; }
 int32_t I(const SettingValue& v) { return int32_t(AsInt(v)); }
 uint8_t B(const SettingValue& v) { return AsBool(v) ? 1 : 0; }
 
@@ -108,8 +108,8 @@ const TDirectKey kDirectKeys[] = {
      TAKE { (void)def; w.State.FCentreLat = StartLatitudeOf(AsString(v), kDefaultLatitude); }},
     {"Longitude", "LongitudeDS", 's', 0, 0, "174.322166", true,
      TAKE { (void)def; w.State.FCentreLon = StartLongitudeOf(AsString(v), kDefaultLongitude); }},
-    {"UseNetSpread", nullptr, 'b', 0, 0, nullptr, false, TAKE { (void)w; (void)def; R().UseNetSpread = B(v); }},
-    {"UseNetOpening", nullptr, 'b', 0, 0, nullptr, false, TAKE { (void)w; (void)def; R().UseNetOpening = B(v); }},
+    {"UseNetSpread", nullptr, 'b', 0, 0, nullptr, false, TAKE { (void)def; w.Settings.UseNetSpread = B(v); }},
+    {"UseNetOpening", nullptr, 'b', 0, 0, nullptr, false, TAKE { (void)def; w.Settings.UseNetOpening = B(v); }},
     {"DisplayDepth", nullptr, 'b', 1, 1, nullptr, false,
      TAKE { (void)def; w.DisplayNetDepth() = AsBool(v); }},
     {"Portsensor", nullptr, 'b', 0, 0, nullptr, false, TAKE { (void)def; SensorBit(w, 2, AsBool(v)); }},
@@ -120,95 +120,96 @@ const TDirectKey kDirectKeys[] = {
     {"NetType", nullptr, 'i', 0, 0, nullptr, false, TAKE { (void)def; w.NetType() = I(v); }},
     {"Units", nullptr, 'i', 0, 0, nullptr, false,
      TAKE { (void)w; (void)def; DepthUnit = uint8_t(std::clamp(I(v), 0, 2)); }},
-    {"LineScale", nullptr, 'i', 1, 3, nullptr, false, TAKE { (void)w; (void)def; R().LineScale = I(v); }},
-    {"MarkScale", nullptr, 'i', 1, 3, nullptr, false, TAKE { (void)w; (void)def; R().MarkScale = I(v); }},
-    {"Interface", nullptr, 'i', 2, 2, nullptr, false, TAKE { (void)w; (void)def; R().Interface = I(v); }},
-    {"VEMode", nullptr, 'i', 2, 2, nullptr, false, TAKE { (void)w; (void)def; R().VEMode = I(v); }},
+    {"LineScale", nullptr, 'i', 1, 3, nullptr, false, TAKE { (void)def; w.Settings.LineScale = I(v); }},
+    {"MarkScale", nullptr, 'i', 1, 3, nullptr, false, TAKE { (void)def; w.Settings.MarkScale = I(v); }},
+    {"Interface", nullptr, 'i', 2, 2, nullptr, false, TAKE { (void)def; w.Settings.Interface = I(v); }},
+    {"VEMode", nullptr, 'i', 2, 2, nullptr, false, TAKE { (void)def; w.Settings.VEMode = I(v); }},
     {"SmoothLevel", nullptr, 'i', 1, 1, nullptr, false,
-     TAKE { (void)w; (void)def; R().SmoothLevel = int16_t(I(v)); }},
-    {"RenderLand", nullptr, 'b', 1, 1, nullptr, false, TAKE { (void)w; (void)def; R().RenderLand = B(v); }},
-    {"ShowAllML", nullptr, 'b', 0, 0, nullptr, false, TAKE { (void)w; (void)def; R().ShowAllML = B(v); }},
-    {"SharePlotter", nullptr, 'b', 1, 1, nullptr, false, TAKE { (void)w; (void)def; R().SharePlotter = B(v); }},
-    {"GhostCursor", nullptr, 'b', 1, 1, nullptr, false, TAKE { (void)w; (void)def; R().GhostCursor = B(v); }},
+     TAKE { (void)def; w.Settings.SmoothLevel = int16_t(I(v)); }},
+    {"RenderLand", nullptr, 'b', 1, 1, nullptr, false, TAKE { (void)def; w.Settings.RenderLand = B(v); }},
+    {"ShowAllML", nullptr, 'b', 0, 0, nullptr, false, TAKE { (void)def; w.Settings.ShowAllML = B(v); }},
+    {"SharePlotter", nullptr, 'b', 1, 1, nullptr, false, TAKE { (void)def; w.Settings.SharePlotter = B(v); }},
+    {"GhostCursor", nullptr, 'b', 1, 1, nullptr, false, TAKE { (void)def; w.Settings.GhostCursor = B(v); }},
     {"PlotterMarkSize", nullptr, 'i', 1, 1, nullptr, false,
-     TAKE { (void)w; (void)def; R().PlotterMarkSize = I(v); }},
+     TAKE { (void)def; w.Settings.PlotterMarkSize = I(v); }},
     {"PlotterLineHeight", nullptr, 'i', 50, 200, nullptr, false,
-     TAKE { (void)w; R().PlotterLineHeight = PlotterHeightChecked(I(v), def); }},
+     TAKE { w.Settings.PlotterLineHeight = PlotterHeightChecked(I(v), def); }},
     {"PlotterMarkHeight", nullptr, 'i', 50, 200, nullptr, false,
      TAKE {
-       (void)w;
-       R().PlotterMarkHeight = int32_t(Round(DepthUnitToMetres(float(PlotterHeightChecked(I(v), def)))));
+       w.Settings.PlotterMarkHeight = int32_t(Round(DepthUnitToMetres(float(PlotterHeightChecked(I(v), def)))));
      }},
     {"LineHeight", nullptr, 'i', 50, 200, nullptr, false,
-     TAKE { (void)w; R().LineHeight = HeightChecked(I(v), def); }},
+     TAKE { w.Settings.LineHeight = HeightChecked(I(v), def); }},
     {"MarkHeight", nullptr, 'i', 50, 200, nullptr, false,
-     TAKE { (void)w; R().MarkHeight = HeightChecked(I(v), def); }},
+     TAKE { w.Settings.MarkHeight = HeightChecked(I(v), def); }},
 #define FKEY(n, colour, idx)                                                                  \
   {"F" #n "Key", nullptr, 'i', colour, colour, nullptr, false, TAKE {                        \
      (void)def;                                                                                \
-     R().FKeyColour[n - 2] = w.DropKeys()[n - 2].first = I(v);                                  \
+     w.Settings.FKeyColour[n - 2] = w.DropKeys()[n - 2].first = I(v);                                  \
    }},                                                                                         \
   {                                                                                            \
     "F" #n "KeyIdx", nullptr, 'i', idx, idx, nullptr, false, TAKE {                           \
       (void)def;                                                                               \
-      R().FKeyIdx[n - 2] = w.DropKeys()[n - 2].second = I(v);                                   \
+      w.Settings.FKeyIdx[n - 2] = w.DropKeys()[n - 2].second = I(v);                                   \
     }                                                                                          \
   }
     FKEY(2, 255, 0), FKEY(3, 0xFF0000, 0), FKEY(4, 0x8000, 1), FKEY(5, 255, 1), FKEY(6, 0xFF0000, 2),
     FKEY(7, 0x8000, 3), FKEY(8, 0xFFFFFF, 4),
 #undef FKEY
     {"BoatTrackColour", nullptr, 'i', 255, 255, nullptr, false,
-     TAKE { (void)def; R().BoatTrackColour = w.BoatTrackColour() = I(v); }},
+     TAKE { (void)def; w.Settings.BoatTrackColour = w.BoatTrackColour() = I(v); }},
     {"NetTrackColour", nullptr, 'i', 0xFF0000, 0xFF0000, nullptr, false,
-     TAKE { (void)def; R().NetTrackColour = w.NetTrackColour() = I(v); }},
-    {"BearingMeas", nullptr, 'i', 0, 0, nullptr, false, TAKE { (void)w; (void)def; R().BearingMeas = I(v); }},
-    {"SeaAlpha", nullptr, 'i', 5, 5, nullptr, false, TAKE { (void)w; (void)def; R().SeaAlpha = int16_t(I(v)); }},
-    {"TrackWidth", nullptr, 'i', 1, 1, nullptr, false, TAKE { (void)w; (void)def; R().TrackWidth = I(v); }},
-    {"HVTime", nullptr, 'i', 0, 0, nullptr, false, TAKE { (void)w; (void)def; R().HVTime = I(v); }},
-    {"TrackMetres", nullptr, 'i', 50, 50, nullptr, false, TAKE { (void)w; (void)def; R().TrackMetres = I(v); }},
-    {"LoadMarks", nullptr, 'b', 1, 1, nullptr, false, TAKE { (void)w; (void)def; R().LoadMarks = B(v); }},
+     TAKE { (void)def; w.Settings.NetTrackColour = w.NetTrackColour() = I(v); }},
+    {"BearingMeas", nullptr, 'i', 0, 0, nullptr, false, TAKE { (void)def; w.Settings.BearingMeas = I(v); }},
+    {"SeaAlpha", nullptr, 'i', 5, 5, nullptr, false, TAKE { (void)def; w.Settings.SeaAlpha = int16_t(I(v)); }},
+    {"TrackWidth", nullptr, 'i', 1, 1, nullptr, false, TAKE { (void)def; w.Settings.TrackWidth = I(v); }},
+    {"HVTime", nullptr, 'i', 0, 0, nullptr, false, TAKE { (void)def; w.Settings.HVTime = I(v); }},
+    {"TrackMetres", nullptr, 'i', 50, 50, nullptr, false, TAKE { (void)def; w.Settings.TrackMetres = I(v); }},
+    {"LoadMarks", nullptr, 'b', 1, 1, nullptr, false, TAKE { (void)def; w.Settings.LoadMarks = B(v); }},
     {"MapResolution", "MapResolutionDS", 'i', 1, 1, nullptr, false,
-     TAKE { (void)w; (void)def; R().MapResolution = I(v); }},
+     TAKE { (void)def; w.Settings.MapResolution = I(v); }},
     {"BoatHeight", nullptr, 'i', 0, 0, nullptr, false, TAKE { (void)def; w.BoatHeight() = I(v); }},
-    {"RegridSize", nullptr, 'i', 1, 1, nullptr, false, TAKE { (void)w; (void)def; R().RegridSize = int16_t(I(v)); }},
-    {"UseEtopoData", nullptr, 'b', 1, 1, nullptr, false, TAKE { (void)w; (void)def; R().UseEtopoData = B(v); }},
-    {"GhostMapView", nullptr, 'b', 1, 1, nullptr, false, TAKE { (void)w; (void)def; R().GhostMapView = B(v); }},
-    {"LightAngle", nullptr, 'i', 180, 180, nullptr, false, TAKE { (void)w; (void)def; R().LightAngle = I(v); }},
-    {"LightAuto", nullptr, 'b', 0, 0, nullptr, false, TAKE { (void)w; (void)def; R().LightAuto = B(v); }},
-    {"ShowBoat", nullptr, 'i', 1, 1, nullptr, false, TAKE { (void)w; (void)def; R().ShowBoat = I(v); }},
+    {"RegridSize", nullptr, 'i', 1, 1, nullptr, false, TAKE { (void)def; w.Settings.RegridSize = int16_t(I(v)); }},
+    {"UseEtopoData", nullptr, 'b', 1, 1, nullptr, false, TAKE { (void)def; w.Settings.UseEtopoData = B(v); }},
+    {"GhostMapView", nullptr, 'b', 1, 1, nullptr, false, TAKE { (void)def; w.Settings.GhostMapView = B(v); }},
+    {"LightAngle", nullptr, 'i', 180, 180, nullptr, false, TAKE { (void)def; w.Settings.LightAngle = I(v); }},
+    {"LightAuto", nullptr, 'b', 0, 0, nullptr, false, TAKE { (void)def; w.Settings.LightAuto = B(v); }},
+    {"ShowBoat", nullptr, 'i', 1, 1, nullptr, false, TAKE { (void)def; w.Settings.ShowBoat = I(v); }},
     {"DisplayCompass", nullptr, 'b', 1, 1, nullptr, false,
-     TAKE { (void)w; (void)def; R().DisplayCompass = B(v); }},
+     TAKE { (void)def; w.Settings.DisplayCompass = B(v); }},
     // Read, and then the colouring is automatic in every case.
-    {"AutoColour", nullptr, 'b', 0, 0, nullptr, false, TAKE { (void)w; (void)def; (void)v; R().AutoColour = 1; }},
+    {"AutoColour", nullptr, 'b', 0, 0, nullptr, false, TAKE { (void)def; (void)v; w.Settings.AutoColour = 1; }},
     {"DynamicDepth", nullptr, 'b', 1, 1, nullptr, false,
      TAKE {
        (void)def;
-       R().DynamicDepth = B(v);
+       w.Settings.DynamicDepth = B(v);
        if (w.mnuDynamicDepthRendering) w.mnuDynamicDepthRendering->setChecked(AsBool(v));
      }},
     {"DynamicRH", nullptr, 'b', 1, 1, nullptr, false,
      TAKE {
        (void)def;
-       R().DynamicRH = B(v);
+       w.Settings.DynamicRH = B(v);
        if (w.mnuDynamicRH) w.mnuDynamicRH->setChecked(AsBool(v));
      }},
     {"BadLLMax", nullptr, 'i', 6, 6, nullptr, false, TAKE { (void)def; w.BadFixLimit() = I(v); }},
-    {"LastCamera", nullptr, 'b', 0, 0, nullptr, false, TAKE { (void)w; (void)def; R().LastCamera = B(v); }},
+    {"LastCamera", nullptr, 'b', 0, 0, nullptr, false, TAKE { (void)def; w.Settings.LastCamera = B(v); }},
 };
 #undef TAKE
 
 // The sea's height in metres is a water level among the raster's heights
 // (metres times the height scale in 16 bits): beyond them it takes 0, and
 // the profile is corrected.
-int32_t SeaHeightChecked(int64_t stored) {
-  const int64_t scale = std::max<int64_t>(1, HalvorixRecord.HeightScale);
+int32_t SeaHeightChecked(int64_t stored, int32_t heightScale) {
+  const int64_t scale = std::max<int64_t>(1, heightScale);
   if (stored >= -32767 && stored <= 32767 && std::abs(stored) * scale <= 32767) return int32_t(stored);
   WriteBootLog("SeaHeight " + std::to_string(stored) + " out of range, 0 used", true);
   WriteUserSetting("SeaHeight", "i", int64_t{0});
   return 0;
 }
 
-int32_t ModeDefault(int32_t inshore, int32_t deepsea) { return HalvorixRecord.InshoreMode ? inshore : deepsea; }
+int32_t ModeDefault(const THalvorixRecord& settings, int32_t inshore, int32_t deepsea) {
+  return settings.InshoreMode ? inshore : deepsea;
+}
 
 }  // namespace
 
@@ -296,7 +297,7 @@ TSettingsArea::TSettingsArea(TChartContext& ctx, TNeeds& needs, QWidget* toolBar
 TSettingsArea::~TSettingsArea() = default;
 
 void TSettingsArea::LoadSettings(bool ProfileSwitch) {
-  THalvorixRecord& r = HalvorixRecord;
+  THalvorixRecord& r = *ctx_.Settings;
   double &FCentreLat = ctx_.State.FCentreLat, &FCentreLon = ctx_.State.FCentreLon;
   const bool inshore = r.InshoreMode != 0;
   // All-users keys (written back when missing).
@@ -322,7 +323,8 @@ void TSettingsArea::LoadSettings(bool ProfileSwitch) {
       ShowWarning("Unable to write to inifile. Please log on with Administrator or Power-User rights.");
     }
     // The direct keys in table order.
-    TKeyTarget target{ctx_.State, needs_.ProfileValues(), nullptr, mnuDynamicDepthRendering, mnuDynamicRH};
+    TKeyTarget target{ctx_.State, needs_.ProfileValues(), nullptr, mnuDynamicDepthRendering, mnuDynamicRH,
+                      *ctx_.Settings};
     target.mnuTracking = target.Values.DisplayArpa;
     for (const TDirectKey& k : kDirectKeys) {
       if (ProfileSwitch && k.FirstLoadOnly) continue;
@@ -341,7 +343,7 @@ void TSettingsArea::LoadSettings(bool ProfileSwitch) {
     // Contour colour and size, sea height.
     r.ContourColour = int32_t(ReadUserInt("ContourColour", 0, true));
     r.ContourSize = int32_t(ReadUserInt("ContourSize", 1, true));
-    LakeRecord.SeaHeight = SeaHeightChecked(AsInt(profile.Read("SeaHeight", 'i', int64_t{0})));
+    LakeRecord.SeaHeight = SeaHeightChecked(AsInt(profile.Read("SeaHeight", 'i', int64_t{0})), ctx_.Settings->HeightScale);
     // Lake and tide, all users.
     if (!ProfileSwitch) {
       LakeRecord.LakeName = ReadAllUsersString("Lake", "", true);
@@ -382,7 +384,7 @@ void TSettingsArea::LoadSettings(bool ProfileSwitch) {
 }
 
 void TSettingsArea::UseFixedSettings() {
-  THalvorixRecord& r = HalvorixRecord;
+  THalvorixRecord& r = *ctx_.Settings;
   const TNeeds::TProfileValues v = needs_.ProfileValues();
   r.BoatTrackColour = *v.BoatTrackColour = 255;
   r.NetTrackColour = *v.NetTrackColour = 0xFF0000;
@@ -410,10 +412,10 @@ void TSettingsArea::UseFixedSettings() {
   net.NetType = 0;
   DepthUnit = 0;
   r.BearingMeas = 0;
-  const int32_t h = ModeDefault(50, 200);
+  const int32_t h = ModeDefault(r, 50, 200);
   r.LineHeight = r.MarkHeight = r.PlotterLineHeight = r.PlotterMarkHeight = h;
   r.DisplayCompass = 1;
-  r.LineScale = r.MarkScale = ModeDefault(2, 4);
+  r.LineScale = r.MarkScale = ModeDefault(r, 2, 4);
   r.TrackWidth = 1;
   r.MapResolution = 1;
   r.ShowBoat = 1;
@@ -432,8 +434,8 @@ void TSettingsArea::ApplyLoadedSettings() {
   // Compass, depth unit.
   needs_.ApplyCompassDisplay();
   const uint8_t unit = DepthUnit;
-  HalvorixRecord.DepthUnitSuffix = unit == 2 ? "ft" : unit == 1 ? "fm" : "m";
-  needs_.ShowDepthUnit(unit, HalvorixRecord.DepthUnitSuffix);
+  ctx_.Settings->DepthUnitSuffix = unit == 2 ? "ft" : unit == 1 ? "fm" : "m";
+  needs_.ShowDepthUnit(unit, ctx_.Settings->DepthUnitSuffix);
   // Lake mode, drop keys.
   const bool lake = mnuSetupLake && mnuSetupLake->isChecked();
   SetLakeMode(lake, true, LakeRecord.LakeAltitude, LakeRecord.LakeName);
@@ -448,7 +450,7 @@ void TSettingsArea::ApplyLoadedSettings() {
 }
 
 void TSettingsArea::SaveSettings() {
-  const bool inshore = HalvorixRecord.InshoreMode != 0;
+  const bool inshore = ctx_.Settings->InshoreMode != 0;
   const TNetSettings& net = ctx_.State.FNetSettings;
   const double FCentreLat = ctx_.State.FCentreLat, FCentreLon = ctx_.State.FCentreLon;
   auto i = [](const char* key, int64_t v) { WriteUserSetting(key, "i", v); };
@@ -468,16 +470,16 @@ void TSettingsArea::SaveSettings() {
   i("Itemindex", net.NetOption);
   i("NetType", net.NetType);
   i("Units", DepthUnit);
-  i("LightAngle", HalvorixRecord.LightAngle);
-  b("LightAuto", HalvorixRecord.LightAuto != 0);
+  i("LightAngle", ctx_.Settings->LightAngle);
+  b("LightAuto", ctx_.Settings->LightAuto != 0);
 }
 
 void TSettingsArea::SetLightDirection(int angle) {
   int a = angle + 180;
   if (a > 360) a -= 360;
-  HalvorixRecord.LightAngle = a;
+  ctx_.Settings->LightAngle = a;
   int applied = a;
-  if (HalvorixRecord.LightAuto) {
+  if (ctx_.Settings->LightAuto) {
     applied = int(Round(ctx_.State.FBoatHeading)) + a;  // the heading rounded
     if (applied > 360) applied -= 360;
   }
@@ -495,7 +497,7 @@ void TSettingsArea::SetCameraDepthDefaults() {
 }
 
 void TSettingsArea::SetCamRes(int camRes) {
-  HalvorixRecord.CamRes = camRes;
+  ctx_.Settings->CamRes = camRes;
   scene::TGLTerrainRenderer* TerrainRenderer1 = ctx_.Parts.TerrainRenderer1;
   if (TerrainRenderer1) {
     TerrainRenderer1->SetCamRes(camRes);
@@ -537,7 +539,7 @@ void TSettingsArea::cbxSavedSettingsChange() {
   if (!IsValidProfileName(name)) {
     ShowWarning(kInvalidProfileName);
     const QSignalBlocker quiet(cbxSavedSettings);
-    cbxSavedSettings->setEditText(QString::fromStdString(HalvorixRecord.ProfileName));
+    cbxSavedSettings->setEditText(QString::fromStdString(ctx_.Settings->ProfileName));
     return;
   }
   {
@@ -545,10 +547,10 @@ void TSettingsArea::cbxSavedSettingsChange() {
     cbxSavedSettings->setEditText(QString::fromStdString(name));
   }
   if (FindName(cbxSavedSettings, name) >= 0) {
-    HalvorixRecord.ProfileName = name;
+    ctx_.Settings->ProfileName = name;
     // The profile chosen is the one the next start opens, whatever is
     // changed in it before the close.
-    StoreLastProfile(name, HalvorixRecord.InshoreMode != 0);
+    StoreLastProfile(name, ctx_.Settings->InshoreMode != 0);
     needs_.LoadPaletteSettings();
   }
   LoadProfile();
@@ -573,7 +575,7 @@ void TSettingsArea::CreateNewProfile1Click() {
     ShowWarning(kInvalidProfileName);
     return;
   }
-  const std::string oldFile = ResolveCase(ProfileFilePath(HalvorixRecord.ProfileName));
+  const std::string oldFile = ResolveCase(ProfileFilePath(ctx_.Settings->ProfileName));
   const std::string newFile = ResolveCase(ProfileFilePath(name));
   // Names that differ only in case are one file: nothing to copy.
   if (oldFile != newFile) {
@@ -590,7 +592,7 @@ void TSettingsArea::CreateNewProfile1Click() {
     if (i >= 0) cbxSavedSettings->setCurrentIndex(i);
     cbxSavedSettings->setEditText(QString::fromStdString(name));
   }
-  HalvorixRecord.ProfileName = name;
+  ctx_.Settings->ProfileName = name;
   needs_.SavePaletteSettings();
   needs_.SaveProfileSelection();
 }
@@ -632,7 +634,7 @@ void TSettingsArea::SaveProfileSettings() {
 // ---- the setup dialog ------------------------------------------------------------------------
 
 void TSettingsArea::actHalvorixOptionsExecute() {
-  THalvorixRecord& r = HalvorixRecord;
+  THalvorixRecord& r = *ctx_.Settings;
   // What a change must be compared with afterwards.
   const int32_t runMode = r.DualMode;
   const bool etopo = r.UseEtopoData != 0;
@@ -698,12 +700,12 @@ void TSettingsArea::mnuRoughSeasClick() {
 }
 
 void TSettingsArea::mnuDynamicDepthRenderingClick() {
-  HalvorixRecord.DynamicDepth = mnuDynamicDepthRendering->isChecked();
+  ctx_.Settings->DynamicDepth = mnuDynamicDepthRendering->isChecked();
   WriteUserSetting("DynamicDepth", "b", mnuDynamicDepthRendering->isChecked());
 }
 
 void TSettingsArea::mnuDynamicRHClick() {
-  HalvorixRecord.DynamicRH = mnuDynamicRH->isChecked();
+  ctx_.Settings->DynamicRH = mnuDynamicRH->isChecked();
   WriteUserSetting("DynamicRH", "b", mnuDynamicRH->isChecked());
 }
 

@@ -154,7 +154,7 @@ void TShowCloseArea::FormShow() {
   QWidget* window = ctx_.Window;
   window->show();
   // A refused graphics card or a failed start: the program ends.
-  if (HalvorixRecord.CloseRequest == "GRAPHICCARDPROBLEM" || HalvorixRecord.CloseRequest == "CLOSENOW") {
+  if (ctx_.Settings->CloseRequest == "GRAPHICCARDPROBLEM" || ctx_.Settings->CloseRequest == "CLOSENOW") {
     needs_.StopFrameLoop();
     FCloseDone = true;  // nothing was loaded that a close could save
     window->close();
@@ -215,8 +215,8 @@ void TShowCloseArea::FormShow() {
   }
   // The palette editor's name in US English.
   try {
-    HalvorixRecord.LanguageId = int16_t(UserDefaultLangId());
-    if (HalvorixRecord.LanguageId == 1033) needs_.NamePaletteEditor("Color Palette Editor");
+    ctx_.Settings->LanguageId = int16_t(UserDefaultLangId());
+    if (ctx_.Settings->LanguageId == 1033) needs_.NamePaletteEditor("Color Palette Editor");
   } catch (...) {
   }
   needs_.HideWireOutAndUnit();
@@ -415,7 +415,7 @@ void TShowCloseArea::BuildPlotterButton(QWidget* row) {
 }
 
 void TShowCloseArea::ApplyPlotterKind() {
-  const int kind = HalvorixRecord.PlotterKind;
+  const int kind = ctx_.Settings->PlotterKind;
   const bool other = kind != 0 && kind != 2;
   const int index = other ? kPlotterImage : kOndrixImage;
   if (btnPlotter) {

@@ -140,7 +140,7 @@ void TStartupArea::NoteRendererInCrashLog() {
     in.close();
     const std::string first = all.substr(0, all.find('\n'));
     if (first.find("GRAPHIC CARD") != std::string::npos) return;
-    WriteFileWhole(ResolveCase(log), "GRAPHIC CARD " + HalvorixRecord.GraphicsRenderer + "\r\n" + all);
+    WriteFileWhole(ResolveCase(log), "GRAPHIC CARD " + ctx_.Settings->GraphicsRenderer + "\r\n" + all);
   } catch (...) {
   }
 }
@@ -182,7 +182,7 @@ void TStartupArea::FillMapResolutionList() {
   box->clear();
   for (int i = 0; i <= 5; ++i) {
     std::string t;
-    GetRangeText(i, HalvorixRecord.InshoreMode != 0, t);
+    GetRangeText(i, ctx_.Settings->InshoreMode != 0, t);
     box->addItem(QString::fromStdString(t));
   }
   box->setCurrentIndex(1);
@@ -238,7 +238,7 @@ bool TStartupArea::ConnectDatabase() {
     const std::string why = data ? data->LastError : std::string("no database module");
     ShowError("Couldnt establish connection to database. Please check the service Firebird is running. Error = " +
               (why.empty() ? std::string("the database file does not exist") : why));
-    HalvorixRecord.CloseRequest = "CLOSENOW";
+    ctx_.Settings->CloseRequest = "CLOSENOW";
     QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
     if (ctx_.Window) ctx_.Window->close();
     return false;
@@ -258,15 +258,15 @@ void TStartupArea::InitialiseData() {
                                                               : ConfigRecord.TerrainQualityDistance;
   needs_.SetCamRes(camRes);
   // Run mode.
-  const bool inshore = HalvorixRecord.InshoreMode != 0;
-  HalvorixRecord.DualMode = inshore ? 1 : 0;
-  HalvorixRecord.TableLetter = inshore ? "I" : "Y";
-  HalvorixRecord.ModeLetter = inshore ? "I" : "K";
-  HalvorixRecord.HeightScale = inshore ? 10 : 1;
+  const bool inshore = ctx_.Settings->InshoreMode != 0;
+  ctx_.Settings->DualMode = inshore ? 1 : 0;
+  ctx_.Settings->TableLetter = inshore ? "I" : "Y";
+  ctx_.Settings->ModeLetter = inshore ? "I" : "K";
+  ctx_.Settings->HeightScale = inshore ? 10 : 1;
   if (inshore) needs_.AddInshoreContourIntervals();
   if (data) {
-    data->SetModeLetter(HalvorixRecord.ModeLetter);
-    data->SetTableLetter(HalvorixRecord.TableLetter);
+    data->SetModeLetter(ctx_.Settings->ModeLetter);
+    data->SetTableLetter(ctx_.Settings->TableLetter);
   }
   needs_.ShowToolBars();
   // Boat model.
@@ -284,7 +284,7 @@ void TStartupArea::InitialiseData() {
   if (!data->Connected()) data->Connect();
   if (!PeanoDataBase) PeanoDataBase = std::make_unique<TPeanoDataBase>(inshore ? 15 : 9);
   // Materials by the card's texture units.
-  needs_.SetupTerrainMaterials(HalvorixRecord.TextureUnits);
+  needs_.SetupTerrainMaterials(ctx_.Settings->TextureUnits);
   // Shading, and the source's memory pool.
   needs_.ApplyShading(4);
   hs->MaxPoolSize = 8388608;
@@ -299,17 +299,17 @@ void TStartupArea::InitialiseData() {
   // Marks on, the map resolution and the cell size it gives.
   SetMarksEnabled(true);
   FillMapResolutionList();
-  ctx_.State.FMapResolutionIndex = std::clamp(HalvorixRecord.MapResolution, 0, 5);
+  ctx_.State.FMapResolutionIndex = std::clamp(ctx_.Settings->MapResolution, 0, 5);
   needs_.MapResolutionBox()->setCurrentIndex(ctx_.State.FMapResolutionIndex);
   hs->CellSize = needs_.CellSizeForLatitude(ctx_.State.FCentreLat);
-  HalvorixRecord.HeightSourceResolution = hs->CellSize;
-  HalvorixRecord.MaxResolution = ctx_.State.FMapResolutionIndex == 5;
+  ctx_.Settings->HeightSourceResolution = hs->CellSize;
+  ctx_.Settings->MaxResolution = ctx_.State.FMapResolutionIndex == 5;
   if (PeanoDataBase) PeanoDataBase->SetBits(inshore ? 15 : 9);
   // Database, palette.
   hs->DataModule = data;
   needs_.MakeDepthPalette();
   ctx_.DepthPalette->Smooth = true;
-  ctx_.DepthPalette->GreyFill = HalvorixRecord.TextureUnits < 4;
+  ctx_.DepthPalette->GreyFill = ctx_.Settings->TextureUnits < 4;
   ctx_.DepthPalette->NegativeDepths = true;
   needs_.LoadPalettes();
   needs_.ApplyVerticalScale();
@@ -324,12 +324,12 @@ void TStartupArea::InitialiseData() {
     });
   }
   // Plotter blocks.
-  if (HalvorixRecord.SharePlotter) {
+  if (ctx_.Settings->SharePlotter) {
     if (!ship->ConnectPlotterData()) ship->CreatePlotterData();
     if (!ship->ConnectPlotterLines() && ship->CreatePlotterLines()) ship->ClearPlotterLines();
     if (!ship->ConnectPlotterMarks() && ship->CreatePlotterMarks()) ship->ClearPlotterMarks();
   }
-  ship->SetHeightScale(HalvorixRecord.HeightScale);
+  ship->SetHeightScale(ctx_.Settings->HeightScale);
   // First position.
   float cx = 0, cy = 0;
   {
@@ -342,7 +342,7 @@ void TStartupArea::InitialiseData() {
       ctx_.State.FCentreLon = lon;
     }
     hs->CellSize = needs_.CellSizeForLatitude(ctx_.State.FCentreLat);
-    HalvorixRecord.HeightSourceResolution = hs->CellSize;
+    ctx_.Settings->HeightSourceResolution = hs->CellSize;
     hs->SetRasterOrigin(ctx_.State.FCentreLat, ctx_.State.FCentreLon);
     hs->LatLongToCell(ctx_.State.FCentreLat, ctx_.State.FCentreLon, cx, cy);
     needs_.SetFollowBoatQuietly(fix);
@@ -373,7 +373,7 @@ void TStartupArea::InitialiseData() {
   ctx_.Requests.Raise(TFrameRequest::Camera);
   needs_.BuildNetModel();
   needs_.LoadMarkGroups();
-  HalvorixRecord.SelectedGroup = -2;
+  ctx_.Settings->SelectedGroup = -2;
   // The frame loop starts.
   SetStartBusy(false);
   DataInitialised = true;

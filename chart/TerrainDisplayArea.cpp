@@ -139,7 +139,7 @@ void TTerrainDisplayArea::SetTerrainWireFrame(bool on) {
     return;
   }
   if (mnuWireFrame) mnuWireFrame->setChecked(false);
-  SetupTerrainMaterials(HalvorixRecord.TextureUnits);
+  SetupTerrainMaterials(ctx_.Settings->TextureUnits);
   RefreshTerrainTexture();
 }
 
@@ -192,7 +192,7 @@ void TTerrainDisplayArea::RenderMapLayer(int layer, bool classifyRH) {
     } else if (layer == 1) {
       if (ctx_.DepthPalette) RenderDepthLayer(LandDepthLayer, heights, level, *ctx_.DepthPalette);
     } else if (layer == 7) {
-      if (!HalvorixRecord.EnableRH) {
+      if (!ctx_.Settings->EnableRH) {
         RHLayer = QImage(n, n, QImage::Format_RGB888);
         RHLayer.fill(Qt::black);
         return;
@@ -203,7 +203,7 @@ void TTerrainDisplayArea::RenderMapLayer(int layer, bool classifyRH) {
       in.Roughness = &ctx_.HeightSource->Roughness;
       in.Hardness = &ctx_.HeightSource->Hardness;
       in.WaterLevel = level;
-      in.Interpolate = HalvorixRecord.RHInterpolate == 1;
+      in.Interpolate = ctx_.Settings->RHInterpolate == 1;
       in.TrackMask = FRHTrackMask ? &FRHTrackMask->Mask : nullptr;
       TdlgRHGrid* grid = needs_.SeabedClassEditor();
       in.ColourAt = [grid](int32_t r, int32_t h) { return grid ? grid->ColourAt(Roughness(r), Hardness(h)) : 0; };
@@ -220,7 +220,7 @@ void TTerrainDisplayArea::RenderMapLayer(int layer, bool classifyRH) {
 }
 
 void TTerrainDisplayArea::BuildRHTrackMask() {
-  if (HalvorixRecord.RHInterpolate != 0 || !ctx_.HeightSource) return;
+  if (ctx_.Settings->RHInterpolate != 0 || !ctx_.HeightSource) return;
   try {
     if (!FRHTrackMask) FRHTrackMask = std::make_unique<TRHTrackMask>();
     if (!SourceReady(ctx_.HeightSource)) QApplication::processEvents();
@@ -248,7 +248,7 @@ void TTerrainDisplayArea::RefreshTerrainTexture() {
   if (!ctx_.HeightSource || !ctx_.Materials) return;
   FirstUseOfTextureSet(FDetailLoaded, *ctx_.Materials);
   WaitUntil([this] { return SourceReady(ctx_.HeightSource); });
-  const int units = HalvorixRecord.TextureUnits;
+  const int units = ctx_.Settings->TextureUnits;
   sg::LibMaterial* landtex = ctx_.Materials->find("landtex");
   sg::LibMaterial* shader = ctx_.Materials->find("shader");
   RenderMapLayer(0, false);
@@ -270,7 +270,7 @@ void TTerrainDisplayArea::RefreshTerrainTexture() {
     if (units >= 4) {
       shader->texture2Name = "contrast";
       GLTexCombineShader1->Material3Name = "texture";
-      GLTexCombineShader1->Material4Name = HalvorixRecord.RenderLand ? "landtex" : "detail";
+      GLTexCombineShader1->Material4Name = ctx_.Settings->RenderLand ? "landtex" : "detail";
     } else if (units == 1) {
       ctx_.Parts.TerrainRenderer1->material().libMaterialName = "landtex";
     } else {
@@ -307,7 +307,7 @@ void TTerrainDisplayArea::ApplyRHTexture() {
     LayerPlanes(ctx_.HeightSource->WindowLeft, ctx_.HeightSource->WindowBottom, ctx_.HeightSource->GridSize(),
                 rhtex->texture().planeS, rhtex->texture().planeT);
     rhtex->texture().wrap = false;
-    const int units = HalvorixRecord.TextureUnits;
+    const int units = ctx_.Settings->TextureUnits;
     if (units >= 4) {
       GLTexCombineShader1->Material3Name = "RHtex";
       GLTexCombineShader1->Material4Name = "detail";
@@ -396,7 +396,7 @@ void TTerrainDisplayArea::SetVerticalScale(double scale, bool apply) {
 // ---- light --------------------------------------------------------------------------
 
 void TTerrainDisplayArea::ApplyLightDirection(int angle, bool addLightAngle) {
-  int a = addLightAngle ? angle + HalvorixRecord.LightAngle : angle;
+  int a = addLightAngle ? angle + ctx_.Settings->LightAngle : angle;
   if (a > 360) a -= 360;
   const double r = a * kPi / 180.0;
   if (LightVectorDummy) {
@@ -435,15 +435,15 @@ float TTerrainDisplayArea::CompassTilt(const QVector3D& v) {
 // ---- scale, re-grid step, bounds ---------------------------------------------------------
 
 double TTerrainDisplayArea::MetresToCells(double x) const {
-  const double cell = HalvorixRecord.HeightSourceResolution;
+  const double cell = ctx_.Settings->HeightSourceResolution;
   return cell > 0 ? x / cell : x;
 }
 
 void TTerrainDisplayArea::UpdateRegridStep() {
   if (!ctx_.HeightSource) return;
   const double span = ctx_.HeightSource->BuildEast - ctx_.HeightSource->BuildWest;
-  const int size = HalvorixRecord.RegridSize;
-  HalvorixRecord.RegridStep = float(span / (size == 0 ? 64 : size == 1 ? 32 : 16));
+  const int size = ctx_.Settings->RegridSize;
+  ctx_.Settings->RegridStep = float(span / (size == 0 ? 64 : size == 1 ? 32 : 16));
 }
 
 bool TTerrainDisplayArea::GetForcedWrites() { return ctx_.Data && ctx_.Data->ForcedWrites() == 1; }
@@ -478,10 +478,10 @@ void TTerrainDisplayArea::ProcessHeightChange() {
   // A new raster window: the track mask is drawn afresh over it.
   if (!FRHTrackMask) FRHTrackMask = std::make_unique<TRHTrackMask>();
   FRHTrackMask->FullRebuild = true;
-  if (HalvorixRecord.EnableRH) BuildRHTrackMask();
+  if (ctx_.Settings->EnableRH) BuildRHTrackMask();
   // The relief, the palettes and the terrain texture from the new raster.
   ApplyReliefTexture();
-  needs_.PalettesTakeNewRaster(ctx_.Requests.Raised(TFrameRequest::Recentre) || HalvorixRecord.AutoColour);
+  needs_.PalettesTakeNewRaster(ctx_.Requests.Raised(TFrameRequest::Recentre) || ctx_.Settings->AutoColour);
   RefreshTerrainTexture();
   // Every tile comes from the new raster.
   ctx_.Parts.TerrainRenderer1->ReleaseAllTiles();
@@ -513,10 +513,10 @@ void TTerrainDisplayArea::ProcessHeightChange() {
 }
 
 void TTerrainDisplayArea::ApplyVerticalScale() {
-  const double cell = HalvorixRecord.HeightSourceResolution > 0 ? HalvorixRecord.HeightSourceResolution
+  const double cell = ctx_.Settings->HeightSourceResolution > 0 ? ctx_.Settings->HeightSourceResolution
                       : ctx_.HeightSource && ctx_.HeightSource->CellSize > 0 ? ctx_.HeightSource->CellSize
                                                                       : 10;
-  const double scale = HalvorixRecord.HeightScale > 0 ? HalvorixRecord.HeightScale : 1;
+  const double scale = ctx_.Settings->HeightScale > 0 ? ctx_.Settings->HeightScale : 1;
   const QVector3D s = ctx_.Parts.TerrainRenderer1->scale();
   const float z = float(FVerticalScale * 128.0 / cell / scale);
   ctx_.Parts.TerrainRenderer1->setScale(QVector3D(s.x(), s.y(), z));

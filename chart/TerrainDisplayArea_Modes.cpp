@@ -168,7 +168,7 @@ void TTerrainDisplayArea::cbxMapResolutionClick() {
   state.FMapResolutionIndex = index;
   const bool follow = needs_.FollowingBoat();
   // Nothing more when the resolution is the one in use.
-  if (index == HalvorixRecord.MapResolution && !FForceMapResolution) return;
+  if (index == ctx_.Settings->MapResolution && !FForceMapResolution) return;
   state.FReloading = true;
   FMapResolutionChange = true;
   // Whatever happens from here, the window comes back usable.
@@ -187,11 +187,11 @@ void TTerrainDisplayArea::cbxMapResolutionClick() {
     if (face) face->EndBearingMode();
     FForceMapResolution = false;
     needs_.SetFollowBoatQuietly(false);
-    HalvorixRecord.MapResolution = index;
-    WriteUserSetting(HalvorixRecord.InshoreMode ? "MapResolution" : "MapResolutionDS", "i", int64_t(index));
+    ctx_.Settings->MapResolution = index;
+    WriteUserSetting(ctx_.Settings->InshoreMode ? "MapResolution" : "MapResolutionDS", "i", int64_t(index));
     source->CellSize = needs_.CellSizeForLatitude(state.FCentreLat);
-    HalvorixRecord.HeightSourceResolution = source->CellSize;
-    HalvorixRecord.MaxResolution = index == 5;
+    ctx_.Settings->HeightSourceResolution = source->CellSize;
+    ctx_.Settings->MaxResolution = index == 5;
     // The widest resolution has no room for the net.
     if (index == 5) {
       if (!FNetStateSaved) {
@@ -217,7 +217,7 @@ void TTerrainDisplayArea::cbxMapResolutionClick() {
     needs_.SetPositionFieldsReadOnly(follow);
     needs_.EnableToolBars(true);
     // The Auto button's range (its button opens a menu of areas).
-    if (HalvorixRecord.AutoColour) needs_.AutoRangeImmediateArea();
+    if (ctx_.Settings->AutoColour) needs_.AutoRangeImmediateArea();
     needs_.RedrawLegend();
     // The net comes back when leaving the widest resolution.
     if (index == 5) {
@@ -301,8 +301,8 @@ void TTerrainDisplayArea::mnuSetupLakeClick() {
 
 void TTerrainDisplayArea::mnuDisplaySeaSurfaceClick() {
   TdlgSealevel dialog(ctx_.Window);
-  dialog.chkDisplaySealevel->setChecked(HalvorixRecord.SeaLevel != 0);
-  dialog.tbTransp->setValue(HalvorixRecord.SeaAlpha);
+  dialog.chkDisplaySealevel->setChecked(ctx_.Settings->SeaLevel != 0);
+  dialog.tbTransp->setValue(ctx_.Settings->SeaAlpha);
   const bool ok = RunSealevelDialog ? RunSealevelDialog(dialog) : ExecModal(dialog) == QDialog::Accepted;
   // Confirmed or not, the plane is made to cover the raster again (not after
   // the missing-texture message).
@@ -322,13 +322,13 @@ void TTerrainDisplayArea::mnuDisplaySeaSurfaceClick() {
       ShowError("missing sea texture");
       return;
     }
-    HalvorixRecord.SeaLevel = level;
-    HalvorixRecord.SeaAlpha = int16_t(dialog.tbTransp->value());
+    ctx_.Settings->SeaLevel = level;
+    ctx_.Settings->SeaAlpha = int16_t(dialog.tbTransp->value());
     sg::LibMaterial* m = ctx_.Materials->find("seatex");
     m->material.blending = sg::BlendingMode::Transparency;
     const QVector3D p = sea->position();
     if (level) {
-      m->material.diffuse.setW(HalvorixRecord.SeaAlpha / 10.0f);
+      m->material.diffuse.setW(ctx_.Settings->SeaAlpha / 10.0f);
       sea->setPosition(p.x(), 0, p.z());
     } else {
       m->material.diffuse.setW(0);
@@ -336,11 +336,11 @@ void TTerrainDisplayArea::mnuDisplaySeaSurfaceClick() {
     }
   } else {
     // The plane stays as it is; the choice is kept for the next start.
-    HalvorixRecord.SeaLevel = level;
-    HalvorixRecord.SeaAlpha = int16_t(dialog.tbTransp->value());
+    ctx_.Settings->SeaLevel = level;
+    ctx_.Settings->SeaAlpha = int16_t(dialog.tbTransp->value());
   }
-  WriteUserSetting("SeaAlpha", "i", int64_t(HalvorixRecord.SeaAlpha));
-  WriteUserSetting("Sealevel", "b", HalvorixRecord.SeaLevel != 0);
+  WriteUserSetting("SeaAlpha", "i", int64_t(ctx_.Settings->SeaAlpha));
+  WriteUserSetting("Sealevel", "b", ctx_.Settings->SeaLevel != 0);
   fitPlane();
 }
 
@@ -373,6 +373,6 @@ void TTerrainDisplayArea::mnuDisplayDepthClick() {
   WriteUserSetting("DisplayDepthData", "b", on);
 }
 
-void TTerrainDisplayArea::mnuShowErrorsClick() { HalvorixRecord.ShowErrors = mnuShowErrors->isChecked() ? 1 : 0; }
+void TTerrainDisplayArea::mnuShowErrorsClick() { ctx_.Settings->ShowErrors = mnuShowErrors->isChecked() ? 1 : 0; }
 
 }  // namespace hx::chart
