@@ -170,6 +170,10 @@ void TCamerasArea::PlaceLabelAt(const char* labelName, const char* pointName) {
 
 void TCamerasArea::PlaceBearingLabel() { PlaceLabelAt("BearingText", "BearingCube"); }
 void TCamerasArea::PlaceBearingStartLabel() { PlaceLabelAt("BearingTextStart", "BearingCubeStart"); }
+void TCamerasArea::PlaceBearingLabels() {
+  PlaceBearingLabel();
+  PlaceBearingStartLabel();
+}
 
 void TCamerasArea::ShowMouseInfoLabel(int x, int y, const std::string& text) {
   auto* label = dynamic_cast<sg::HUDText*>(ctx_.Scene->root().findChild("MouseInfoHUD"));
@@ -181,10 +185,6 @@ void TCamerasArea::ShowMouseInfoLabel(int x, int y, const std::string& text) {
 }
 
 void TCamerasArea::NorthTspClick() {}
-
-void TCamerasArea::KeepSkyOnBoat(bool keepSkyOnBoat) {
-  if (keepSkyOnBoat) ctx_.Parts.SkyCube->setPosition(ctx_.Parts.BoatCube->position());
-}
 
 // ---- choosing a camera --------------------------------------------------------------------
 

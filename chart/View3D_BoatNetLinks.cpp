@@ -23,10 +23,10 @@ class TBoatNetLinks : public TBoatNetArea::TNeeds {
   sg::Camera* CurrentCamera() const override { return w_.FrameLoop->CurrentCamera(); }
   double DepthToSceneHeight(double depth) const override { return w_.DepthToSceneHeight(depth); }
   double TerrainDepthAt(const QVector3D& scenePoint) const override { return w_.FrameLoop->TerrainDepthAt(scenePoint); }
-  double LastFixLatitude() const override { return w_.FrameLoop->FLastFixLatitude; }
+  double LastFixLatitude() const override { return w_.FrameLoop->LastFixLatitude(); }
   void BoatMercator(double& x, double& y) const override {
-    x = w_.FrameLoop->FBoatMercX;
-    y = w_.FrameLoop->FBoatMercY;
+    x = w_.FrameLoop->BoatMercX();
+    y = w_.FrameLoop->BoatMercY();
   }
   bool FollowingBoat() const override { return w_.chkFollow && w_.chkFollow->isChecked(); }
   void SetInfoRow(const std::string& row, const std::string& text) override { w_.Ctx.Info.SetInfoRow(row, text); }
@@ -60,7 +60,7 @@ class TBoatNetLinks : public TBoatNetArea::TNeeds {
   void AllowNetTracking(bool on) override {
     if (w_.Tracks->actTrackNet) w_.Tracks->actTrackNet->setEnabled(on);
   }
-  void RunNetMatchingCheckSoon() override { w_.Supervision->FSecondsCounter = 19; }
+  void RunNetMatchingCheckSoon() override { w_.Supervision->RunTwentySecondWorkNextTick(); }
   bool NightColours() const override { return w_.Palettes->FNightScheme; }
   bool ShowCodEndSphere() const override {
     if (!w_.ToolsMenu->MainMenu1) return false;

@@ -87,7 +87,7 @@ void TView3Dfrm::MakeCamerasArea() {
   fields.cboZone = cboZone;
   fields.cboNS = cboNS;
   fields.chkFollow = chkFollow;
-  Cameras = std::make_unique<TCamerasArea>(Ctx, *needs, pnlTools, Supervision->chkRecordData, fields);
+  Cameras = std::make_unique<TCamerasArea>(Ctx, *needs, pnlTools, Supervision->RecordDataBox(), fields);
   // The palette tool bar's scale box also drives the exaggeration that
   // follows the camera.
   if (Palettes->VEEdit)

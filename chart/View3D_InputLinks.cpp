@@ -39,7 +39,7 @@ class InputLinks final : public TInputArea::TNeeds {
     if (w_.BoatCube) TFrameLoopArea::SetHeadingDirection(*w_.BoatCube, heading);
   }
   void ShowHelp() override { w_.ToolsMenu->Help2Click(); }
-  bool RecordingMovie() const override { return w_.Capture->FRecording; }
+  bool RecordingMovie() const override { return w_.Capture->Recording(); }
   void StopMovie() override { w_.Capture->StopRecording(true); }
   void ShowDebugMenu(bool show) override {
     if (w_.ToolsMenu->MainMenu1) w_.ToolsMenu->TopMenu("Debug")->menuAction()->setVisible(show);

@@ -20,7 +20,7 @@ class TracksLinks final : public TTracksArea::TNeeds {
   float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
   double DepthToSceneHeight(double depth) const override { return w_.DepthToSceneHeight(depth); }
   void RefreshMarkLines() override { w_.Marks->RefreshLines(false); }
-  QWidget* LastToolRowLamp() const override { return w_.Supervision->ledVardeLog; }
+  QWidget* LastToolRowLamp() const override { return w_.Supervision->VardeLogLamp(); }
   void PopupMenu(QMenu& menu, const QPoint& at) override {
     if (w_.Input->PopupMenu)
       w_.Input->PopupMenu(menu, at);
