@@ -64,7 +64,8 @@ class TCaptureArea {
   QTimer* RecordTimer() const { return tmrRecord; }
   QAction* ScreenShotItem() const { return mnuScreenShot; }
   QAction* CameraRecordItem() const { return CameraRecord1; }
-  // A movie is being recorded (the context's state, which the frame loop reads).
+  // A movie is being recorded (the context's state, which the frame loop
+  // and the input area read).
   bool Recording() const { return ctx_.State.FRecordingMovie; }
   // Seconds on a steady clock: the times the movie's pictures were taken
   // (tests replace it).

@@ -172,12 +172,9 @@ class TFrameLoopArea {
   int32_t NoFixTicks() const { return FNoFixTicks; }
   // No fix checked yet: the jump count cleared, the limit back to 4.
   void ResetFixChecks();
-  // The last fix read (this pass's) and the boat's place in Mercator metres.
+  // A fix was read since the start.
   bool HaveFix() const { return FHaveFix; }
   void SetHaveFix(bool have) { FHaveFix = have; }
-  double LastFixLatitude() const { return FLastFixLatitude; }
-  double BoatMercX() const { return FBoatMercX; }
-  double BoatMercY() const { return FBoatMercY; }
   // Where the last sounding was pushed (cells) and the squared distance
   // moved since the last re-grid.
   float LastPushX() const { return FLastPushX; }
@@ -198,6 +195,18 @@ class TFrameLoopArea {
   int64_t RebuildCount() const { return FRebuildCount; }
   // Clears the re-grid distance and the counters (window creation).
   void ResetCounters();
+
+  // ---- asked by the input area
+  // The boat's scene object points to a compass heading.
+  void TurnBoatTo(float heading);
+
+  // ---- asked by BoatNet
+  // This pass's fix latitude (the net's wire path) and the boat in Mercator.
+  double LastFixLatitude() const { return FLastFixLatitude; }
+  void BoatMercator(double& x, double& y) const {
+    x = FBoatMercX;
+    y = FBoatMercY;
+  }
 
  private:
   void LiveData(bool& refresh);

@@ -448,4 +448,8 @@ void TSupervisionArea::SyncRecordData(bool loggingSuspended) {
 
 bool TSupervisionArea::RecordDataOn() const { return chkRecordData->isChecked(); }
 
+// ---- asked by the tracks area ----------------------------------------------------------------
+
+QWidget* TSupervisionArea::LastToolRowLamp() const { return ledVardeLog; }
+
 }  // namespace hx::chart

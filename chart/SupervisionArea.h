@@ -20,6 +20,7 @@
 
 class QBoxLayout;
 class QCheckBox;
+class QWidget;
 class QTimer;
 
 namespace hx {
@@ -120,7 +121,7 @@ class TSupervisionArea {
   TKVXLED* RHLamp() const { return ledRH; }
   TKVXLED* FirebirdLamp() const { return ledFirebird; }
   TKVXLED* WakrelLamp() const { return ledWakrel; }
-  TKVXLED* VardeLogLamp() const { return ledVardeLog; }  // the last lamp of the tool row
+  TKVXLED* VardeLogLamp() const { return ledVardeLog; }
   QTimer* SystemTimer() const { return tmrSystem; }
   QTimer* OneSecondTimer() const { return tmrOneSec; }
   // The one-second work stops (the window closes).
@@ -136,6 +137,12 @@ class TSupervisionArea {
   void SetAskServiceLevel(bool ask) { FAskServiceLevel = ask; }
   // The 20-second work runs on the next one-second tick.
   void RunTwentySecondWorkNextTick() { FSecondsCounter = 19; }
+  // ---- asked by BoatNet
+  // The terrain-matching work runs on the next tick.
+  void RunNetMatchingCheckSoon() { RunTwentySecondWorkNextTick(); }
+  // ---- asked by the tracks area
+  // The last lamp of the tool row; the tracking lamps follow it.
+  QWidget* LastToolRowLamp() const;
   double SecondsCounter() const { return FSecondsCounter; }
   // Pause of the restart request and the forced-writes switch (ms), and the
   // polls of a service start or stop: count and interval (ms).

@@ -222,6 +222,10 @@ class TTerrainDisplayArea {
   // A flashing sea surface fades back to its setting, a step per pass.
   void SeaFlashFades(double deltaTime);
 
+  // ---- asked by ViewModes
+  // The land layer put on the terrain again.
+  void ShowLandLayerOnTerrain();
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;
