@@ -440,11 +440,10 @@ void TView3Dfrm::FormCreate() {
   // No position yet; the fix check's limits.
   FViewLatitude = 0;
   FViewLongitude = 0;
-  FrameLoop->FBadFixCount = 0;
-  FrameLoop->FBadFixLimit = 4;
+  FrameLoop->ResetFixChecks();
   CursorSprite->visible = false;
-  Supervision->FBackupReminderArmed = true;
-  Supervision->FAskServiceLevel = true;
+  Supervision->SetBackupReminderArmed(true);
+  Supervision->SetAskServiceLevel(true);
   FBoatScale = {0.3f, 0.3f, 0.3f};
   // Picture-in-picture settings.
   PinPFrameRate = int(ReadAllUsersInt("PinPFrameRate", 4, true));

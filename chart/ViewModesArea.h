@@ -274,6 +274,25 @@ class TViewModesArea {
   };
   std::array<TInfoPanelLink, 27> FInfoPanelLinks;
 
+  // ---- asked by FrameLoop
+  // The 2D map's cursor shown on the terrain while the map asks for it,
+  // hidden otherwise.
+  void TrackMapCursor();
+  // The next overlay draw re-centres the sky view once the boat nears its
+  // edge, while the sky camera follows the boat and "Keep in View" is
+  // ticked; true when it does.
+  bool KeepSkyOnBoat(bool skyFollowsBoat);
+  // The 2D map was made; it shows the seabed class layer.
+  bool MapMade() const;
+  bool MapShowsSeabedClasses() const;
+  // The cross-section fed while it shows.
+  void UpdateShownCrossSection();
+  // The frame-rate figures are being counted (every pass draws).
+  bool CountingFrameRate() const;
+  // After every pass: the overlays brought up to date, and an inset left
+  // behind by a change drawn once nothing changes any more.
+  void CatchUpOverlays();
+
   // ---- asked by the input area
   // The test rotation of the sky camera runs.
   bool TestRotationRunning() const;

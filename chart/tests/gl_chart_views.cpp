@@ -474,8 +474,8 @@ TEST_F(ChartViewsTest, AMovieKeepsRealTimeAndShowsTheInset) {
   Frames(12);
   ASSERT_GT(window->ViewModes->FPinPRefreshes, 0) << window->ViewModes->FPinPError;
   window->Capture->N5FPS1Click(10);
-  ASSERT_TRUE(window->Capture->FRecording);
-  window->Capture->tmrRecord->stop();  // the ticks come from here
+  ASSERT_TRUE(window->Capture->Recording());
+  window->Capture->RecordTimer()->stop();  // the ticks come from here
   QElapsedTimer clock;
   clock.start();
   int ticks = 0;
