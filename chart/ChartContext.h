@@ -21,6 +21,7 @@ class TKVTBitmapHDS;
 class TDepthPalette;
 class TShipData;
 class TQ7TDataModule;
+class TNetFrm;
 class IChartWindow;
 class IProgressWindow;
 struct THalvorixRecord;
@@ -90,6 +91,9 @@ struct TChartState {
   TNetSettings FNetSettings;
   int32_t FBoatHeight = 0;
   float FNetClearance = 0;
+  // The follow-boat camera's distance: the net's framing backs it away,
+  // choosing the fishing camera brings it back.
+  float FFollowDistance = 0;
   // Settings, show and close: the information panel's size and the marks
   // lock, read at show; the view modes and the marks keep to them.
   int FInfoPanelSize = 1;
@@ -129,7 +133,7 @@ struct TChartScene {
   sg::HUDText* txtDepth = nullptr;
   // Plotter link: the plotter's ghost cursor over the terrain (the mouse hides it).
   sg::Sprite* CursorSprite = nullptr;
-  // The 2D map's cursor shown on the terrain (the view modes place it).
+  // The 2D map's ghost cursor over the terrain (the mouse hides it).
   sg::Sprite* MapViewCursor = nullptr;
 };
 
@@ -149,6 +153,18 @@ struct TInfoRows {
   bool InfoRowShown(const std::string& row) const {
     auto it = Rows.find(row);
     return it == Rows.end() || it->second.Shown;
+  }
+  // Captions of the rows that are not shown under their own names.
+  std::map<std::string, std::string> Captions;
+  // The position rows named for UTM or degrees.
+  void NamePositionRows(bool utm) {
+    Captions["Latitude"] = utm ? "Northing" : "Latitude";
+    Captions["Longitude"] = utm ? "Easting" : "Longitude";
+    Captions["Latitude at Cursor"] = utm ? "Northing at Cursor" : "Latitude at Cursor";
+    Captions["Longitude at Cursor"] = utm ? "Easting at Cursor" : "Longitude at Cursor";
+    // The zone rows show with UTM where their position rows show.
+    Rows["UTM Zone"].Shown = utm && InfoRowShown("Latitude");
+    Rows["UTM Zone at Cursor"].Shown = utm && InfoRowShown("Latitude at Cursor");
   }
 };
 
@@ -174,6 +190,9 @@ struct TChartContext {
   // Frame loop and start-up: the information panel's rows, the progress
   // window of the height source's builds.
   TInfoRows Info;
+  // Boat and net: the net dialog the window keeps once "Apply net" made it
+  // (its lengths follow the depth unit), else null.
+  TNetFrm* NetDialog = nullptr;
   IProgressWindow* Progress = nullptr;
   // Start-up: problems with stored settings met while the window is made,
   // told once it is up (null: told at once).

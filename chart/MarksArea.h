@@ -309,6 +309,55 @@ class TMarksArea {
   // What the marks panel shows of the selection.
   TMarksPanelView FMarksPanel;
 
+  // ---- asked by the input area
+  sg::SceneObject* SelectedObject() const { return FSelectedObject; }
+  // The selection moves to object: highlight, range and bearing follow.
+  void SelectObject(sg::SceneObject* object);
+  // The selected mark may be dragged (picked, not a track).
+  bool MarkGrabbed() const { return FMarkGrabbed; }
+  void SetMarkGrabbed(bool grabbed) { FMarkGrabbed = grabbed; }
+  // The panel's text takes the focus once the clicks are over.
+  void FocusMarksPanelText();
+  // The panel's lock button is down (before the panel is made, the lock
+  // restored at show).
+  bool MarkLocked() const;
+  // The panel's depth slider (its change event quiet).
+  void ShowMarkDepthSlider(int min, int max, int value, int increment);
+  // The mark menu with its items set for the selection; null without one.
+  QMenu* MarkMenuForSelection();
+  // What a click on the terrain at a viewer pixel does in the edit mode
+  // (at: the terrain point under it): a mark, the start of a line, its next
+  // node, the bearing's point, the point-to-point ends. True when it made a
+  // mark or finished the line.
+  bool PlaceAtClick(int x, int y, const QVector3D& at, bool shiftHeld);
+  // A mark (selected, new colours kept), the start of a line, the line's
+  // next node (true when it made the line).
+  void PlaceMarkAt(int x, int y);
+  void StartLineAt(int x, int y);
+  bool ExtendLineAt(int x, int y, bool shiftHeld);
+  // The line being drawn (its last node is where the read-out measures from).
+  sg::SceneObject* LineBeingDrawn() const { return FLineObject; }
+  // A dragged mark's position texts into the panel.
+  void ShowDraggedMarkPosition(const std::string& lat, const std::string& lon);
+  QMenu* TargetMenu() const { return PopTarget; }
+
+  // ---- asked by the tracks area
+  // The panel for a live track: its title and record, and the track it
+  // edits (1 boat, 2 net).
+  void ShowTrackInMarksPanel(const std::string& title, const TMarkRecord& record, int target);
+  // The panel's swatch colour and text (read from the panel when it is open).
+  void MarksPanelStyle(int32_t& colour, std::string& text);
+
+  // ---- asked by BoatNet
+  // The marks take the camera's scale factor.
+  void SetMarkScale(float factor);
+  // ---- asked by Cameras
+  // A line or area is being drawn.
+  bool DrawingShape() const;
+  // Going elsewhere: no selection, the marks and lines cleared, the bearing
+  // and point-to-point modes ended.
+  void LeaveArea();
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

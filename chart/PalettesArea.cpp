@@ -1212,6 +1212,22 @@ void TPalettesArea::btnStartClick() {
 
 void TPalettesArea::mnuPaletteToolbarClick() { btnStart->click(); }
 
+// ---- asked by the input area ----------------------------------------------------------------
+
+QWidget* TPalettesArea::StartButton() const { return btnStart; }
+
+std::string TPalettesArea::SeabedClassDescription(long roughness, long hardness) {
+  if (!FRHGrid) CreateRHEditor();
+  if (!FRHGrid) return "None";
+  return FRHGrid->ClassDescription(Roughness(int32_t(roughness)), Hardness(int32_t(hardness)));
+}
+
+void TPalettesArea::ApplyPickedDepthRange(const QString& low, const QString& high) {
+  if (minDepth) minDepth->setCurrentText(low);
+  if (maxDepth) maxDepth->setCurrentText(high);
+  btnApplyClick();
+}
+
 bool TPalettesArea::ContoursShown() const { return btnContours && btnContours->isChecked(); }
 
 int32_t TPalettesArea::SeabedClassColour(int32_t n) const { return FRHGrid ? FRHGrid->ClassColour(int(n)) : 0; }
@@ -1228,6 +1244,14 @@ void TPalettesArea::BeforeFirstRender(bool autoRange) {
   } else {
     PaletteFirstRender();
   }
+}
+
+// ---- asked by Cameras
+
+float TPalettesArea::ExaggerationSetting() const { return float(VEEdit->value()); }
+
+void TPalettesArea::OnExaggerationEdited(QObject* receiver, std::function<void()> changed) {
+  if (VEEdit) QObject::connect(VEEdit, &QSpinBox::valueChanged, receiver, std::move(changed));
 }
 
 }  // namespace hx::chart

@@ -213,6 +213,15 @@ class TPalettesArea {
   std::shared_ptr<TdlgRHGrid> FRHGrid;
   void CreateRHEditor();
 
+  // ---- asked by the input area
+  // The button "Click" follows on the top tool row.
+  QWidget* StartButton() const;
+  // The seabed class's text for a roughness and hardness ("None" without
+  // seabed classes).
+  std::string SeabedClassDescription(long roughness, long hardness);
+  // The depth range from two picks, applied.
+  void ApplyPickedDepthRange(const QString& low, const QString& high);
+
   // ---- asked by ViewModes
   // The Contours button is down.
   bool ContoursShown() const;
@@ -225,6 +234,14 @@ class TPalettesArea {
   // Where "Apply Changes" stands on the left tool bar (empty before it is
   // made): the view modes' controls go below it.
   QRect ApplyButtonGeometry() const;
+
+  // ---- asked by BoatNet
+  bool NightScheme() const { return FNightScheme; }
+  // ---- asked by Cameras
+  // The exaggeration typed in the scale box, and a call each time it changes
+  // (made with receiver's life).
+  float ExaggerationSetting() const;
+  void OnExaggerationEdited(QObject* receiver, std::function<void()> changed);
 
  private:
   void RunAuto(int area);

@@ -557,4 +557,16 @@ void TPlotterArea::MakeSceneGroups() {
   hudTarget->y = 60;
 }
 
+// ---- asked by BoatNet
+
+void TPlotterArea::ScaleMarks(float factor) {
+  if (!MarksCube) return;
+  const float c = factor * (HalvorixRecord.PlotterMarkSize != 0 ? float(HalvorixRecord.PlotterMarkSize) : 0.5f);
+  for (int i = MarksCube->childCount() - 1; i >= 0; --i) {
+    sg::SceneObject* mark = MarksCube->child(i);
+    const QVector3D unit = mark->scale().normalized();
+    mark->setScale(unit * c);
+  }
+}
+
 }  // namespace hx::chart

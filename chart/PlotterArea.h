@@ -158,6 +158,22 @@ class TPlotterArea {
   sg::SceneObject* FSelectedTarget = nullptr;
   sg::SceneObject* FShownTarget = nullptr;
 
+  // ---- asked by the input area
+  // The plotter was sent the cursor's position (its ghost cursor shows).
+  void GhostCursorSent() { FCursorInView = true; }
+  void SelectTarget(sg::SceneObject* target) { FSelectedTarget = target; }
+
+  // ---- asked by BoatNet
+  // The plotter's marks take the camera's scale factor.
+  void ScaleMarks(float factor);
+  // ---- asked by Cameras
+  // The radar target's read-out label, and the target shown with it (null
+  // when none).
+  sg::HUDText* ShownTargetLabel(sg::SceneObject*& target) const {
+    target = FShownTarget;
+    return hudTarget;
+  }
+
  private:
   bool OverView() const;
   TChartContext& ctx_;

@@ -331,7 +331,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // The net dialog, once "Apply net" has made it (null before; the
   // window does not own it). Its lengths follow the depth unit. It is the
   // boat and net's; the tools reach it through their needs.
-  TNetFrm* NetFrm = nullptr;
+  TNetFrm*& NetFrm = Ctx.NetDialog;
 
   // ======================================================================
   // Mouse, keys and tracks (chart/InputArea.h, chart/TracksArea.h; made in

@@ -1247,4 +1247,8 @@ void TViewModesArea::mnuInfoPanelClick() {
   ctx_.Viewer->update();
 }
 
+// ---- asked by the input area ----------------------------------------------------------------
+
+bool TViewModesArea::TestRotationRunning() const { return tmrTest && tmrTest->isActive(); }
+
 }  // namespace hx::chart

@@ -323,6 +323,10 @@ class TViewModesArea {
   };
   std::array<TInfoPanelLink, 27> FInfoPanelLinks;
 
+  // ---- asked by the input area
+  // The test rotation of the sky camera runs.
+  bool TestRotationRunning() const;
+
  private:
   void BuildViewControls(const TViewPanels& panels);
   TChartContext& ctx_;
