@@ -899,6 +899,8 @@ void TViewModesArea::Splitter1Moved() {
   Xsection1->update();
 }
 
+void TViewModesArea::SetPinPViewer(std::unique_ptr<sg::MemoryViewer> viewer) { GLMemoryViewer1 = std::move(viewer); }
+
 void TViewModesArea::SetSectionLine(sg::SceneObject* line) { Xsection1->SetSelectedLine(line); }
 
 void TViewModesArea::FeedCrossSection() {

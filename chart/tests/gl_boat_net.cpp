@@ -583,8 +583,8 @@ TEST_F(BoatNetTest, NotusWireOutAndCatchSensorRows) {
     }
     // The panel drawn in the view carries the row.
     window->ViewModes->SyncInfoPanel();
-    EXPECT_TRUE(window->ViewModes->hudDisplayInfo->Rows[25].Visible);
-    EXPECT_EQ(window->ViewModes->hudDisplayInfo->Rows[25].Value.toStdString(), k.row);
+    EXPECT_TRUE(window->ViewModes->InfoPanel()->Rows[25].Visible);
+    EXPECT_EQ(window->ViewModes->InfoPanel()->Rows[25].Value.toStdString(), k.row);
   }
 }
 

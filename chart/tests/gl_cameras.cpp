@@ -634,7 +634,7 @@ TEST_F(CameraTest, GotoHidesTracksAndEndsBearingModes) {
   window->Tracks->BoatTrackLine = root.addNew<sg::Lines>("BoatTrackLine");
   window->Tracks->NetTrackLine = root.addNew<sg::Lines>("NetTrackLine");
   window->Marks->BuildBearingObjects();
-  const std::vector<sg::SceneObject*> markers{window->Marks->BearingCube, window->Marks->BearingCubeStart, window->Marks->BearingCubeEnd};
+  const std::vector<sg::SceneObject*> markers{window->Marks->BearingMarker(), window->Marks->BearingStartMarker(), window->Marks->BearingEndMarker()};
   for (sg::SceneObject* m : markers) ASSERT_NE(m, nullptr);
   for (int mode : {5, 6, 7}) {
     SCOPED_TRACE(mode);

@@ -446,8 +446,8 @@ TEST_F(ChartSupervisionTest, RescaleAfterAZoomFollowsTheCamera) {
   window->SkyCamera->setPosition(0, 300, -300);
   const float a = window->BoatNet->CameraScaleFactor();
   ASSERT_GT(a, 5);
-  ASSERT_NE(window->Plotter->MarksCube, nullptr);
-  auto* mark = window->Plotter->MarksCube->addNew<sg::Sprite>("plotterMark");
+  ASSERT_NE(window->Plotter->MarksGroup(), nullptr);
+  auto* mark = window->Plotter->MarksGroup()->addNew<sg::Sprite>("plotterMark");
   for (int32_t size : {0, 3}) {
     SCOPED_TRACE(size);
     HalvorixRecord.PlotterMarkSize = size;
