@@ -173,24 +173,24 @@ void Round(World& w, RoundFigures& f, bool tell) {
   w.Frames(4);
   lap("pinp");
   // The docked map and the floating map.
-  win.ViewModes->btnSplit->click();
+  win.ViewModes->SplitButton()->click();
   w.Frames(20);
-  win.ViewModes->btnSplit->click();
+  win.ViewModes->SplitButton()->click();
   w.Frames(4);
-  win.ViewModes->btnMapView->click();
+  win.ViewModes->MapViewButton()->click();
   w.Frames(20);
-  win.ViewModes->btnMapView->click();
+  win.ViewModes->MapViewButton()->click();
   w.Frames(4);
   lap("maps");
   // The cross-section: shown, widened, hidden.
   for (int k = 0; k < 3; ++k) {
-    win.ViewModes->btnXSection->click();
+    win.ViewModes->CrossSectionButton()->click();
     w.Frames(15);
   }
   lap("xsection");
   // Three marks dropped, then deleted.
   for (int key : {2, 4, 6}) {
-    win.Marks->FDropReady = true;
+    win.Marks->SetDropReady(true);
     win.Marks->actDropExecute(key);
     w.Frames(4);
     win.Marks->mnuMarkDeleteClick();

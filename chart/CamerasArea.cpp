@@ -170,12 +170,12 @@ void TCamerasArea::PlaceLabelAt(const char* labelName, const char* pointName) {
 
 void TCamerasArea::PlaceBearingLabel() { PlaceLabelAt("BearingText", "BearingCube"); }
 void TCamerasArea::PlaceBearingStartLabel() { PlaceLabelAt("BearingTextStart", "BearingCubeStart"); }
+void TCamerasArea::PlaceBearingLabels() {
+  PlaceBearingLabel();
+  PlaceBearingStartLabel();
+}
 
 void TCamerasArea::NorthTspClick() {}
-
-void TCamerasArea::KeepSkyOnBoat(bool keepSkyOnBoat) {
-  if (keepSkyOnBoat) ctx_.Parts.SkyCube->setPosition(ctx_.Parts.BoatCube->position());
-}
 
 // ---- choosing a camera --------------------------------------------------------------------
 

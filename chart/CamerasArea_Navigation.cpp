@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -243,6 +244,49 @@ void TCamerasArea::ppmDemoGoToPopup() {
   std::string latitude, longitude;
   mnuUserDefined1->setVisible(needs_.UserDefinedPlace(0, latitude, longitude));
   mnuUserDefined2->setVisible(needs_.UserDefinedPlace(1, latitude, longitude));
+}
+
+// ---- asked by the frame loop and the supervision ------------------------------------------
+
+void TCamerasArea::ShowPositionFields(double lat, double lon) {
+  const TPositionFields& f = Fields;
+  const double alat = std::fabs(lat), alon = std::fabs(lon);
+  const double dlat = std::trunc(alat), dlon = std::trunc(alon);
+  f.Lat_1->setText(QString::number(int(dlat)));
+  f.Lat_2->setText(QString::fromStdString(FormatFloat("0.000", (alat - dlat) * 60)));
+  f.cbxN->setCurrentIndex(lat > 0 ? 0 : 1);
+  f.Long_1->setText(QString::number(int(dlon)));
+  f.Long_2->setText(QString::fromStdString(FormatFloat("0.000", (alon - dlon) * 60)));
+  f.cbxE->setCurrentIndex(lon > 0 ? 0 : 1);
+  std::string northing, easting;
+  LatLongToUtmText(true, 0, northing, lat, lon);
+  LatLongToUtmText(false, 0, easting, lat, lon);
+  f.edtNorthing->setText(QString::fromStdString(northing));
+  f.edtEasting->setText(QString::fromStdString(easting));
+  const int zone = int(std::floor((lon + 180.0) / 6.0)) + 1;
+  f.cboZone->setCurrentIndex(std::clamp(zone - 1, 0, 59));
+  f.cboNS->setCurrentIndex(lat >= 0 ? 0 : 1);
+}
+
+void TCamerasArea::StopFollowingBoat() {
+  if (Fields.chkFollow && Fields.chkFollow->isChecked()) Fields.chkFollow->click();
+}
+
+void TCamerasArea::ShowRequestedPosition(const TNavRecord& nav) {
+  const TPositionFields& f = Fields;
+  f.cbxN->setCurrentIndex(nav.North ? 0 : 1);
+  f.cbxE->setCurrentIndex(nav.East ? 0 : 1);
+  std::string t;
+  f.Lat_1->setText(QString::number(std::abs(nav.LatDegrees)));
+  f.Lat_2->setText(QString::fromStdString(FormatFloat("0.00", nav.LatMinutes)));
+  PositionToText(true, true, ctx_.Settings->AlwaysUTMZone, nav.Latitude, nav.Longitude, false, t);
+  f.edtNorthing->setText(QString::fromStdString(t));
+  f.Long_1->setText(QString::number(std::abs(nav.LonDegrees)));
+  f.Long_2->setText(QString::fromStdString(FormatFloat("0.00", nav.LonMinutes)));
+  PositionToText(false, true, ctx_.Settings->AlwaysUTMZone, nav.Latitude, nav.Longitude, false, t);
+  f.edtEasting->setText(QString::fromStdString(t));
+  if (f.cboZone) f.cboZone->setCurrentIndex(GetUtmZone() - 1);
+  if (f.cboNS) f.cboNS->setCurrentIndex(nav.Latitude >= 0 ? 0 : 1);
 }
 
 }  // namespace hx::chart

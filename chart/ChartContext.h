@@ -61,6 +61,9 @@ struct TNetSettings {
   int NetOption = -1;  // the net system is NetOption + 1
 };
 
+// What the frame loop's check of a fix found (the GPS lamp shows it).
+enum class TFixCheck { Accepted, Forced, Jumped, NoData };
+
 // The live state of the boat and the view that every area reads and the frame
 // loop keeps up to date.
 struct TChartState {
@@ -93,6 +96,10 @@ struct TChartState {
   // lock, read at show; the view modes and the marks keep to them.
   int FInfoPanelSize = 1;
   bool FMarkLock = false;
+  // Supervision: "Record Data" is ticked (soundings go into the chart).
+  bool FRecordData = true;
+  // Capture: a movie of the 3D view is being recorded (every pass draws).
+  bool FRecordingMovie = false;
   // What the marks panel's Save applies to: 0 the selected mark, 1 the boat
   // track, 2 the net track (the panel sets it as it shows).
   int FMarksEditTarget = 0;

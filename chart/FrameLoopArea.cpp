@@ -59,6 +59,16 @@ void TFrameLoopArea::ResetCounters() {
   FPushCounter = 0;
 }
 
+void TFrameLoopArea::ResetFixChecks() {
+  FBadFixCount = 0;
+  FBadFixLimit = 4;
+}
+
+void TFrameLoopArea::ResetMemory() {
+  FLastDrawnHeading = -1;
+  FLastPushX = FLastPushY = 0;
+}
+
 // ---- pure rules ------------------------------------------------------------------
 
 bool TFrameLoopArea::SoundingGateOpen(bool inshore, int32_t cellSize, double squaredMove, int16_t status1,
@@ -116,7 +126,7 @@ sg::Camera* TFrameLoopArea::CurrentCamera() const { return ctx_.Viewer ? ctx_.Vi
 
 float TFrameLoopArea::TerrainHeightAt(float x, float z) {
   const float terrain = ctx_.Parts.TerrainRenderer1->InterpolatedHeight(QVector3D(x, 0, z));
-  const int32_t boatHeight = needs_.BoatHeightSetting();
+  const int32_t boatHeight = ctx_.State.FBoatHeight;
   if (boatHeight != 0) return std::min(0.0f, terrain + float(DepthToSceneHeight(boatHeight)));
   if (LakeRecord.LakeMode) return float(DepthToSceneHeight(LakeRecord.LakeAltitude));
   if (terrain > 0) return terrain + float(DepthToSceneHeight(40));
@@ -162,7 +172,7 @@ void TFrameLoopArea::ShowHeadings() {
 
 void TFrameLoopArea::FinishPass() {
   if (!ctx_.Viewer) return;
-  ctx_.Viewer->forceEveryPass = FForceEveryPass || needs_.DrawEveryPass();
+  ctx_.Viewer->forceEveryPass = FForceEveryPass || ctx_.State.FRecordingMovie || needs_.FrameRateShown();
   needs_.FinishOverlays();
 }
 
@@ -198,7 +208,6 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
       TMapRefreshHold<TNeeds> mapRefresh(needs_);
       needs_.ApplyHeightChange();
       if (ctx_.Requests.Raised(TFrameRequest::Recentre)) {
-        needs_.TurnNorthUp();
         needs_.ApplyLegend();
       } else if (hs->RasterChanged && needs_.FollowingBoat()) {
         parts.SkyCube->setPosition(parts.BoatCube->position());
@@ -251,8 +260,7 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     LiveData(refresh);
     if (ctx_.Requests.Raised(TFrameRequest::Recentre) && hs->LoaderState != 2) return;
   } else if (FHalfSecondTick) {
-    needs_.UpdateDataStatus(0, true, false, 0);
-    needs_.SyncRecordData(ctx_.Ship->IsLoggingSuspended());
+    needs_.ShowFixStatus(0, true, false, 0, ctx_.Ship->IsLoggingSuspended());
   }
   // A moved camera: the view takes the keys, the boat sits on the terrain.
   if (ctx_.Requests.Raised(TFrameRequest::Camera)) {
@@ -378,8 +386,7 @@ void TFrameLoopArea::LiveData(bool& refresh) {
   }
   // The data status.
   FBadFixCount = 0;
-  needs_.UpdateDataStatus(fix.Status1, false, st.FLoggingSuspended, depth);
-  needs_.SyncRecordData(st.FLoggingSuspended);
+  needs_.ShowFixStatus(fix.Status1, false, st.FLoggingSuspended, depth, st.FLoggingSuspended);
   // The fix in cells, and how far since the last sounding.
   LatLongToMerc(FBoatMercX, FBoatMercY, fix.Lat, fix.Lon);
   float cx = 0, cy = 0;
@@ -393,9 +400,10 @@ void TFrameLoopArea::LiveData(bool& refresh) {
   // The boat on the terrain, heading as the fix says.
   SetHeadingDirection(*parts.BoatCube, st.FBoatHeading);
   parts.BoatCube->setPosition(x, TerrainHeightAt(x, z), z);
-  FKeepSkyOnBoat = CurrentCamera() == parts.SkyCamera && needs_.FollowingBoat() && needs_.KeepInViewTicked();
-  // The next overlay draw re-centres the sky view once the boat nears its edge.
-  needs_.KeepSkyOnBoat(FKeepSkyOnBoat);
+  // The next overlay draw re-centres the sky view once the boat nears its
+  // edge; the sky camera's rig stays over the boat meanwhile.
+  FKeepSkyOnBoat = needs_.KeepSkyOnBoat(CurrentCamera() == parts.SkyCamera && needs_.FollowingBoat());
+  if (FKeepSkyOnBoat) parts.SkyCube->setPosition(parts.BoatCube->position());
   // Centring on the boat waits for a loaded raster.
   if (ctx_.Requests.Raised(TFrameRequest::Recentre)) {
     if (hs->LoaderState != 2) return;  // the caller ends the pass
@@ -404,7 +412,7 @@ void TFrameLoopArea::LiveData(bool& refresh) {
   }
   // The sounding goes into the chart when the gate lets it.
   if (SoundingGateOpen(ctx_.Settings->InshoreMode != 0, hs->CellSize, m, fix.Status1, depth,
-                       needs_.RecordDataOn()))
+                       st.FRecordData))
     PushSounding(fix, m, x, z);
   refresh = true;
 }
@@ -448,7 +456,8 @@ void TFrameLoopArea::PushSounding(const TFixData& fix, double squaredMove, float
     if (FRegridDistance > kRegridDistance && ctx_.Settings->DynamicRH)
       hs->ReGridRHRaster(fix.Lon - step, fix.Lon + step, fix.Lat - step, fix.Lat + step);
     ++FPushCounter;
-    if ((FPushCounter == 3 || FPushCounter == 8) && ctx_.Settings->DynamicRH && needs_.RHLayerShown())
+    if ((FPushCounter == 3 || FPushCounter == 8) && ctx_.Settings->DynamicRH &&
+        (needs_.SeabedClassesShown() || needs_.MapShowsSeabedClasses()))
       needs_.RefreshRHTexture();
     if (FPushCounter == 2 && needs_.MapExists()) needs_.RefreshDepthLayer();
     if (FPushCounter >= 10) FPushCounter = 0;

@@ -349,6 +349,26 @@ void TTerrainDisplayArea::tmrTasksTimer() {
   FSeaFlashing = true;
 }
 
+void TTerrainDisplayArea::SeaFlashFades(double deltaTime) {
+  if (!FSeaFlashing) return;
+  sg::LibMaterial* sea = ctx_.Materials->find("seatex");
+  float& alpha = sea->material.diffuse[3];
+  sg::Plane* plane = ctx_.Parts.SeaPlane;
+  if (alpha < 0.1f) {
+    FSeaFlashing = false;
+    const bool level = ctx_.Settings->SeaLevel != 0;
+    alpha = level ? ctx_.Settings->SeaAlpha / 10.0f : 0.0f;
+    plane->setPosition(plane->position().x(), level ? 0 : -400, plane->position().z());
+  } else if (plane->visible) {
+    alpha -= float(deltaTime * 0.3);
+  } else {
+    alpha = 1;
+    plane->width = plane->height = float(ConfigRecord.GridSize);
+    plane->structureChanged();
+    plane->visible = true;
+  }
+}
+
 // ---- small handlers ----------------------------------------------------------------------------
 
 void TTerrainDisplayArea::mnuLightDirectionClick() {

@@ -654,7 +654,7 @@ TEST_F(TerrainDisplayTest, TheSeaIntroIsArmedByTheFirstPictureOnlyWhenChosen) {
     const auto after = window->GLSceneViewer1->afterRender;
     window->GLSceneViewer1->afterRender = [this, &armed, after](sg::SceneViewer& v) {
       after(v);
-      if (!armed && window->ViewModes->FFirstRenderDone) armed = window->tmrTasks->isActive();
+      if (!armed && window->ViewModes->FirstRenderDone()) armed = window->tmrTasks->isActive();
     };
     window->resize(1024, 700);
     window->ShowClose->FormShow();
