@@ -310,12 +310,8 @@ class TMarksArea {
   TMarksPanelView FMarksPanel;
 
   // ---- asked by the input area
-  sg::SceneObject* SelectedObject() const { return FSelectedObject; }
   // The selection moves to object: highlight, range and bearing follow.
   void SelectObject(sg::SceneObject* object);
-  // The selected mark may be dragged (picked, not a track).
-  bool MarkGrabbed() const { return FMarkGrabbed; }
-  void SetMarkGrabbed(bool grabbed) { FMarkGrabbed = grabbed; }
   // The panel's text takes the focus once the clicks are over.
   void FocusMarksPanelText();
   // The panel's lock button is down (before the panel is made, the lock
@@ -339,7 +335,6 @@ class TMarksArea {
   sg::SceneObject* LineBeingDrawn() const { return FLineObject; }
   // A dragged mark's position texts into the panel.
   void ShowDraggedMarkPosition(const std::string& lat, const std::string& lon);
-  QMenu* TargetMenu() const { return PopTarget; }
 
   // ---- asked by the tracks area
   // The panel for a live track: its title and record, and the track it
