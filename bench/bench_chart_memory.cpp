@@ -103,8 +103,8 @@ void SkySteps(World& w, bool out, int steps) {
   sg::Camera* cam = w.window->SkyCamera;
   for (int i = 0; i < steps; ++i) {
     const float d = cam->distanceToTarget();
-    const auto step = TInputArea::SkyPageStep(!out, out, d, cam->depthOfView, in.FSkyFarDepthOfView,
-                                              cam->depthOfView < in.FSkyFarDepthOfView ? cam->depthOfView : 4000);
+    const auto step = TInputArea::SkyPageStep(!out, out, d, cam->depthOfView, in.SkyFarDepthOfView(),
+                                              cam->depthOfView < in.SkyFarDepthOfView() ? cam->depthOfView : 4000);
     if (step.Distance != d && d > 0) cam->adjustDistanceToTarget(step.Distance / d);
     cam->depthOfView = step.DepthOfView;
     w.window->FRescaleRequest = true;
@@ -161,7 +161,7 @@ void Round(World& w, RoundFigures& f, bool tell) {
   win.Marks->ShowMarksPanel(true);
   w.Frames(10);
   if (win.Settings->FSysInfo) win.Settings->FSysInfo->close();
-  if (win.Input->frmMouseInfo) win.Input->frmMouseInfo->close();
+  if (win.Input->MouseInfoWindow()) win.Input->MouseInfoWindow()->close();
   win.BoatNet->mnuTrawlInfoClick();
   win.Marks->ShowMarksPanel(false);
   w.Frames(4);

@@ -171,13 +171,13 @@ void BM_CursorReadout(benchmark::State& state) {
   for (const char* row : {"Latitude at Cursor", "Depth at Cursor", "RH at Cursor"}) w.window->FInfoRows[row].Shown = true;
   const QPoint a = w.Centre() + QPoint(-140, 90), b = a + QPoint(3, 2);
   w.window->Input->GLSceneViewer1MouseMove(Qt::NoButton, {}, a.x(), a.y());
-  const int64_t before = w.window->Input->FCursorTextAssignments;
+  const int64_t before = w.window->Input->CursorTextAssignments();
   int i = 0;
   for (auto _ : state) {
     const QPoint& p = (i++ & 1) ? b : a;
     w.window->Input->GLSceneViewer1MouseMove(Qt::NoButton, {}, p.x(), p.y());
   }
-  state.counters["texts_per_move"] = double(w.window->Input->FCursorTextAssignments - before) / double(std::max(1, i));
+  state.counters["texts_per_move"] = double(w.window->Input->CursorTextAssignments() - before) / double(std::max(1, i));
 }
 
 void BM_ObjectPickEmptyScene(benchmark::State& state) {

@@ -548,7 +548,7 @@ void TMarksArea::SelectObject(sg::SceneObject* object) {
   HighlightSelection();
 }
 
-void TMarksArea::FocusMarksPanelText() {
+void TMarksArea::StartPanelTextFocus() {
   if (dlgTBMarks) dlgTBMarks->tmrFocus->start();
 }
 

@@ -277,7 +277,7 @@ class TMarksArea {
   bool MarkGrabbed() const { return FMarkGrabbed; }
   void SetMarkGrabbed(bool grabbed) { FMarkGrabbed = grabbed; }
   // The panel's text takes the focus once the clicks are over.
-  void FocusMarksPanelText();
+  void StartPanelTextFocus();
   // The panel's lock button is down (before the panel is made, the lock
   // restored at show).
   bool MarkLocked() const;

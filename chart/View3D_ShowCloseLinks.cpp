@@ -79,7 +79,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   }
   std::vector<QLabel*> StatusTexts() override {
     std::vector<QLabel*> texts;
-    for (QLabel* t : {w_.Input->txtMouse, w_.TerrainDisplay->txtAlt, w_.Settings->txtLake})
+    for (QLabel* t : {w_.Input->MouseReadout(), w_.TerrainDisplay->txtAlt, w_.Settings->txtLake})
       if (t) texts.push_back(t);
     return texts;
   }

@@ -56,7 +56,7 @@ class TViewModesLinks : public TViewModesArea::TNeeds {
     if (w_.FrameLoop->CurrentCamera() != w_.GLCameraRoam && w_.Lat_1->isVisible() && w_.Lat_1->isEnabled()) w_.Lat_1->setFocus();
   }
   sg::Sprite* MapCursorSprite() override { return w_.MapViewCursor; }
-  bool MarkPicked() override { return w_.Input->FMarkPicked; }
+  bool MarkPicked() override { return w_.Input->MarkPicked(); }
   bool RecordingData() override { return w_.Supervision->RecordDataOn(); }
   void StartIntro() override { w_.tmrTasks->start(); }
   std::pair<const bool*, const std::string*> InfoRow(const std::string& row) override {

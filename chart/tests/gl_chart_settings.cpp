@@ -774,7 +774,7 @@ TEST_F(ChartSettingsTest, ShowUsesTheSmallFontOnANarrowWindow) {
     QCoreApplication::processEvents();
     const bool narrow = window->width() <= 800;
     ASSERT_EQ(narrow, width == 800) << window->width();
-    for (QLabel* t : {window->Input->txtMouse, window->TerrainDisplay->txtAlt, window->Settings->txtLake})
+    for (QLabel* t : {window->Input->MouseReadout(), window->TerrainDisplay->txtAlt, window->Settings->txtLake})
       EXPECT_EQ(t->font().pixelSize() == 10, narrow) << t->objectName().toStdString();
     EXPECT_EQ(window->txtDepth->font->charHeight() < normal, narrow);
     EXPECT_EQ(window->hudInfo->font->charHeight(), normal);
