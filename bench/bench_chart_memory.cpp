@@ -198,15 +198,15 @@ void Round(World& w, RoundFigures& f, bool tell) {
   }
   lap("marks");
   // A boat track over a few fixes, not kept.
-  win.Tracks->actTrackBoat->trigger();
+  win.Tracks->TrackBoatAction()->trigger();
   for (int i = 1; i <= 8; ++i) {
     w.Fix(i);
     w.Frames(5);
   }
   w.prompts.answers = {false};
-  win.Tracks->actTrackBoat->trigger();
+  win.Tracks->TrackBoatAction()->trigger();
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!win.Tracks->actTrackBoat->isEnabled() && std::chrono::steady_clock::now() < until) w.Frames(1);
+  while (!win.Tracks->TrackBoatAction()->isEnabled() && std::chrono::steady_clock::now() < until) w.Frames(1);
   lap("track");
   // Back at the start: the boat, the camera.
   w.Fix(0);

@@ -117,7 +117,7 @@ struct World {
     window->Tracks->SetTracking(3);  // the recorder made idle, and the two lines with it
     const QVector3D boat = window->BoatCube->absolutePosition();
     int k = 0;
-    for (sg::Lines* line : {window->Tracks->BoatTrackLine, window->Tracks->NetTrackLine}) {
+    for (sg::Lines* line : {window->Tracks->BoatTrackLine(), window->Tracks->NetTrackLine()}) {
       if (!line) continue;
       line->nodes.clear();
       line->setPosition(boat + QVector3D(-90, 0, k == 0 ? -60 : 60));
@@ -205,8 +205,8 @@ void BM_ObjectPick(benchmark::State& state) {
     if (objects.empty()) return state.SkipWithError("no marks shown");
     p = w.PixelOf(objects[objects.size() / 2]->SceneObject->absolutePosition());
   } else {
-    if (!w.window->Tracks->BoatTrackLine) return state.SkipWithError("no track lines");
-    const sg::Lines& l = *w.window->Tracks->BoatTrackLine;
+    if (!w.window->Tracks->BoatTrackLine()) return state.SkipWithError("no track lines");
+    const sg::Lines& l = *w.window->Tracks->BoatTrackLine();
     p = w.PixelOf(l.localToAbsolute(l.nodes[1000]));
     want = "BoatTrackLine";
   }

@@ -58,7 +58,7 @@ class TBoatNetLinks : public TBoatNetArea::TNeeds {
   void KeepNetDialog(TNetFrm* dialog) override { w_.NetFrm = dialog; }
   void AskSaveNetTrack() override { w_.Tracks->AskSaveNetTrack(); }
   void AllowNetTracking(bool on) override {
-    if (w_.Tracks->actTrackNet) w_.Tracks->actTrackNet->setEnabled(on);
+    if (w_.Tracks->TrackNetAction()) w_.Tracks->TrackNetAction()->setEnabled(on);
   }
   void RunNetMatchingCheckSoon() override { w_.Supervision->FSecondsCounter = 19; }
   bool NightColours() const override { return w_.Palettes->FNightScheme; }

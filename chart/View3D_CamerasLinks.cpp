@@ -41,10 +41,10 @@ class CamerasNeeds final : public TCamerasArea::TNeeds {
   int32_t CellSizeForLatitude(double latitude) override { return w_.FrameLoop->CellSizeForLatitude(latitude); }
   void UpdateInfoHUD() override { w_.BoatNet->UpdateInfoHUD(); }
   int NetSystem() override { return w_.NetOption(); }
-  bool NetTrackRunning() override { return w_.Tracks->actTrackNet && w_.Tracks->actTrackNet->isChecked(); }
+  bool NetTrackRunning() override { return w_.Tracks->TrackNetAction() && w_.Tracks->TrackNetAction()->isChecked(); }
   void AskSaveNetTrack() override { w_.Tracks->AskSaveNetTrack(); }
   void AllowNetTracking(bool on) override {
-    if (w_.Tracks->actTrackNet) w_.Tracks->actTrackNet->setEnabled(on);
+    if (w_.Tracks->TrackNetAction()) w_.Tracks->TrackNetAction()->setEnabled(on);
   }
   void LeaveArea() override {
     w_.Marks->SetSelectedObject(nullptr);
@@ -52,7 +52,7 @@ class CamerasNeeds final : public TCamerasArea::TNeeds {
       w_.MarksLines->ClearMarks();
       w_.MarksLines->ClearLines();
     }
-    for (sg::Lines* track : {w_.Tracks->BoatTrackLine, w_.Tracks->NetTrackLine})
+    for (sg::Lines* track : {w_.Tracks->BoatTrackLine(), w_.Tracks->NetTrackLine()})
       if (track) track->visible = false;
     w_.Marks->EndBearingMode();
     w_.Marks->EndPointToPointMode();
