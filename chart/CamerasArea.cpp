@@ -148,8 +148,8 @@ void TCamerasArea::PlaceNetDepthLabel() {
   label->x = float(p.x());
   label->y = h - float(p.y()) - 16;
   // The selected radar target's read-out sits under the target.
-  sg::HUDText* readout = needs_.RadarTargetLabel();
-  sg::SceneObject* target = needs_.ShownRadarTarget();
+  sg::SceneObject* target = nullptr;
+  sg::HUDText* readout = needs_.RadarTargetLabel(target);
   if (readout && target && target->visible && ScreenOf(*target, p)) {
     readout->x = float(p.x());
     readout->y = h - float(p.y()) - 36;
@@ -188,7 +188,7 @@ void TCamerasArea::SelectCamera(int number) {
   if (number == 1) {
     // The follow camera looks the way the boat heads, from its nearest place.
     parts.FishCameraCube->setDirection(parts.BoatCube->direction());
-    FFollowDistance = 0;
+    ctx_.State.FFollowDistance = 0;
   } else if (number == 2) {
     parts.SkyCube->setPosition(parts.BoatCube->position());
   }
@@ -458,5 +458,7 @@ void TCamerasArea::BuildControls(QWidget* toolRow, QWidget* placeAfter) {
   InstallKeyStateTracker();
   KeyHeld = [](int key) { return IsKeyDown(key); };
 }
+
+void TCamerasArea::ClickAcceptPos() { btnAcceptPos->click(); }
 
 }  // namespace hx::chart

@@ -121,9 +121,6 @@ class TInputArea {
     virtual void ShowSelectedMarkDetails(bool /*showPanel*/) {}
     // The marks panel's text takes the focus once the clicks are over.
     virtual void FocusMarksPanelText() {}
-    // The marks panel's lock button is down (before the panel is made, the
-    // lock restored at show).
-    virtual bool MarkLocked() const { return false; }
     // The marks panel's depth slider (its change event quiet).
     virtual void ShowMarkDepthSlider(int /*min*/, int /*max*/, int /*value*/, int /*increment*/) {}
     // The mark menu with its items set for the selection; null without one.
@@ -250,8 +247,8 @@ class TInputArea {
   // A mark's drag was refused: the mouse moves nothing until it is let go.
   bool DragRefused() const { return FDragRefused; }
   void SetDragRefused(bool refused) { FDragRefused = refused; }
-  // The marks panel's lock button is down: the selected mark may not be
-  // dragged. Before the panel is made, the lock restored at show.
+  // The marks lock is on (the marks panel's lock button, whose state the
+  // context keeps): the selected mark may not be dragged.
   bool MarksPanelLocked() const;
   // The marks panel's depth slider as a pick or the end of a drag sets it;
   // ApplyMarkDepthSlider hands it to the panel (its change event quiet).

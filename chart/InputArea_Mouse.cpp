@@ -787,7 +787,7 @@ void TInputArea::SetDriftLine(const QVector3D& point) {
 
 // ---- the marks panel's lock and depth slider ------------------------------------------------
 
-bool TInputArea::MarksPanelLocked() const { return needs_.MarkLocked(); }
+bool TInputArea::MarksPanelLocked() const { return ctx_.State.FMarkLock; }
 
 void TInputArea::ApplyMarkDepthSlider() {
   const TDepthSlider& s = FMarkDepthSlider;

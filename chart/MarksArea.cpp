@@ -552,8 +552,6 @@ void TMarksArea::StartPanelTextFocus() {
   if (dlgTBMarks) dlgTBMarks->tmrFocus->start();
 }
 
-bool TMarksArea::MarkLocked() const { return dlgTBMarks ? dlgTBMarks->MarkLocked() : ctx_.State.FMarkLock; }
-
 void TMarksArea::ShowMarkDepthSlider(int min, int max, int value, int increment) {
   TdlgTBMarks* panel = MarksPanel();
   if (!panel) return;
@@ -645,7 +643,7 @@ void TMarksArea::ShowDraggedMarkPosition(const std::string& lat, const std::stri
 void TMarksArea::ShowTrackInMarksPanel(const std::string& title, const TMarkRecord& record, int target) {
   FMarksPanel.Title = title;
   SetMarksPanelRecord(record);
-  needs_.SetPanelEditTarget(target);
+  ctx_.State.FMarksEditTarget = target;
   ShowMarksPanel(true);
 }
 
@@ -657,6 +655,56 @@ void TMarksArea::MarksPanelStyle(int32_t& colour, std::string& text) {
   }
   colour = FMarksPanel.Colour;
   text = FMarksPanel.Text;
+}
+
+// ---- the plotter link's items ----------------------------------------------------------
+
+std::optional<bool> TMarksArea::RadarTargetsTicked() const {
+  if (!mnuTracking) return std::nullopt;
+  return mnuTracking->isChecked();
+}
+
+bool TMarksArea::ToggleSelectionOnPlotter(bool& line) {
+  QAction* item = mnuDisplayOnPlotter;
+  const bool on = item ? !item->isChecked() : !FSelectedMark.OnPlotter;
+  if (item) item->setChecked(on);
+  line = FSelectedMark.MarkType >= 100;
+  if (!FSelectedObject || !ctx_.MarksLines) return false;
+  FSelectedMark.OnPlotter = on ? 1 : 0;
+  const int32_t key = int32_t(FSelectedObject->tag);
+  ctx_.MarksLines->SetShowOnPlotter(key, on);
+  return ctx_.MarksLines->UpdatePlotterFlag(key, on);
+}
+
+bool TMarksArea::ClearPlotterFlags() {
+  if (ctx_.MarksLines) ctx_.MarksLines->ClearPlotterFlags();
+  return FSelectedMark.MarkType >= 100;
+}
+
+void TMarksArea::EnableRemoveAllFromPlotter(bool on) {
+  if (mnuRemoveAll) mnuRemoveAll->setEnabled(on);
+}
+
+// ---- asked by BoatNet
+
+void TMarksArea::SetMarkScale(float factor) {
+  if (ctx_.MarksLines) ctx_.MarksLines->SetMarkScale(factor);
+}
+
+// ---- asked by Cameras
+
+bool TMarksArea::DrawingShape() const {
+  return ctx_.MarksLines && (ctx_.MarksLines->EditMode() == 3 || ctx_.MarksLines->EditMode() == 4);
+}
+
+void TMarksArea::LeaveArea() {
+  SetSelectedObject(nullptr);
+  if (ctx_.MarksLines) {
+    ctx_.MarksLines->ClearMarks();
+    ctx_.MarksLines->ClearLines();
+  }
+  EndBearingMode();
+  EndPointToPointMode();
 }
 
 }  // namespace hx::chart

@@ -1228,4 +1228,30 @@ void TPalettesArea::ApplyPickedDepthRange(const QString& low, const QString& hig
   btnApplyClick();
 }
 
+bool TPalettesArea::ContoursShown() const { return btnContours && btnContours->isChecked(); }
+
+int32_t TPalettesArea::SeabedClassColour(int32_t n) const { return FRHGrid ? FRHGrid->ClassColour(int(n)) : 0; }
+
+int32_t TPalettesArea::SeabedColourAt(int32_t r, int32_t h) const {
+  return FRHGrid ? FRHGrid->ColourAt(Roughness(r), Hardness(h)) : 0;
+}
+
+QRect TPalettesArea::ApplyButtonGeometry() const { return btnApply ? btnApply->geometry() : QRect(); }
+
+void TPalettesArea::BeforeFirstRender(bool autoRange) {
+  if (autoRange) {
+    if (btnAuto) btnAuto->click();
+  } else {
+    PaletteFirstRender();
+  }
+}
+
+// ---- asked by Cameras
+
+float TPalettesArea::ExaggerationSetting() const { return float(VEEdit->value()); }
+
+void TPalettesArea::OnExaggerationEdited(QObject* receiver, std::function<void()> changed) {
+  if (VEEdit) QObject::connect(VEEdit, &QSpinBox::valueChanged, receiver, std::move(changed));
+}
+
 }  // namespace hx::chart

@@ -441,4 +441,8 @@ bool TSupervisionArea::RecordDataOn() const { return chkRecordData->isChecked();
 
 QWidget* TSupervisionArea::LastToolRowLamp() const { return ledVardeLog; }
 
+// ---- asked by Cameras
+
+QWidget* TSupervisionArea::RecordDataBox() const { return chkRecordData; }
+
 }  // namespace hx::chart

@@ -155,6 +155,10 @@ class TToolsMenuArea {
   // The "Debug" menu shows or hides.
   void ShowDebugMenu(bool show);
 
+  // ---- asked by BoatNet
+  // The Debug menu's cod-end sphere item is ticked.
+  bool ShowCodEndSphere() const;
+
  private:
   // Restore, validation and the chart manager: the chart closes only once
   // the program runs.

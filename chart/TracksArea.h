@@ -137,6 +137,14 @@ class TTracksArea {
   void ApplyBoatTrackStyle();
   void ApplyNetTrackStyle();
 
+  // ---- asked by BoatNet and Cameras
+  // The "Track Net" key allowed or not; the net track being recorded.
+  void AllowNetTracking(bool on);
+  bool NetTrackRunning() const;
+  // ---- asked by Cameras
+  // The boat's and net's track lines hidden (the area is left).
+  void HideTrackLines();
+
  private:
   std::unique_ptr<scene::TTrackLines, TrackRecorderDeleter> FTrackLines;
   QAction* actTrackBoat = nullptr;

@@ -64,7 +64,6 @@ class InputLinks final : public TInputArea::TNeeds {
   void ShowMarksPanel(bool show) override { w_.Marks->ShowMarksPanel(show); }
   void ShowSelectedMarkDetails(bool showPanel) override { w_.Marks->ShowSelectedMarkDetails(showPanel); }
   void FocusMarksPanelText() override { w_.Marks->StartPanelTextFocus(); }
-  bool MarkLocked() const override { return w_.Marks->MarkLocked(); }
   void ShowMarkDepthSlider(int min, int max, int value, int increment) override {
     w_.Marks->ShowMarkDepthSlider(min, max, value, increment);
   }
