@@ -103,8 +103,8 @@ void SkySteps(World& w, bool out, int steps) {
   sg::Camera* cam = w.window->SkyCamera;
   for (int i = 0; i < steps; ++i) {
     const float d = cam->distanceToTarget();
-    const auto step = TInputArea::SkyPageStep(!out, out, d, cam->depthOfView, in.FSkyFarDepthOfView,
-                                              cam->depthOfView < in.FSkyFarDepthOfView ? cam->depthOfView : 4000);
+    const auto step = TInputArea::SkyPageStep(!out, out, d, cam->depthOfView, in.SkyFarDepthOfView(),
+                                              cam->depthOfView < in.SkyFarDepthOfView() ? cam->depthOfView : 4000);
     if (step.Distance != d && d > 0) cam->adjustDistanceToTarget(step.Distance / d);
     cam->depthOfView = step.DepthOfView;
     w.window->Ctx.Requests.Raise(TFrameRequest::Rescale);
@@ -161,7 +161,7 @@ void Round(World& w, RoundFigures& f, bool tell) {
   win.Marks->ShowMarksPanel(true);
   w.Frames(10);
   if (win.Settings->FSysInfo) win.Settings->FSysInfo->close();
-  if (win.Input->frmMouseInfo) win.Input->frmMouseInfo->close();
+  if (win.Input->MouseInfoWindow()) win.Input->MouseInfoWindow()->close();
   win.BoatNet->mnuTrawlInfoClick();
   win.Marks->ShowMarksPanel(false);
   w.Frames(4);
@@ -198,15 +198,15 @@ void Round(World& w, RoundFigures& f, bool tell) {
   }
   lap("marks");
   // A boat track over a few fixes, not kept.
-  win.Tracks->actTrackBoat->trigger();
+  win.Tracks->TrackBoatAction()->trigger();
   for (int i = 1; i <= 8; ++i) {
     w.Fix(i);
     w.Frames(5);
   }
   w.prompts.answers = {false};
-  win.Tracks->actTrackBoat->trigger();
+  win.Tracks->TrackBoatAction()->trigger();
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!win.Tracks->actTrackBoat->isEnabled() && std::chrono::steady_clock::now() < until) w.Frames(1);
+  while (!win.Tracks->TrackBoatAction()->isEnabled() && std::chrono::steady_clock::now() < until) w.Frames(1);
   lap("track");
   // Back at the start: the boat, the camera.
   w.Fix(0);

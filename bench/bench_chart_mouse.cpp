@@ -117,7 +117,7 @@ struct World {
     window->Tracks->SetTracking(3);  // the recorder made idle, and the two lines with it
     const QVector3D boat = window->BoatCube->absolutePosition();
     int k = 0;
-    for (sg::Lines* line : {window->Tracks->BoatTrackLine, window->Tracks->NetTrackLine}) {
+    for (sg::Lines* line : {window->Tracks->BoatTrackLine(), window->Tracks->NetTrackLine()}) {
       if (!line) continue;
       line->nodes.clear();
       line->setPosition(boat + QVector3D(-90, 0, k == 0 ? -60 : 60));
@@ -171,13 +171,13 @@ void BM_CursorReadout(benchmark::State& state) {
   for (const char* row : {"Latitude at Cursor", "Depth at Cursor", "RH at Cursor"}) w.window->FInfoRows[row].Shown = true;
   const QPoint a = w.Centre() + QPoint(-140, 90), b = a + QPoint(3, 2);
   w.window->Input->GLSceneViewer1MouseMove(Qt::NoButton, {}, a.x(), a.y());
-  const int64_t before = w.window->Input->FCursorTextAssignments;
+  const int64_t before = w.window->Input->CursorTextAssignments();
   int i = 0;
   for (auto _ : state) {
     const QPoint& p = (i++ & 1) ? b : a;
     w.window->Input->GLSceneViewer1MouseMove(Qt::NoButton, {}, p.x(), p.y());
   }
-  state.counters["texts_per_move"] = double(w.window->Input->FCursorTextAssignments - before) / double(std::max(1, i));
+  state.counters["texts_per_move"] = double(w.window->Input->CursorTextAssignments() - before) / double(std::max(1, i));
 }
 
 void BM_ObjectPickEmptyScene(benchmark::State& state) {
@@ -205,8 +205,8 @@ void BM_ObjectPick(benchmark::State& state) {
     if (objects.empty()) return state.SkipWithError("no marks shown");
     p = w.PixelOf(objects[objects.size() / 2]->SceneObject->absolutePosition());
   } else {
-    if (!w.window->Tracks->BoatTrackLine) return state.SkipWithError("no track lines");
-    const sg::Lines& l = *w.window->Tracks->BoatTrackLine;
+    if (!w.window->Tracks->BoatTrackLine()) return state.SkipWithError("no track lines");
+    const sg::Lines& l = *w.window->Tracks->BoatTrackLine();
     p = w.PixelOf(l.localToAbsolute(l.nodes[1000]));
     want = "BoatTrackLine";
   }

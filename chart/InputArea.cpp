@@ -219,6 +219,13 @@ void TInputArea::ProcessRoam(double step, bool& refresh) {
     CentreMouseCursor();
 }
 
+void TInputArea::RoamButton(Qt::MouseButton button, bool down) {
+  if (down)
+    FRoamButtons |= button;
+  else
+    FRoamButtons &= ~button;
+}
+
 void TInputArea::CentreMouseCursor() {
   if (!ctx_.Viewer || ctx_.Viewer->cursor().shape() != Qt::BlankCursor) return;
   if (QScreen* s = ctx_.Window ? ctx_.Window->screen() : nullptr) {

@@ -121,9 +121,6 @@ class TInputArea {
     virtual void ShowSelectedMarkDetails(bool /*showPanel*/) {}
     // The marks panel's text takes the focus once the clicks are over.
     virtual void FocusMarksPanelText() {}
-    // The marks panel's lock button is down (before the panel is made, the
-    // lock restored at show).
-    virtual bool MarkLocked() const { return false; }
     // The marks panel's depth slider (its change event quiet).
     virtual void ShowMarkDepthSlider(int /*min*/, int /*max*/, int /*value*/, int /*increment*/) {}
     // The mark menu with its items set for the selection; null without one.
@@ -164,7 +161,8 @@ class TInputArea {
   };
   static TSkyPageStep SkyPageStep(bool up, bool down, float distance, float depthOfView, float farDepthOfView,
                                   float camResDepthOfView);
-  float FSkyFarDepthOfView = 4000;  // how far the sky camera sees when far out
+  // How far the sky camera sees when far out.
+  float SkyFarDepthOfView() const { return FSkyFarDepthOfView; }
   // Roam mode: the held mouse buttons move the roam rig along the roam
   // camera's line of sight by the step s; the mouse looks around and is put
   // back at the screen's centre. Ends on the middle button or Escape.
@@ -172,8 +170,9 @@ class TInputArea {
   // The roam rig's move for the held buttons in steps along the line of
   // sight (left 1, right -1, both 7; 0 without either).
   static float RoamSteps(Qt::MouseButtons buttons);
-  Qt::MouseButtons FRoamButtons;  // held over the view while roaming
-  float FRoamHeight = 5;          // the rig's height change over the roam moves
+  // The buttons held over the view while roaming; a press or release.
+  Qt::MouseButtons RoamButtons() const { return FRoamButtons; }
+  void RoamButton(Qt::MouseButton button, bool down);
   // Where roam mode centres the mouse; tests replace it (the screen's centre).
   std::function<QPoint()> RoamCentre;
   // With the view's cursor hidden (roam), the mouse goes to the screen's centre.
@@ -183,9 +182,8 @@ class TInputArea {
   void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
   void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
   void FormKeyPress(const QString& text);
-  bool FDebugMenuVisible = false;
-  bool FTrackKeyReleased = true;
-  bool FShiftWhileDrawing = false;
+  // No F9 or F10 held since the last key went up.
+  bool TrackKeyReleased() const { return FTrackKeyReleased; }
 
   // ---- the mouse over the 3D view (InputArea_Mouse.cpp) ----
   // The status line (at the end of the window's layout), "Click" on toolRow
@@ -210,6 +208,8 @@ class TInputArea {
   std::string RHDescriptionAt(const QVector3D& point);
   void EndMarkDrag();
   void btnMouseClick() { FDepthPickMode = true; }
+  // "Click" was pressed: the next two releases over the terrain pick depths.
+  bool DepthPickMode() const { return FDepthPickMode; }
   void panMouseClick();
   void DriftAngle1Click();
   void pnlLeftToolbarMouseUp();
@@ -225,42 +225,48 @@ class TInputArea {
   static void MouseZoom(float f, float& sceneScale, float& focalLength);
   // The program's own cursors: -24 "CURSORLEFT", -25 "CURSORRIGHT".
   static QCursor ChartCursor(int number);
-  QLabel* txtMouse = nullptr;
-  QPushButton* btnMouse = nullptr;
-  QAction* DriftAngle1 = nullptr;
-  TfrmMouseInfo* frmMouseInfo = nullptr;  // "Cursor Information", owned by the window
+  // The read-out, "Click", "Drift Angle" and "Cursor Information".
+  QLabel* MouseReadout() const { return txtMouse; }
+  QPushButton* DepthPickButton() const { return btnMouse; }
+  QAction* DriftAngleAction() const { return DriftAngle1; }
+  TfrmMouseInfo* MouseInfoWindow() const { return frmMouseInfo; }
   // Opens a menu at a screen point (tests replace it).
   std::function<void(QMenu& menu, const QPoint& at)> PopupMenu;
   // The menu at a screen point, through the hook when a test set one.
   void PopupMenuAt(QMenu& menu, const QPoint& at);
   // The open 2D map, or none.
   std::function<TMapFrm*()> MapWindow;
-  int32_t FLastMouseX = 0, FLastMouseY = 0;
-  bool FMarkPicked = false, FPanelShownByDblClick = false, FDragRefused = false;
-  QVector3D FDragAnchor;
-  bool FDriftRequest = false, FDepthPickMode = false;
-  std::vector<std::string> FDepthPicks;
-  // The marks panel's lock button is down: the selected mark may not be
-  // dragged. Before the panel is made, the lock restored at show.
+  // Where the mouse was last seen over the view (a drag's steps start there).
+  void SetLastMouse(int x, int y) {
+    FLastMouseX = x;
+    FLastMouseY = y;
+  }
+  // The press before a double click picked a mark.
+  bool MarkPicked() const { return FMarkPicked; }
+  void SetMarkPicked(bool picked) { FMarkPicked = picked; }
+  // A mark's drag was refused: the mouse moves nothing until it is let go.
+  bool DragRefused() const { return FDragRefused; }
+  void SetDragRefused(bool refused) { FDragRefused = refused; }
+  // The marks lock is on (the marks panel's lock button, whose state the
+  // context keeps): the selected mark may not be dragged.
   bool MarksPanelLocked() const;
   // The marks panel's depth slider as a pick or the end of a drag sets it;
   // ApplyMarkDepthSlider hands it to the panel (its change event quiet).
   struct TDepthSlider {
     int Min = -100, Max = 0, Value = 0, Increment = 1;
-  } FMarkDepthSlider;
+  };
   void ApplyMarkDepthSlider();
   // The drift line: from the boat towards a clicked point, kept at its angle
   // to the boat's heading as the boat turns ("Drift Angle").
-  sg::Lines* DriftLine = nullptr;
+  sg::Lines* DriftLine() const { return FDriftLine; }
   void SetDriftLine(const QVector3D& point);
-  // Counters for tests: read-out assignments, beeps.
-  int64_t FCursorTextAssignments = 0, FBeeps = 0;
-  int FMenusOpened = 0;  // menus the presses opened
+  // "Drift Angle" was chosen: the next click on the terrain sets the line.
+  bool DriftRequest() const { return FDriftRequest; }
+  // Counters for tests: read-out assignments, beeps, menus the presses opened.
+  int64_t CursorTextAssignments() const { return FCursorTextAssignments; }
+  int64_t Beeps() const { return FBeeps; }
+  int MenusOpened() const { return FMenusOpened; }
   void Beep();
-
-  // ---- asked by ViewModes
-  // The mouse picked a mark with the press of this double click.
-  bool MarkPicked() const { return FMarkPicked; }
 
  private:
   void DragMarkStep(const QVector3D& planePoint);
@@ -271,6 +277,26 @@ class TInputArea {
   void ShowMouseInfoLabel(int x, int y, const std::string& text);
   sg::SceneObject* PickObject(int x, int y) const;
   sg::Camera* CurrentCamera() const;
+
+  float FSkyFarDepthOfView = 4000;
+  Qt::MouseButtons FRoamButtons;
+  float FRoamHeight = 5;  // the rig's height change over the roam moves
+  bool FDebugMenuVisible = false;
+  bool FTrackKeyReleased = true;
+  bool FShiftWhileDrawing = false;
+  QLabel* txtMouse = nullptr;
+  QPushButton* btnMouse = nullptr;
+  QAction* DriftAngle1 = nullptr;
+  TfrmMouseInfo* frmMouseInfo = nullptr;  // owned by the window
+  int32_t FLastMouseX = 0, FLastMouseY = 0;
+  bool FMarkPicked = false, FPanelShownByDblClick = false, FDragRefused = false;
+  QVector3D FDragAnchor;
+  bool FDriftRequest = false, FDepthPickMode = false;
+  std::vector<std::string> FDepthPicks;
+  TDepthSlider FMarkDepthSlider;
+  sg::Lines* FDriftLine = nullptr;
+  int64_t FCursorTextAssignments = 0, FBeeps = 0;
+  int FMenusOpened = 0;
 
   TChartContext& ctx_;
   TNeeds& needs_;

@@ -76,9 +76,9 @@ class ViewerMouse : public QObject {
     if (needs_.Roaming()) {
       // Presses and releases only: the roam rig reads the held buttons.
       if (e->type() == QEvent::MouseButtonRelease)
-        w_.FRoamButtons &= ~m->button();
+        w_.RoamButton(m->button(), false);
       else if (e->type() != QEvent::MouseMove)
-        w_.FRoamButtons |= m->button();
+        w_.RoamButton(m->button(), true);
       return false;
     }
     const QPoint p = m->position().toPoint();
@@ -87,10 +87,10 @@ class ViewerMouse : public QObject {
         w_.GLSceneViewer1DblClick();
         [[fallthrough]];
       case QEvent::MouseButtonPress: {
-        const int menus = w_.FMenusOpened;
+        const int menus = w_.MenusOpened();
         if (m->button() == Qt::RightButton) rightAt_ = p;
         w_.GLSceneViewer1MouseDown(m->button(), m->buttons(), m->modifiers(), p.x(), p.y());
-        if (m->button() == Qt::RightButton) rightMenu_ = w_.FMenusOpened != menus;
+        if (m->button() == Qt::RightButton) rightMenu_ = w_.MenusOpened() != menus;
         break;
       }
       case QEvent::MouseMove:
@@ -197,18 +197,18 @@ void TInputArea::CreateMouseControls(QWidget* pnlTools, QWidget* pnlLeftToolbar)
   needs_.TopMenu("Display")->addAction(DriftAngle1);
   // Beside the heading arrow and as long, so that the angle between the two
   // reads at a glance; dashed to tell them apart. Clicks go through it.
-  if (BoatCube && !DriftLine) {
-    DriftLine = BoatCube->addNew<sg::Lines>("DriftLine");
+  if (BoatCube && !FDriftLine) {
+    FDriftLine = BoatCube->addNew<sg::Lines>("DriftLine");
     const float length = GLHeadingVector ? GLHeadingVector->height : 200.0f;
-    DriftLine->addNode({0, 0, 0});
-    DriftLine->addNode({0, 0, length});
-    DriftLine->setPosition(0, 1, 0);
-    DriftLine->lineColour = sg::Colour(0, 1, 1, 1);
-    DriftLine->lineWidth = 2;
-    DriftLine->pattern = 0xF0F0;
-    DriftLine->nodesVisible = false;
-    DriftLine->pickable = false;
-    DriftLine->visible = false;
+    FDriftLine->addNode({0, 0, 0});
+    FDriftLine->addNode({0, 0, length});
+    FDriftLine->setPosition(0, 1, 0);
+    FDriftLine->lineColour = sg::Colour(0, 1, 1, 1);
+    FDriftLine->lineWidth = 2;
+    FDriftLine->pattern = 0xF0F0;
+    FDriftLine->nodesVisible = false;
+    FDriftLine->pickable = false;
+    FDriftLine->visible = false;
   }
 
   GLSceneViewer1->setMouseTracking(true);
@@ -763,7 +763,7 @@ void TInputArea::panMouseClick() {
 void TInputArea::DriftAngle1Click() {
   if (DriftAngle1 && DriftAngle1->isChecked()) {
     DriftAngle1->setChecked(false);
-    if (DriftLine) DriftLine->visible = false;
+    if (FDriftLine) FDriftLine->visible = false;
   } else {
     FDriftRequest = true;
   }
@@ -771,22 +771,22 @@ void TInputArea::DriftAngle1Click() {
 
 void TInputArea::SetDriftLine(const QVector3D& point) {
   sg::Dummy* BoatCube = ctx_.Parts.BoatCube;
-  if (!DriftLine || !BoatCube) return;
+  if (!FDriftLine || !BoatCube) return;
   // The way from the boat to the point over the horizontal, in the boat's
   // own frame: the line then keeps its angle to the heading as the boat turns.
   const QVector3D boat = BoatCube->absolutePosition();
   QVector3D way = BoatCube->absoluteMatrix().inverted().mapVector(QVector3D(point.x() - boat.x(), 0, point.z() - boat.z()));
   way.setY(0);
   if (way.lengthSquared() < 1e-12f) return;  // a click on the boat gives no direction
-  DriftLine->setDirection(way.normalized());
-  DriftLine->setUp({0, 1, 0});
-  DriftLine->visible = true;
+  FDriftLine->setDirection(way.normalized());
+  FDriftLine->setUp({0, 1, 0});
+  FDriftLine->visible = true;
   ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 // ---- the marks panel's lock and depth slider ------------------------------------------------
 
-bool TInputArea::MarksPanelLocked() const { return needs_.MarkLocked(); }
+bool TInputArea::MarksPanelLocked() const { return ctx_.State.FMarkLock; }
 
 void TInputArea::ApplyMarkDepthSlider() {
   const TDepthSlider& s = FMarkDepthSlider;

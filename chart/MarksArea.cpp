@@ -548,11 +548,9 @@ void TMarksArea::SelectObject(sg::SceneObject* object) {
   HighlightSelection();
 }
 
-void TMarksArea::FocusMarksPanelText() {
+void TMarksArea::StartPanelTextFocus() {
   if (dlgTBMarks) dlgTBMarks->tmrFocus->start();
 }
-
-bool TMarksArea::MarkLocked() const { return dlgTBMarks ? dlgTBMarks->MarkLocked() : ctx_.State.FMarkLock; }
 
 void TMarksArea::ShowMarkDepthSlider(int min, int max, int value, int increment) {
   TdlgTBMarks* panel = MarksPanel();

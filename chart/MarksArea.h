@@ -313,10 +313,7 @@ class TMarksArea {
   // The selection moves to object: highlight, range and bearing follow.
   void SelectObject(sg::SceneObject* object);
   // The panel's text takes the focus once the clicks are over.
-  void FocusMarksPanelText();
-  // The panel's lock button is down (before the panel is made, the lock
-  // restored at show).
-  bool MarkLocked() const;
+  void StartPanelTextFocus();
   // The panel's depth slider (its change event quiet).
   void ShowMarkDepthSlider(int min, int max, int value, int increment);
   // The mark menu with its items set for the selection; null without one.

@@ -216,8 +216,8 @@ void TTracksArea::SetTracking(int code) {
         line->nodes.clear();
         start->material().diffuse = sg::colourFromWin(unsigned(colour));
       };
-      setup(BoatTrackLine, frtBoatStart, FBoatTrackColour, "BoatTrackLine", "frtBoatStart");
-      setup(NetTrackLine, frtNetStart, FNetTrackColour, "NetTrackLine", "frtNetStart");
+      setup(FBoatTrackLine, frtBoatStart, FBoatTrackColour, "BoatTrackLine", "frtBoatStart");
+      setup(FNetTrackLine, frtNetStart, FNetTrackColour, "NetTrackLine", "frtNetStart");
     }
     t->start();
   }
@@ -228,7 +228,7 @@ void TTracksArea::SetTracking(int code) {
       break;
     case 4:
       if (!t) break;
-      if (BoatTrackLine) BoatTrackLine->lineColour = sg::colourFromWin(unsigned(FBoatTrackColour));
+      if (FBoatTrackLine) FBoatTrackLine->lineColour = sg::colourFromWin(unsigned(FBoatTrackColour));
       t->BoatLineShown = 1;
       t->BoatState = scene::tsStartRequested;
       SetIndicator(shpBoatTracking, FBoatIndicatorColour, kGreen);
@@ -243,11 +243,11 @@ void TTracksArea::SetTracking(int code) {
       if (t) t->BoatState = scene::tsClearRequested;
       break;
     case 9:
-      if (BoatTrackLine) BoatTrackLine->nodes.clear();
+      if (FBoatTrackLine) FBoatTrackLine->nodes.clear();
       break;
     case 14:
       if (!t) break;
-      if (NetTrackLine) NetTrackLine->lineColour = sg::colourFromWin(unsigned(FNetTrackColour));
+      if (FNetTrackLine) FNetTrackLine->lineColour = sg::colourFromWin(unsigned(FNetTrackColour));
       t->NetLineShown = 1;
       t->NetState = scene::tsStartRequested;
       SetIndicator(shpNetTracking, FNetIndicatorColour, kGreen);
@@ -262,7 +262,7 @@ void TTracksArea::SetTracking(int code) {
       if (t) t->NetState = scene::tsClearRequested;
       break;
     case 19:
-      if (NetTrackLine) NetTrackLine->nodes.clear();
+      if (FNetTrackLine) FNetTrackLine->nodes.clear();
       break;
     default:
       break;  // 2 and 3 (suspend, resume) have no meaning for a thread we own
@@ -278,13 +278,13 @@ void TTracksArea::TrackRecorderFailed(const QString&) {
     a->setChecked(false);
     a->setEnabled(a == actTrackBoat || ctx_.State.FNetInUse);
   }
-  if (BoatTrackLine) {
-    BoatTrackLine->nodes.clear();
-    BoatTrackLine->visible = false;
+  if (FBoatTrackLine) {
+    FBoatTrackLine->nodes.clear();
+    FBoatTrackLine->visible = false;
   }
-  if (NetTrackLine) {
-    NetTrackLine->nodes.clear();
-    NetTrackLine->visible = false;
+  if (FNetTrackLine) {
+    FNetTrackLine->nodes.clear();
+    FNetTrackLine->visible = false;
   }
   SetIndicator(shpBoatTracking, FBoatIndicatorColour, kRed);
   SetIndicator(shpNetTracking, FNetIndicatorColour, kRed);
@@ -295,7 +295,7 @@ void TTracksArea::DrawNetTrack() { DrawTrack(false); }
 
 void TTracksArea::DrawTrack(bool boat) {
   scene::TTrackLines* t = FTrackLines.get();
-  sg::Lines* line = boat ? BoatTrackLine : NetTrackLine;
+  sg::Lines* line = boat ? FBoatTrackLine : FNetTrackLine;
   TKVTBitmapHDS* FHeightSource = ctx_.HeightSource;
   scene::TMarksLines* MarksLines = needs_.MarksLines();
   if (!t || !line || !FHeightSource || !MarksLines || FHeightSource->LoaderState != 2) return;
@@ -332,7 +332,7 @@ void TTracksArea::UpdateTrackVisibility() {
            lo > FHeightSource->LeftMicroLon && lo < FHeightSource->RightMicroLon;
   };
   auto update = [&](bool boat) {
-    sg::Lines* line = boat ? BoatTrackLine : NetTrackLine;
+    sg::Lines* line = boat ? FBoatTrackLine : FNetTrackLine;
     if (!line || (boat ? t->BoatState.load() : t->NetState.load()) != scene::tsRecording) return;
     // The start and the last recorded point, from the list itself: the
     // record's start position is only filled in when the track is saved.
@@ -371,7 +371,7 @@ void TTracksArea::TrackLinesMessage(int code) {
     if (s == scene::tsNone || s == scene::tsCleared)
       SetIndicator(boat ? shpBoatTracking : shpNetTracking, boat ? FBoatIndicatorColour : FNetIndicatorColour, kRed);
     SetTracking(boat ? 9 : 19);
-    sg::Lines* line = boat ? BoatTrackLine : NetTrackLine;
+    sg::Lines* line = boat ? FBoatTrackLine : FNetTrackLine;
     if (line) line->visible = false;
     QAction* a = boat ? actTrackBoat : actTrackNet;
     if (a) {
@@ -400,7 +400,7 @@ void TTracksArea::TrackLinesMessage(int code) {
   };
   auto limit = [&](bool boat) {
     auto& ls = boat ? t->BoatLimitState : t->NetLimitState;
-    sg::Lines* line = boat ? BoatTrackLine : NetTrackLine;
+    sg::Lines* line = boat ? FBoatTrackLine : FNetTrackLine;
     if (ls == 1) {
       ls = 2;
       if (AskTrackLimit(boat ? 0 : 1)) return;
@@ -487,7 +487,7 @@ void TTracksArea::ApplyBoatTrackStyle() {
     FBoatTrackColour = colour;
     if (FTrackLines) FTrackLines->SetTrackStyle(0, colour, text);
     const sg::Colour c = sg::colourFromWin(unsigned(FBoatTrackColour));
-    if (BoatTrackLine) BoatTrackLine->lineColour = c;
+    if (FBoatTrackLine) FBoatTrackLine->lineColour = c;
     if (frtBoatStart) frtBoatStart->material().diffuse = c;
   } catch (...) {
   }
@@ -501,7 +501,7 @@ void TTracksArea::ApplyNetTrackStyle() {
     FNetTrackColour = colour;
     if (FTrackLines) FTrackLines->SetTrackStyle(1, colour, text);
     const sg::Colour c = sg::colourFromWin(unsigned(FNetTrackColour));
-    if (NetTrackLine) NetTrackLine->lineColour = c;
+    if (FNetTrackLine) FNetTrackLine->lineColour = c;
     if (frtNetStart) frtNetStart->material().diffuse = c;
   } catch (...) {
   }
@@ -516,7 +516,7 @@ void TTracksArea::AllowNetTracking(bool on) {
 bool TTracksArea::NetTrackRunning() const { return actTrackNet && actTrackNet->isChecked(); }
 
 void TTracksArea::HideTrackLines() {
-  for (sg::Lines* track : {BoatTrackLine, NetTrackLine})
+  for (sg::Lines* track : {FBoatTrackLine, FNetTrackLine})
     if (track) track->visible = false;
 }
 

@@ -80,23 +80,31 @@ class TTracksArea {
   struct TrackRecorderDeleter {
     void operator()(scene::TTrackLines* t) const;
   };
-  std::unique_ptr<scene::TTrackLines, TrackRecorderDeleter> FTrackLines;
-  QAction* actTrackBoat = nullptr;  // "Track Boat" (F9)
-  QAction* actTrackNet = nullptr;   // "Track Net" (F10)
-  QFrame* shpBoatTracking = nullptr;
-  QFrame* shpNetTracking = nullptr;
-  sg::Lines* BoatTrackLine = nullptr;
-  sg::Lines* NetTrackLine = nullptr;
-  sg::Frustum* frtBoatStart = nullptr;
-  sg::Frustum* frtNetStart = nullptr;
-  // The current track colours (Windows colour values).
-  int32_t FBoatTrackColour = 255, FNetTrackColour = 16711680;
-  // The indicators' colours (red 255, green 65280).
-  int32_t FBoatIndicatorColour = 255, FNetIndicatorColour = 255;
-  // Copies of the finished tracks, taken before they are stored.
-  TMarkRecord FBoatTrackRecord, FNetTrackRecord;
+  // The recorder while one runs.
+  scene::TTrackLines* TrackRecorder() const { return FTrackLines.get(); }
+  // "Track Boat" (F9), "Track Net" (F10), the tracking lamps and their menu.
+  QAction* TrackBoatAction() const { return actTrackBoat; }
+  QAction* TrackNetAction() const { return actTrackNet; }
+  QFrame* BoatTrackingLamp() const { return shpBoatTracking; }
+  QFrame* NetTrackingLamp() const { return shpNetTracking; }
+  QMenu* TrackLinesMenu() const { return ppmTrackLines; }
+  // The live tracks' lines in the scene (tests put their own).
+  sg::Lines* BoatTrackLine() const { return FBoatTrackLine; }
+  sg::Lines* NetTrackLine() const { return FNetTrackLine; }
+  void SetBoatTrackLine(sg::Lines* line) { FBoatTrackLine = line; }
+  void SetNetTrackLine(sg::Lines* line) { FNetTrackLine = line; }
+  // The current track colours (Windows colour values); the settings table
+  // loads and resets them in place.
+  int32_t BoatTrackColour() const { return FBoatTrackColour; }
+  int32_t NetTrackColour() const { return FNetTrackColour; }
+  int32_t* BoatTrackColourSetting() { return &FBoatTrackColour; }
+  int32_t* NetTrackColourSetting() { return &FNetTrackColour; }
+  // The boat indicator's colour (red 255, green 65280).
+  int32_t BoatIndicatorColour() const { return FBoatIndicatorColour; }
+  // The copy of the finished boat track, taken before it is stored.
+  const TMarkRecord& BoatTrackRecord() const { return FBoatTrackRecord; }
   // The recorder's poll period (tests shorten it).
-  int FTrackCycleMs = 1500;
+  void SetTrackCycleMs(int ms) { FTrackCycleMs = ms; }
   void CreateTrackActions();
   void SetTracking(int code);
   void TrackLinesMessage(int code);
@@ -124,9 +132,6 @@ class TTracksArea {
   void mnuTrackNetColourClick();
   void ChooseTrackColour(int32_t& colour, const char* key);
   void shpBoatTrackingMouseDown(QFrame* shape, const QPoint& at);
-  QMenu* ppmTrackLines = nullptr;
-  QAction* mnuTrackBoatColour = nullptr;
-  QAction* mnuTrackNetColour = nullptr;
   void UpdateTrackColourSwatches();
   // The marks panel's colour and text onto the live boat or net track.
   void ApplyBoatTrackStyle();
@@ -141,6 +146,24 @@ class TTracksArea {
   void HideTrackLines();
 
  private:
+  std::unique_ptr<scene::TTrackLines, TrackRecorderDeleter> FTrackLines;
+  QAction* actTrackBoat = nullptr;
+  QAction* actTrackNet = nullptr;
+  QFrame* shpBoatTracking = nullptr;
+  QFrame* shpNetTracking = nullptr;
+  sg::Lines* FBoatTrackLine = nullptr;
+  sg::Lines* FNetTrackLine = nullptr;
+  sg::Frustum* frtBoatStart = nullptr;
+  sg::Frustum* frtNetStart = nullptr;
+  int32_t FBoatTrackColour = 255, FNetTrackColour = 16711680;
+  // The indicators' colours (red 255, green 65280).
+  int32_t FBoatIndicatorColour = 255, FNetIndicatorColour = 255;
+  // Copies of the finished tracks, taken before they are stored.
+  TMarkRecord FBoatTrackRecord, FNetTrackRecord;
+  int FTrackCycleMs = 1500;
+  QMenu* ppmTrackLines = nullptr;
+  QAction* mnuTrackBoatColour = nullptr;
+  QAction* mnuTrackNetColour = nullptr;
   TChartContext& ctx_;
   TNeeds& needs_;
   QWidget* toolRow_;

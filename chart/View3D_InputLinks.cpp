@@ -63,8 +63,7 @@ class InputLinks final : public TInputArea::TNeeds {
   void SetMarkGrabbed(bool grabbed) override { w_.Marks->SetMarkGrabbed(grabbed); }
   void ShowMarksPanel(bool show) override { w_.Marks->ShowMarksPanel(show); }
   void ShowSelectedMarkDetails(bool showPanel) override { w_.Marks->ShowSelectedMarkDetails(showPanel); }
-  void FocusMarksPanelText() override { w_.Marks->FocusMarksPanelText(); }
-  bool MarkLocked() const override { return w_.Marks->MarkLocked(); }
+  void FocusMarksPanelText() override { w_.Marks->StartPanelTextFocus(); }
   void ShowMarkDepthSlider(int min, int max, int value, int increment) override {
     w_.Marks->ShowMarkDepthSlider(min, max, value, increment);
   }

@@ -33,8 +33,8 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
   TProfileValues ProfileValues() override {
     TProfileValues v;
     v.DropKeys = &w_.FDropKeys;
-    v.BoatTrackColour = &w_.Tracks->FBoatTrackColour;
-    v.NetTrackColour = &w_.Tracks->FNetTrackColour;
+    v.BoatTrackColour = w_.Tracks->BoatTrackColourSetting();
+    v.NetTrackColour = w_.Tracks->NetTrackColourSetting();
     v.BadFixLimit = &w_.FrameLoop->BadFixLimitSetting();
     v.DisplayArpa = w_.Marks->mnuTracking;
     return v;
@@ -89,7 +89,7 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
   void UpdateDropCaptions() override { w_.Marks->UpdateDropCaptions(); }
   void RefreshMarks() override { w_.RefreshMarks(); }
   void RedrawLines() override {
-    for (sg::Lines* l : {w_.Tracks->BoatTrackLine, w_.Tracks->NetTrackLine})
+    for (sg::Lines* l : {w_.Tracks->BoatTrackLine(), w_.Tracks->NetTrackLine()})
       if (l) l->lineWidth = float(HalvorixRecord.TrackWidth);
     w_.Marks->RefreshLines(true);
   }

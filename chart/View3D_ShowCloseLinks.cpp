@@ -79,7 +79,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   }
   std::vector<QLabel*> StatusTexts() override {
     std::vector<QLabel*> texts;
-    for (QLabel* t : {w_.Input->txtMouse, w_.TerrainDisplay->txtAlt, w_.Settings->txtLake})
+    for (QLabel* t : {w_.Input->MouseReadout(), w_.TerrainDisplay->txtAlt, w_.Settings->txtLake})
       if (t) texts.push_back(t);
     return texts;
   }
@@ -98,14 +98,14 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
     return TStartupArea::FitFrameInto(client, frame, area);
   }
   void MarkTracksClosing() override {
-    if (w_.Tracks->FTrackLines) w_.Tracks->FTrackLines->SetClosing(true);
+    if (w_.Tracks->TrackRecorder()) w_.Tracks->TrackRecorder()->SetClosing(true);
   }
   void EndRunningTracks(bool unasked) override {
-    if (w_.Tracks->actTrackNet && w_.Tracks->actTrackNet->isChecked()) {
+    if (w_.Tracks->TrackNetAction() && w_.Tracks->TrackNetAction()->isChecked()) {
       if (unasked) w_.Tracks->SetTracking(17);
       else w_.Tracks->AskSaveNetTrack();
     }
-    if (w_.Tracks->actTrackBoat && w_.Tracks->actTrackBoat->isChecked()) {
+    if (w_.Tracks->TrackBoatAction() && w_.Tracks->TrackBoatAction()->isChecked()) {
       if (unasked) w_.Tracks->SetTracking(7);
       else w_.Tracks->AskSaveBoatTrack();
     }
@@ -113,12 +113,12 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   void SaveLastCamera() override { w_.Cameras->SaveLastCamera(); }
   bool FinishTrackRecorder(int waitMs) override {
     bool timedOut = false;
-    if (w_.Tracks->FTrackLines && w_.Tracks->FTrackLines->isRunning()) {
+    if (w_.Tracks->TrackRecorder() && w_.Tracks->TrackRecorder()->isRunning()) {
       const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
       WaitUntil([&] {
-        const bool done = (!w_.Tracks->actTrackBoat || !w_.Tracks->actTrackBoat->isChecked()) &&
-                          (!w_.Tracks->actTrackNet || !w_.Tracks->actTrackNet->isChecked());
-        if (done || !w_.Tracks->FTrackLines || !w_.Tracks->FTrackLines->isRunning()) return true;
+        const bool done = (!w_.Tracks->TrackBoatAction() || !w_.Tracks->TrackBoatAction()->isChecked()) &&
+                          (!w_.Tracks->TrackNetAction() || !w_.Tracks->TrackNetAction()->isChecked());
+        if (done || !w_.Tracks->TrackRecorder() || !w_.Tracks->TrackRecorder()->isRunning()) return true;
         if (std::chrono::steady_clock::now() > until) {
           timedOut = true;
           return true;
@@ -126,7 +126,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
         return false;
       });
     }
-    if (w_.Tracks->FTrackLines) w_.Tracks->SetTracking(1);  // ends the loop and joins it
+    if (w_.Tracks->TrackRecorder()) w_.Tracks->SetTracking(1);  // ends the loop and joins it
     return timedOut;
   }
   void WritePlotterMarksAndLines() override {
@@ -141,7 +141,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   void StopForDestroy() override {
     if (w_.ViewModes->tmrPinP) w_.ViewModes->tmrPinP->stop();
     if (w_.ViewModes->SpeedTimer) w_.ViewModes->SpeedTimer->stop();
-    if (w_.Tracks->FTrackLines) w_.Tracks->SetTracking(1);
+    if (w_.Tracks->TrackRecorder()) w_.Tracks->SetTracking(1);
     if (w_.Capture->Recording()) {
       w_.Capture->RecordTimer()->stop();
       w_.Capture->StopRecording(false);

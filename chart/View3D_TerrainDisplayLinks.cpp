@@ -91,10 +91,10 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
     else
       w_.GLSceneViewer1->unsetCursor();
   }
-  bool NetTrackRunning() const override { return w_.Tracks->actTrackNet && w_.Tracks->actTrackNet->isChecked(); }
+  bool NetTrackRunning() const override { return w_.Tracks->TrackNetAction() && w_.Tracks->TrackNetAction()->isChecked(); }
   void AskSaveNetTrack() override { w_.Tracks->AskSaveNetTrack(); }
   void EnableNetTracking(bool on) override {
-    if (w_.Tracks->actTrackNet) w_.Tracks->actTrackNet->setEnabled(on);
+    if (w_.Tracks->TrackNetAction()) w_.Tracks->TrackNetAction()->setEnabled(on);
   }
 
  private:

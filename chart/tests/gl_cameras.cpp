@@ -608,12 +608,12 @@ TEST_F(CameraTest, LeavingFollowBoatOffersToSaveTheNetTrack) {
     SCOPED_TRACE(std::to_string(c.netInUse) + " system " + std::to_string(c.system));
     window->FNetInUse = c.netInUse;
     window->FNetSettings.NetOption = c.system - 1;
-    window->Tracks->actTrackNet->setEnabled(false);
+    window->Tracks->TrackNetAction()->setEnabled(false);
     window->chkFollow->setChecked(true);
     window->Cameras->chkFollowClick();
-    EXPECT_EQ(window->Tracks->actTrackNet->isEnabled(), c.asked);
-    window->Tracks->actTrackNet->setEnabled(true);
-    window->Tracks->actTrackNet->setChecked(true);
+    EXPECT_EQ(window->Tracks->TrackNetAction()->isEnabled(), c.asked);
+    window->Tracks->TrackNetAction()->setEnabled(true);
+    window->Tracks->TrackNetAction()->setChecked(true);
     prompts.questions.clear();
     prompts.answers = {false};
     window->chkFollow->setChecked(false);
@@ -621,9 +621,9 @@ TEST_F(CameraTest, LeavingFollowBoatOffersToSaveTheNetTrack) {
     ASSERT_EQ(prompts.questions.size(), c.asked ? 1u : 0u);
     if (c.asked) {
       EXPECT_EQ(prompts.questions[0], "Do you wish to save your net track line?");
-      EXPECT_FALSE(window->Tracks->actTrackNet->isEnabled());
+      EXPECT_FALSE(window->Tracks->TrackNetAction()->isEnabled());
     }
-    window->Tracks->actTrackNet->setChecked(false);
+    window->Tracks->TrackNetAction()->setChecked(false);
   }
 }
 
@@ -631,21 +631,21 @@ TEST_F(CameraTest, LeavingFollowBoatOffersToSaveTheNetTrack) {
 TEST_F(CameraTest, GotoHidesTracksAndEndsBearingModes) {
   Open();
   sg::SceneObject& root = window->Scene->root();
-  window->Tracks->BoatTrackLine = root.addNew<sg::Lines>("BoatTrackLine");
-  window->Tracks->NetTrackLine = root.addNew<sg::Lines>("NetTrackLine");
+  window->Tracks->SetBoatTrackLine(root.addNew<sg::Lines>("BoatTrackLine"));
+  window->Tracks->SetNetTrackLine(root.addNew<sg::Lines>("NetTrackLine"));
   window->Marks->BuildBearingObjects();
   const std::vector<sg::SceneObject*> markers{window->Marks->BearingMarker(), window->Marks->BearingStartMarker(), window->Marks->BearingEndMarker()};
   for (sg::SceneObject* m : markers) ASSERT_NE(m, nullptr);
   for (int mode : {5, 6, 7}) {
     SCOPED_TRACE(mode);
-    window->Tracks->BoatTrackLine->visible = window->Tracks->NetTrackLine->visible = true;
+    window->Tracks->BoatTrackLine()->visible = window->Tracks->NetTrackLine()->visible = true;
     for (sg::SceneObject* m : markers) m->visible = true;
     window->MarksLines->SetEditMode(mode);
     Fields("10", "0", 0, "20", "0", 0);
     window->Cameras->btnAcceptposClick(true);
     EXPECT_NEAR(window->FCentreLat, 10, 1e-9);
-    EXPECT_FALSE(window->Tracks->BoatTrackLine->visible);
-    EXPECT_FALSE(window->Tracks->NetTrackLine->visible);
+    EXPECT_FALSE(window->Tracks->BoatTrackLine()->visible);
+    EXPECT_FALSE(window->Tracks->NetTrackLine()->visible);
     for (sg::SceneObject* m : markers) EXPECT_FALSE(m->visible) << m->name.toStdString();
     EXPECT_EQ(window->MarksLines->EditMode(), 0);
   }

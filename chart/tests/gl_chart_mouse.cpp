@@ -213,7 +213,7 @@ TEST_F(ChartMouseTest, TheReadoutFollowsTheCursorAndIsMirroredToThePlotterAndWin
   std::string error;
   ASSERT_TRUE(plotter.Open(&error)) << error;
   window->Input->panMouseClick();
-  ASSERT_NE(window->Input->frmMouseInfo, nullptr);
+  ASSERT_NE(window->Input->MouseInfoWindow(), nullptr);
   // The information panel's cursor rows turned on.
   for (const char* row : {"Latitude at Cursor", "Depth at Cursor", "RH at Cursor"}) window->FInfoRows[row].Shown = true;
 
@@ -221,7 +221,7 @@ TEST_F(ChartMouseTest, TheReadoutFollowsTheCursorAndIsMirroredToThePlotterAndWin
   QVector3D at;
   ASSERT_TRUE(window->Input->PickTerrainPoint(p.x(), p.y(), at));
   Move(p);
-  const std::string text = window->Input->txtMouse->text().toStdString();
+  const std::string text = window->Input->MouseReadout()->text().toStdString();
   const double depth = -window->FrameLoop->TerrainDepthAt(at);
   EXPECT_GT(depth, 6);
   EXPECT_LT(depth, 40);
@@ -234,8 +234,8 @@ TEST_F(ChartMouseTest, TheReadoutFollowsTheCursorAndIsMirroredToThePlotterAndWin
   EXPECT_EQ(window->FInfoRows["Depth at Cursor"].Text, FormatFloat("000", depth) + " m");
   EXPECT_EQ(window->FInfoRows["Boat to Cursor Bearing"].Text, brg);
   EXPECT_FALSE(window->FInfoRows["Latitude at Cursor"].Text.empty());
-  EXPECT_NEAR(window->Input->frmMouseInfo->Depth(), -depth, 0.01);
-  EXPECT_FALSE(window->Input->frmMouseInfo->lblLat->text().isEmpty());
+  EXPECT_NEAR(window->Input->MouseInfoWindow()->Depth(), -depth, 0.01);
+  EXPECT_FALSE(window->Input->MouseInfoWindow()->lblLat->text().isEmpty());
 
   // The plotter gets the cursor's position in millionths of a degree.
   ASSERT_TRUE(Until([&] { return received > 0; }));
@@ -246,17 +246,17 @@ TEST_F(ChartMouseTest, TheReadoutFollowsTheCursorAndIsMirroredToThePlotterAndWin
   EXPECT_TRUE(window->Plotter->CursorInView());
 
   // The same text is not assigned again; a move during a drag is not mirrored.
-  const int64_t assigned = window->Input->FCursorTextAssignments;
+  const int64_t assigned = window->Input->CursorTextAssignments();
   window->Input->GLSceneViewer1MouseMove(Qt::NoButton, {}, p.x(), p.y());
-  EXPECT_EQ(window->Input->FCursorTextAssignments, assigned);
+  EXPECT_EQ(window->Input->CursorTextAssignments(), assigned);
   const int before = received;
-  window->Input->FDragRefused = true;  // keeps the camera still
+  window->Input->SetDragRefused(true);  // keeps the camera still
   window->Input->GLSceneViewer1MouseMove(Qt::LeftButton, {}, p.x(), p.y() + 40);
-  window->Input->FDragRefused = false;
+  window->Input->SetDragRefused(false);
   QThread::msleep(50);
   QCoreApplication::processEvents();
   EXPECT_EQ(received, before);
-  EXPECT_NE(window->Input->FCursorTextAssignments, assigned);
+  EXPECT_NE(window->Input->CursorTextAssignments(), assigned);
 
   // A picture of the read-out under the view, for a person to look at.
   Move(p);
@@ -310,9 +310,9 @@ TEST_F(ChartMouseTest, EditModesMoveByTheClicks) {
   ASSERT_NE(mark, nullptr);
   // A placing mode refuses a click onto a mark: a beep and no new mark.
   ASSERT_TRUE(window->Marks->mnuRedFishClick(10));
-  const int64_t beeps = window->Input->FBeeps;
+  const int64_t beeps = window->Input->Beeps();
   Click(PixelOf(mark->absolutePosition()));
-  EXPECT_EQ(window->Input->FBeeps, beeps + 1);
+  EXPECT_EQ(window->Input->Beeps(), beeps + 1);
   EXPECT_EQ(Mode(), 1);
   EXPECT_EQ(count(1), 1);
   window->MarksLines->SetEditMode(0);
@@ -375,18 +375,18 @@ TEST_F(ChartMouseTest, ADragStoresTheMarkAndRefusedDragsPutItBack) {
     Press(from, Qt::LeftButton);
     ASSERT_TRUE(window->Marks->MarkGrabbed()) << r.what;
     const QVector3D kept = mark->position();
-    const int64_t beeps = window->Input->FBeeps;
+    const int64_t beeps = window->Input->Beeps();
     Move(from + r.offset);
-    EXPECT_EQ(window->Input->FBeeps, beeps + 1) << r.what;
+    EXPECT_EQ(window->Input->Beeps(), beeps + 1) << r.what;
     EXPECT_EQ(mark->position(), kept) << r.what;
-    EXPECT_TRUE(window->Input->FDragRefused) << r.what;
+    EXPECT_TRUE(window->Input->DragRefused()) << r.what;
     // Further moves are ignored until the button comes up.
     const QVector3D cam = window->SkyCamera->position();
     Move(from + r.offset + QPoint(5, 5));
     EXPECT_EQ(window->SkyCamera->position(), cam) << r.what;
-    EXPECT_EQ(window->Input->FBeeps, beeps + 1) << r.what;
+    EXPECT_EQ(window->Input->Beeps(), beeps + 1) << r.what;
     Release(from + r.offset, Qt::LeftButton);
-    EXPECT_FALSE(window->Input->FDragRefused) << r.what;
+    EXPECT_FALSE(window->Input->DragRefused()) << r.what;
     mark = window->Marks->SelectedObject();
     ASSERT_NE(mark, nullptr) << r.what;
   }
@@ -457,15 +457,15 @@ TEST_F(ChartMouseTest, ButtonsOrbitZoomPanAndOpenTheirMenus) {
 TEST_F(ChartMouseTest, TwoDepthClicksSetTheLegendRangeShallowFirst) {
   Start();
   DepthUnit = 0;
-  window->Input->btnMouse->click();
-  ASSERT_TRUE(window->Input->FDepthPickMode);
+  window->Input->DepthPickButton()->click();
+  ASSERT_TRUE(window->Input->DepthPickMode());
   const QPoint deep = Centre() + QPoint(0, 100), shallow = Centre() + QPoint(0, -100);
   QVector3D a, b;
   ASSERT_TRUE(window->Input->PickTerrainPoint(deep.x(), deep.y(), a));
   ASSERT_TRUE(window->Input->PickTerrainPoint(shallow.x(), shallow.y(), b));
   Click(deep);
   Click(shallow);
-  EXPECT_FALSE(window->Input->FDepthPickMode);
+  EXPECT_FALSE(window->Input->DepthPickMode());
   EXPECT_EQ(window->Palettes->minDepth->currentText().toStdString(), std::to_string(std::lround(-window->FrameLoop->TerrainDepthAt(b))));
   EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), std::to_string(std::lround(-window->FrameLoop->TerrainDepthAt(a))));
 }
@@ -485,20 +485,20 @@ float SignedAngle(const QVector3D& from, const QVector3D& to) {
 TEST_F(ChartMouseTest, DriftAngleClickDrawsALineThatKeepsItsAngleToTheHeading) {
   Start();
   QList<QAction*> display = window->ToolsMenu->TopMenu("Display")->actions();
-  ASSERT_TRUE(display.contains(window->Input->DriftAngle1));
-  sg::Lines* drift = window->Input->DriftLine;
+  ASSERT_TRUE(display.contains(window->Input->DriftAngleAction()));
+  sg::Lines* drift = window->Input->DriftLine();
   ASSERT_NE(drift, nullptr);
   EXPECT_FALSE(drift->visible);
 
-  window->Input->DriftAngle1->trigger();
-  EXPECT_TRUE(window->Input->FDriftRequest);
-  EXPECT_FALSE(window->Input->DriftAngle1->isChecked());  // checked by the click on the seabed
+  window->Input->DriftAngleAction()->trigger();
+  EXPECT_TRUE(window->Input->DriftRequest());
+  EXPECT_FALSE(window->Input->DriftAngleAction()->isChecked());  // checked by the click on the seabed
   const QPoint p = Centre() + QPoint(140, -90);
   QVector3D at;
   ASSERT_TRUE(window->Input->PickTerrainPoint(p.x(), p.y(), at));
   Click(p);
-  EXPECT_TRUE(window->Input->DriftAngle1->isChecked());
-  EXPECT_FALSE(window->Input->FDriftRequest);
+  EXPECT_TRUE(window->Input->DriftAngleAction()->isChecked());
+  EXPECT_FALSE(window->Input->DriftRequest());
   ASSERT_TRUE(drift->visible);
   // From the boat towards the clicked point.
   const QVector3D boat = window->BoatCube->absolutePosition();
@@ -529,10 +529,10 @@ TEST_F(ChartMouseTest, DriftAngleClickDrawsALineThatKeepsItsAngleToTheHeading) {
   GrabChartWindow(*window).save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/chart_drift.png"));
 
   // The checked item takes the line away; a later click leaves it away.
-  window->Input->DriftAngle1->trigger();
-  EXPECT_FALSE(window->Input->DriftAngle1->isChecked());
+  window->Input->DriftAngleAction()->trigger();
+  EXPECT_FALSE(window->Input->DriftAngleAction()->isChecked());
   EXPECT_FALSE(drift->visible);
-  EXPECT_FALSE(window->Input->FDriftRequest);
+  EXPECT_FALSE(window->Input->DriftRequest());
   Click(p + QPoint(-60, 0));
   EXPECT_FALSE(drift->visible);
 }
@@ -680,7 +680,7 @@ TEST_F(ChartMouseTest, RoamButtonsMoveTheRigAndTheMouseLooksAround) {
   const QVector3D rig = window->DCRoam->position();
   const QVector3D sight = roam.viewDirection();
   Press(Centre(), Qt::LeftButton);
-  EXPECT_EQ(window->Input->FRoamButtons, Qt::LeftButton);
+  EXPECT_EQ(window->Input->RoamButtons(), Qt::LeftButton);
   QCursor::setPos(centre);
   bool refresh = false;
   window->Input->ProcessRoam(0.5, refresh);

@@ -56,7 +56,7 @@ class ChartSessionTest : public ChartWindowTest {
     Fix(kLat, kLon, 12.5);
     Create();
     window->Plotter->MouseOverView = [] { return false; };
-    window->Tracks->FTrackCycleMs = 5;
+    window->Tracks->SetTrackCycleMs(5);
     window->ShowClose->FormShow();
     InstallTerminationHandler([] {
       if (TShowCloseArea* w = TShowCloseArea::OpenWindow()) w->EndSession();
@@ -64,17 +64,17 @@ class ChartSessionTest : public ChartWindowTest {
   }
   // The boat track started and fed northward until its line has points.
   void RecordBoatTrack() {
-    window->Tracks->actTrackBoat->trigger();
+    window->Tracks->TrackBoatAction()->trigger();
     double north = 0;
-    for (int i = 0; i < 40 && (!window->Tracks->BoatTrackLine || window->Tracks->BoatTrackLine->nodes.size() < 3);
+    for (int i = 0; i < 40 && (!window->Tracks->BoatTrackLine() || window->Tracks->BoatTrackLine()->nodes.size() < 3);
          ++i) {
       north += 60.0 / 111194.93;
       Fix(kLat + north, kLon, 12.5);
-      const uint64_t c = window->Tracks->FTrackLines->Cycles();
-      ASSERT_TRUE(Until([&] { return window->Tracks->FTrackLines->Cycles() >= c + 2; }));
+      const uint64_t c = window->Tracks->TrackRecorder()->Cycles();
+      ASSERT_TRUE(Until([&] { return window->Tracks->TrackRecorder()->Cycles() >= c + 2; }));
       QCoreApplication::processEvents();
     }
-    ASSERT_GE(window->Tracks->BoatTrackLine->nodes.size(), 3u);
+    ASSERT_GE(window->Tracks->BoatTrackLine()->nodes.size(), 3u);
   }
 };
 

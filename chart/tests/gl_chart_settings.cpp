@@ -99,22 +99,22 @@ class ChartSettingsTest : public ChartWindowTest {
   // Fixes 60 m apart northwards (the net 100 m behind) until the boat line
   // has n nodes.
   void Record(int n) {
-    for (int i = 0; i < 40 && (!window->Tracks->BoatTrackLine || int(window->Tracks->BoatTrackLine->nodes.size()) < n); ++i) {
+    for (int i = 0; i < 40 && (!window->Tracks->BoatTrackLine() || int(window->Tracks->BoatTrackLine()->nodes.size()) < n); ++i) {
       north_ += 60.0 / 111194.93;
       Fix(kLat + north_, kLon, 12.5);
-      if (window->Tracks->FTrackLines) {
-        scene::TTrackInputs in = window->Tracks->FTrackLines->Inputs();
+      if (window->Tracks->TrackRecorder()) {
+        scene::TTrackInputs in = window->Tracks->TrackRecorder()->Inputs();
         in.NetInUse = true;
         in.NetLatitude = kLat + north_ - 0.0009;
         in.NetLongitude = kLon;
         in.NetDepth = 20;
-        window->Tracks->FTrackLines->SetInputs(in);
+        window->Tracks->TrackRecorder()->SetInputs(in);
       }
-      const uint64_t c = window->Tracks->FTrackLines ? window->Tracks->FTrackLines->Cycles() : 0;
-      ASSERT_TRUE(Until([&] { return window->Tracks->FTrackLines && window->Tracks->FTrackLines->Cycles() >= c + 2; }));
+      const uint64_t c = window->Tracks->TrackRecorder() ? window->Tracks->TrackRecorder()->Cycles() : 0;
+      ASSERT_TRUE(Until([&] { return window->Tracks->TrackRecorder() && window->Tracks->TrackRecorder()->Cycles() >= c + 2; }));
       QCoreApplication::processEvents();
     }
-    ASSERT_GE(int(window->Tracks->BoatTrackLine->nodes.size()), n);
+    ASSERT_GE(int(window->Tracks->BoatTrackLine()->nodes.size()), n);
   }
   double north_ = 0;
 };
@@ -773,7 +773,7 @@ TEST_F(ChartSettingsTest, ShowUsesTheSmallFontOnANarrowWindow) {
     QCoreApplication::processEvents();
     const bool narrow = window->width() <= 800;
     ASSERT_EQ(narrow, width == 800) << window->width();
-    for (QLabel* t : {window->Input->txtMouse, window->TerrainDisplay->txtAlt, window->Settings->txtLake})
+    for (QLabel* t : {window->Input->MouseReadout(), window->TerrainDisplay->txtAlt, window->Settings->txtLake})
       EXPECT_EQ(t->font().pixelSize() == 10, narrow) << t->objectName().toStdString();
     EXPECT_EQ(window->txtDepth->font->charHeight() < normal, narrow);
     EXPECT_EQ(window->hudInfo->font->charHeight(), normal);
@@ -815,14 +815,14 @@ TEST_F(ChartSettingsTest, ShowCutsThePlacementToTheScreenAndCloseSavesTracksPlot
   std::memset(block->Bytes, 0xAB, sizeof block->Bytes);
 
   // Both tracks recording.
-  window->Tracks->FTrackCycleMs = 5;
+  window->Tracks->SetTrackCycleMs(5);
   window->FNetInUse = true;
   window->Tracks->SetTracking(4);
-  window->Tracks->actTrackBoat->setChecked(true);
+  window->Tracks->TrackBoatAction()->setChecked(true);
   window->Tracks->SetTracking(14);
-  window->Tracks->actTrackNet->setChecked(true);
+  window->Tracks->TrackNetAction()->setChecked(true);
   Record(3);
-  ASSERT_TRUE(Until([&] { return window->Tracks->NetTrackLine && window->Tracks->NetTrackLine->nodes.size() >= 2; }));
+  ASSERT_TRUE(Until([&] { return window->Tracks->NetTrackLine() && window->Tracks->NetTrackLine()->nodes.size() >= 2; }));
   {
     const char* dir = std::getenv("HX_TEST_SHOTS");
     GrabChartWindow(*window).save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/chart_before_close.png"));
@@ -844,7 +844,7 @@ TEST_F(ChartSettingsTest, ShowCutsThePlacementToTheScreenAndCloseSavesTracksPlot
   EXPECT_EQ(prompts.questions, (std::vector<std::string>{"Do you wish to save your net track line?",
                                                           "Do you wish to save your boat track line?"}));
   EXPECT_FALSE(window->ShowClose->FTrackCloseTimedOut);
-  EXPECT_EQ(window->Tracks->FTrackLines, nullptr);
+  EXPECT_EQ(window->Tracks->TrackRecorder(), nullptr);
   EXPECT_EQ(TrackRows(101), 1);
   EXPECT_EQ(TrackRows(102), 1);
   for (int i = 0; i < 211; ++i) EXPECT_EQ(block->Bytes[i], (i >= 65 && i < 81) ? 0 : 0xAB) << i;

@@ -27,19 +27,19 @@ class ChartTracksTest : public ChartWindowTest {
     Database();
     Fix(kLat, kLon, 12.5);
     Create();
-    window->Tracks->FTrackCycleMs = 5;
+    window->Tracks->SetTrackCycleMs(5);
     window->Plotter->MouseOverView = [] { return false; };
   }
   // Fixes 60 m apart northwards until the line has n nodes.
   void Record(int n) {
-    for (int i = 0; i < 40 && (!window->Tracks->BoatTrackLine || int(window->Tracks->BoatTrackLine->nodes.size()) < n); ++i) {
+    for (int i = 0; i < 40 && (!window->Tracks->BoatTrackLine() || int(window->Tracks->BoatTrackLine()->nodes.size()) < n); ++i) {
       north_ += 60.0 / 111194.93;
       Fix(kLat + north_, kLon, 12.5);
-      const uint64_t c = window->Tracks->FTrackLines ? window->Tracks->FTrackLines->Cycles() : 0;
-      ASSERT_TRUE(Until([&] { return window->Tracks->FTrackLines && window->Tracks->FTrackLines->Cycles() >= c + 2; }));
+      const uint64_t c = window->Tracks->TrackRecorder() ? window->Tracks->TrackRecorder()->Cycles() : 0;
+      ASSERT_TRUE(Until([&] { return window->Tracks->TrackRecorder() && window->Tracks->TrackRecorder()->Cycles() >= c + 2; }));
       QCoreApplication::processEvents();
     }
-    ASSERT_GE(int(window->Tracks->BoatTrackLine->nodes.size()), n);
+    ASSERT_GE(int(window->Tracks->BoatTrackLine()->nodes.size()), n);
   }
   // Stored boat tracks and their nodes.
   std::pair<int64_t, int64_t> TrackRows() {
@@ -89,48 +89,48 @@ TEST_F(ChartTracksTest, StoppingAsksAndYesStoresOneTrackNoStoresNone) {
   };
   for (const Case c : {Case{false, 0}, Case{true, 1}}) {
     SCOPED_TRACE(c.save ? "Yes" : "No");
-    window->Tracks->actTrackBoat->trigger();  // F9
-    ASSERT_TRUE(window->Tracks->actTrackBoat->isChecked());
-    EXPECT_EQ(window->Tracks->FBoatIndicatorColour, 65280);
+    window->Tracks->TrackBoatAction()->trigger();  // F9
+    ASSERT_TRUE(window->Tracks->TrackBoatAction()->isChecked());
+    EXPECT_EQ(window->Tracks->BoatIndicatorColour(), 65280);
     Record(3);
-    EXPECT_TRUE(window->Tracks->BoatTrackLine->visible);
-    const int64_t drawn = int64_t(window->Tracks->BoatTrackLine->nodes.size());
+    EXPECT_TRUE(window->Tracks->BoatTrackLine()->visible);
+    const int64_t drawn = int64_t(window->Tracks->BoatTrackLine()->nodes.size());
     if (c.save) Shot();
     const size_t before = prompts.questions.size();
     prompts.answers = {c.save};
-    window->Tracks->actTrackBoat->trigger();
+    window->Tracks->TrackBoatAction()->trigger();
     ASSERT_EQ(prompts.questions.size(), before + 1);
     EXPECT_EQ(prompts.questions.back(), "Do you wish to save your boat track line?");
-    EXPECT_FALSE(window->Tracks->actTrackBoat->isEnabled());  // until the recorder has cleared the track
-    ASSERT_TRUE(Until([&] { return window->Tracks->actTrackBoat->isEnabled(); }));
-    EXPECT_FALSE(window->Tracks->actTrackBoat->isChecked());
-    EXPECT_FALSE(window->Tracks->BoatTrackLine->visible);
-    EXPECT_TRUE(window->Tracks->BoatTrackLine->nodes.empty());
-    EXPECT_EQ(window->Tracks->FBoatIndicatorColour, 255);
+    EXPECT_FALSE(window->Tracks->TrackBoatAction()->isEnabled());  // until the recorder has cleared the track
+    ASSERT_TRUE(Until([&] { return window->Tracks->TrackBoatAction()->isEnabled(); }));
+    EXPECT_FALSE(window->Tracks->TrackBoatAction()->isChecked());
+    EXPECT_FALSE(window->Tracks->BoatTrackLine()->visible);
+    EXPECT_TRUE(window->Tracks->BoatTrackLine()->nodes.empty());
+    EXPECT_EQ(window->Tracks->BoatIndicatorColour(), 255);
     const auto rows = TrackRows();
     EXPECT_EQ(rows.first, c.rows);
     if (c.rows) EXPECT_GE(rows.second, drawn - 1);  // the first point is the line's own position
     else EXPECT_EQ(rows.second, 0);
   }
-  EXPECT_EQ(window->Tracks->FBoatTrackRecord.MarkType, 101);
+  EXPECT_EQ(window->Tracks->BoatTrackRecord().MarkType, 101);
 }
 
 TEST_F(ChartTracksTest, ARecorderThatDiedIsJoinedAndTheNextStartMakesANewOne) {
   Start();
-  window->Tracks->actTrackBoat->trigger();
+  window->Tracks->TrackBoatAction()->trigger();
   Record(2);
-  const scene::TTrackLines* first = window->Tracks->FTrackLines.get();
+  const scene::TTrackLines* first = window->Tracks->TrackRecorder();
   window->Tracks->TrackRecorderFailed("Error in Trackloop. Error=injected");
-  EXPECT_EQ(window->Tracks->FTrackLines, nullptr);
-  EXPECT_FALSE(window->Tracks->actTrackBoat->isChecked());
-  EXPECT_TRUE(window->Tracks->actTrackBoat->isEnabled());
-  EXPECT_FALSE(window->Tracks->BoatTrackLine->visible);
-  window->Tracks->actTrackBoat->trigger();
-  ASSERT_NE(window->Tracks->FTrackLines, nullptr);
-  EXPECT_TRUE(window->Tracks->FTrackLines->isRunning());
+  EXPECT_EQ(window->Tracks->TrackRecorder(), nullptr);
+  EXPECT_FALSE(window->Tracks->TrackBoatAction()->isChecked());
+  EXPECT_TRUE(window->Tracks->TrackBoatAction()->isEnabled());
+  EXPECT_FALSE(window->Tracks->BoatTrackLine()->visible);
+  window->Tracks->TrackBoatAction()->trigger();
+  ASSERT_NE(window->Tracks->TrackRecorder(), nullptr);
+  EXPECT_TRUE(window->Tracks->TrackRecorder()->isRunning());
   (void)first;
   Record(2);
-  EXPECT_EQ(window->Tracks->FBoatIndicatorColour, 65280);
+  EXPECT_EQ(window->Tracks->BoatIndicatorColour(), 65280);
 }
 
 TEST_F(ChartTracksTest, TheLimitQuestionKeepsOrStopsTheTrack) {
@@ -141,10 +141,10 @@ TEST_F(ChartTracksTest, TheLimitQuestionKeepsOrStopsTheTrack) {
     asked.push_back(text);
     return answer;
   };
-  window->Tracks->actTrackBoat->trigger();
+  window->Tracks->TrackBoatAction()->trigger();
   Record(4);
-  scene::TTrackLines& t = *window->Tracks->FTrackLines;
-  sg::Lines& line = *window->Tracks->BoatTrackLine;
+  scene::TTrackLines& t = *window->Tracks->TrackRecorder();
+  sg::Lines& line = *window->Tracks->BoatTrackLine();
   // Continue (or the count ran out): the line turns green and follows the
   // recorder, which dropped its oldest point; it asks only once.
   const QVector3D third = line.position() + line.nodes[2];
@@ -158,43 +158,43 @@ TEST_F(ChartTracksTest, TheLimitQuestionKeepsOrStopsTheTrack) {
   EXPECT_EQ(line.lineColour, sg::colourFromWin(32768u));
   EXPECT_LT((line.position() - third).length(), 1e-3f);
   EXPECT_EQ(line.nodes.front(), QVector3D());
-  EXPECT_TRUE(window->Tracks->actTrackBoat->isChecked());
+  EXPECT_TRUE(window->Tracks->TrackBoatAction()->isChecked());
 
   // Stop without saving: unchecked, and the recorder clears the track.
   answer = mrNo;
   t.BoatLimitState = 1;
   window->Tracks->TrackLinesMessage(scene::tcBoatPointDropped);
   EXPECT_EQ(asked.size(), 2u);
-  EXPECT_FALSE(window->Tracks->actTrackBoat->isChecked());
-  ASSERT_TRUE(Until([&] { return window->Tracks->FTrackLines->BoatState == scene::tsNone && window->Tracks->actTrackBoat->isEnabled(); }));
+  EXPECT_FALSE(window->Tracks->TrackBoatAction()->isChecked());
+  ASSERT_TRUE(Until([&] { return window->Tracks->TrackRecorder()->BoatState == scene::tsNone && window->Tracks->TrackBoatAction()->isEnabled(); }));
   EXPECT_EQ(TrackRows().first, 0);
 }
 
 TEST_F(ChartTracksTest, SavingShowsTheProgressWindowAndTheColoursAndStyleFollowTheChoices) {
   Start();
-  window->Tracks->actTrackBoat->trigger();
+  window->Tracks->TrackBoatAction()->trigger();
   Record(2);
   // Out of the raster window the line hides; back inside it is whole again.
   TKVTBitmapHDS& hds = *window->FHeightSource;
-  const size_t drawn = window->Tracks->BoatTrackLine->nodes.size();
+  const size_t drawn = window->Tracks->BoatTrackLine()->nodes.size();
   hds.TopMicroLat -= 10000000;
   hds.BottomMicroLat -= 10000000;
   window->Tracks->UpdateTrackVisibility();
-  EXPECT_FALSE(window->Tracks->BoatTrackLine->visible);
-  EXPECT_TRUE(window->Tracks->BoatTrackLine->nodes.empty());
-  EXPECT_EQ(window->Tracks->FTrackLines->BoatLineShown, 0);
+  EXPECT_FALSE(window->Tracks->BoatTrackLine()->visible);
+  EXPECT_TRUE(window->Tracks->BoatTrackLine()->nodes.empty());
+  EXPECT_EQ(window->Tracks->TrackRecorder()->BoatLineShown, 0);
   hds.TopMicroLat += 10000000;
   hds.BottomMicroLat += 10000000;
   window->Marks->RefreshLines(false);
-  EXPECT_TRUE(window->Tracks->BoatTrackLine->visible);
-  EXPECT_GE(window->Tracks->BoatTrackLine->nodes.size(), drawn);
+  EXPECT_TRUE(window->Tracks->BoatTrackLine()->visible);
+  EXPECT_GE(window->Tracks->BoatTrackLine()->nodes.size(), drawn);
   // Saving starts: the progress window shows until the track is cleared.
   window->Tracks->TrackLinesMessage(scene::tcBoatSaving);
   ASSERT_NE(TdlgProgress::Current(), nullptr);
   EXPECT_EQ(TdlgProgress::Current()->Message(), "Saving boat trackline please wait...");
   EXPECT_TRUE(TdlgProgress::Current()->isVisible());
   // The net's clearing leaves the boat's note alone.
-  window->Tracks->FTrackLines->NetState = scene::tsCleared;
+  window->Tracks->TrackRecorder()->NetState = scene::tsCleared;
   window->Tracks->TrackLinesMessage(scene::tcNetCleared);
   ASSERT_NE(TdlgProgress::Current(), nullptr);
 
@@ -204,7 +204,7 @@ TEST_F(ChartTracksTest, SavingShowsTheProgressWindowAndTheColoursAndStyleFollowT
   EXPECT_TRUE(window->Marks->PanelView().Visible);
   EXPECT_EQ(window->Marks->PanelView().Title, "Boat Track");
   EXPECT_EQ(window->FMarksEditTarget, 1);
-  EXPECT_EQ(window->Marks->PanelView().Text, window->Tracks->FTrackLines->BoatTrackRecord().Text);
+  EXPECT_EQ(window->Marks->PanelView().Text, window->Tracks->TrackRecorder()->BoatTrackRecord().Text);
   // Chosen in the panel and saved with its button.
   TdlgTBMarks* panel = window->Marks->ExistingMarksPanel();
   ASSERT_NE(panel, nullptr);
@@ -216,9 +216,9 @@ TEST_F(ChartTracksTest, SavingShowsTheProgressWindowAndTheColoursAndStyleFollowT
   QTest::mouseClick(panel->btnSaveMark, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_FALSE(panel->isVisible());
   EXPECT_EQ(Select("select count(*) from markline"), marks);  // no mark saved in its place
-  EXPECT_EQ(window->Tracks->BoatTrackLine->lineColour, sg::colourFromWin(0x00FFFFu));
-  EXPECT_EQ(window->Tracks->FTrackLines->BoatTrackRecord().Colour, 0x00FFFF);
-  EXPECT_EQ(window->Tracks->FTrackLines->BoatTrackRecord().Text, "along the bank");
+  EXPECT_EQ(window->Tracks->BoatTrackLine()->lineColour, sg::colourFromWin(0x00FFFFu));
+  EXPECT_EQ(window->Tracks->TrackRecorder()->BoatTrackRecord().Colour, 0x00FFFF);
+  EXPECT_EQ(window->Tracks->TrackRecorder()->BoatTrackRecord().Text, "along the bank");
   EXPECT_EQ(ReadUserInt("BoatTrackColour", 255, false), 255);
 
   // The default colours: the chosen colour becomes the setting.
@@ -227,7 +227,7 @@ TEST_F(ChartTracksTest, SavingShowsTheProgressWindowAndTheColoursAndStyleFollowT
     return true;
   };
   window->Tracks->mnuTrackNetColourClick();
-  EXPECT_EQ(window->Tracks->FNetTrackColour, 0x123456);
+  EXPECT_EQ(window->Tracks->NetTrackColour(), 0x123456);
   EXPECT_EQ(ReadUserInt("NetTrackColour", 0, false), 0x123456);
   window->ChooseColour = [](int32_t&) { return false; };
   window->Tracks->mnuTrackBoatColourClick();
@@ -235,8 +235,8 @@ TEST_F(ChartTracksTest, SavingShowsTheProgressWindowAndTheColoursAndStyleFollowT
 
   // The clear message closes the boat's note.
   prompts.answers = {false};
-  window->Tracks->actTrackBoat->trigger();
-  ASSERT_TRUE(Until([&] { return window->Tracks->actTrackBoat->isEnabled(); }));
+  window->Tracks->TrackBoatAction()->trigger();
+  ASSERT_TRUE(Until([&] { return window->Tracks->TrackBoatAction()->isEnabled(); }));
   EXPECT_EQ(TdlgProgress::Current(), nullptr);
 }
 

@@ -355,10 +355,10 @@ TEST_F(ChartViewsTest, PictureInPictureOnSwapAndOff) {
   window->ViewModes->PinPDblClick(QPoint(100, 100));
   EXPECT_EQ(window->FrameLoop->CurrentCamera(), main);
   // Right after a mark pick the cameras stay (the marks panel opens instead).
-  window->Input->FMarkPicked = true;
+  window->Input->SetMarkPicked(true);
   window->ViewModes->PinPDblClick(QPoint(100, 100));
   EXPECT_EQ(window->FrameLoop->CurrentCamera(), main);
-  window->Input->FMarkPicked = false;
+  window->Input->SetMarkPicked(false);
 
   // Off: the square goes and no more pictures are drawn.
   window->ShowPinP(false);

@@ -267,9 +267,9 @@ TEST_F(InputAreaTest, KeyPreviewSeesEachKeyOnceAndMapsTheWindowsCombinations) {
   EXPECT_EQ(needs_.Count("help"), 1);
   // F9 down and up: the track key's release is noted.
   Key(edit_, QEvent::KeyPress, Qt::Key_F9);
-  EXPECT_FALSE(area_->FTrackKeyReleased);
+  EXPECT_FALSE(area_->TrackKeyReleased());
   Key(edit_, QEvent::KeyRelease, Qt::Key_F9);
-  EXPECT_TRUE(area_->FTrackKeyReleased);
+  EXPECT_TRUE(area_->TrackKeyReleased());
   // A key of another window is not the window's.
   QWidget other;
   Key(&other, QEvent::KeyPress, Qt::Key_F1);
@@ -324,8 +324,7 @@ TEST_F(InputAreaTest, DragsOrbitAndZoomTheCameraAndLettingGoSettlesTheView) {
   sg::Camera& fishing = *ctx_.Parts.FishingCamera;
   const QVector3D start = fishing.absolutePosition();
   const float distance = fishing.distanceToTarget();
-  area_->FLastMouseX = 100;
-  area_->FLastMouseY = 100;
+  area_->SetLastMouse(100, 100);
   area_->GLSceneViewer1MouseMove(Qt::LeftButton, Qt::NoModifier, 130, 90);
   EXPECT_GT((fishing.absolutePosition() - start).length(), 1);
   EXPECT_NEAR(fishing.distanceToTarget(), distance, 1e-3f * distance);
@@ -352,8 +351,7 @@ TEST_F(InputAreaTest, DragsOrbitAndZoomTheCameraAndLettingGoSettlesTheView) {
   };
   for (const Case c : {Case{100, 150, 110}, Case{100, 50, 90}, Case{300, 150, 300}, Case{2.5f, 50, 2.5f}}) {
     sky.adjustDistanceToTarget(c.distance / sky.distanceToTarget());
-    area_->FLastMouseX = 100;
-    area_->FLastMouseY = 100;
+    area_->SetLastMouse(100, 100);
     ctx_.Requests.Take(TFrameRequest::Rescale);
     area_->GLSceneViewer1MouseMove(Qt::RightButton, Qt::NoModifier, 100, c.toY);
     EXPECT_NEAR(sky.distanceToTarget(), c.want, 1e-3f * c.want) << c.distance << " to " << c.toY;
@@ -369,29 +367,29 @@ TEST_F(InputAreaTest, MouseControlsAndTheDriftLineThatTurnsWithTheBoat) {
   area_->CreateMouseControls(row_, nullptr);  // made once
   auto* rowLayout = qobject_cast<QBoxLayout*>(row_->layout());
   ASSERT_EQ(rowLayout->count(), 3);
-  EXPECT_EQ(rowLayout->itemAt(1)->widget(), area_->btnMouse);
+  EXPECT_EQ(rowLayout->itemAt(1)->widget(), area_->DepthPickButton());
   auto* column = qobject_cast<QBoxLayout*>(window_->layout());
-  EXPECT_EQ(column->itemAt(column->count() - 1)->widget(), area_->txtMouse);
+  EXPECT_EQ(column->itemAt(column->count() - 1)->widget(), area_->MouseReadout());
   ASSERT_EQ(needs_.display.actions().size(), 1);
-  EXPECT_EQ(needs_.display.actions()[0], area_->DriftAngle1);
-  EXPECT_EQ(area_->DriftAngle1->text(), "Drift Angle");
+  EXPECT_EQ(needs_.display.actions()[0], area_->DriftAngleAction());
+  EXPECT_EQ(area_->DriftAngleAction()->text(), "Drift Angle");
 
-  area_->btnMouse->click();
-  EXPECT_TRUE(area_->FDepthPickMode);
-  area_->DriftAngle1->trigger();
-  EXPECT_TRUE(area_->FDriftRequest);
-  EXPECT_FALSE(area_->DriftAngle1->isChecked());  // checked only by the terrain click
+  area_->DepthPickButton()->click();
+  EXPECT_TRUE(area_->DepthPickMode());
+  area_->DriftAngleAction()->trigger();
+  EXPECT_TRUE(area_->DriftRequest());
+  EXPECT_FALSE(area_->DriftAngleAction()->isChecked());  // checked only by the terrain click
 
   // The boat heads north-east; the point lies due east of it.
   sg::Dummy& boat = *ctx_.Parts.BoatCube;
   boat.setPosition(50, 0, 50);
   boat.setDirection(QVector3D(1, 0, 1).normalized());
-  ASSERT_NE(area_->DriftLine, nullptr);
+  ASSERT_NE(area_->DriftLine(), nullptr);
   area_->SetDriftLine(QVector3D(150, -20, 50));
-  EXPECT_TRUE(area_->DriftLine->visible);
+  EXPECT_TRUE(area_->DriftLine()->visible);
   EXPECT_TRUE(ctx_.Requests.Raised(TFrameRequest::View));
   auto worldDirection = [&] {
-    return boat.absoluteMatrix().mapVector(area_->DriftLine->direction()).normalized();
+    return boat.absoluteMatrix().mapVector(area_->DriftLine()->direction()).normalized();
   };
   EXPECT_NEAR((worldDirection() - QVector3D(1, 0, 0)).length(), 0, 1e-4f);
   // The boat turns a quarter to the left: the line turns with it.
@@ -401,7 +399,7 @@ TEST_F(InputAreaTest, MouseControlsAndTheDriftLineThatTurnsWithTheBoat) {
   EXPECT_NEAR(QVector3D::dotProduct(turned, QVector3D(1, 0, 0)), 0, 1e-4f);
 
   // Unticking hides it.
-  area_->DriftAngle1->setChecked(true);
+  area_->DriftAngleAction()->setChecked(true);
   area_->DriftAngle1Click();
-  EXPECT_FALSE(area_->DriftLine->visible);
+  EXPECT_FALSE(area_->DriftLine()->visible);
 }

@@ -107,7 +107,7 @@ class TracksAreaTest : public ::testing::Test {
     ctx_.Settings = &settings_;
     ctx_.HeightSource = &heights_;
     area_ = std::make_unique<TTracksArea>(ctx_, needs_, &bar_);
-    area_->FTrackCycleMs = 5;
+    area_->SetTrackCycleMs(5);
     Fix(kLat, kLon);
   }
 
@@ -146,14 +146,14 @@ class TracksAreaTest : public ::testing::Test {
 
   // Fixes 60 m apart northwards until the boat's line has n nodes.
   void Record(int n) {
-    for (int i = 0; i < 40 && (!area_->BoatTrackLine || int(area_->BoatTrackLine->nodes.size()) < n); ++i) {
+    for (int i = 0; i < 40 && (!area_->BoatTrackLine() || int(area_->BoatTrackLine()->nodes.size()) < n); ++i) {
       north_ += 60.0 / 111194.93;
       Fix(kLat + north_, kLon);
-      const uint64_t c = area_->FTrackLines ? area_->FTrackLines->Cycles() : 0;
-      ASSERT_TRUE(Until([&] { return area_->FTrackLines && area_->FTrackLines->Cycles() >= c + 2; }));
+      const uint64_t c = area_->TrackRecorder() ? area_->TrackRecorder()->Cycles() : 0;
+      ASSERT_TRUE(Until([&] { return area_->TrackRecorder() && area_->TrackRecorder()->Cycles() >= c + 2; }));
       QCoreApplication::processEvents();
     }
-    ASSERT_GE(int(area_->BoatTrackLine->nodes.size()), n);
+    ASSERT_GE(int(area_->BoatTrackLine()->nodes.size()), n);
   }
 
   bool app_ = (hx_chart_testing::EnsureWidgetsApp(), true);  // before the widgets below
@@ -184,21 +184,21 @@ TEST_F(TracksAreaTest, ATrackIsRecordedHiddenOutsideTheWindowShownAgainAndCleare
   area_->CreateTrackActions();
   auto* row = qobject_cast<QBoxLayout*>(bar_.layout());
   ASSERT_EQ(row->count(), 5);
-  EXPECT_EQ(row->itemAt(2)->widget(), area_->shpBoatTracking);
-  EXPECT_EQ(row->itemAt(3)->widget(), area_->shpNetTracking);
-  EXPECT_EQ(area_->FBoatIndicatorColour, 255);
-  EXPECT_FALSE(area_->actTrackNet->isEnabled());  // only with the net in use
+  EXPECT_EQ(row->itemAt(2)->widget(), area_->BoatTrackingLamp());
+  EXPECT_EQ(row->itemAt(3)->widget(), area_->NetTrackingLamp());
+  EXPECT_EQ(area_->BoatIndicatorColour(), 255);
+  EXPECT_FALSE(area_->TrackNetAction()->isEnabled());  // only with the net in use
 
-  area_->actTrackBoat->trigger();
-  ASSERT_TRUE(area_->actTrackBoat->isChecked());
-  EXPECT_EQ(area_->FBoatIndicatorColour, 65280);
+  area_->TrackBoatAction()->trigger();
+  ASSERT_TRUE(area_->TrackBoatAction()->isChecked());
+  EXPECT_EQ(area_->BoatIndicatorColour(), 65280);
   Record(3);
-  sg::Lines& line = *area_->BoatTrackLine;
+  sg::Lines& line = *area_->BoatTrackLine();
   EXPECT_TRUE(line.visible);
   EXPECT_EQ(line.lineColour, sg::colourFromWin(255u));
   {
     // Each node where the marks put the recorder's point, 5 m above the seabed.
-    const scene::TTrackPointList& list = area_->FTrackLines->BoatPoints;
+    const scene::TTrackPointList& list = area_->TrackRecorder()->BoatPoints;
     std::lock_guard<std::mutex> g(list.Lock);
     ASSERT_GE(list.Points.size(), line.nodes.size());
     for (size_t i = 0; i < line.nodes.size(); ++i) {
@@ -213,24 +213,24 @@ TEST_F(TracksAreaTest, ATrackIsRecordedHiddenOutsideTheWindowShownAgainAndCleare
   area_->UpdateTrackVisibility();
   EXPECT_FALSE(line.visible);
   EXPECT_TRUE(line.nodes.empty());
-  EXPECT_EQ(area_->FTrackLines->BoatLineShown, 0);
+  EXPECT_EQ(area_->TrackRecorder()->BoatLineShown, 0);
   SetWindow(0);
   area_->UpdateTrackVisibility();
   EXPECT_TRUE(line.visible);
   EXPECT_GE(line.nodes.size(), drawn);
-  EXPECT_EQ(area_->FTrackLines->BoatLineShown, 1);
+  EXPECT_EQ(area_->TrackRecorder()->BoatLineShown, 1);
 
   prompts_.answers = {false};
-  area_->actTrackBoat->trigger();
+  area_->TrackBoatAction()->trigger();
   ASSERT_EQ(prompts_.questions.size(), 1u);
   EXPECT_EQ(prompts_.questions[0], "Do you wish to save your boat track line?");
-  EXPECT_FALSE(area_->actTrackBoat->isEnabled());  // until the recorder has cleared the track
-  ASSERT_TRUE(Until([&] { return area_->actTrackBoat->isEnabled(); }));
-  EXPECT_FALSE(area_->actTrackBoat->isChecked());
+  EXPECT_FALSE(area_->TrackBoatAction()->isEnabled());  // until the recorder has cleared the track
+  ASSERT_TRUE(Until([&] { return area_->TrackBoatAction()->isEnabled(); }));
+  EXPECT_FALSE(area_->TrackBoatAction()->isChecked());
   EXPECT_FALSE(line.visible);
   EXPECT_TRUE(line.nodes.empty());
-  EXPECT_EQ(area_->FBoatIndicatorColour, 255);
-  EXPECT_EQ(area_->FTrackLines->BoatState, scene::tsNone);
+  EXPECT_EQ(area_->BoatIndicatorColour(), 255);
+  EXPECT_EQ(area_->TrackRecorder()->BoatState, scene::tsNone);
 }
 
 // At its limit the track asks once; "continue" turns the line green and
@@ -244,10 +244,10 @@ TEST_F(TracksAreaTest, LimitPanelStyleDefaultColoursAndTheLampsMenu) {
     return int(mrOk);
   };
   area_->CreateTrackActions();
-  area_->actTrackBoat->trigger();
+  area_->TrackBoatAction()->trigger();
   Record(4);
-  scene::TTrackLines& t = *area_->FTrackLines;
-  sg::Lines& line = *area_->BoatTrackLine;
+  scene::TTrackLines& t = *area_->TrackRecorder();
+  sg::Lines& line = *area_->BoatTrackLine();
   const QVector3D second = line.position() + line.nodes[1];
   const size_t nodes = line.nodes.size();
   t.BoatLimitState = 1;
@@ -258,7 +258,7 @@ TEST_F(TracksAreaTest, LimitPanelStyleDefaultColoursAndTheLampsMenu) {
   EXPECT_LT((line.position() - second).length(), 1e-3f);
   EXPECT_EQ(line.nodes.front(), QVector3D());
   EXPECT_EQ(line.lineColour, sg::colourFromWin(32768u));
-  EXPECT_TRUE(area_->actTrackBoat->isChecked());
+  EXPECT_TRUE(area_->TrackBoatAction()->isChecked());
   // A jump the recorder took has the marks and lines drawn again.
   area_->TrackLinesMessage(scene::tcJumpAccepted);
   EXPECT_EQ(needs_.calls, std::vector<std::string>{"refresh lines"});
@@ -270,7 +270,7 @@ TEST_F(TracksAreaTest, LimitPanelStyleDefaultColoursAndTheLampsMenu) {
   needs_.styleColour = 0x00FFFF;
   needs_.styleText = "along the bank";
   area_->ApplyBoatTrackStyle();
-  EXPECT_EQ(area_->FBoatTrackColour, 0x00FFFF);
+  EXPECT_EQ(area_->BoatTrackColour(), 0x00FFFF);
   EXPECT_EQ(line.lineColour, sg::colourFromWin(0x00FFFFu));
   EXPECT_EQ(t.BoatTrackRecord().Colour, 0x00FFFF);
   EXPECT_EQ(t.BoatTrackRecord().Text, "along the bank");
@@ -280,13 +280,13 @@ TEST_F(TracksAreaTest, LimitPanelStyleDefaultColoursAndTheLampsMenu) {
     return true;
   };
   area_->mnuTrackNetColourClick();
-  EXPECT_EQ(area_->FNetTrackColour, 0x123456);
+  EXPECT_EQ(area_->NetTrackColour(), 0x123456);
   EXPECT_EQ(ReadUserInt("NetTrackColour", 0, false), 0x123456);
   needs_.chooser = [](int32_t&) { return false; };
   area_->mnuTrackBoatColourClick();
   EXPECT_EQ(ReadUserInt("BoatTrackColour", 255, false), 255);
 
-  area_->shpBoatTrackingMouseDown(area_->shpNetTracking, QPoint(2, 2));
-  EXPECT_EQ(needs_.menus, std::vector<QMenu*>{area_->ppmTrackLines});
-  EXPECT_EQ(area_->ppmTrackLines->actions().value(0), area_->actTrackBoat);
+  area_->shpBoatTrackingMouseDown(area_->NetTrackingLamp(), QPoint(2, 2));
+  EXPECT_EQ(needs_.menus, std::vector<QMenu*>{area_->TrackLinesMenu()});
+  EXPECT_EQ(area_->TrackLinesMenu()->actions().value(0), area_->TrackBoatAction());
 }
