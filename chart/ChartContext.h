@@ -145,16 +145,14 @@ struct TInfoRow {
 };
 struct TInfoRows {
   std::map<std::string, TInfoRow> Rows;
-  // Captions that differ from a row's name (UTM in use), by row; entries are
-  // never removed, so the panel keeps pointers to them.
-  std::map<std::string, std::string> Captions;
   void SetInfoRow(const std::string& row, const std::string& text) { Rows[row].Text = text; }
   // A row nobody chose yet counts as shown.
   bool InfoRowShown(const std::string& row) const {
     auto it = Rows.find(row);
     return it == Rows.end() || it->second.Shown;
   }
-  // Captions of the rows that are not shown under their own names.
+  // Captions of the rows that are not shown under their own names; entries
+  // are never removed, so the panel keeps pointers to them.
   std::map<std::string, std::string> Captions;
   // The position rows named for UTM or degrees.
   void NamePositionRows(bool utm) {

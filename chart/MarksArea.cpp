@@ -645,7 +645,7 @@ void TMarksArea::ShowDraggedMarkPosition(const std::string& lat, const std::stri
 void TMarksArea::ShowTrackInMarksPanel(const std::string& title, const TMarkRecord& record, int target) {
   FMarksPanel.Title = title;
   SetMarksPanelRecord(record);
-  needs_.SetPanelEditTarget(target);
+  ctx_.State.FMarksEditTarget = target;
   ShowMarksPanel(true);
 }
 

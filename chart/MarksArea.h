@@ -240,7 +240,6 @@ class TMarksArea {
     std::string Range = "Range: ", Bearing = "Bearing: ";
   };
   // What the window, the tests and the benchmarks read (and a few set).
-  sg::SceneObject* SelectedObject() const { return FSelectedObject; }
   // The selection's record (kept while nothing is selected, unlike
   // SelectedMark()).
   TMarkRecord& SelectedRecord() { return FSelectedMark; }
@@ -249,8 +248,7 @@ class TMarksArea {
   // The line being drawn node by node (null: none).
   sg::SceneObject* LineObject() const { return FLineObject; }
   void SetLineObject(sg::SceneObject* line) { FLineObject = line; }
-  bool MarkGrabbed() const { return FMarkGrabbed; }
-  void SetMarkGrabbed(bool grabbed) { FMarkGrabbed = grabbed; }
+  bool CreateLineArmed() const { return FCreateLineArmed; }
   bool DropReady() const { return FDropReady; }
   void SetDropReady(bool ready) { FDropReady = ready; }
   void SetViewMenuClosedMs(int64_t ms) { FViewMenuClosedMs = ms; }
@@ -282,7 +280,6 @@ class TMarksArea {
   QMenu* MarksMenu() const { return ppmMarks; }
   QMenu* MarkOptionsMenu() const { return ppmMarkOptions; }
   QMenu* BearingMenu() const { return ppmBearing; }
-  QMenu* TargetMenu() const { return PopTarget; }
 
   // Menus: the "Marks" and "Plotter" menus of the menu bar and the pop-up
   // menus of the 3D view.

@@ -102,7 +102,6 @@ class TPlotterArea {
   void MakeSceneGroups();
   // The radar target the skipper picked, and the one whose read-out shows.
   sg::SceneObject* SelectedTarget() const { return FSelectedTarget; }
-  void SetSelectedTarget(sg::SceneObject* target) { FSelectedTarget = target; }
   sg::SceneObject* ShownTarget() const { return FShownTarget; }
   // The scene groups: the plotter's marks and lines, the radar targets and
   // the targets' read-out (a test hands its own).
@@ -126,7 +125,6 @@ class TPlotterArea {
   int64_t LastCursorMessageMs() const { return FLastCursorMessageMs; }
   void SetLastCursorMessageMs(int64_t ms) { FLastCursorMessageMs = ms; }
   bool CursorInView() const { return FCursorInView; }
-  void SetCursorInView(bool in) { FCursorInView = in; }
 
   // Scene groups (made with the marks' groups) and the target read-out.
   sg::Dummy* MarksCube = nullptr;  // the plotter's marks

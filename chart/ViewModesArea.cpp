@@ -36,6 +36,7 @@
 #include "foundation/Records.h"
 #include "foundation/Settings.h"
 #include "foundation/UnitConversion.h"
+#include "mapedit/ChartWindow.h"
 #include "mapedit/MapFrm.h"
 #include "mapedit/RHPalette.h"
 #include "platform/gui/GuardedWait.h"
@@ -785,7 +786,7 @@ void TViewModesArea::RefreshMapView(unsigned what) {
   if (MapView->isVisible()) {
     // The terrain renders the roughness/hardness picture only for its own
     // seafloor view; a map showing it over the depth view needs it anew.
-    if (raster && needs_.DepthView() && MapView->btnShowRH->isChecked()) needs_.RenderSeabedClassMapLayer();
+    if (raster && needs_.DepthView() && MapView->btnShowRH->isChecked()) ctx_.Face->RenderMapLayer(7, false);
     MapView->InvalidateMap();
   }
   if (raster) {

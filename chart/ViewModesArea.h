@@ -80,12 +80,11 @@ class TViewModesArea {
     virtual int32_t SeabedColourAt(int32_t /*roughness*/, int32_t /*hardness*/) { return 0; }
     virtual void PaletteBeforeFirstRender(bool /*autoRange*/) {}
     // The terrain display: its texture redrawn, its seabed class texture
-    // rebuilt, the land layer put on the terrain again, the map's seabed
-    // class layer rendered, and the depth under a scene point.
+    // rebuilt, the land layer put on the terrain again, and the depth under
+    // a scene point.
     virtual void RefreshTerrainTexture() {}
     virtual void RefreshSeabedClassTexture() = 0;
     virtual void ShowLandLayerOnTerrain() {}
-    virtual void RenderSeabedClassMapLayer() {}
     virtual double TerrainDepthAt(const QVector3D& scenePoint) = 0;
     // A position picked on the map (or the map closed: 0, 0).
     virtual void ShowMapPosition(int /*heading*/, double /*latitude*/, double /*longitude*/) {}
