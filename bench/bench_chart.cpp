@@ -122,7 +122,7 @@ void BM_FramePass_FixAndPush(benchmark::State& state) {
   w.window->chkFollow->setChecked(true);
   // Back and forth along 60 cells, so the raster never has to reload.
   int i = 0;
-  const int64_t pushes = w.window->FrameLoop->FPushCount;
+  const int64_t pushes = w.window->FrameLoop->PushCount();
   for (auto _ : state) {
     state.PauseTiming();
     const int k = i++ % 120;
@@ -131,7 +131,7 @@ void BM_FramePass_FixAndPush(benchmark::State& state) {
     w.Pass();
   }
   state.counters["pushes_per_pass"] =
-      benchmark::Counter(double(w.window->FrameLoop->FPushCount - pushes) / double(std::max<int64_t>(1, i)));
+      benchmark::Counter(double(w.window->FrameLoop->PushCount() - pushes) / double(std::max<int64_t>(1, i)));
 }
 
 

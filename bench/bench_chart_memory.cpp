@@ -107,8 +107,8 @@ void SkySteps(World& w, bool out, int steps) {
                                               cam->depthOfView < in.FSkyFarDepthOfView ? cam->depthOfView : 4000);
     if (step.Distance != d && d > 0) cam->adjustDistanceToTarget(step.Distance / d);
     cam->depthOfView = step.DepthOfView;
-    w.window->FRescaleRequest = true;
-    w.window->FCameraChanged = true;
+    w.window->Ctx.Requests.Raise(TFrameRequest::Rescale);
+    w.window->Ctx.Requests.Raise(TFrameRequest::Camera);
     w.Frames(3);
   }
 }
@@ -151,7 +151,7 @@ void Round(World& w, RoundFigures& f, bool tell) {
   SkySteps(w, false, 30);
   win.SkyCamera->setPosition(skyAt);
   win.SkyCamera->depthOfView = skyDepth;
-  win.FCameraChanged = true;
+  win.Ctx.Requests.Raise(TFrameRequest::Camera);
   w.Rest(1500);
   lap("zoom");
   // The windows the chart opens beside itself.

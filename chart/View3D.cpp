@@ -409,7 +409,6 @@ void TView3Dfrm::FormCreate() {
   Startup->FMenuCreateLineVisible = false;
   // The left tool bar's layout is the layout's.
   // First values.
-  FViewSettled = false;
   FOrbiting = false;
   cbxSavedSettings->setEditText(QString::fromStdString(HalvorixRecord.ProfileName));
   ViewModes->CrossSectionTypeList()->setCurrentIndex(0);
@@ -441,11 +440,10 @@ void TView3Dfrm::FormCreate() {
   // No position yet; the fix check's limits.
   FViewLatitude = 0;
   FViewLongitude = 0;
-  FrameLoop->FBadFixCount = 0;
-  FrameLoop->FBadFixLimit = 4;
+  FrameLoop->ResetFixChecks();
   CursorSprite->visible = false;
-  Supervision->FBackupReminderArmed = true;
-  Supervision->FAskServiceLevel = true;
+  Supervision->SetBackupReminderArmed(true);
+  Supervision->SetAskServiceLevel(true);
   FBoatScale = {0.3f, 0.3f, 0.3f};
   // Picture-in-picture settings.
   PinPFrameRate = int(ReadAllUsersInt("PinPFrameRate", 4, true));
@@ -522,7 +520,8 @@ void TView3Dfrm::FormCreate() {
     FScalePercent = TStartupArea::ScalePercentFor(screen);
     HalvorixRecord.ScalePercent = FScalePercent;
     SetLightDirection(HalvorixRecord.LightAngle - 180);
-    FRescaleRequest = false;
+    // The window starts with no rescale asked, whatever the start-up's waits let in.
+    Ctx.Requests.Withdraw(TFrameRequest::Rescale);
     Palettes->FDayPalette = int(ReadUserInt("DayPalette", 0, true));
     Palettes->ApplyDayPalette(Palettes->FDayPalette);
     // The labels the data's initialisation made after the profile's scheme.

@@ -322,6 +322,25 @@ class TViewModesArea {
   };
   std::array<TInfoPanelLink, 27> FInfoPanelLinks;
 
+  // ---- asked by FrameLoop
+  // The 2D map's cursor shown on the terrain while the map asks for it,
+  // hidden otherwise.
+  void TrackMapCursor();
+  // The next overlay draw re-centres the sky view once the boat nears its
+  // edge, while the sky camera follows the boat and "Keep in View" is
+  // ticked; true when it does.
+  bool KeepSkyOnBoat(bool skyFollowsBoat);
+  // The 2D map was made; it shows the seabed class layer.
+  bool MapMade() const;
+  bool MapShowsSeabedClasses() const;
+  // The cross-section fed while it shows.
+  void UpdateShownCrossSection();
+  // The frame-rate figures are being counted (every pass draws).
+  bool CountingFrameRate() const;
+  // After every pass: the overlays brought up to date, and an inset left
+  // behind by a change drawn once nothing changes any more.
+  void CatchUpOverlays();
+
   // ---- asked by the input area
   // The test rotation of the sky camera runs.
   bool TestRotationRunning() const;
@@ -333,18 +352,6 @@ class TViewModesArea {
   // The receiver of the controls' signals: the connections end with the area.
   std::unique_ptr<QObject> link_;
   QPointer<QWidget> viewer_;  // the viewer whose render hooks are the area's
-};
-
-// Gathers the 2D map's refreshes of one change into one.
-class TMapRefreshHold {
- public:
-  explicit TMapRefreshHold(TViewModesArea& area) : area_(area) { area_.HoldMapRefresh(); }
-  ~TMapRefreshHold() { area_.ReleaseMapRefresh(); }
-  TMapRefreshHold(const TMapRefreshHold&) = delete;
-  TMapRefreshHold& operator=(const TMapRefreshHold&) = delete;
-
- private:
-  TViewModesArea& area_;
 };
 
 }  // namespace hx::chart

@@ -117,7 +117,7 @@ TEST_F(ChartFramesTest, AFrameDrawnOnChangeShowsWhatAForcedFrameShows) {
          TMarkRecord record;
          window->MarksLines->SetMarkColour(16776960);
          window->MarksLines->CreateMark(0, 0, true, at, record);
-         window->FRescaleRequest = true;
+         window->Ctx.Requests.Raise(TFrameRequest::Rescale);
          ASSERT_GT(record.Key, 0);
        }},
   };
@@ -147,11 +147,11 @@ TEST_F(ChartFramesTest, PassesAtRestOrMinimisedDrawNothingAndForcedPassesDrawEac
   for (int i = 0; i < 10; ++i) Step();
   EXPECT_EQ(Drawn(), before) << "nothing changed";
   // Forced (movies, frame-rate figures): every pass draws.
-  window->FrameLoop->FForceEveryPass = true;
+  window->FrameLoop->SetForceEveryPass(true);
   before = Drawn();
   for (int i = 0; i < 5; ++i) Step();
   EXPECT_EQ(Drawn(), before + 5);
-  window->FrameLoop->FForceEveryPass = false;
+  window->FrameLoop->SetForceEveryPass(false);
   ASSERT_TRUE(Settle());
   // Minimised: fixes move the boat but nothing is drawn.
   window->showMinimized();

@@ -412,7 +412,7 @@ TEST_F(ChartMouseTest, ButtonsOrbitZoomPanAndOpenTheirMenus) {
   EXPECT_TRUE(window->FOrbiting);
   Release(side + QPoint(30, 0), Qt::LeftButton);
   Move(side + QPoint(31, 0));
-  EXPECT_TRUE(window->FViewSettled);
+  EXPECT_TRUE(window->Ctx.Requests.Raised(TFrameRequest::OrbitEnded));
   EXPECT_FALSE(window->FOrbiting);
 
   // Right drag downwards moves the sky camera out; middle drag pans its target.

@@ -190,7 +190,7 @@ TEST_F(ChartSettingsTest, LoadsTheTableInBothRunModesWithChecksAndWritesBackNoth
     EXPECT_NEAR(window->FCentreLon, inshore ? 174.322166 : -30.25, 1e-9);
     EXPECT_EQ(window->FNetSettings.NetLength, 55);
     EXPECT_EQ(window->FNetSettings.SensorPosition, 2 | 8);
-    EXPECT_EQ(window->FrameLoop->FBadFixLimit, 9);
+    EXPECT_EQ(window->FrameLoop->BadFixLimit(), 9);
     EXPECT_EQ(window->FDropKeys[2].first, 12345);
     EXPECT_EQ(HalvorixRecord.DepthUnitSuffix, "ft");
     EXPECT_EQ(window->Palettes->DepthLegend->toolTip().toStdString(), "Feet");
@@ -524,8 +524,7 @@ TEST_F(ChartSettingsTest, ARunModeChangeStopsTheServiceAsksForARestartAndClosesS
   e.Arguments = {"--name=VardeSvc3D"};
   ASSERT_TRUE(InstallService(e));
   ASSERT_EQ(StartServiceByName("VardeSvc3D", 50, 100), 4);
-  window->Supervision->FServicePolls = 50;
-  window->Supervision->FServicePollMs = 100;
+  window->Supervision->SetServicePolls(50, 100);
   window->ShowClose->FormShow();
   window->FNetSettings.NetLength = 91;
   window->Settings->RunSetupDialog = [](QDialog& d) {

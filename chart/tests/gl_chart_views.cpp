@@ -474,8 +474,8 @@ TEST_F(ChartViewsTest, AMovieKeepsRealTimeAndShowsTheInset) {
   Frames(12);
   ASSERT_GT(window->ViewModes->PinPRefreshes(), 0) << window->ViewModes->PinPError();
   window->Capture->N5FPS1Click(10);
-  ASSERT_TRUE(window->Capture->FRecording);
-  window->Capture->tmrRecord->stop();  // the ticks come from here
+  ASSERT_TRUE(window->Capture->Recording());
+  window->Capture->RecordTimer()->stop();  // the ticks come from here
   QElapsedTimer clock;
   clock.start();
   int ticks = 0;
@@ -656,7 +656,10 @@ TEST_F(ChartViewsTest, DockedMapShowsTheSurveyedDatabaseAndARasterChangeRefreshe
     map.VWLeft = map.VWTop = n / 4;
     map.VWRight = map.VWBottom = n / 2;
     RefreshCount refreshes(map);
-    window->FRecentreOnBoat = c.recentre;
+    if (c.recentre)
+      window->Ctx.Requests.Raise(TFrameRequest::Recentre);
+    else
+      window->Ctx.Requests.Take(TFrameRequest::Recentre);
     if (c.redrawButton) {
       // The docked map's own redraw button.
       ASSERT_TRUE(map.btnRedraw2->isVisible());

@@ -395,11 +395,11 @@ TEST_F(ViewModesArea, DoubleClickInsideTheInsetSwapsTheCameras) {
     needs.markPicked = c.marked;
     sg::Camera* main = viewer->camera;
     sg::Camera* inset = area->PinPCamera();
-    ctx.State.FCameraChanged = false;
+    ctx.Requests.Take(TFrameRequest::Camera);
     area->PinPDblClick(c.at);
     EXPECT_EQ(viewer->camera, c.swaps ? inset : main);
     EXPECT_EQ(area->PinPCamera(), c.swaps ? main : inset);
-    EXPECT_EQ(ctx.State.FCameraChanged, c.swaps);
+    EXPECT_EQ(ctx.Requests.Raised(TFrameRequest::Camera), c.swaps);
   }
   area->ShowPinP(false);
   sg::Camera* main = viewer->camera;

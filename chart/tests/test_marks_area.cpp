@@ -264,7 +264,7 @@ TEST_F(MarksArea, DroppedMarkShowsInThePanelAndTypedTextIsSaved) {
   EXPECT_EQ(area->SelectedObject()->tag, key);
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(needs.Count("plotter marks"), 1);
-  EXPECT_TRUE(ctx.State.FRescaleRequest);
+  EXPECT_TRUE(ctx.Requests.Raised(TFrameRequest::Rescale));
 }
 
 // With the marks switched off a redraw draws nothing and closes the panel;

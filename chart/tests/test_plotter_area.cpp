@@ -331,7 +331,7 @@ TEST_F(PlotterArea, GhostCursorFollowsThePlottersCursor) {
   const QVector3D at = CellPoint(lat, lon);
   EXPECT_NEAR(cursor.position().x(), at.x(), 1e-2);
   EXPECT_NEAR(cursor.position().z(), at.z(), 1e-2);
-  EXPECT_TRUE(ctx.State.FViewChanged);
+  EXPECT_TRUE(ctx.Requests.Raised(TFrameRequest::View));
   area->CursorMessageReceiver(0, 0);  // too soon after the last
   EXPECT_TRUE(cursor.visible);
   area->SetLastCursorMessageMs(area->LastCursorMessageMs() - 1000);
