@@ -132,16 +132,6 @@ class TMarksArea {
   void mnuMarkDeleteClick();
   void mnuCreateLineClick();
   void mnuUnselectClick();
-  QComboBox* cbxPlots = nullptr;
-  QAction* actDropF[7] = {};  // F2 .. F8
-  QAction* mnuCreateLine = nullptr;
-  QAction* mnuMarkDelete = nullptr;
-  QAction* mnuShowComment = nullptr;
-  QAction* mnuDisplayOnPlotter = nullptr;
-  QAction* mnuRemoveAll = nullptr;
-  QAction* mnuTracking = nullptr;
-  // Saves the panel's text 2 s after the last key (single shot).
-  QTimer* tmrSaveMark = nullptr;
 
   // The marks panel and the records dialog. The panel is made on first use
   // and owned by the area.
@@ -156,7 +146,6 @@ class TMarksArea {
   void actViewLinesExecute() { ShowMarksLinesDialog(100); }
   // Runs the records dialog modally; tests replace it.
   std::function<void(TdlgLinesMarks&)> RunMarksLinesDialog;
-  TdlgTBMarks* dlgTBMarks = nullptr;
   // What the panel and the records dialog ask of the window (the window's
   // IChartWindow answers forward here).
   void GetMarkRecord(int32_t key, TMarkRecord& record);
@@ -184,7 +173,6 @@ class TMarksArea {
   int PlotListIndex() const;
   void SetPlotListIndex(int index);
   void SetPlotFilter(int filter);
-  std::string FLastError;
 
   // Bearings, point to point, line drawing and the cross-section's line.
   void BuildBearingObjects();
@@ -217,18 +205,6 @@ class TMarksArea {
   sg::SceneObject* SectionLine() const;
   void UpdateSectionLine();
   std::function<void(sg::SceneObject* line)> OnSectionLineChanged;
-  sg::Dummy* BearingCube = nullptr;
-  sg::Dummy* BearingCubeStart = nullptr;
-  sg::Dummy* BearingCubeEnd = nullptr;
-  sg::Lines* BearingLine = nullptr;
-  sg::Lines* BearingLineStart = nullptr;
-  sg::HUDText* BearingText = nullptr;
-  sg::HUDText* BearingTextStart = nullptr;
-  QAction* actBearingBoat = nullptr;
-  QAction* actBearingNet = nullptr;
-  QAction* mnuPointtoPoint = nullptr;
-  QAction* mnuCancelBearing = nullptr;
-  double FPointToPointMetres = 0;
 
   // What the marks panel shows of the selection.
   struct TMarksPanelView {
@@ -289,22 +265,6 @@ class TMarksArea {
   void PopupViewMenu(const QPoint& globalPos);
   // "Add Smoke Trail" of the radar target menu (the plotter link's).
   void mnuTrackTargetClick();
-  QMenu* ppmMarks = nullptr;
-  QMenu* ppmMarkOptions = nullptr;
-  QMenu* ppmBearing = nullptr;
-  QMenu* PopTarget = nullptr;
-  int64_t FViewMenuClosedMs = 0;
-  sg::SceneObject* FSelectedObject = nullptr;
-  TMarkRecord FSelectedMark;
-  std::array<float, 4> FSelectedColour{}, FSelectedAmbient{}, FSelectedDiffuse{};
-  bool FKeepNewColours = false;
-  sg::SceneObject* FLineObject = nullptr;
-  sg::SceneObject* FLineStartObject = nullptr;
-  bool FCreateLineArmed = false;
-  bool FDropReady = true;
-  bool FMarkGrabbed = false;
-  // What the marks panel shows of the selection.
-  TMarksPanelView FMarksPanel;
 
   // ---- asked by the input area
   sg::SceneObject* SelectedObject() const { return FSelectedObject; }
@@ -356,6 +316,47 @@ class TMarksArea {
   void LeaveArea();
 
  private:
+  QComboBox* cbxPlots = nullptr;
+  QAction* actDropF[7] = {};  // F2 .. F8
+  QAction* mnuCreateLine = nullptr;
+  QAction* mnuMarkDelete = nullptr;
+  QAction* mnuShowComment = nullptr;
+  QAction* mnuDisplayOnPlotter = nullptr;
+  QAction* mnuRemoveAll = nullptr;
+  QAction* mnuTracking = nullptr;
+  // Saves the panel's text 2 s after the last key (single shot).
+  QTimer* tmrSaveMark = nullptr;
+  TdlgTBMarks* dlgTBMarks = nullptr;
+  std::string FLastError;
+  sg::Dummy* BearingCube = nullptr;
+  sg::Dummy* BearingCubeStart = nullptr;
+  sg::Dummy* BearingCubeEnd = nullptr;
+  sg::Lines* BearingLine = nullptr;
+  sg::Lines* BearingLineStart = nullptr;
+  sg::HUDText* BearingText = nullptr;
+  sg::HUDText* BearingTextStart = nullptr;
+  QAction* actBearingBoat = nullptr;
+  QAction* actBearingNet = nullptr;
+  QAction* mnuPointtoPoint = nullptr;
+  QAction* mnuCancelBearing = nullptr;
+  double FPointToPointMetres = 0;
+  QMenu* ppmMarks = nullptr;
+  QMenu* ppmMarkOptions = nullptr;
+  QMenu* ppmBearing = nullptr;
+  QMenu* PopTarget = nullptr;
+  int64_t FViewMenuClosedMs = 0;
+  sg::SceneObject* FSelectedObject = nullptr;
+  TMarkRecord FSelectedMark;
+  std::array<float, 4> FSelectedColour{}, FSelectedAmbient{}, FSelectedDiffuse{};
+  bool FKeepNewColours = false;
+  sg::SceneObject* FLineObject = nullptr;
+  sg::SceneObject* FLineStartObject = nullptr;
+  bool FCreateLineArmed = false;
+  bool FDropReady = true;
+  bool FMarkGrabbed = false;
+  // What the marks panel shows of the selection.
+  TMarksPanelView FMarksPanel;
+
   TChartContext& ctx_;
   TNeeds& needs_;
   QBoxLayout* toolRow_;

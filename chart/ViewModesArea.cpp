@@ -210,13 +210,13 @@ class TSplitterDrag : public QObject {
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::MouseButtonPress) {
       startY_ = static_cast<QMouseEvent*>(e)->globalPosition().y();
-      startH_ = a_.pnlXSection->height();
+      startH_ = a_.CrossSectionPanel()->height();
       return true;
     }
     if (e->type() == QEvent::MouseMove && startY_ >= 0) {
       const double dy = static_cast<QMouseEvent*>(e)->globalPosition().y() - startY_;
-      const int limit = std::max(60, viewer_->height() + a_.pnlXSection->height() - 100);
-      a_.pnlXSection->setFixedHeight(std::clamp(int(startH_ - dy), 60, limit));
+      const int limit = std::max(60, viewer_->height() + a_.CrossSectionPanel()->height() - 100);
+      a_.CrossSectionPanel()->setFixedHeight(std::clamp(int(startH_ - dy), 60, limit));
       return true;
     }
     if (e->type() == QEvent::MouseButtonRelease && startY_ >= 0) {
