@@ -132,16 +132,6 @@ class TMarksArea {
   void mnuMarkDeleteClick();
   void mnuCreateLineClick();
   void mnuUnselectClick();
-  QComboBox* cbxPlots = nullptr;
-  QAction* actDropF[7] = {};  // F2 .. F8
-  QAction* mnuCreateLine = nullptr;
-  QAction* mnuMarkDelete = nullptr;
-  QAction* mnuShowComment = nullptr;
-  QAction* mnuDisplayOnPlotter = nullptr;
-  QAction* mnuRemoveAll = nullptr;
-  QAction* mnuTracking = nullptr;
-  // Saves the panel's text 2 s after the last key (single shot).
-  QTimer* tmrSaveMark = nullptr;
 
   // The marks panel and the records dialog. The panel is made on first use
   // and owned by the area.
@@ -156,7 +146,6 @@ class TMarksArea {
   void actViewLinesExecute() { ShowMarksLinesDialog(100); }
   // Runs the records dialog modally; tests replace it.
   std::function<void(TdlgLinesMarks&)> RunMarksLinesDialog;
-  TdlgTBMarks* dlgTBMarks = nullptr;
   // What the panel and the records dialog ask of the window (the window's
   // IChartWindow answers forward here).
   void GetMarkRecord(int32_t key, TMarkRecord& record);
@@ -184,7 +173,6 @@ class TMarksArea {
   int PlotListIndex() const;
   void SetPlotListIndex(int index);
   void SetPlotFilter(int filter);
-  std::string FLastError;
 
   // Bearings, point to point, line drawing and the cross-section's line.
   void BuildBearingObjects();
@@ -217,18 +205,6 @@ class TMarksArea {
   sg::SceneObject* SectionLine() const;
   void UpdateSectionLine();
   std::function<void(sg::SceneObject* line)> OnSectionLineChanged;
-  sg::Dummy* BearingCube = nullptr;
-  sg::Dummy* BearingCubeStart = nullptr;
-  sg::Dummy* BearingCubeEnd = nullptr;
-  sg::Lines* BearingLine = nullptr;
-  sg::Lines* BearingLineStart = nullptr;
-  sg::HUDText* BearingText = nullptr;
-  sg::HUDText* BearingTextStart = nullptr;
-  QAction* actBearingBoat = nullptr;
-  QAction* actBearingNet = nullptr;
-  QAction* mnuPointtoPoint = nullptr;
-  QAction* mnuCancelBearing = nullptr;
-  double FPointToPointMetres = 0;
 
   // What the marks panel shows of the selection.
   struct TMarksPanelView {
@@ -240,7 +216,6 @@ class TMarksArea {
     std::string Range = "Range: ", Bearing = "Bearing: ";
   };
   // What the window, the tests and the benchmarks read (and a few set).
-  sg::SceneObject* SelectedObject() const { return FSelectedObject; }
   // The selection's record (kept while nothing is selected, unlike
   // SelectedMark()).
   TMarkRecord& SelectedRecord() { return FSelectedMark; }
@@ -249,8 +224,7 @@ class TMarksArea {
   // The line being drawn node by node (null: none).
   sg::SceneObject* LineObject() const { return FLineObject; }
   void SetLineObject(sg::SceneObject* line) { FLineObject = line; }
-  bool MarkGrabbed() const { return FMarkGrabbed; }
-  void SetMarkGrabbed(bool grabbed) { FMarkGrabbed = grabbed; }
+  bool CreateLineArmed() const { return FCreateLineArmed; }
   bool DropReady() const { return FDropReady; }
   void SetDropReady(bool ready) { FDropReady = ready; }
   void SetViewMenuClosedMs(int64_t ms) { FViewMenuClosedMs = ms; }
@@ -282,7 +256,6 @@ class TMarksArea {
   QMenu* MarksMenu() const { return ppmMarks; }
   QMenu* MarkOptionsMenu() const { return ppmMarkOptions; }
   QMenu* BearingMenu() const { return ppmBearing; }
-  QMenu* TargetMenu() const { return PopTarget; }
 
   // Menus: the "Marks" and "Plotter" menus of the menu bar and the pop-up
   // menus of the 3D view.
@@ -292,22 +265,6 @@ class TMarksArea {
   void PopupViewMenu(const QPoint& globalPos);
   // "Add Smoke Trail" of the radar target menu (the plotter link's).
   void mnuTrackTargetClick();
-  QMenu* ppmMarks = nullptr;
-  QMenu* ppmMarkOptions = nullptr;
-  QMenu* ppmBearing = nullptr;
-  QMenu* PopTarget = nullptr;
-  int64_t FViewMenuClosedMs = 0;
-  sg::SceneObject* FSelectedObject = nullptr;
-  TMarkRecord FSelectedMark;
-  std::array<float, 4> FSelectedColour{}, FSelectedAmbient{}, FSelectedDiffuse{};
-  bool FKeepNewColours = false;
-  sg::SceneObject* FLineObject = nullptr;
-  sg::SceneObject* FLineStartObject = nullptr;
-  bool FCreateLineArmed = false;
-  bool FDropReady = true;
-  bool FMarkGrabbed = false;
-  // What the marks panel shows of the selection.
-  TMarksPanelView FMarksPanel;
 
   // ---- asked by the input area
   // The selection moves to object: highlight, range and bearing follow.
@@ -351,6 +308,47 @@ class TMarksArea {
   void LeaveArea();
 
  private:
+  QComboBox* cbxPlots = nullptr;
+  QAction* actDropF[7] = {};  // F2 .. F8
+  QAction* mnuCreateLine = nullptr;
+  QAction* mnuMarkDelete = nullptr;
+  QAction* mnuShowComment = nullptr;
+  QAction* mnuDisplayOnPlotter = nullptr;
+  QAction* mnuRemoveAll = nullptr;
+  QAction* mnuTracking = nullptr;
+  // Saves the panel's text 2 s after the last key (single shot).
+  QTimer* tmrSaveMark = nullptr;
+  TdlgTBMarks* dlgTBMarks = nullptr;
+  std::string FLastError;
+  sg::Dummy* BearingCube = nullptr;
+  sg::Dummy* BearingCubeStart = nullptr;
+  sg::Dummy* BearingCubeEnd = nullptr;
+  sg::Lines* BearingLine = nullptr;
+  sg::Lines* BearingLineStart = nullptr;
+  sg::HUDText* BearingText = nullptr;
+  sg::HUDText* BearingTextStart = nullptr;
+  QAction* actBearingBoat = nullptr;
+  QAction* actBearingNet = nullptr;
+  QAction* mnuPointtoPoint = nullptr;
+  QAction* mnuCancelBearing = nullptr;
+  double FPointToPointMetres = 0;
+  QMenu* ppmMarks = nullptr;
+  QMenu* ppmMarkOptions = nullptr;
+  QMenu* ppmBearing = nullptr;
+  QMenu* PopTarget = nullptr;
+  int64_t FViewMenuClosedMs = 0;
+  sg::SceneObject* FSelectedObject = nullptr;
+  TMarkRecord FSelectedMark;
+  std::array<float, 4> FSelectedColour{}, FSelectedAmbient{}, FSelectedDiffuse{};
+  bool FKeepNewColours = false;
+  sg::SceneObject* FLineObject = nullptr;
+  sg::SceneObject* FLineStartObject = nullptr;
+  bool FCreateLineArmed = false;
+  bool FDropReady = true;
+  bool FMarkGrabbed = false;
+  // What the marks panel shows of the selection.
+  TMarksPanelView FMarksPanel;
+
   TChartContext& ctx_;
   TNeeds& needs_;
   QBoxLayout* toolRow_;

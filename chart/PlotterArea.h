@@ -102,7 +102,6 @@ class TPlotterArea {
   void MakeSceneGroups();
   // The radar target the skipper picked, and the one whose read-out shows.
   sg::SceneObject* SelectedTarget() const { return FSelectedTarget; }
-  void SetSelectedTarget(sg::SceneObject* target) { FSelectedTarget = target; }
   sg::SceneObject* ShownTarget() const { return FShownTarget; }
   // The scene groups: the plotter's marks and lines, the radar targets and
   // the targets' read-out (a test hands its own).
@@ -126,24 +125,7 @@ class TPlotterArea {
   int64_t LastCursorMessageMs() const { return FLastCursorMessageMs; }
   void SetLastCursorMessageMs(int64_t ms) { FLastCursorMessageMs = ms; }
   bool CursorInView() const { return FCursorInView; }
-  void SetCursorInView(bool in) { FCursorInView = in; }
 
-  // Scene groups (made with the marks' groups) and the target read-out.
-  sg::Dummy* MarksCube = nullptr;  // the plotter's marks
-  sg::Dummy* LinesCube = nullptr;  // the plotter's lines
-  sg::Dummy* dcTargets = nullptr;
-  sg::HUDText* hudTarget = nullptr;
-  bool FPlotterUsable = true;
-  bool FPlotterChanged = false;
-  // What was last built per plotter mark number 1..64 and line number 1..32.
-  std::array<TPlotterMarkEntry, 65> FPlotterMarkCopies{};
-  std::array<std::array<uint8_t, 26>, 33> FPlotterLineCopies{};
-  int64_t FPlotterMarkBuilds = 0, FPlotterLineBuilds = 0;
-  std::vector<QImage> FOndrixImages;  // the image-list plotter's symbols
-  int64_t FLastCursorMessageMs = -1000;
-  bool FCursorInView = false;
-  float FCameraScaleFactor = 1;  // the cursor sprite's scale follows the camera's
-  bool FGhostCursorAllowed = false;
   // The mouse over the 3D view; tests replace it.
   std::function<bool()> MouseOverView;
   // Runs the plotter settings dialog with its caption (the window's modal
@@ -154,9 +136,6 @@ class TPlotterArea {
     int32_t Number = 0;
     float Range = 0, Heading = 0, Bearing = 0, Speed = 0, CPA = 0, CPATime = 0;
   };
-  std::array<TTargetEntry, 21> FTargets{};
-  sg::SceneObject* FSelectedTarget = nullptr;
-  sg::SceneObject* FShownTarget = nullptr;
 
   // ---- asked by the input area
   // The plotter was sent the cursor's position (its ghost cursor shows).
@@ -175,6 +154,26 @@ class TPlotterArea {
   }
 
  private:
+  // Scene groups (made with the marks' groups) and the target read-out.
+  sg::Dummy* MarksCube = nullptr;  // the plotter's marks
+  sg::Dummy* LinesCube = nullptr;  // the plotter's lines
+  sg::Dummy* dcTargets = nullptr;
+  sg::HUDText* hudTarget = nullptr;
+  bool FPlotterUsable = true;
+  bool FPlotterChanged = false;
+  // What was last built per plotter mark number 1..64 and line number 1..32.
+  std::array<TPlotterMarkEntry, 65> FPlotterMarkCopies{};
+  std::array<std::array<uint8_t, 26>, 33> FPlotterLineCopies{};
+  int64_t FPlotterMarkBuilds = 0, FPlotterLineBuilds = 0;
+  std::vector<QImage> FOndrixImages;  // the image-list plotter's symbols
+  int64_t FLastCursorMessageMs = -1000;
+  bool FCursorInView = false;
+  float FCameraScaleFactor = 1;  // the cursor sprite's scale follows the camera's
+  bool FGhostCursorAllowed = false;
+  std::array<TTargetEntry, 21> FTargets{};
+  sg::SceneObject* FSelectedTarget = nullptr;
+  sg::SceneObject* FShownTarget = nullptr;
+
   bool OverView() const;
   TChartContext& ctx_;
   TNeeds& needs_;

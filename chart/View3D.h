@@ -243,7 +243,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   int PlotListIndex() const override { return Marks->PlotListIndex(); }
   void SetPlotListIndex(int index) override { Marks->SetPlotListIndex(index); }
   void SetPlotFilter(int filter) override { Marks->SetPlotFilter(filter); }
-  std::string LastErrorText() const override { return Marks->FLastError; }
+  std::string LastErrorText() const override { return Marks->LastError(); }
   void EndBearingMode() override { Marks->EndBearingMode(); }
   void LeaveNetCamera() override { Marks->LeaveNetCamera(); }
 

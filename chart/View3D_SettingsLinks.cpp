@@ -36,7 +36,7 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
     v.BoatTrackColour = w_.Tracks->BoatTrackColourSetting();
     v.NetTrackColour = w_.Tracks->NetTrackColourSetting();
     v.BadFixLimit = &w_.FrameLoop->BadFixLimitSetting();
-    v.DisplayArpa = w_.Marks->mnuTracking;
+    v.DisplayArpa = w_.Marks->TrackingItem();
     return v;
   }
   QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
@@ -62,7 +62,7 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
     if (w_.Palettes->DepthLegend)
       w_.Palettes->DepthLegend->setToolTip(unit == 2 ? "Feet" : unit == 1 ? "Fathoms" : "Metres");
     if (w_.Palettes->lblUnit) w_.Palettes->lblUnit->setText(QString::fromStdString(suffix));
-    if (w_.ViewModes->Xsection1) w_.ViewModes->Xsection1->DepthUnit = suffix;
+    if (w_.ViewModes->CrossSection()) w_.ViewModes->CrossSection()->DepthUnit = suffix;
   }
   void ReapplyVerticalScale() override {
     {
@@ -75,13 +75,13 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
   void UpdateRegridStep() override { w_.TerrainDisplay->UpdateRegridStep(); }
   void RefreshTerrain() override { w_.ToolsMenu->actRefreshExecute(); }
   void MapFollowsSeabedSwitch() override {
-    if (!w_.ViewModes->MapView) return;
+    if (!w_.ViewModes->MapWindow()) return;
     QToolButton* b = w_.Palettes->btnRoughHard;
     if (b && b->isEnabled() != (HalvorixRecord.EnableRH != 0)) w_.RenderMapLayer(7, false);
-    w_.ViewModes->MapView->UpdateSecondPalette(0);
+    w_.ViewModes->MapWindow()->UpdateSecondPalette(0);
   }
   void HideMapCursor() override {
-    if (w_.ViewModes->MapView && w_.ViewModes->MapView->imgCursor) w_.ViewModes->MapView->imgCursor->hide();
+    if (w_.ViewModes->MapWindow() && w_.ViewModes->MapWindow()->imgCursor) w_.ViewModes->MapWindow()->imgCursor->hide();
   }
   void ApplyCompassDisplay() override { w_.Cameras->ApplyCompassDisplay(); }
   void ApplyUTMDisplay() override { w_.Cameras->ApplyUTMDisplay(); }

@@ -51,7 +51,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
     w_.Palettes->VEEdit->setValue(int(Round(w_.Cameras->FVerticalExaggeration)));
   }
   void ApplyMarkLock() override {
-    if (w_.Marks->dlgTBMarks) w_.Marks->dlgTBMarks->SetMarkLock(w_.FMarkLock);
+    if (w_.Marks->ExistingMarksPanel()) w_.Marks->ExistingMarksPanel()->SetMarkLock(w_.FMarkLock);
   }
   void ShowDataTicks(bool depth, bool wire) override {
     if (w_.TerrainDisplay->mnuDisplayDepth) w_.TerrainDisplay->mnuDisplayDepth->setChecked(depth);
@@ -61,7 +61,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   }
   void SetTerrainWireFrame(bool on) override { w_.TerrainDisplay->SetTerrainWireFrame(on); }
   void SetInfoRowShown(const std::string& row, bool shown) override { w_.FInfoRows[row].Shown = shown; }
-  void StartFrameRateTimer() override { w_.ViewModes->SpeedTimer->start(); }
+  void StartFrameRateTimer() override { w_.ViewModes->FpsTimer()->start(); }
   void ShowPalette() override {
     w_.Palettes->ReloadDepthPalette();
     w_.Palettes->btnDepthClick(w_.Palettes->DepthView);
@@ -139,8 +139,8 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
     if (w_.Capture->Recording()) w_.Capture->StopRecording(false);
   }
   void StopForDestroy() override {
-    if (w_.ViewModes->tmrPinP) w_.ViewModes->tmrPinP->stop();
-    if (w_.ViewModes->SpeedTimer) w_.ViewModes->SpeedTimer->stop();
+    if (w_.ViewModes->PinPTimer()) w_.ViewModes->PinPTimer()->stop();
+    if (w_.ViewModes->FpsTimer()) w_.ViewModes->FpsTimer()->stop();
     if (w_.Tracks->TrackRecorder()) w_.Tracks->SetTracking(1);
     if (w_.Capture->Recording()) {
       w_.Capture->RecordTimer()->stop();

@@ -45,11 +45,11 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
   void HoldMapRefresh() override { w_.ViewModes->HoldMapRefresh(); }
   void ReleaseMapRefresh() override { w_.ViewModes->ReleaseMapRefresh(); }
   void UpdateMapSecondPalette(int which) override {
-    if (w_.ViewModes->MapView) w_.ViewModes->MapView->UpdateSecondPalette(which);
+    if (w_.ViewModes->MapWindow()) w_.ViewModes->MapWindow()->UpdateSecondPalette(which);
   }
   void ShowMapContours() override {
-    if (w_.ViewModes->MapView && w_.ViewModes->MapView->isVisible() && w_.FHeightSource)
-      w_.ViewModes->MapView->SetContourLines(&w_.FHeightSource->Contours);
+    if (w_.ViewModes->MapWindow() && w_.ViewModes->MapWindow()->isVisible() && w_.FHeightSource)
+      w_.ViewModes->MapWindow()->SetContourLines(&w_.FHeightSource->Contours);
   }
   void SetMarksVerticalScale(float z) override {
     if (w_.MarksLines) w_.MarksLines->SetVerticalScale(z);

@@ -141,10 +141,10 @@ class TToolsMenuLinks : public TToolsMenuArea::TNeeds {
   void RedrawPlotterPlots() override { w_.LoadPlotterPlots(true); }
   void SetInfoRow(const std::string& row, const std::string& text) override { w_.Ctx.Info.SetInfoRow(row, text); }
   void ToggleFrameRate() override {
-    if (w_.ViewModes->SpeedTimer->isActive())
-      w_.ViewModes->SpeedTimer->stop();
+    if (w_.ViewModes->FpsTimer()->isActive())
+      w_.ViewModes->FpsTimer()->stop();
     else
-      w_.ViewModes->SpeedTimer->start();
+      w_.ViewModes->FpsTimer()->start();
   }
   std::string MapResolutionText() const override { return w_.cbxMapResolution->currentText().toStdString(); }
   bool FollowingBoat() const override { return w_.chkFollow->isChecked(); }

@@ -27,7 +27,6 @@ class TViewModesLinks : public TViewModesArea::TNeeds {
   void RefreshTerrainTexture() override { w_.TerrainDisplay->RefreshTerrainTexture(); }
   void RefreshSeabedClassTexture() override { w_.RefreshRHTexture(); }
   void ShowLandLayerOnTerrain() override { w_.TerrainDisplay->ShowLandLayerOnTerrain(); }
-  void RenderSeabedClassMapLayer() override { w_.RenderMapLayer(7, false); }
   double TerrainDepthAt(const QVector3D& p) override { return w_.FrameLoop->TerrainDepthAt(p); }
   void ShowMapPosition(int heading, double latitude, double longitude) override {
     w_.TerrainDisplay->MapUpdate(nullptr, heading, longitude, latitude);

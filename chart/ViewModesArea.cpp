@@ -36,6 +36,7 @@
 #include "foundation/Records.h"
 #include "foundation/Settings.h"
 #include "foundation/UnitConversion.h"
+#include "mapedit/ChartWindow.h"
 #include "mapedit/MapFrm.h"
 #include "mapedit/RHPalette.h"
 #include "platform/gui/GuardedWait.h"
@@ -209,13 +210,13 @@ class TSplitterDrag : public QObject {
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::MouseButtonPress) {
       startY_ = static_cast<QMouseEvent*>(e)->globalPosition().y();
-      startH_ = a_.pnlXSection->height();
+      startH_ = a_.CrossSectionPanel()->height();
       return true;
     }
     if (e->type() == QEvent::MouseMove && startY_ >= 0) {
       const double dy = static_cast<QMouseEvent*>(e)->globalPosition().y() - startY_;
-      const int limit = std::max(60, viewer_->height() + a_.pnlXSection->height() - 100);
-      a_.pnlXSection->setFixedHeight(std::clamp(int(startH_ - dy), 60, limit));
+      const int limit = std::max(60, viewer_->height() + a_.CrossSectionPanel()->height() - 100);
+      a_.CrossSectionPanel()->setFixedHeight(std::clamp(int(startH_ - dy), 60, limit));
       return true;
     }
     if (e->type() == QEvent::MouseButtonRelease && startY_ >= 0) {
@@ -785,7 +786,7 @@ void TViewModesArea::RefreshMapView(unsigned what) {
   if (MapView->isVisible()) {
     // The terrain renders the roughness/hardness picture only for its own
     // seafloor view; a map showing it over the depth view needs it anew.
-    if (raster && needs_.DepthView() && MapView->btnShowRH->isChecked()) needs_.RenderSeabedClassMapLayer();
+    if (raster && needs_.DepthView() && MapView->btnShowRH->isChecked()) ctx_.Face->RenderMapLayer(7, false);
     MapView->InvalidateMap();
   }
   if (raster) {

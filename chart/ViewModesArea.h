@@ -80,12 +80,11 @@ class TViewModesArea {
     virtual int32_t SeabedColourAt(int32_t /*roughness*/, int32_t /*hardness*/) { return 0; }
     virtual void PaletteBeforeFirstRender(bool /*autoRange*/) {}
     // The terrain display: its texture redrawn, its seabed class texture
-    // rebuilt, the land layer put on the terrain again, the map's seabed
-    // class layer rendered, and the depth under a scene point.
+    // rebuilt, the land layer put on the terrain again, and the depth under
+    // a scene point.
     virtual void RefreshTerrainTexture() {}
     virtual void RefreshSeabedClassTexture() = 0;
     virtual void ShowLandLayerOnTerrain() {}
-    virtual void RenderSeabedClassMapLayer() {}
     virtual double TerrainDepthAt(const QVector3D& scenePoint) = 0;
     // A position picked on the map (or the map closed: 0, 0).
     virtual void ShowMapPosition(int /*heading*/, double /*latitude*/, double /*longitude*/) {}
@@ -204,8 +203,6 @@ class TViewModesArea {
   void RefreshMapView(unsigned what);
   void HoldMapRefresh() { ++FMapRefreshHolds; }
   void ReleaseMapRefresh();
-  int FMapRefreshHolds = 0;
-  unsigned FMapRefreshPending = 0;
 
   // What the window, the tests and the benchmarks read (and a few set).
   TMapFrm* MapWindow() const { return MapView; }
@@ -256,6 +253,43 @@ class TViewModesArea {
   void SetMapRefreshCounter(int32_t count) { FMapRefreshCounter = count; }
   float AvgFps() const { return FAvgFps; }
 
+  uint64_t PinPKey() const;
+  std::function<double()> FpsClock;  // seconds; tests set their own
+  // Each panel row's entries in the row table and the texts last put on it.
+  struct TInfoPanelLink {
+    const bool* Shown = nullptr;
+    const std::string* Text = nullptr;
+    const std::string* Caption = nullptr;
+    std::string Value, Caption8;
+    QString ValueText, CaptionText;
+  };
+
+  // ---- asked by FrameLoop
+  // The 2D map's cursor shown on the terrain while the map asks for it,
+  // hidden otherwise.
+  void TrackMapCursor();
+  // The next overlay draw re-centres the sky view once the boat nears its
+  // edge, while the sky camera follows the boat and "Keep in View" is
+  // ticked; true when it does.
+  bool KeepSkyOnBoat(bool skyFollowsBoat);
+  // The 2D map was made; it shows the seabed class layer.
+  bool MapMade() const;
+  bool MapShowsSeabedClasses() const;
+  // The cross-section fed while it shows.
+  void UpdateShownCrossSection();
+  // The frame-rate figures are being counted (every pass draws).
+  bool CountingFrameRate() const;
+  // After every pass: the overlays brought up to date, and an inset left
+  // behind by a change drawn once nothing changes any more.
+  void CatchUpOverlays();
+
+  // ---- asked by the input area
+  // The test rotation of the sky camera runs.
+  bool TestRotationRunning() const;
+
+ private:
+  int FMapRefreshHolds = 0;
+  unsigned FMapRefreshPending = 0;
   // Controls (design names).
   QWidget* pnlLeftToolbar = nullptr;  // the window's
   QWidget* pnlLeft = nullptr;         // the window's; the docked map's panel
@@ -303,50 +337,16 @@ class TViewModesArea {
   // the scene rests with the inset behind it.
   uint64_t FPinPDrawnKey = 0, FPinPPassKey = 0;
   bool FPinPCatchUp = false;
-  uint64_t PinPKey() const;
   // The frame-rate test's count: frames and time at the last reading.
   long long FFpsFrames = 0;
   double FFpsClock = 0;
   float FAvgFps = 0;
-  std::function<double()> FpsClock;  // seconds; tests set their own
   // The last picture-in-picture error (for the report of the render).
   std::string FPinPError;
   bool FLandTexturesLoaded = false;
   int FInfoPanelApplied = -1;  // the panel size last put on the panel
-  // Each panel row's entries in the row table and the texts last put on it.
-  struct TInfoPanelLink {
-    const bool* Shown = nullptr;
-    const std::string* Text = nullptr;
-    const std::string* Caption = nullptr;
-    std::string Value, Caption8;
-    QString ValueText, CaptionText;
-  };
   std::array<TInfoPanelLink, 27> FInfoPanelLinks;
 
-  // ---- asked by FrameLoop
-  // The 2D map's cursor shown on the terrain while the map asks for it,
-  // hidden otherwise.
-  void TrackMapCursor();
-  // The next overlay draw re-centres the sky view once the boat nears its
-  // edge, while the sky camera follows the boat and "Keep in View" is
-  // ticked; true when it does.
-  bool KeepSkyOnBoat(bool skyFollowsBoat);
-  // The 2D map was made; it shows the seabed class layer.
-  bool MapMade() const;
-  bool MapShowsSeabedClasses() const;
-  // The cross-section fed while it shows.
-  void UpdateShownCrossSection();
-  // The frame-rate figures are being counted (every pass draws).
-  bool CountingFrameRate() const;
-  // After every pass: the overlays brought up to date, and an inset left
-  // behind by a change drawn once nothing changes any more.
-  void CatchUpOverlays();
-
-  // ---- asked by the input area
-  // The test rotation of the sky camera runs.
-  bool TestRotationRunning() const;
-
- private:
   void BuildViewControls(const TViewPanels& panels);
   TChartContext& ctx_;
   TNeeds& needs_;

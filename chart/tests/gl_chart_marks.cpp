@@ -419,7 +419,7 @@ TEST_F(ChartMarksTest, MooringLineJoinsTwoMarksAndNotAMarkToItself) {
   EXPECT_EQ(window->Marks->CreateLineItem()->text(), "Create line to");
   window->Marks->mnuCreateLineClick();
   EXPECT_EQ(window->Marks->CreateLineItem()->text(), "Create line from");
-  EXPECT_FALSE(window->Marks->FCreateLineArmed);
+  EXPECT_FALSE(window->Marks->CreateLineArmed());
   EXPECT_EQ(Select("select MLKEY from markline where mltype = 103").size(), linesBefore);
 
   // Two marks a little apart.
@@ -530,7 +530,7 @@ TEST_F(ChartMarksTest, TargetsStandAtTheirDestinationPoints) {
   EXPECT_NEAR(t7->position().z(), cy, 0.05);
   // The same number again moves the model instead of adding one, and the
   // shown target's read-out follows.
-  window->Plotter->SetSelectedTarget(t7);
+  window->Plotter->SelectTarget(t7);
   window->Plotter->mnuTargetDataClick();
   EXPECT_EQ(window->Plotter->TargetLabel()->text, "waiting next update...");
   ASSERT_TRUE(writer.AddTarget(7, 1, 1.0f, 0, 90, 12.5f, 0.25f, 4));
@@ -905,7 +905,7 @@ TEST_F(ChartMarksPanelTest, TargetModelAndItsSmokeTrailFollowTheTarget) {
   EXPECT_NEAR(target->direction().x(), -1, 1e-3);
   EXPECT_NEAR(target->direction().z(), 0, 1e-3);
 
-  window->Plotter->SetSelectedTarget(target);
+  window->Plotter->SelectTarget(target);
   window->Marks->mnuTrackTargetClick();
   window->Marks->mnuTrackTargetClick();  // one trail a target
   ASSERT_EQ(window->Plotter->Targets()->childCount(), 2);
@@ -1030,7 +1030,7 @@ TEST_F(ChartMarksPanelTest, ScreenshotsOfBearingModeAndTheMarksPanel) {
   for (float range : {0.06f, 0.07f, 0.08f, 0.09f, 0.10f}) {
     ASSERT_TRUE(writer.AddTarget(3, 1, range, 300, 60, 9, 0.05f, 1));
     window->Plotter->ReadTargets();
-    window->Plotter->SetSelectedTarget(window->Plotter->Targets()->findChild("Target3", false));
+    window->Plotter->SelectTarget(window->Plotter->Targets()->findChild("Target3", false));
     window->Marks->mnuTrackTargetClick();
     window->Scene->progress(0.1, t += 0.1);
   }

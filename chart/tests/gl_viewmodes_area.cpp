@@ -69,7 +69,6 @@ class RecordingNeeds : public TViewModesArea::TNeeds {
   void RefreshTerrainTexture() override { calls.push_back("terrain texture"); }
   void RefreshSeabedClassTexture() override { calls.push_back("seabed texture"); }
   void ShowLandLayerOnTerrain() override { calls.push_back("land layer"); }
-  void RenderSeabedClassMapLayer() override { calls.push_back("seabed map layer"); }
   double TerrainDepthAt(const QVector3D&) override { return -50; }
   void ShowMapPosition(int, double latitude, double longitude) override {
     mapPositions.emplace_back(latitude, longitude);

@@ -301,7 +301,7 @@ TEST_F(PlotterArea, RadarTargetsFollowTheLoggerWhileTicked) {
   EXPECT_NEAR(t7->position().x(), at.x(), 0.05);
   EXPECT_NEAR(t7->position().z(), at.z(), 0.05);
 
-  area->SetSelectedTarget(t7);
+  area->SelectTarget(t7);
   area->mnuTargetDataClick();
   EXPECT_EQ(readout.text, "waiting next update...");
   ASSERT_TRUE(logger.AddTarget(7, 1, 1.0f, 0, 90, 12.5f, 0.25f, 4));
