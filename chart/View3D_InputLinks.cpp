@@ -28,9 +28,9 @@ class InputLinks final : public TInputArea::TNeeds {
 
   // ---- the keys
   bool TestRotationRunning() const override { return w_.ViewModes->tmrTest && w_.ViewModes->tmrTest->isActive(); }
-  bool Roaming() const override { return w_.Cameras->FRoaming; }
+  bool Roaming() const override { return w_.Cameras->Roaming(); }
   void EndRoaming() override { w_.Cameras->SetRoamCamera(false); }
-  bool KeyHeld(int key) const override { return w_.Cameras->KeyHeld && w_.Cameras->KeyHeld(key); }
+  bool KeyHeld(int key) const override { return w_.Cameras->KeyHeld(key); }
   float SkyResolutionDepthOfView() const override {
     const TSettingsArea::TCameraDepthRow& row = w_.Settings->FCameraDepths[1];
     return row.Depth[size_t(std::clamp(row.Resolution, 1, 3) - 1)];
@@ -93,9 +93,9 @@ class InputLinks final : public TInputArea::TNeeds {
 
   // ---- the boat, the net and the plotter's targets
   bool IsBoatForm(const sg::SceneObject* object) const override {
-    return w_.BoatNet->BoatForm && object == static_cast<const sg::SceneObject*>(w_.BoatNet->BoatForm);
+    return w_.BoatNet->BoatFreeForm() && object == static_cast<const sg::SceneObject*>(w_.BoatNet->BoatFreeForm());
   }
-  QMenu* BoatScaleMenu() const override { return w_.BoatNet->popScaleBoat; }
+  QMenu* BoatScaleMenu() const override { return w_.BoatNet->ScaleBoatMenu(); }
   QMenu* TargetMenu() const override { return w_.Marks->PopTarget; }
   void SelectTarget(sg::SceneObject* target) override { w_.Plotter->FSelectedTarget = target; }
 

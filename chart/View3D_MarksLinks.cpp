@@ -48,9 +48,9 @@ class TMarksLinks : public TMarksArea::TNeeds {
   void KeepMarkLock(bool locked) override { w_.FMarkLock = locked; }
   void SetPanelEditTarget(int target) override { w_.FMarksEditTarget = target; }
   void GoToPosition(double latitude, double longitude) override {
-    if (!w_.Cameras->btnAcceptPos) return;
+    if (!w_.Cameras->GoToButton()) return;
     w_.FillGoToFields(latitude, longitude);
-    w_.Cameras->btnAcceptPos->click();
+    w_.Cameras->GoToButton()->click();
   }
   void PlaceBearingLabel() override { w_.Cameras->PlaceBearingLabel(); }
   void PlaceBearingStartLabel() override { w_.Cameras->PlaceBearingStartLabel(); }
