@@ -619,4 +619,15 @@ void TBoatNetArea::UpdateInfoHUD() {
   ShowNet(stale);
 }
 
+// ---- asked by the input area ----------------------------------------------------------------
+
+void TBoatNetArea::StepWireOut(bool more) {
+  QSpinBox* s = spnWireOut;
+  if (!s || s->isReadOnly()) return;
+  if (more)
+    s->setValue(std::min(s->maximum(), s->value() + s->singleStep()));
+  else
+    s->setValue(std::max(s->minimum(), s->value() - s->singleStep()));
+}
+
 }  // namespace hx::chart

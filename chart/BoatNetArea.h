@@ -205,14 +205,17 @@ class TBoatNetArea {
   sg::HUDText* NetDepthLabel() const { return hudNetDepth; }
   sg::HUDText* WireLabel() const { return HUDWire; }
   sg::Sphere* CodEndSphere() const { return GLITINet; }
-  // The wire-out box's labels, the trawl window, the net's menu items and
-  // the boat's scale menu.
+  // The wire-out box's labels, the trawl window and the net's menu items.
   QLabel* WireOutLabel() const { return lblWireOut; }
   QLabel* WireUnitLabel() const { return lblWireUnit; }
   TfrmNetInfo* TrawlWindow() const;
   QAction* ApplyNetItem() const { return mnuNetOut; }
   QAction* DisplayWireoutItem() const { return mnuDisplayWireout; }
-  QMenu* ScaleBoatMenu() const { return popScaleBoat; }
+
+  // ---- asked by the input area
+  // "+" and "-": the wire-out box steps up or down unless it is read only.
+  void StepWireOut(bool more);
+  QMenu* BoatScaleMenu() const { return popScaleBoat; }
 
  private:
   TChartContext& ctx_;

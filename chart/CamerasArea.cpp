@@ -171,15 +171,6 @@ void TCamerasArea::PlaceLabelAt(const char* labelName, const char* pointName) {
 void TCamerasArea::PlaceBearingLabel() { PlaceLabelAt("BearingText", "BearingCube"); }
 void TCamerasArea::PlaceBearingStartLabel() { PlaceLabelAt("BearingTextStart", "BearingCubeStart"); }
 
-void TCamerasArea::ShowMouseInfoLabel(int x, int y, const std::string& text) {
-  auto* label = dynamic_cast<sg::HUDText*>(ctx_.Scene->root().findChild("MouseInfoHUD"));
-  if (!label) return;
-  label->x = float(x + 16);
-  label->y = float(y - 45);
-  label->text = QString::fromStdString(text);
-  label->visible = true;
-}
-
 void TCamerasArea::NorthTspClick() {}
 
 void TCamerasArea::KeepSkyOnBoat(bool keepSkyOnBoat) {
@@ -467,5 +458,7 @@ void TCamerasArea::BuildControls(QWidget* toolRow, QWidget* placeAfter) {
   InstallKeyStateTracker();
   FKeyHeld = [](int key) { return IsKeyDown(key); };
 }
+
+void TCamerasArea::ClickAcceptPos() { btnAcceptPos->click(); }
 
 }  // namespace hx::chart

@@ -109,7 +109,6 @@ class TCamerasArea : public QObject {
   void PlaceBearingLabel();
   void PlaceBearingStartLabel();
   void PlaceNetDepthLabel();
-  void ShowMouseInfoLabel(int x, int y, const std::string& text);
   void NorthTspClick();
   // The sky camera's rig stays over the boat while keepSkyOnBoat is set.
   void KeepSkyOnBoat(bool keepSkyOnBoat);
@@ -153,10 +152,6 @@ class TCamerasArea : public QObject {
   // The camera dialog; tests replace it. Returns the dialog's modal result
   // (the chosen camera number) and sets chosen.
   std::function<int(int currentCamera, bool netShown, bool& chosen)> RunCameraDialog;
-  // A key is held (the Shift of a click on the longitude minutes; the
-  // window's key combinations read it too).
-  bool KeyHeld(int key) const { return FKeyHeld && FKeyHeld(key); }
-
   // ---- what tests and other areas read (and tests set) ----
   // The area's buttons, places menu and its "User Defined" items, and the
   // timer that shows the view shortly after the window shows.
@@ -174,10 +169,21 @@ class TCamerasArea : public QObject {
   bool GoToArmed() const { return FGoToArmed; }
   void SetGoToArmed(bool armed) { FGoToArmed = armed; }
   float VerticalExaggeration() const { return FVerticalExaggeration; }
-  bool Roaming() const { return FRoaming; }
   // Pause lengths of follow and go-to, milliseconds (the long one; the short
   // one is a fifth of it).
   void SetNavigationPauseMs(int ms) { FNavigationPauseMs = ms; }
+
+  // ---- asked by the input area
+  bool Roaming() const { return FRoaming; }
+  // A key is held (through the key-state hook; none: no key). The Shift of
+  // a click on the longitude minutes is read through it too.
+  bool KeyIsHeld(int key) const { return FKeyHeld && FKeyHeld(key); }
+
+  // ---- asked by Marks
+  // The records dialog's go-to presses "Accept" of the position fields, when
+  // the button is there.
+  bool HasAcceptPos() const { return btnAcceptPos != nullptr; }
+  void ClickAcceptPos();
 
  private:
   void BuildControls(QWidget* toolRow, QWidget* placeAfter);

@@ -117,7 +117,7 @@ void TCamerasArea::Lat_1MouseDown(QLineEdit* field, Qt::MouseButton button) {
 }
 
 void TCamerasArea::Long_2Click() {
-  if (KeyHeld(Qt::Key_Shift)) FSeaFadeRequest = true;
+  if (KeyIsHeld(Qt::Key_Shift)) FSeaFadeRequest = true;
 }
 
 void TCamerasArea::btnAcceptposClick(bool fromButton) {

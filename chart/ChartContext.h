@@ -98,6 +98,9 @@ struct TChartState {
   // lock, read at show; the view modes and the marks keep to them.
   int FInfoPanelSize = 1;
   bool FMarkLock = false;
+  // What the marks panel's Save applies to: 0 the selected mark, 1 the boat
+  // track, 2 the net track (the panel sets it as it shows).
+  int FMarksEditTarget = 0;
 };
 
 // The scene objects the window builds once and several areas move or read.
@@ -130,6 +133,8 @@ struct TChartScene {
   sg::HUDText* txtDepth = nullptr;
   // Plotter link: the plotter's ghost cursor over the terrain (the mouse hides it).
   sg::Sprite* CursorSprite = nullptr;
+  // The 2D map's ghost cursor over the terrain (the mouse hides it).
+  sg::Sprite* MapViewCursor = nullptr;
 };
 
 // The information panel's rows by name: shown flag and text. The frame loop
@@ -140,14 +145,15 @@ struct TInfoRow {
 };
 struct TInfoRows {
   std::map<std::string, TInfoRow> Rows;
+  // Captions that differ from a row's name (UTM in use), by row; entries are
+  // never removed, so the panel keeps pointers to them.
+  std::map<std::string, std::string> Captions;
   void SetInfoRow(const std::string& row, const std::string& text) { Rows[row].Text = text; }
   // A row nobody chose yet counts as shown.
   bool InfoRowShown(const std::string& row) const {
     auto it = Rows.find(row);
     return it == Rows.end() || it->second.Shown;
   }
-  // Captions of the rows that are not shown under their own names.
-  std::map<std::string, std::string> Captions;
   // The position rows named for UTM or degrees.
   void NamePositionRows(bool utm) {
     Captions["Latitude"] = utm ? "Northing" : "Latitude";

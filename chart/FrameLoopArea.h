@@ -195,6 +195,10 @@ class TFrameLoopArea {
   // Clears the re-grid distance and the counters (window creation).
   void ResetCounters();
 
+  // ---- asked by the input area
+  // The boat's scene object points to a compass heading.
+  void TurnBoatTo(float heading);
+
   // ---- asked by BoatNet
   // This pass's fix latitude (the net's wire path) and the boat in Mercator.
   double LastFixLatitude() const { return FLastFixLatitude; }

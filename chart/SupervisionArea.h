@@ -149,6 +149,10 @@ class TSupervisionArea {
   int64_t FBackupReminders = 0, FServiceChecks = 0, FDatabaseReconnects = 0;
   bool FDatabaseReconnectPending = false;
 
+  // ---- asked by the tracks area
+  // The last lamp of the tool row; the tracking lamps follow it.
+  QWidget* LastToolRowLamp() const;
+
   // ---- asked by BoatNet
   // The terrain-matching work runs on the next tick.
   void RunNetMatchingCheckSoon() { FSecondsCounter = 19; }

@@ -486,6 +486,12 @@ void TToolsMenuArea::mnuKelpakManageClick() {
   GoToChosenPackage(dialog);
 }
 
+// ---- asked by the input area ----------------------------------------------------------------
+
+void TToolsMenuArea::ShowDebugMenu(bool show) {
+  if (MainMenu1) TopMenu("Debug")->menuAction()->setVisible(show);
+}
+
 // ---- asked by BoatNet
 
 bool TToolsMenuArea::ShowCodEndSphere() const {

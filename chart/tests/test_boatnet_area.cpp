@@ -161,8 +161,8 @@ TEST_F(BoatNetArea, TheNetIsBuiltHiddenWithItsLabelsAndMenus) {
   EXPECT_EQ(area->ApplyNetItem()->text(), "Apply net");
   EXPECT_EQ(needs.TopMenu("Options")->actions().size(), 3);
   EXPECT_EQ(needs.Count("capture menus"), 1);
-  ASSERT_NE(area->ScaleBoatMenu(), nullptr);
-  EXPECT_EQ(area->ScaleBoatMenu()->actions().size(), 3);
+  ASSERT_NE(area->BoatScaleMenu(), nullptr);
+  EXPECT_EQ(area->BoatScaleMenu()->actions().size(), 3);
   // A second build keeps the controls it made.
   QLabel* label = area->WireOutLabel();
   area->BuildNetModel();
