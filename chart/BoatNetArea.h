@@ -116,26 +116,6 @@ class TBoatNetArea {
   // The net's doors for a spread and sweep in cells; k the latitude's cosine.
   void ShapeNet(float spread, float sweep, float k);
   void AttachCablesToDoors();
-  // The net sensors' last read (depth and height for the read-outs).
-  TNetSensorData FNetSensorData;
-  sg::FreeForm* BoatForm = nullptr;
-  sg::FreeForm* Netform = nullptr;
-  sg::Plane* StarBoard_Door = nullptr;
-  sg::Plane* Port_door = nullptr;
-  sg::Lines* StarboardCable = nullptr;
-  sg::Lines* StarboardCableLower = nullptr;
-  sg::Lines* PortCable = nullptr;
-  sg::Lines* PortCableLower = nullptr;
-  std::unique_ptr<sg::MaterialLibrary> MLBoats;
-  std::unique_ptr<sg::MaterialLibrary> GLMaterialLibrary2;  // the net's
-  bool FNetShown = true;
-  TNetColour FNetColour = TNetColour::Normal;
-  float FNetDistance = 25;
-  bool FResetNetHeading = false;
-  std::array<float, 3> FBoatBaseScale{0.3f, 0.3f, 0.3f};
-  std::string FBoatColourFile;
-  std::string FBoatModelLoaded;  // the file the boat model came from
-  QString FBoatLoadError;
 
   // ---- the net dialog, the trawl window, the read-outs (BoatNetArea_NetDisplay.cpp) ----
   // The net dialog's calls (the window's IChartWindow forwards to them).
@@ -184,12 +164,83 @@ class TBoatNetArea {
   void UpdateSearchArea();
   void ShowSearchArea();
   bool SearchAreaWanted() const;
-  sg::Lines* GLSearchArea = nullptr;
   // The trawl information window's range, bearing and depths.
   void UpdateNetInfoWindow();
   // The trawl information window while it exists (made with the window as
   // its parent), else null.
   TfrmNetInfo* NetInfoWindow() const;
+
+  // ---- what tests and other areas read (and tests set) ----
+  // The net sensors' last read (depth and height for the read-outs).
+  const TNetSensorData& NetSensorData() const { return FNetSensorData; }
+  void SetNetSensorDepth(float depth) { FNetSensorData.NetDepth = depth; }
+  // The boat model and its materials, the file it came from, its colour
+  // file, the scale its placement gave and the error of a refused file.
+  sg::FreeForm* BoatFreeForm() const { return BoatForm; }
+  sg::MaterialLibrary* BoatMaterials() const { return MLBoats.get(); }
+  const std::string& BoatModelLoaded() const { return FBoatModelLoaded; }
+  const std::string& BoatColourFile() const { return FBoatColourFile; }
+  const std::array<float, 3>& BoatBaseScale() const { return FBoatBaseScale; }
+  const QString& BoatLoadError() const { return FBoatLoadError; }
+  // The net: its model and materials, doors, wires, whether it is shown,
+  // its colour and the distance astern it keeps while out of range.
+  sg::FreeForm* NetFreeForm() const { return Netform; }
+  sg::MaterialLibrary* NetMaterials() const { return GLMaterialLibrary2.get(); }
+  sg::Plane* StarboardDoor() const { return StarBoard_Door; }
+  sg::Plane* PortDoor() const { return Port_door; }
+  sg::Lines* StarboardWire() const { return StarboardCable; }
+  sg::Lines* PortWire() const { return PortCable; }
+  sg::Lines* PortWireLower() const { return PortCableLower; }
+  bool NetShown() const { return FNetShown; }
+  TNetColour NetColour() const { return FNetColour; }
+  float NetDistance() const { return FNetDistance; }
+  // Terrain matching: the last state, and the counts of its colours.
+  int NetMatchState() const { return FNetMatchState; }
+  void SetMatchCounts(int32_t carry, int32_t blink) {
+    FMatchCarryCount = carry;
+    FBlinkCount = blink;
+  }
+  // The matcher's search sector, the net's labels and the cod-end sphere.
+  sg::Lines* SearchAreaLines() const { return GLSearchArea; }
+  sg::HUDText* NetDepthLabel() const { return hudNetDepth; }
+  sg::HUDText* WireLabel() const { return HUDWire; }
+  sg::Sphere* CodEndSphere() const { return GLITINet; }
+  // The wire-out box's labels, the trawl window and the net's menu items.
+  QLabel* WireOutLabel() const { return lblWireOut; }
+  QLabel* WireUnitLabel() const { return lblWireUnit; }
+  TfrmNetInfo* TrawlWindow() const;
+  QAction* ApplyNetItem() const { return mnuNetOut; }
+  QAction* DisplayWireoutItem() const { return mnuDisplayWireout; }
+
+  // ---- asked by the input area
+  // "+" and "-": the wire-out box steps up or down unless it is read only.
+  void StepWireOut(bool more);
+  QMenu* BoatScaleMenu() const { return popScaleBoat; }
+
+ private:
+  TChartContext& ctx_;
+  TNeeds& needs_;
+  // The net sensors' last read (depth and height for the read-outs).
+  TNetSensorData FNetSensorData;
+  sg::FreeForm* BoatForm = nullptr;
+  sg::FreeForm* Netform = nullptr;
+  sg::Plane* StarBoard_Door = nullptr;
+  sg::Plane* Port_door = nullptr;
+  sg::Lines* StarboardCable = nullptr;
+  sg::Lines* StarboardCableLower = nullptr;
+  sg::Lines* PortCable = nullptr;
+  sg::Lines* PortCableLower = nullptr;
+  std::unique_ptr<sg::MaterialLibrary> MLBoats;
+  std::unique_ptr<sg::MaterialLibrary> GLMaterialLibrary2;  // the net's
+  bool FNetShown = true;
+  TNetColour FNetColour = TNetColour::Normal;
+  float FNetDistance = 25;
+  bool FResetNetHeading = false;
+  std::array<float, 3> FBoatBaseScale{0.3f, 0.3f, 0.3f};
+  std::string FBoatColourFile;
+  std::string FBoatModelLoaded;  // the file the boat model came from
+  QString FBoatLoadError;
+  sg::Lines* GLSearchArea = nullptr;
   int32_t FMatchCarryCount = 0, FBlinkCount = 0;
   bool FBlinkOn = false;
   int FNetMatchState = 0;  // the last terrain-matching state
@@ -209,15 +260,6 @@ class TBoatNetArea {
   QMenu* popScaleBoat = nullptr;
   // The beep and message of a refused "Apply net" (tests count them).
   int FNetRefusals = 0;
-
-  // ---- asked by the input area
-  // "+" and "-": the wire-out box steps up or down unless it is read only.
-  void StepWireOut(bool more);
-  QMenu* BoatScaleMenu() const { return popScaleBoat; }
-
- private:
-  TChartContext& ctx_;
-  TNeeds& needs_;
   // The receiver of the controls' signals: the connections end with the area.
   QObject guard_;
 };

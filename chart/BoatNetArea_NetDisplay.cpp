@@ -174,6 +174,8 @@ void TBoatNetArea::ShowSearchArea() {
                                           turning, cell, float(needs_.DepthToSceneHeight(-FNetSensorData.NetDepth)));
 }
 
+TfrmNetInfo* TBoatNetArea::TrawlWindow() const { return frmNetInfo; }
+
 TfrmNetInfo* TBoatNetArea::NetInfoWindow() const {
   return ctx_.Window ? ctx_.Window->findChild<TfrmNetInfo*>() : nullptr;
 }

@@ -48,7 +48,7 @@ class PositionFieldFilter : public QObject {
     } else if (e->type() == QEvent::MouseButtonPress) {
       auto* m = static_cast<QMouseEvent*>(e);
       a_.Lat_1MouseDown(field, m->button());
-      if (field == a_.Fields.Long_2 && m->button() == Qt::LeftButton) a_.Long_2Click();
+      if (field == a_.PositionFields().Long_2 && m->button() == Qt::LeftButton) a_.Long_2Click();
     }
     return false;
   }
@@ -456,7 +456,7 @@ void TCamerasArea::BuildControls(QWidget* toolRow, QWidget* placeAfter) {
 
   // Held keys come from the program's key-state filter.
   InstallKeyStateTracker();
-  KeyHeld = [](int key) { return IsKeyDown(key); };
+  FKeyHeld = [](int key) { return IsKeyDown(key); };
 }
 
 void TCamerasArea::ClickAcceptPos() { btnAcceptPos->click(); }

@@ -76,8 +76,6 @@ class TCamerasArea : public QObject {
     // Going elsewhere: the marks, tracks and bearings of the area being
     // left are put away.
     virtual void LeaveArea() {}
-    // The plotter's plots load again for the new area.
-    virtual void ReloadPlotterPlots() {}
     // A "User Defined" go-to place of "dl.txt" (tag 0 or 1); false when that
     // line is not in use.
     virtual bool UserDefinedPlace(int, std::string&, std::string&) { return false; }
@@ -156,10 +154,62 @@ class TCamerasArea : public QObject {
   // The camera dialog; tests replace it. Returns the dialog's modal result
   // (the chosen camera number) and sets chosen.
   std::function<int(int currentCamera, bool netShown, bool& chosen)> RunCameraDialog;
-  // Held keys (the Shift of a click on the longitude minutes; the window's
-  // key combinations read it too).
-  std::function<bool(int key)> KeyHeld;
+  // ---- what tests and other areas read (and tests set) ----
+  // The area's buttons, places menu and its "User Defined" items, and the
+  // timer that shows the view shortly after the window shows.
+  QPushButton* CamerasButton() const { return btnCameras; }
+  QPushButton* ResetButton() const { return btnResetCamera; }
+  QPushButton* NorthButton() const { return btnNorth; }
+  QPushButton* GoToButton() const { return btnAcceptPos; }
+  QMenu* PlacesMenu() const { return ppmDemoGoTo; }
+  QAction* UserDefined1Item() const { return mnuUserDefined1; }
+  QAction* UserDefined2Item() const { return mnuUserDefined2; }
+  QTimer* RenderTimer() const { return tmrRender; }
+  // The position fields and "Follow Boat" (the window's controls).
+  const TPositionFields& PositionFields() const { return Fields; }
+  // "Goto Location" answers (not while its places menu is open).
+  bool GoToArmed() const { return FGoToArmed; }
+  void SetGoToArmed(bool armed) { FGoToArmed = armed; }
+  float VerticalExaggeration() const { return FVerticalExaggeration; }
+  // Pause lengths of follow and go-to, milliseconds (the long one; the short
+  // one is a fifth of it).
+  void SetNavigationPauseMs(int ms) { FNavigationPauseMs = ms; }
 
+  // ---- asked by the input area
+  bool Roaming() const { return FRoaming; }
+  // A key is held (through the key-state hook; none: no key). The Shift of
+  // a click on the longitude minutes is read through it too.
+  bool KeyIsHeld(int key) const { return FKeyHeld && FKeyHeld(key); }
+
+  // ---- asked by Marks
+  // The records dialog's go-to presses "Accept" of the position fields, when
+  // the button is there.
+  bool HasAcceptPos() const { return btnAcceptPos != nullptr; }
+  void ClickAcceptPos();
+
+  // ---- asked by FrameLoop
+  // The bearing line's two labels at their points on the screen.
+  void PlaceBearingLabels();
+  // The position fields show a position (degrees and minutes, UTM).
+  void ShowPositionFields(double latitude, double longitude);
+
+  // ---- asked by Supervision
+  // "Follow Boat" is unticked when it is ticked (its click handler runs).
+  void StopFollowingBoat();
+  // The position fields take a go-to request of the navigation program.
+  void ShowRequestedPosition(const TNavRecord& nav);
+
+ private:
+  void BuildControls(QWidget* toolRow, QWidget* placeAfter);
+  sg::Camera* CurrentCamera() const;
+  // The scene point of an object in the viewer's pixels, y up from the
+  // bottom (the way the labels' offsets are given).
+  bool ScreenOf(const sg::SceneObject& o, QPointF& p) const;
+  void PlaceLabelAt(const char* labelName, const char* pointName);
+  bool ViewerTakesFocus() const;
+
+  // Held keys, from the program's key-state filter.
+  std::function<bool(int key)> FKeyHeld;
   // The area's controls; the position fields are the window's.
   QPushButton* btnCameras = nullptr;
   QPushButton* btnResetCamera = nullptr;
@@ -177,41 +227,7 @@ class TCamerasArea : public QObject {
   float FVerticalExaggeration = 1;
   bool FSeaFadeRequest = false;
   bool FRoaming = false;
-  // Pause lengths of follow and go-to, milliseconds (the long one; the short
-  // one is a fifth of it).
   int FNavigationPauseMs = 500;
-
-  // ---- asked by FrameLoop
-  // The bearing line's two labels at their points on the screen.
-  void PlaceBearingLabels();
-  // The position fields show a position (degrees and minutes, UTM).
-  void ShowPositionFields(double latitude, double longitude);
-
-  // ---- asked by Supervision
-  // "Follow Boat" is unticked when it is ticked (its click handler runs).
-  void StopFollowingBoat();
-  // The position fields take a go-to request of the navigation program.
-  void ShowRequestedPosition(const TNavRecord& nav);
-
-  // ---- asked by the input area
-  bool Roaming() const { return FRoaming; }
-  // A key is held (through the key-state hook; none: no key).
-  bool KeyIsHeld(int key) const { return KeyHeld && KeyHeld(key); }
-
-  // ---- asked by Marks
-  // The records dialog's go-to presses "Accept" of the position fields, when
-  // the button is there.
-  bool HasAcceptPos() const { return btnAcceptPos != nullptr; }
-  void ClickAcceptPos();
-
- private:
-  void BuildControls(QWidget* toolRow, QWidget* placeAfter);
-  sg::Camera* CurrentCamera() const;
-  // The scene point of an object in the viewer's pixels, y up from the
-  // bottom (the way the labels' offsets are given).
-  bool ScreenOf(const sg::SceneObject& o, QPointF& p) const;
-  void PlaceLabelAt(const char* labelName, const char* pointName);
-  bool ViewerTakesFocus() const;
 
   TChartContext& ctx_;
   TNeeds& needs_;

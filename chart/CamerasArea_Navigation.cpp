@@ -17,6 +17,7 @@
 #include "foundation/LLFunctions.h"
 #include "foundation/Records.h"
 #include "foundation/ShipData.h"
+#include "mapedit/ChartWindow.h"
 #include "platform/gui/GuardedWait.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scenegraph/Camera.h"
@@ -93,7 +94,7 @@ void TCamerasArea::chkFollowClick() {
     heights->FollowPosition(-b.x(), b.z());
     WaitUntil([heights] { return heights->LoaderState == 2; });
     needs_.UpdateInfoHUD();
-    if (ctx_.Settings->SharedMemoryVersion > 1) needs_.ReloadPlotterPlots();
+    if (ctx_.Settings->SharedMemoryVersion > 1 && ctx_.Face) ctx_.Face->LoadPlotterPlots(true);
   }
   // The camera follows only while following; the view takes the keys.
   if (following)
@@ -123,7 +124,7 @@ void TCamerasArea::Lat_1MouseDown(QLineEdit* field, Qt::MouseButton button) {
 }
 
 void TCamerasArea::Long_2Click() {
-  if (KeyHeld && KeyHeld(Qt::Key_Shift)) FSeaFadeRequest = true;
+  if (KeyIsHeld(Qt::Key_Shift)) FSeaFadeRequest = true;
 }
 
 void TCamerasArea::btnAcceptposClick(bool fromButton) {
@@ -198,7 +199,7 @@ void TCamerasArea::btnAcceptposClick(bool fromButton) {
   needs_.UpdateInfoHUD();
   // The view takes the keys again.
   if (!ctx_.Window->isMinimized() && viewer->isVisible()) viewer->setFocus();
-  if (ctx_.Settings->SharedMemoryVersion > 1) needs_.ReloadPlotterPlots();
+  if (ctx_.Settings->SharedMemoryVersion > 1 && ctx_.Face) ctx_.Face->LoadPlotterPlots(true);
 }
 
 bool TCamerasArea::FillPositionFields(const std::string& latitude, const std::string& longitude) {

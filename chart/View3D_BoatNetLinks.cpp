@@ -1,16 +1,11 @@
 // The chart window's side of the boat and net: it makes the area with the
 // window's wire-out box and answers what the area asks of the rest of the
 // window.
-#include <QAction>
 #include <QCheckBox>
-#include <QMenuBar>
 
 #include "chart/BoatNetArea.h"
 #include "chart/View3D.h"
-#include "foundation/Records.h"
-#include "scene/MarksLines.h"
 #include "scenegraph/Camera.h"
-#include "scenegraph/SceneObject.h"
 
 namespace hx::chart {
 

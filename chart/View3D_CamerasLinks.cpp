@@ -1,14 +1,8 @@
 // The window's side of the cameras and navigation area: the area made on the
 // tool row with the window's position fields, and what the area asks of the
 // rest of the window.
-#include <QAction>
-#include <QCheckBox>
-#include <QSpinBox>
-
 #include "chart/CamerasArea.h"
 #include "chart/View3D.h"
-#include "scene/MarksLines.h"
-#include "scenegraph/Shapes.h"
 
 namespace hx::chart {
 
@@ -33,7 +27,6 @@ class CamerasNeeds final : public TCamerasArea::TNeeds {
     w_.Marks->LeaveArea();
     w_.Tracks->HideTrackLines();
   }
-  void ReloadPlotterPlots() override { w_.LoadPlotterPlots(true); }
   bool UserDefinedPlace(int tag, std::string& latitude, std::string& longitude) override {
     return w_.Startup->UserDefinedPlace(tag, latitude, longitude);
   }

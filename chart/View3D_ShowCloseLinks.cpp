@@ -34,7 +34,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   void StopFrameLoop() override {
     if (w_.GLCadencer1) w_.GLCadencer1->setEnabled(false);
   }
-  void StartRendering() override { w_.Cameras->tmrRender->start(); }
+  void StartRendering() override { w_.Cameras->RenderTimer()->start(); }
   void SyncRecordData() override {
     if (dataReady_() && w_.FShipData) w_.Supervision->SyncRecordData(w_.FShipData->IsLoggingSuspended());
   }
@@ -48,7 +48,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   void ShowVerticalExaggeration() override {
     if (!w_.Palettes->VEEdit) return;
     const QSignalBlocker quiet(w_.Palettes->VEEdit);
-    w_.Palettes->VEEdit->setValue(int(Round(w_.Cameras->FVerticalExaggeration)));
+    w_.Palettes->VEEdit->setValue(int(Round(w_.Cameras->VerticalExaggeration())));
   }
   void ApplyMarkLock() override {
     if (w_.Marks->ExistingMarksPanel()) w_.Marks->ExistingMarksPanel()->SetMarkLock(w_.FMarkLock);
@@ -56,8 +56,8 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   void ShowDataTicks(bool depth, bool wire) override {
     if (w_.TerrainDisplay->mnuDisplayDepth) w_.TerrainDisplay->mnuDisplayDepth->setChecked(depth);
     if (w_.TerrainDisplay->hudBoatDepth) w_.TerrainDisplay->hudBoatDepth->visible = depth;
-    if (w_.BoatNet->mnuDisplayWireout) w_.BoatNet->mnuDisplayWireout->setChecked(wire);
-    if (w_.BoatNet->HUDWire) w_.BoatNet->HUDWire->visible = w_.FNetInUse && wire;
+    if (w_.BoatNet->DisplayWireoutItem()) w_.BoatNet->DisplayWireoutItem()->setChecked(wire);
+    if (w_.BoatNet->WireLabel()) w_.BoatNet->WireLabel()->visible = w_.FNetInUse && wire;
   }
   void SetTerrainWireFrame(bool on) override { w_.TerrainDisplay->SetTerrainWireFrame(on); }
   void SetInfoRowShown(const std::string& row, bool shown) override { w_.FInfoRows[row].Shown = shown; }
@@ -85,7 +85,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   }
   QFont ViewTextFont() override { return w_.GLWindowsBitmapFont2->font(); }
   void HideWireOutAndUnit() override {
-    const std::initializer_list<QWidget*> hidden = {w_.BoatNet->lblWireOut, w_.spnWireOut, w_.BoatNet->lblWireUnit,
+    const std::initializer_list<QWidget*> hidden = {w_.BoatNet->WireOutLabel(), w_.spnWireOut, w_.BoatNet->WireUnitLabel(),
                                                     w_.Palettes->lblUnit};
     for (QWidget* w : hidden)
       if (w) w->hide();

@@ -154,7 +154,7 @@ class TToolsMenuLinks : public TToolsMenuArea::TNeeds {
   }
   void GoToPosition(double latitude, double longitude) override {
     w_.FrameLoop->ShowPosition(latitude, longitude);
-    w_.Cameras->FGoToArmed = true;
+    w_.Cameras->SetGoToArmed(true);
     // Pressed as the button is: the raster reloads around the place.
     w_.Cameras->btnAcceptposClick(true);
   }

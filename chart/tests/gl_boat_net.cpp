@@ -48,7 +48,7 @@ class BoatNetTest : public ChartWindowTest {
     Create();
     ASSERT_TRUE(window->GLCadencer1->isEnabled());
   }
-  sg::Colour Diffuse(const char* mat) { return window->BoatNet->MLBoats->find(mat)->material.diffuse; }
+  sg::Colour Diffuse(const char* mat) { return window->BoatNet->BoatMaterials()->find(mat)->material.diffuse; }
   std::string Boat(const char* name) { return install + "/boats/fishingboats/" + name; }
   // Lets the window draw a few frames.
   void Show() {
@@ -69,46 +69,46 @@ class BoatNetTest : public ChartWindowTest {
 
 TEST_F(BoatNetTest, TheBoatLoadsWithItsColoursAndPlacement) {
   // At creation: the stored path is missing, so the installed trawler.
-  ASSERT_NE(window->BoatNet->BoatForm, nullptr);
-  EXPECT_TRUE(QString::fromStdString(window->BoatNet->FBoatModelLoaded).endsWith("trawler.obj"));
-  EXPECT_FALSE(window->BoatNet->BoatForm->parts().empty());
+  ASSERT_NE(window->BoatNet->BoatFreeForm(), nullptr);
+  EXPECT_TRUE(QString::fromStdString(window->BoatNet->BoatModelLoaded()).endsWith("trawler.obj"));
+  EXPECT_FALSE(window->BoatNet->BoatFreeForm()->parts().empty());
   EXPECT_EQ(Diffuse("mat1"), sg::colourFromWin(0x000080));  // clMaroon from trawler.col
-  EXPECT_EQ(window->BoatNet->MLBoats->find("mat1")->material.emission, sg::colourFromWin(0x000020));
+  EXPECT_EQ(window->BoatNet->BoatMaterials()->find("mat1")->material.emission, sg::colourFromWin(0x000020));
   EXPECT_NEAR(window->DCUnderBoat->position().z() * window->BoatCube->scale().z(), 3.8f, 1e-4);
 
   // By name, in capitals: the prawn placement; colours from prawn.col.
   fs::copy(Boat("prawn.obj"), Boat("PRAWN.OBJ"));
   fs::copy(Boat("prawn.mtl"), Boat("prawn2.mtl"));
   window->BoatNet->LoadBoatModel(Boat("PRAWN.OBJ"));
-  EXPECT_TRUE(QString::fromStdString(window->BoatNet->FBoatModelLoaded).endsWith("PRAWN.OBJ"));
-  EXPECT_EQ(window->BoatNet->FBoatBaseScale, (std::array<float, 3>{0.4f, 0.4f, 0.35f}));
+  EXPECT_TRUE(QString::fromStdString(window->BoatNet->BoatModelLoaded()).endsWith("PRAWN.OBJ"));
+  EXPECT_EQ(window->BoatNet->BoatBaseScale(), (std::array<float, 3>{0.4f, 0.4f, 0.35f}));
   EXPECT_NEAR(window->DCFromBoat->position().z() * window->BoatCube->scale().z(), -3.8f, 1e-4);
   // File names compare without case, as on the boat's own computer: prawn.col serves.
-  EXPECT_FALSE(window->BoatNet->FBoatColourFile.empty());
+  EXPECT_FALSE(window->BoatNet->BoatColourFile().empty());
   EXPECT_EQ(Diffuse("mat2"), sg::colourFromWin(0x000080));
 
   // Its own placement file overrides the table; a short one sets what it has.
   std::ofstream(Boat("lobster.bcfg")) << "lobster\n0,1,0\n0,0,1\n0,0.25,0\n0.5,0.5,0.5\n";
   window->BoatNet->LoadBoatModel(Boat("lobster.obj"));
-  EXPECT_EQ(window->BoatNet->FBoatBaseScale, (std::array<float, 3>{0.5f, 0.5f, 0.5f}));
-  EXPECT_NEAR(window->BoatNet->BoatForm->position().y() * window->BoatCube->scale().y(), 0.25f, 1e-4);
+  EXPECT_EQ(window->BoatNet->BoatBaseScale(), (std::array<float, 3>{0.5f, 0.5f, 0.5f}));
+  EXPECT_NEAR(window->BoatNet->BoatFreeForm()->position().y() * window->BoatCube->scale().y(), 0.25f, 1e-4);
   EXPECT_NEAR(window->DCUnderBoat->position().z() * window->BoatCube->scale().z(), 3.2f, 1e-4);  // from the table
   EXPECT_EQ(Diffuse("mat3"), sg::colourFromWin(0x00205090));  // lobster.col's "$00205090"
 
   // A 3DS model.
   window->BoatNet->LoadBoatModel(install + "/models/target.3ds");
-  EXPECT_TRUE(QString::fromStdString(window->BoatNet->FBoatModelLoaded).endsWith("target.3ds"));
-  EXPECT_FALSE(window->BoatNet->BoatForm->parts().empty());
+  EXPECT_TRUE(QString::fromStdString(window->BoatNet->BoatModelLoaded()).endsWith("target.3ds"));
+  EXPECT_FALSE(window->BoatNet->BoatFreeForm()->parts().empty());
 
   // A broken file keeps the boat that was there; a missing one falls back to the trawler.
   std::ofstream(install + "/broken.obj") << "v 1 2\nf 9 9 9\n\x01\x02garbage";
-  const size_t parts = window->BoatNet->BoatForm->parts().size();
+  const size_t parts = window->BoatNet->BoatFreeForm()->parts().size();
   window->BoatNet->LoadBoatModel(install + "/broken.3ds");  // missing: the trawler
-  EXPECT_TRUE(QString::fromStdString(window->BoatNet->FBoatModelLoaded).endsWith("trawler.obj"));
+  EXPECT_TRUE(QString::fromStdString(window->BoatNet->BoatModelLoaded()).endsWith("trawler.obj"));
   std::ofstream(install + "/broken.3ds") << "not a model";
   window->BoatNet->LoadBoatModel(install + "/broken.3ds");
-  EXPECT_TRUE(QString::fromStdString(window->BoatNet->FBoatModelLoaded).endsWith("trawler.obj"));
-  EXPECT_FALSE(window->BoatNet->FBoatLoadError.isEmpty());
+  EXPECT_TRUE(QString::fromStdString(window->BoatNet->BoatModelLoaded()).endsWith("trawler.obj"));
+  EXPECT_FALSE(window->BoatNet->BoatLoadError().isEmpty());
   (void)parts;
 }
 
@@ -119,7 +119,7 @@ TEST_F(BoatNetTest, ScaleMenuAndAMessageFromTheModelEditor) {
   window->BoatNet->ScaleBoat(1);
   EXPECT_NEAR(window->FBoatScale[0], 0.2f, 1e-6);
   window->BoatNet->ScaleBoat(2);
-  EXPECT_EQ(window->FBoatScale, window->BoatNet->FBoatBaseScale);
+  EXPECT_EQ(window->FBoatScale, window->BoatNet->BoatBaseScale());
 
   // The editor makes the prawn boat current and tells the chart.
   WriteAllUsersSetting("BoatModelPath", "s", Boat("prawn.obj"));
@@ -130,11 +130,11 @@ TEST_F(BoatNetTest, ScaleMenuAndAMessageFromTheModelEditor) {
   ASSERT_TRUE(child.started());
   QElapsedTimer t;
   t.start();
-  while (!QString::fromStdString(window->BoatNet->FBoatModelLoaded).endsWith("prawn.obj") && t.elapsed() < 10000)
+  while (!QString::fromStdString(window->BoatNet->BoatModelLoaded()).endsWith("prawn.obj") && t.elapsed() < 10000)
     QApplication::processEvents(QEventLoop::AllEvents, 50);
-  EXPECT_TRUE(QString::fromStdString(window->BoatNet->FBoatModelLoaded).endsWith("prawn.obj"));
-  EXPECT_EQ(window->BoatNet->FBoatBaseScale, (std::array<float, 3>{0.4f, 0.4f, 0.35f}));
-  EXPECT_TRUE(QString::fromStdString(window->BoatNet->FBoatColourFile).endsWith("prawn.col"));
+  EXPECT_TRUE(QString::fromStdString(window->BoatNet->BoatModelLoaded()).endsWith("prawn.obj"));
+  EXPECT_EQ(window->BoatNet->BoatBaseScale(), (std::array<float, 3>{0.4f, 0.4f, 0.35f}));
+  EXPECT_TRUE(QString::fromStdString(window->BoatNet->BoatColourFile()).endsWith("prawn.col"));
 
   // Without the editor installed: its message.
   window->BoatNet->actHullbrushExecute();
@@ -143,7 +143,7 @@ TEST_F(BoatNetTest, ScaleMenuAndAMessageFromTheModelEditor) {
 }
 
 TEST_F(BoatNetTest, NetTypesBuildTheirModelsAndTheNetShowsAndColours) {
-  ASSERT_NE(window->BoatNet->Netform, nullptr);
+  ASSERT_NE(window->BoatNet->NetFreeForm(), nullptr);
   const float c = float(window->FHeightSource->CellSize);
   struct Case {
     int type;
@@ -154,21 +154,21 @@ TEST_F(BoatNetTest, NetTypesBuildTheirModelsAndTheNetShowsAndColours) {
     window->FNetSettings.NetType = k.type;
     HalvorixRecord.UseNetModels = 1;
     window->BoatNet->BuildNetModel(k.type, 60, 12);
-    EXPECT_FALSE(window->BoatNet->Netform->parts().empty());  // the type's model was read
+    EXPECT_FALSE(window->BoatNet->NetFreeForm()->parts().empty());  // the type's model was read
     EXPECT_EQ(HalvorixRecord.UseNetModels, 0);
     const float f = window->FrameLoop->CurrentCamera() == window->SkyCamera ? window->BoatNet->CameraScaleFactor() : 1;
     const TNetRig rig = NetRigFor(k.type, 60, 12, c, f);
-    EXPECT_EQ(window->BoatNet->Netform->scale(), rig.Scale);
-    EXPECT_EQ(window->BoatNet->PortCable->nodes[0], rig.WireNodes[2]);
+    EXPECT_EQ(window->BoatNet->NetFreeForm()->scale(), rig.Scale);
+    EXPECT_EQ(window->BoatNet->PortWire()->nodes[0], rig.WireNodes[2]);
     window->BoatNet->ShowNet(false);
     window->BoatNet->ShowNet(true);
-    EXPECT_TRUE(window->BoatNet->Netform->visible && window->BoatNet->Port_door->visible &&
-                window->BoatNet->StarboardCable->visible);
-    EXPECT_EQ(window->BoatNet->PortCableLower->visible, k.lower);
+    EXPECT_TRUE(window->BoatNet->NetFreeForm()->visible && window->BoatNet->PortDoor()->visible &&
+                window->BoatNet->StarboardWire()->visible);
+    EXPECT_EQ(window->BoatNet->PortWireLower()->visible, k.lower);
   }
   window->BoatNet->ShowNet(false);
-  EXPECT_FALSE(window->BoatNet->Netform->visible || window->BoatNet->Port_door->visible ||
-               window->BoatNet->StarboardCable->visible);
+  EXPECT_FALSE(window->BoatNet->NetFreeForm()->visible || window->BoatNet->PortDoor()->visible ||
+               window->BoatNet->StarboardWire()->visible);
 
   struct Colour {
     TBoatNetArea::TNetColour c;
@@ -181,7 +181,7 @@ TEST_F(BoatNetTest, NetTypesBuildTheirModelsAndTheNetShowsAndColours) {
   };
   for (const Colour& k : colours) {
     window->BoatNet->SetNetColour(k.c);
-    for (sg::LibMaterial* m : window->BoatNet->GLMaterialLibrary2->materials()) {
+    for (sg::LibMaterial* m : window->BoatNet->NetMaterials()->materials()) {
       EXPECT_EQ(m->material.emission, k.emission);
       EXPECT_EQ(m->material.ambient, k.ambient);
     }
@@ -195,21 +195,21 @@ TEST_F(BoatNetTest, TheVirtualNetTrailsTheBoatAndIsPublished) {
   window->spnWireOut->setValue(150);
   window->SetNetInUse(true);
   window->BoatNet->UpdateInfoHUD();
-  EXPECT_TRUE(window->BoatNet->FNetShown);
+  EXPECT_TRUE(window->BoatNet->NetShown());
   const QVector3D boat = window->BoatCube->position(), net = window->NetCube->position();
   EXPECT_GT(QVector2D(boat.x() - net.x(), boat.z() - net.z()).length(), 1.0f);
   const TNetSnapshot s = PublishedNet().Read();
   EXPECT_NEAR(s.Latitude, kLat, 0.05);
   EXPECT_NEAR(s.Longitude, kLon, 0.05);
   // The doors lie ahead of the mouth, either side; the wires end at them.
-  EXPECT_GT(window->BoatNet->Port_door->position().x(), 0);
-  EXPECT_LT(window->BoatNet->StarBoard_Door->position().x(), 0);
-  EXPECT_EQ(window->BoatNet->PortCable->nodes[1], window->BoatNet->Port_door->position());
+  EXPECT_GT(window->BoatNet->PortDoor()->position().x(), 0);
+  EXPECT_LT(window->BoatNet->StarboardDoor()->position().x(), 0);
+  EXPECT_EQ(window->BoatNet->PortWire()->nodes[1], window->BoatNet->PortDoor()->position());
 
   // Recovered: parked 25 units astern and hidden.
   window->SetNetInUse(false);
   window->BoatNet->UpdateInfoHUD();
-  EXPECT_FALSE(window->BoatNet->FNetShown);
+  EXPECT_FALSE(window->BoatNet->NetShown());
   EXPECT_NEAR((window->NetCube->position() - window->BoatCube->position()).length(), 25, 1e-3);
 }
 
@@ -228,7 +228,7 @@ TEST_F(BoatNetTest, ScreenshotOfTheBoatAndTheNet) {
   // net falls back, so that the net and its wires lie between it and the boat.
   window->Cameras->SelectCamera(1);
   for (int i = 0; i < 3; ++i) Pass();
-  EXPECT_TRUE(window->BoatNet->hudNetDepth->visible);
+  EXPECT_TRUE(window->BoatNet->NetDepthLabel()->visible);
   EXPECT_LT(window->NetCube->position().y(), 0);  // in the water
   EXPECT_LT(window->FishingCamera->absolutePosition().z(), window->NetCube->absolutePosition().z());
   for (int i = 0; i < 3; ++i) {
@@ -236,8 +236,8 @@ TEST_F(BoatNetTest, ScreenshotOfTheBoatAndTheNet) {
     QApplication::processEvents();
   }
   // Every object up to the root draws: a hidden parent hides the net.
-  for (const sg::SceneObject* o : {static_cast<const sg::SceneObject*>(window->BoatNet->Netform),
-                                   static_cast<const sg::SceneObject*>(window->BoatNet->StarboardCable)})
+  for (const sg::SceneObject* o : {static_cast<const sg::SceneObject*>(window->BoatNet->NetFreeForm()),
+                                   static_cast<const sg::SceneObject*>(window->BoatNet->StarboardWire())})
     for (; o; o = o->parent()) EXPECT_TRUE(o->visible) << o->name.toStdString();
   const std::string path = data + "/shot.jpg";
   std::string error;
@@ -368,11 +368,11 @@ TEST_F(BoatNetTest, TheNetDialogDeploysTheVirtualNetAndTheWireBoxDrivesIt) {
   EXPECT_EQ(window->FNetSettings.NetLength, 60);
   EXPECT_EQ(window->spnWireOut->value(), 150);
   EXPECT_FALSE(window->spnWireOut->isHidden());
-  EXPECT_FALSE(window->BoatNet->lblWireOut->isHidden());
+  EXPECT_FALSE(window->BoatNet->WireOutLabel()->isHidden());
   window->BoatNet->UpdateInfoHUD();
-  EXPECT_TRUE(window->BoatNet->FNetShown);
-  EXPECT_TRUE(window->BoatNet->hudNetDepth->visible);
-  EXPECT_FALSE(window->BoatNet->hudNetDepth->text.isEmpty());
+  EXPECT_TRUE(window->BoatNet->NetShown());
+  EXPECT_TRUE(window->BoatNet->NetDepthLabel()->visible);
+  EXPECT_FALSE(window->BoatNet->NetDepthLabel()->text.isEmpty());
   EXPECT_FALSE(window->FInfoRows["Net Spread"].Text.empty());
   EXPECT_EQ(window->FInfoRows["Net Spread"].Text, "40.0m");
 
@@ -387,10 +387,10 @@ TEST_F(BoatNetTest, TheNetDialogDeploysTheVirtualNetAndTheWireBoxDrivesIt) {
   // The net is taken in: its wire controls go and the net is parked hidden.
   d.CancelBtnClick();
   EXPECT_FALSE(window->FNetInUse);
-  EXPECT_TRUE(window->BoatNet->lblWireOut->isHidden());
+  EXPECT_TRUE(window->BoatNet->WireOutLabel()->isHidden());
   window->BoatNet->UpdateInfoHUD();
-  EXPECT_FALSE(window->BoatNet->FNetShown);
-  EXPECT_FALSE(window->BoatNet->hudNetDepth->visible);
+  EXPECT_FALSE(window->BoatNet->NetShown());
+  EXPECT_FALSE(window->BoatNet->NetDepthLabel()->visible);
 
   // Not at the finest map resolution.
   HalvorixRecord.MapResolution = 5;
@@ -438,8 +438,8 @@ TEST_F(BoatNetTest, AReportedNetPositionPlacesAndColoursTheNet) {
     writer.SetFloatChannel(chNetSpread, 44);
     writer.SetStatusWord2(k.status2);
     window->BoatNet->UpdateInfoHUD();
-    EXPECT_EQ(window->BoatNet->FNetColour, k.colour);
-    EXPECT_EQ(window->BoatNet->FNetShown, k.shown);
+    EXPECT_EQ(window->BoatNet->NetColour(), k.colour);
+    EXPECT_EQ(window->BoatNet->NetShown(), k.shown);
     const QVector3D net = window->NetCube->position();
     const float astern = QVector2D(boat.x() - net.x(), boat.z() - net.z()).length();
     if (k.parked) {
@@ -449,7 +449,7 @@ TEST_F(BoatNetTest, AReportedNetPositionPlacesAndColoursTheNet) {
       EXPECT_NEAR(net.x(), boat.x(), 1.5);
       EXPECT_LT(net.z(), boat.z());
     } else {
-      EXPECT_NEAR(astern, window->BoatNet->FNetDistance, 0.01);  // at its last distance
+      EXPECT_NEAR(astern, window->BoatNet->NetDistance(), 0.01);  // at its last distance
     }
     EXPECT_EQ(window->FInfoRows["Net Depth"].Text, k.depthRow);
     if (k.shown && !k.parked) EXPECT_EQ(window->FInfoRows["Net Spread"].Text, "44.0m");
@@ -492,12 +492,12 @@ class ITISphereTest : public BoatNetTest {
       writer.SetStatusWord2(0);
       Pass();
       window->BoatNet->UpdateInfoHUD();
-      ASSERT_TRUE(window->BoatNet->GLITINet->visible);
+      ASSERT_TRUE(window->BoatNet->CodEndSphere()->visible);
       EXPECT_EQ(window->FNetSettings.SensorPosition, 8);
       // The sensor read as at the mouth puts the net where it was reported.
       float nx = 0, ny = 0;
       window->FHeightSource->LatLongToCell(netLat, kLon, nx, ny);
-      const QVector3D sphere = window->BoatNet->GLITINet->position();
+      const QVector3D sphere = window->BoatNet->CodEndSphere()->position();
       const double ahead = 90 / k / c;
       const double h = heading * M_PI / 180;
       EXPECT_NEAR(sphere.x(), -nx - ahead * std::sin(h), 0.05);
@@ -507,7 +507,7 @@ class ITISphereTest : public BoatNetTest {
       // Unticked, the sphere goes.
       item->setChecked(false);
       window->BoatNet->UpdateInfoHUD();
-      EXPECT_FALSE(window->BoatNet->GLITINet->visible);
+      EXPECT_FALSE(window->BoatNet->CodEndSphere()->visible);
     }
   }
 };
@@ -607,10 +607,10 @@ TEST_F(BoatNetTest, TerrainMatchingColoursBlinkAndCarry) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     window->BoatNet->SetNetColour(C::Normal);
-    window->BoatNet->FMatchCarryCount = window->BoatNet->FBlinkCount = 0;
+    window->BoatNet->SetMatchCounts(0, 0);
     for (size_t i = 0; i < k.states.size(); ++i) {
       window->BoatNet->StepMatchColour(k.states[i]);
-      EXPECT_EQ(window->BoatNet->FNetColour, k.colours[i]) << "update " << i;
+      EXPECT_EQ(window->BoatNet->NetColour(), k.colours[i]) << "update " << i;
     }
   }
 }
@@ -639,11 +639,11 @@ TEST_F(BoatNetTest, TheMatchedNetGoesToThePlotterBlockForAnotherProgram) {
     Fix(North(kLat, i), kLon, 34);
     Pass();
     QApplication::processEvents();
-    states.push_back(window->BoatNet->FNetMatchState);
+    states.push_back(window->BoatNet->NetMatchState());
   }
   std::string seen;
   for (int st : states) seen += std::to_string(st);
-  ASSERT_TRUE(window->BoatNet->FNetShown) << seen;
+  ASSERT_TRUE(window->BoatNet->NetShown()) << seen;
   const TNetSnapshot s = PublishedNet().Read();
   ASSERT_NE(s.Latitude, 0);
   EXPECT_LT(s.Latitude, North(kLat, 40));  // astern of the boat heading north
@@ -683,21 +683,21 @@ TEST_F(BoatNetTest, TheTrawlWindowAndTheWireLabel) {
   QAction* info = MenuItem(*window, "Display Trawl Info");
   ASSERT_NE(info, nullptr);
   info->trigger();
-  ASSERT_TRUE(window->BoatNet->frmNetInfo);
-  EXPECT_TRUE(window->BoatNet->frmNetInfo->isVisible());
-  EXPECT_TRUE(window->BoatNet->frmNetInfo->DarkMode());
+  ASSERT_TRUE(window->BoatNet->TrawlWindow());
+  EXPECT_TRUE(window->BoatNet->TrawlWindow()->isVisible());
+  EXPECT_TRUE(window->BoatNet->TrawlWindow()->DarkMode());
   EXPECT_TRUE(info->isChecked());
   window->BoatNet->UpdateInfoHUD();
-  EXPECT_EQ(window->BoatNet->frmNetInfo->lblSpread->text().toStdString().find("40"), 0u)
-      << window->BoatNet->frmNetInfo->lblSpread->text().toStdString();
-  EXPECT_FALSE(window->BoatNet->frmNetInfo->lblLat->text().isEmpty());
+  EXPECT_EQ(window->BoatNet->TrawlWindow()->lblSpread->text().toStdString().find("40"), 0u)
+      << window->BoatNet->TrawlWindow()->lblSpread->text().toStdString();
+  EXPECT_FALSE(window->BoatNet->TrawlWindow()->lblLat->text().isEmpty());
   // Closing it unticks the item; the next click makes a new one.
-  window->BoatNet->frmNetInfo->close();
+  window->BoatNet->TrawlWindow()->close();
   QApplication::processEvents();
   EXPECT_FALSE(info->isChecked());
-  EXPECT_FALSE(window->BoatNet->frmNetInfo);
+  EXPECT_FALSE(window->BoatNet->TrawlWindow());
   info->trigger();
-  EXPECT_TRUE(window->BoatNet->frmNetInfo && window->BoatNet->frmNetInfo->isVisible());
+  EXPECT_TRUE(window->BoatNet->TrawlWindow() && window->BoatNet->TrawlWindow()->isVisible());
   info->trigger();
   EXPECT_FALSE(info->isChecked());
 
@@ -706,9 +706,9 @@ TEST_F(BoatNetTest, TheTrawlWindowAndTheWireLabel) {
   ASSERT_NE(wire, nullptr);
   wire->trigger();
   EXPECT_TRUE(ReadUserBool("DisplayWireData", false, false));
-  EXPECT_TRUE(window->BoatNet->HUDWire->visible);
+  EXPECT_TRUE(window->BoatNet->WireLabel()->visible);
   window->SetNetInUse(false);
-  EXPECT_FALSE(window->BoatNet->HUDWire->visible);
+  EXPECT_FALSE(window->BoatNet->WireLabel()->visible);
 }
 
 TEST_F(BoatNetTest, TheFollowCameraFramesBoatAndNetAndOnlyBacksAway) {
@@ -738,7 +738,7 @@ TEST_F(BoatNetTest, TheFollowCameraFramesBoatAndNetAndOnlyBacksAway) {
 // The boat's size on screen in pixels: the radius of the sphere around its
 // model seen from the current camera.
 float BoatPixels(TView3Dfrm& w) {
-  sg::FreeForm* boat = w.BoatNet->BoatForm;
+  sg::FreeForm* boat = w.BoatNet->BoatFreeForm();
   sg::Camera* cam = w.GLSceneViewer1->camera;
   const QVector3D s = boat->scale();
   const float local = std::max({std::fabs(s.x()), std::fabs(s.y()), std::fabs(s.z()), 1e-6f});
@@ -756,9 +756,9 @@ float BoatPixels(TView3Dfrm& w) {
 // its preset distance and the boat back to its usual size on screen.
 TEST_F(BoatNetTest, TheBoatTakesItsSizeAgainWhenFollowingReturnsTheCamera) {
   Show();
-  ASSERT_NE(window->BoatNet->BoatForm, nullptr);
+  ASSERT_NE(window->BoatNet->BoatFreeForm(), nullptr);
   ASSERT_TRUE(window->chkFollow->isChecked());
-  window->Cameras->FNavigationPauseMs = 0;
+  window->Cameras->SetNavigationPauseMs(0);
   window->Supervision->tmrOneSecTimer();
   const float fresh = BoatPixels(*window);
   ASSERT_GT(fresh, 1);

@@ -54,7 +54,7 @@ class CameraTest : public ChartWindowTest {
     Create();
     ASSERT_TRUE(window->GLCadencer1->isEnabled());
     window->GLCadencer1->setEnabled(frames);
-    window->Cameras->FNavigationPauseMs = 0;
+    window->Cameras->SetNavigationPauseMs(0);
   }
   void Fields(const char* lat1, const char* lat2, int ns, const char* lon1, const char* lon2, int ew) {
     window->Lat_1->setText(lat1);
@@ -217,10 +217,10 @@ TEST_F(CameraTest, StoredPlacesByTheirFieldTexts) {
     EXPECT_NEAR(window->FCentreLon, c.lon, 1e-9) << c.fields;
   }
   window->Cameras->ppmDemoGoToPopup();
-  EXPECT_TRUE(window->Cameras->mnuUserDefined1->isVisible());
-  EXPECT_TRUE(window->Cameras->mnuUserDefined2->isVisible());
+  EXPECT_TRUE(window->Cameras->UserDefined1Item()->isVisible());
+  EXPECT_TRUE(window->Cameras->UserDefined2Item()->isVisible());
   // The second line is no position: refused, nothing moves.
-  emit window->Cameras->ppmDemoGoTo->aboutToHide();
+  emit window->Cameras->PlacesMenu()->aboutToHide();
   QCoreApplication::processEvents();
   const double lat = window->FCentreLat;
   prompts.messages.clear();
@@ -238,14 +238,14 @@ TEST_F(CameraTest, PlacesMenuDoesNotTriggerTheGoto) {
   window->Cameras->ppmDemoGoToPopup();
   window->Cameras->btnAcceptposClick(true);
   EXPECT_EQ(window->FCentreLat, lat);
-  emit window->Cameras->ppmDemoGoTo->aboutToHide();
+  emit window->Cameras->PlacesMenu()->aboutToHide();
   QCoreApplication::processEvents();
   window->Cameras->btnAcceptposClick(true);
   EXPECT_NEAR(window->FCentreLat, 10, 1e-9);
   // Without "dl.txt" the user places are hidden.
   window->Cameras->ppmDemoGoToPopup();
-  EXPECT_FALSE(window->Cameras->mnuUserDefined1->isVisible());
-  EXPECT_FALSE(window->Cameras->mnuUserDefined2->isVisible());
+  EXPECT_FALSE(window->Cameras->UserDefined1Item()->isVisible());
+  EXPECT_FALSE(window->Cameras->UserDefined2Item()->isVisible());
 }
 
 // "lastcamera.txt" written and read with a decimal comma in force, a file
@@ -422,20 +422,20 @@ TEST_F(CameraTest, VerticalExaggerationFollowsTheCamerasElevation) {
   window->GLSceneViewer1->camera = window->SkyCamera;
   window->SkyCamera->setPosition(0, 30, -40);  // distance 50
   window->Palettes->VEEdit->setValue(10);               // runs VEEditChange
-  EXPECT_NEAR(window->Cameras->FVerticalExaggeration, 10 - 10 * 30.0 / 50, 1e-4);
+  EXPECT_NEAR(window->Cameras->VerticalExaggeration(), 10 - 10 * 30.0 / 50, 1e-4);
   // The terrain's heights take it.
   const double cell = HalvorixRecord.HeightSourceResolution, scale = HalvorixRecord.HeightScale;
   EXPECT_NEAR(window->TerrainRenderer1->scale().z(), 4 * 128.0 / cell / scale, 1e-5);
   // Changes of 0.1 or less are ignored.
-  window->Cameras->SetVerticalExaggeration(window->Cameras->FVerticalExaggeration + 0.05f);
-  EXPECT_NEAR(window->Cameras->FVerticalExaggeration, 4, 1e-4);
+  window->Cameras->SetVerticalExaggeration(window->Cameras->VerticalExaggeration() + 0.05f);
+  EXPECT_NEAR(window->Cameras->VerticalExaggeration(), 4, 1e-4);
   window->Cameras->SetVerticalExaggeration(0);
-  EXPECT_FLOAT_EQ(window->Cameras->FVerticalExaggeration, 0.1f);
+  EXPECT_FLOAT_EQ(window->Cameras->VerticalExaggeration(), 0.1f);
   EXPECT_NEAR(window->TerrainRenderer1->scale().z(), 0.1 * 128.0 / cell / scale, 1e-6);
   // "VEMode" 1: the edit does not move it.
   HalvorixRecord.VEMode = 1;
   window->Palettes->VEEdit->setValue(20);
-  EXPECT_FLOAT_EQ(window->Cameras->FVerticalExaggeration, 0.1f);
+  EXPECT_FLOAT_EQ(window->Cameras->VerticalExaggeration(), 0.1f);
 }
 
 // The camera dialog itself: a camera button chooses the camera; "Reset
@@ -690,7 +690,7 @@ TEST_F(CameraTest, WindowKeysHelpBoatSizeWireOutDebugAndRecording) {
   Click(view, Qt::Key_Underscore, Qt::ShiftModifier, "_");
   EXPECT_NEAR(window->FBoatScale[0], base[0] / 1.5f, 1e-5);
   Click(view, Qt::Key_R, Qt::ShiftModifier, "R");
-  EXPECT_EQ(window->FBoatScale, window->BoatNet->FBoatBaseScale);
+  EXPECT_EQ(window->FBoatScale, window->BoatNet->BoatBaseScale());
   Key(view, QEvent::KeyRelease, Qt::Key_B, Qt::ShiftModifier, "B");
 
   // Shift + D + B shows the debug menu with its warning, and hides it again.
@@ -774,7 +774,7 @@ TEST_F(CameraTest, FrontCameraShowsTheBoatFromAhead) {
     Pass();
     QCoreApplication::processEvents();
   }
-  ASSERT_FALSE(window->BoatNet->FBoatModelLoaded.empty());
+  ASSERT_FALSE(window->BoatNet->BoatModelLoaded().empty());
   window->Cameras->SelectCamera(7);
   for (int i = 0; i < 4; ++i) {
     Pass();
@@ -786,7 +786,7 @@ TEST_F(CameraTest, FrontCameraShowsTheBoatFromAhead) {
   shot.save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/front_camera.png"));
 
   // The camera stands ahead of the bow, which it sees.
-  const sg::FreeForm& boat = *window->BoatNet->BoatForm;
+  const sg::FreeForm& boat = *window->BoatNet->BoatFreeForm();
   const QVector3D bow = boat.localMatrix().map(QVector3D(0, 0, boat.boxMax().z()));
   EXPECT_GT(window->AtBottomCamera->position().z(), bow.z());
   QPointF at;

@@ -669,7 +669,7 @@ TEST_F(ChartMarksPanelTest, PanelShowsTheSelectionAndItsButtonsActOnIt) {
 
 TEST_F(ChartMarksPanelTest, RecordsDialogDeletesFromTheSceneAndSendsTheChartToARecord) {
   Start();
-  window->Cameras->FNavigationPauseMs = 0;
+  window->Cameras->SetNavigationPauseMs(0);
   const int32_t a = Drop(2);
   window->BoatCube->setPosition(window->BoatCube->position() + QVector3D(-30, 0, 40));
   const int32_t b = Drop(3);

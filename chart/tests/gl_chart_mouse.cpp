@@ -145,7 +145,7 @@ class ChartMouseTest : public ChartWindowTest {
       return window->ViewModes->FirstRenderDone();
     }));
     const std::pair<QTimer*, std::function<void()>> once[] = {
-        {window->Cameras->tmrRender, [&] { window->Cameras->tmrRenderTimer(); }},
+        {window->Cameras->RenderTimer(), [&] { window->Cameras->tmrRenderTimer(); }},
         {window->ViewModes->PinPTimer(), [&] { window->ViewModes->tmrPinPTimer(); }},
     };
     for (const auto& [timer, run] : once)
@@ -700,7 +700,7 @@ TEST_F(ChartMouseTest, RoamButtonsMoveTheRigAndTheMouseLooksAround) {
   // The middle button ends roaming.
   Press(Centre(), Qt::MiddleButton);
   window->Input->ProcessRoam(0.5, refresh);
-  EXPECT_FALSE(window->Cameras->FRoaming);
+  EXPECT_FALSE(window->Cameras->Roaming());
   EXPECT_EQ(window->FrameLoop->CurrentCamera(), window->SkyCamera);
   Release(Centre(), Qt::MiddleButton);
 }

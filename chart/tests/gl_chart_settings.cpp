@@ -730,8 +730,8 @@ TEST_F(ChartSettingsTest, ShowSetsThePlotterButtonTheMarksLockTheDepthTickAndThe
     // The model depth text.
     EXPECT_EQ(window->TerrainDisplay->mnuDisplayDepth->isChecked(), c.stored);
     EXPECT_EQ(window->TerrainDisplay->hudBoatDepth->visible, c.stored);
-    EXPECT_EQ(window->BoatNet->mnuDisplayWireout->isChecked(), c.stored);
-    EXPECT_FALSE(window->BoatNet->lblWireOut->isVisible());  // until a net is out
+    EXPECT_EQ(window->BoatNet->DisplayWireoutItem()->isChecked(), c.stored);
+    EXPECT_FALSE(window->BoatNet->WireOutLabel()->isVisible());  // until a net is out
     // The wire frame.
     EXPECT_EQ(window->TerrainDisplay->mnuWireFrame->isChecked(), c.stored);
     EXPECT_EQ(window->GLMaterialLibrary1->find("shader")->material.polygonMode == sg::PolygonMode::Fill, !c.stored);

@@ -392,7 +392,7 @@ TEST_F(ChartSupervisionTest, BackupReminderWindowCountsDownOrStartsTheBackupTool
 TEST_F(ChartSupervisionTest, GotoRequestFromAnotherProcessMovesTheView) {
   Start();
   window->GLCadencer1->setEnabled(false);  // no frame puts the boat back meanwhile
-  window->Cameras->FNavigationPauseMs = 0;
+  window->Cameras->SetNavigationPauseMs(0);
   TKVXSharedMemory block;
   block.SetName(kNavBlockName);
   block.SetSize(kNavBlockSize);
@@ -462,8 +462,8 @@ TEST_F(ChartSupervisionTest, RescaleAfterAZoomFollowsTheCamera) {
     EXPECT_NEAR(arrow.scale().x(), 0.3f * a, 1e-4);
     EXPECT_FLOAT_EQ(arrow.scale().z(), 1);
     EXPECT_NEAR(arrow.position().z(), arrow.height * 0.5f, 1e-3);
-    if (window->BoatNet->BoatForm) {
-      const QVector3D shown = window->BoatNet->BoatForm->scale() * window->BoatCube->scale();
+    if (window->BoatNet->BoatFreeForm()) {
+      const QVector3D shown = window->BoatNet->BoatFreeForm()->scale() * window->BoatCube->scale();
       EXPECT_NEAR(shown.x(), window->FBoatScale[0] * a, 1e-4);
     }
   }
@@ -480,7 +480,7 @@ TEST_F(ChartSupervisionTest, SearchSectorAndHeadingHistoryOfTheMatchedNet) {
   window->FNetSettings.NetOption = 1;
   auto* net = new TNetFrm(*window, window.get());
   net->chkSearchArea->setChecked(true);
-  window->BoatNet->FNetSensorData.NetDepth = 40;
+  window->BoatNet->SetNetSensorDepth(40);
   window->FCourse = 0;
   for (int i = 0; i <= scene::TNetMatcher::kHeadings; ++i) {
     window->FCourse = i < scene::TNetMatcher::kHeadings ? 0 : 30;
@@ -489,10 +489,10 @@ TEST_F(ChartSupervisionTest, SearchSectorAndHeadingHistoryOfTheMatchedNet) {
   }
   // A turn to starboard over the last twenty minutes.
   EXPECT_EQ(scene::NetMatcher().TurningIndicator(), 2);
-  ASSERT_NE(window->BoatNet->GLSearchArea, nullptr);
-  EXPECT_TRUE(window->BoatNet->GLSearchArea->visible);
-  ASSERT_EQ(window->BoatNet->GLSearchArea->nodes.size(), size_t(2 * (60 + 18 + 1) + 1));
-  for (const QVector3D& n : window->BoatNet->GLSearchArea->nodes)
+  ASSERT_NE(window->BoatNet->SearchAreaLines(), nullptr);
+  EXPECT_TRUE(window->BoatNet->SearchAreaLines()->visible);
+  ASSERT_EQ(window->BoatNet->SearchAreaLines()->nodes.size(), size_t(2 * (60 + 18 + 1) + 1));
+  for (const QVector3D& n : window->BoatNet->SearchAreaLines()->nodes)
     EXPECT_NEAR(n.y(), window->DepthToSceneHeight(-40), 1e-4);
   // Other net systems feed no headings and show no sector.
   window->FNetSettings.NetOption = 0;
@@ -500,13 +500,13 @@ TEST_F(ChartSupervisionTest, SearchSectorAndHeadingHistoryOfTheMatchedNet) {
   window->Supervision->RunTwentySecondWorkNextTick();
   window->Supervision->tmrOneSecTimer();
   EXPECT_EQ(scene::NetMatcher().TurningIndicator(), 2);
-  EXPECT_FALSE(window->BoatNet->GLSearchArea->visible);
+  EXPECT_FALSE(window->BoatNet->SearchAreaLines()->visible);
   window->FNetSettings.NetOption = 1;
   window->Supervision->tmrOneSecTimer();
-  EXPECT_TRUE(window->BoatNet->GLSearchArea->visible);
+  EXPECT_TRUE(window->BoatNet->SearchAreaLines()->visible);
   net->chkSearchArea->setChecked(false);
   window->Supervision->tmrOneSecTimer();
-  EXPECT_FALSE(window->BoatNet->GLSearchArea->visible);
+  EXPECT_FALSE(window->BoatNet->SearchAreaLines()->visible);
 }
 
 // The trawl information window: range and bearing from the boat to the net,
@@ -516,7 +516,7 @@ TEST_F(ChartSupervisionTest, TrawlInformationRangeAndBearing) {
   auto* info = new TfrmNetInfo(*window, window.get());
   window->FNetInUse = true;
   window->FCourse = 12;
-  const QVector3D boat = (window->BoatNet->BoatForm ? static_cast<sg::SceneObject*>(window->BoatNet->BoatForm) : window->BoatCube)
+  const QVector3D boat = (window->BoatNet->BoatFreeForm() ? static_cast<sg::SceneObject*>(window->BoatNet->BoatFreeForm()) : window->BoatCube)
                              ->absolutePosition();
   const double cell = window->FHeightSource->CellSize;
   const double k = std::cos(kLat * M_PI / 180);  // Mercator cells to metres

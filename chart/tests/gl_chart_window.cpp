@@ -822,7 +822,7 @@ TEST_F(ChartWindowTest, TheToolRowWrapsRatherThanCutCaptions) {
   window->ShowClose->FormShow();
   // The net out: the wire-out box and its labels join the row.
   window->SetNetInUse(true);
-  ASSERT_TRUE(window->BoatNet->lblWireOut && window->BoatNet->lblWireUnit);
+  ASSERT_TRUE(window->BoatNet->WireOutLabel() && window->BoatNet->WireUnitLabel());
   const char* dir = std::getenv("HX_TEST_SHOTS");
   const std::string out = dir ? dir : data;
   int lastHeight = 0;
@@ -846,18 +846,18 @@ TEST_F(ChartWindowTest, TheToolRowWrapsRatherThanCutCaptions) {
         if (o != w) EXPECT_FALSE(w->geometry().intersects(o->geometry())) << name << " / " << o->objectName().toStdString();
     }
     const TCamerasArea& cams = *window->Cameras;
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{window->Supervision->RecordDataBox(), cams.btnResetCamera,
-                                                                      cams.btnNorth, cams.btnAcceptPos})
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{window->Supervision->RecordDataBox(), cams.ResetButton(),
+                                                                      cams.NorthButton(), cams.GoToButton()})
       EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
     // The wire out reads as one: label, box, unit, side by side.
-    for (QWidget* w : std::initializer_list<QWidget*>{window->BoatNet->lblWireOut, window->spnWireOut, window->BoatNet->lblWireUnit})
+    for (QWidget* w : std::initializer_list<QWidget*>{window->BoatNet->WireOutLabel(), window->spnWireOut, window->BoatNet->WireUnitLabel()})
       EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
-    EXPECT_LT(window->BoatNet->lblWireOut->geometry().right(), window->spnWireOut->x());
-    EXPECT_LT(window->spnWireOut->geometry().right(), window->BoatNet->lblWireUnit->x());
-    EXPECT_EQ(window->BoatNet->lblWireOut->geometry().center().y(), window->BoatNet->lblWireUnit->geometry().center().y());
+    EXPECT_LT(window->BoatNet->WireOutLabel()->geometry().right(), window->spnWireOut->x());
+    EXPECT_LT(window->spnWireOut->geometry().right(), window->BoatNet->WireUnitLabel()->x());
+    EXPECT_EQ(window->BoatNet->WireOutLabel()->geometry().center().y(), window->BoatNet->WireUnitLabel()->geometry().center().y());
     // The version text keeps to the right-hand end of its row.
     EXPECT_GE(window->lblVersion->geometry().right(), bar.right() - 8);
-    const int rowHeight = window->Cameras->btnNorth->height();
+    const int rowHeight = window->Cameras->NorthButton()->height();
     // One row where the whole row fits, more where it does not.
     const bool fits = window->pnlTools->sizeHint().width() <= width;
     EXPECT_TRUE(width < 1920 || fits);

@@ -53,7 +53,6 @@ class RecordingNeeds : public TBoatNetArea::TNeeds {
   double DepthToSceneHeight(double depth) const override { return depth / 10; }
   double TerrainDepthAt(const QVector3D&) const override { return -100; }
   double LastFixLatitude() const override { return 57; }
-  void BoatMercator(double& x, double& y) const override { x = y = 0; }
   bool FollowingBoat() const override { return following; }
   void SetInfoRow(const std::string& row, const std::string& text) override { rows[row] = text; }
   bool InfoRowShown(const std::string&) const override { return true; }
@@ -63,9 +62,6 @@ class RecordingNeeds : public TBoatNetArea::TNeeds {
   void AskSaveNetTrack() override { calls.push_back("save net track"); }
   void AllowNetTracking(bool on) override { netTracking.push_back(on); }
   void RunNetMatchingCheckSoon() override { calls.push_back("matching soon"); }
-  bool NightColours() const override { return false; }
-  bool ShowCodEndSphere() const override { return false; }
-  double FoldBearing(double b) const override { return b; }
   QMenu* TopMenu(const QString& caption) override {
     for (QAction* a : menuBar.actions())
       if (a->menu() && a->text() == caption) return a->menu();
@@ -132,8 +128,8 @@ class BoatNetArea : public ::testing::Test {
     return QVector2D(d.x(), d.z()).length();
   }
   bool NetObjectsShown() const {
-    return area->Netform->visible && area->Port_door->visible && area->StarBoard_Door->visible &&
-           area->StarboardCable->visible && area->PortCable->visible;
+    return area->NetFreeForm()->visible && area->PortDoor()->visible && area->StarboardDoor()->visible &&
+           area->StarboardWire()->visible && area->PortWire()->visible;
   }
 
   bool app_ = (hx_chart_testing::EnsureWidgetsApp(), true);  // before the widgets below
@@ -153,24 +149,24 @@ class BoatNetArea : public ::testing::Test {
 // window's box (hidden too), the net's menus and, after them, the capture's.
 TEST_F(BoatNetArea, TheNetIsBuiltHiddenWithItsLabelsAndMenus) {
   BuildNet();
-  ASSERT_NE(area->Netform, nullptr);
-  EXPECT_FALSE(area->FNetShown);
+  ASSERT_NE(area->NetFreeForm(), nullptr);
+  EXPECT_FALSE(area->NetShown());
   EXPECT_FALSE(NetObjectsShown());
   EXPECT_TRUE(ctx.Parts.NetCube->visible);  // its cameras and children still draw
-  ASSERT_TRUE(area->lblWireOut && area->lblWireUnit);
-  EXPECT_EQ(row->indexOf(area->lblWireOut) + 1, row->indexOf(wireOut));
-  EXPECT_EQ(row->indexOf(wireOut) + 1, row->indexOf(area->lblWireUnit));
-  EXPECT_EQ(area->lblWireUnit->text(), "m");
-  EXPECT_TRUE(area->lblWireOut->isHidden());
-  EXPECT_EQ(area->mnuNetOut->text(), "Apply net");
+  ASSERT_TRUE(area->WireOutLabel() && area->WireUnitLabel());
+  EXPECT_EQ(row->indexOf(area->WireOutLabel()) + 1, row->indexOf(wireOut));
+  EXPECT_EQ(row->indexOf(wireOut) + 1, row->indexOf(area->WireUnitLabel()));
+  EXPECT_EQ(area->WireUnitLabel()->text(), "m");
+  EXPECT_TRUE(area->WireOutLabel()->isHidden());
+  EXPECT_EQ(area->ApplyNetItem()->text(), "Apply net");
   EXPECT_EQ(needs.TopMenu("Options")->actions().size(), 3);
   EXPECT_EQ(needs.Count("capture menus"), 1);
-  ASSERT_NE(area->popScaleBoat, nullptr);
-  EXPECT_EQ(area->popScaleBoat->actions().size(), 3);
+  ASSERT_NE(area->BoatScaleMenu(), nullptr);
+  EXPECT_EQ(area->BoatScaleMenu()->actions().size(), 3);
   // A second build keeps the controls it made.
-  QLabel* label = area->lblWireOut;
+  QLabel* label = area->WireOutLabel();
   area->BuildNetModel();
-  EXPECT_EQ(area->lblWireOut, label);
+  EXPECT_EQ(area->WireOutLabel(), label);
   EXPECT_EQ(needs.Count("capture menus"), 1);
 }
 
@@ -187,11 +183,11 @@ TEST_F(BoatNetArea, NetInUseShowsTheWireOutBoxForTheWireSystems) {
     area->SetNetInUse(true);
     EXPECT_TRUE(ctx.State.FNetInUse);
     EXPECT_EQ(wireOut->isVisible(), wire);
-    EXPECT_EQ(area->lblWireOut->isVisible(), wire);
-    EXPECT_EQ(area->lblWireUnit->isVisible(), wire);
+    EXPECT_EQ(area->WireOutLabel()->isVisible(), wire);
+    EXPECT_EQ(area->WireUnitLabel()->isVisible(), wire);
     area->SetNetInUse(false);
     EXPECT_FALSE(ctx.State.FNetInUse);
-    EXPECT_FALSE(wireOut->isVisible() || area->lblWireOut->isVisible() || area->lblWireUnit->isVisible());
+    EXPECT_FALSE(wireOut->isVisible() || area->WireOutLabel()->isVisible() || area->WireUnitLabel()->isVisible());
   }
   // Terrain matching runs its check at once; every recovery asks about the
   // net track; the net track key follows the net while following the boat.
@@ -215,9 +211,9 @@ TEST_F(BoatNetArea, TheVirtualNetTrailsAsternAndIsParkedWhenTakenIn) {
   wireOut->setValue(150);
   area->SetNetInUse(true);
   area->UpdateInfoHUD();
-  EXPECT_TRUE(area->FNetShown);
+  EXPECT_TRUE(area->NetShown());
   EXPECT_TRUE(NetObjectsShown());
-  EXPECT_TRUE(area->hudNetDepth->visible);
+  EXPECT_TRUE(area->NetDepthLabel()->visible);
   const QVector3D boat = ctx.Parts.BoatCube->position();
   const QVector3D astern = ctx.Parts.NetCube->position() - boat;
   EXPECT_GT(NetToBoat(), 1.0f);
@@ -226,10 +222,10 @@ TEST_F(BoatNetArea, TheVirtualNetTrailsAsternAndIsParkedWhenTakenIn) {
   EXPECT_EQ(needs.rows["Net Wire Out"], "150.0m");
   EXPECT_FALSE(needs.rows["Net Depth"].empty());
   // The doors either side of the mouth, the wires ending at them.
-  EXPECT_GT(area->Port_door->position().x(), 0);
-  EXPECT_LT(area->StarBoard_Door->position().x(), 0);
-  EXPECT_EQ(area->PortCable->nodes[1], area->Port_door->position());
-  EXPECT_EQ(area->StarboardCable->nodes[1], area->StarBoard_Door->position());
+  EXPECT_GT(area->PortDoor()->position().x(), 0);
+  EXPECT_LT(area->StarboardDoor()->position().x(), 0);
+  EXPECT_EQ(area->PortWire()->nodes[1], area->PortDoor()->position());
+  EXPECT_EQ(area->StarboardWire()->nodes[1], area->StarboardDoor()->position());
   // More wire out, further astern.
   const float near = NetToBoat();
   wireOut->setValue(300);
@@ -239,9 +235,9 @@ TEST_F(BoatNetArea, TheVirtualNetTrailsAsternAndIsParkedWhenTakenIn) {
 
   area->SetNetInUse(false);
   area->UpdateInfoHUD();
-  EXPECT_FALSE(area->FNetShown);
-  EXPECT_FALSE(area->Netform->visible || area->Port_door->visible || area->StarboardCable->visible);
-  EXPECT_FALSE(area->hudNetDepth->visible);
+  EXPECT_FALSE(area->NetShown());
+  EXPECT_FALSE(area->NetFreeForm()->visible || area->PortDoor()->visible || area->StarboardWire()->visible);
+  EXPECT_FALSE(area->NetDepthLabel()->visible);
   EXPECT_NEAR(NetToBoat(), 25, 1e-3);
   EXPECT_LT(QVector3D::dotProduct(ctx.Parts.NetCube->position() - boat, ctx.Parts.BoatCube->direction()), 0);
   EXPECT_EQ(needs.rows["Net Depth"], "");
@@ -272,7 +268,7 @@ TEST_F(BoatNetArea, WireOutKeysArmTheSaveTimer) {
 // file (and no trawler in the install folder) leaves the boat as it was.
 TEST_F(BoatNetArea, ABoatModelReplacesTheStandInAndAMissingOneChangesNothing) {
   area->LoadBoatModel(prefix.path() + "/missing.obj");
-  EXPECT_EQ(area->BoatForm, nullptr);
+  EXPECT_EQ(area->BoatFreeForm(), nullptr);
   EXPECT_TRUE(ctx.Parts.BoatModel->visible);
   EXPECT_EQ(needs.Count("camera presets"), 0);
 
@@ -281,17 +277,17 @@ TEST_F(BoatNetArea, ABoatModelReplacesTheStandInAndAMissingOneChangesNothing) {
   fs::copy(std::string(HX_SOURCE_DIR) + "/data/boats", boats, fs::copy_options::recursive);
   sg::SceneObject* hull = ctx.Parts.BoatModel;
   area->LoadBoatModel(prefix.path() + "/still-missing.obj");  // falls back to the trawler
-  ASSERT_NE(area->BoatForm, nullptr);
-  EXPECT_EQ(ctx.Parts.BoatModel, area->BoatForm);
+  ASSERT_NE(area->BoatFreeForm(), nullptr);
+  EXPECT_EQ(ctx.Parts.BoatModel, area->BoatFreeForm());
   EXPECT_FALSE(hull->visible);
-  EXPECT_FALSE(area->BoatForm->parts().empty());
-  EXPECT_TRUE(QString::fromStdString(area->FBoatModelLoaded).endsWith("trawler.obj"));
-  EXPECT_EQ(HalvorixRecord.BoatModelPath, area->FBoatModelLoaded);
-  EXPECT_EQ(ctx.State.FBoatScale, area->FBoatBaseScale);
+  EXPECT_FALSE(area->BoatFreeForm()->parts().empty());
+  EXPECT_TRUE(QString::fromStdString(area->BoatModelLoaded()).endsWith("trawler.obj"));
+  EXPECT_EQ(HalvorixRecord.BoatModelPath, area->BoatModelLoaded());
+  EXPECT_EQ(ctx.State.FBoatScale, area->BoatBaseScale());
   EXPECT_EQ(needs.Count("camera presets"), 1);
   // The model's scale is its placement's, whatever the cube's own.
-  const QVector3D shown = area->BoatForm->scale() * ctx.Parts.BoatCube->scale();
-  EXPECT_NEAR(shown.x(), area->FBoatBaseScale[0], 1e-5);
+  const QVector3D shown = area->BoatFreeForm()->scale() * ctx.Parts.BoatCube->scale();
+  EXPECT_NEAR(shown.x(), area->BoatBaseScale()[0], 1e-5);
 }
 
 // After a zoom the boat, marks and plotter marks take the sky camera's

@@ -229,7 +229,7 @@ TEST_F(CamerasAreaTest, TheCameraDialogsChoiceBecomesTheView) {
   };
   ctx_.State.FNetInUse = true;
   ctx_.State.FBoatScale = {0.5f, 0.6f, 0.7f};
-  area_->btnCameras->click();
+  area_->CamerasButton()->click();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], std::make_pair(2, true));
   EXPECT_EQ(viewer_->camera, ctx_.Parts.FromBoatCamera);
@@ -299,7 +299,7 @@ TEST_F(CamerasAreaTest, ExaggerationFollowsTheCamerasElevation) {
   ASSERT_EQ(needs_.verticalScales.size(), 1u);
   EXPECT_FLOAT_EQ(needs_.verticalScales[0], ExaggerationForElevation(5, 30, 50));
   EXPECT_FLOAT_EQ(needs_.verticalScales[0], 2);
-  EXPECT_FLOAT_EQ(area_->FVerticalExaggeration, 2);
+  EXPECT_FLOAT_EQ(area_->VerticalExaggeration(), 2);
   EXPECT_FLOAT_EQ(area_->ExaggerationForCamera(sky), 2);
 
   needs_.drawingShape = true;
@@ -358,7 +358,7 @@ TEST_F(CamerasAreaTest, PositionFieldsAndGoToRefusal) {
   // The "User Defined" lines show only for the places "dl.txt" gave.
   needs_.userPlaceShown = {false, true};
   area_->ppmDemoGoToPopup();
-  EXPECT_FALSE(area_->mnuUserDefined1->isVisible());
-  EXPECT_TRUE(area_->mnuUserDefined2->isVisible());
-  EXPECT_FALSE(area_->FGoToArmed);
+  EXPECT_FALSE(area_->UserDefined1Item()->isVisible());
+  EXPECT_TRUE(area_->UserDefined2Item()->isVisible());
+  EXPECT_FALSE(area_->GoToArmed());
 }
