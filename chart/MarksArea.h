@@ -267,6 +267,11 @@ class TMarksArea {
   void mnuTrackTargetClick();
 
   // ---- asked by the input area
+  sg::SceneObject* SelectedObject() const { return FSelectedObject; }
+  // The selected mark may be dragged (picked, not a track).
+  bool MarkGrabbed() const { return FMarkGrabbed; }
+  void SetMarkGrabbed(bool grabbed) { FMarkGrabbed = grabbed; }
+  QMenu* TargetMenu() const { return PopTarget; }
   // The selection moves to object: highlight, range and bearing follow.
   void SelectObject(sg::SceneObject* object);
   // The panel's text takes the focus once the clicks are over.
