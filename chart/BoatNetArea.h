@@ -219,9 +219,23 @@ class TBoatNetArea {
   // The beep and message of a refused "Apply net" (tests count them).
   int FNetRefusals = 0;
 
+  // ---- asked by Startup
+  void SetWireOutMaximum(int value);
+
+  // ---- asked by ToolsMenu
+  // The net dialog's wire out and doors, in metres while the unit changes,
+  // then shown in the new unit (the wire-out box's maximum first); the net
+  // in use takes the converted lengths at once.
+  void KeepNetLengthsInMetres();
+  void ShowNetLengthsInUnit(const std::string& suffix);
+  void ApplyNetLengths();
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;
+  // The net dialog's lengths in metres while the depth unit changes.
+  float wireMetres_ = 0, portMetres_ = 0, starMetres_ = 0;
+  float netLength_ = 0, sweep_ = 0, spread_ = 0, opening_ = 0;
   // The receiver of the controls' signals: the connections end with the area.
   QObject guard_;
 };

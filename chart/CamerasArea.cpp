@@ -468,4 +468,17 @@ void TCamerasArea::BuildControls(QWidget* toolRow, QWidget* placeAfter) {
   KeyHeld = [](int key) { return IsKeyDown(key); };
 }
 
+// ---- asked by ToolsMenu ------------------------------------------------------------------
+
+void TCamerasArea::SetFollowBoat(bool on) {
+  Fields.chkFollow->setChecked(on);
+  chkFollowClick();
+}
+
+void TCamerasArea::GoToShownPosition() {
+  FGoToArmed = true;
+  // Pressed as the button is: the raster reloads around the place.
+  btnAcceptposClick(true);
+}
+
 }  // namespace hx::chart

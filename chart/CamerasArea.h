@@ -181,6 +181,13 @@ class TCamerasArea : public QObject {
   // one is a fifth of it).
   int FNavigationPauseMs = 500;
 
+  // ---- asked by ToolsMenu
+  // "Follow Boat" set through its click handler.
+  void SetFollowBoat(bool on);
+  // The view goes to the position fields as "Goto Location" does,
+  // reloading the raster around the place.
+  void GoToShownPosition();
+
  private:
   void BuildControls(QWidget* toolRow, QWidget* placeAfter);
   sg::Camera* CurrentCamera() const;

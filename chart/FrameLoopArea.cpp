@@ -615,4 +615,18 @@ void TFrameLoopArea::ShowPosition(double lat, double lon) {
   ctx_.Info.SetInfoRow("Longitude", t);
 }
 
+// ---- asked by Startup --------------------------------------------------------------------
+
+void TFrameLoopArea::ForgetLastDrawn() {
+  FLastDrawnHeading = -1;
+  FLastPushX = FLastPushY = 0;
+}
+
+// ---- asked by TerrainDisplay -------------------------------------------------------------
+
+void TFrameLoopArea::TurnBoatToHeading() {
+  SetHeadingDirection(*ctx_.Parts.BoatCube, ctx_.State.FBoatHeading);
+  needs_.UpdateNetDisplay();
+}
+
 }  // namespace hx::chart

@@ -195,6 +195,14 @@ class TFrameLoopArea {
   // Clears the re-grid distance and the counters (window creation).
   void ResetCounters();
 
+  // ---- asked by Startup
+  // The last drawn heading and the last pushed cell are forgotten.
+  void ForgetLastDrawn();
+
+  // ---- asked by TerrainDisplay
+  // The boat model turns to the context's heading; the read-out follows.
+  void TurnBoatToHeading();
+
  private:
   void LiveData(bool& refresh);
   bool AcceptFix(const TFixData& fix);

@@ -26,6 +26,7 @@
 #include "scene/GLTerrainRenderer.h"
 #include "scene/HalvorixTexturing.h"
 #include "scene/VerticalScale.h"
+#include "scenegraph/Cadencer.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Material.h"
 #include "scenegraph/Scene.h"
@@ -338,8 +339,6 @@ void TTerrainDisplayArea::ApplyReliefTexture() {
   shader->texture().offset = QVector3D(-ctx_.HeightSource->WindowLeft / n, 1 + ctx_.HeightSource->WindowBottom / n, 0);
 }
 
-void TTerrainDisplayArea::ApplyShading(int) {}
-
 void TTerrainDisplayArea::RefreshRelief() {
   ApplyReliefTexture();
   ctx_.Parts.TerrainRenderer1->ReleaseAllTiles();
@@ -447,6 +446,17 @@ void TTerrainDisplayArea::UpdateRegridStep() {
 }
 
 bool TTerrainDisplayArea::GetForcedWrites() { return ctx_.Data && ctx_.Data->ForcedWrites() == 1; }
+
+bool TTerrainDisplayArea::HeightSourceReady() const { return SourceReady(ctx_.HeightSource); }
+
+void TTerrainDisplayArea::FocusView() {
+  QWidget* const window = ctx_.Window;
+  if (window && !window->isMinimized() && ctx_.Viewer && ctx_.Viewer->isVisible()) ctx_.Viewer->setFocus();
+}
+
+void TTerrainDisplayArea::TickFrame() {
+  if (ctx_.Controls.FrameClock) ctx_.Controls.FrameClock->tick();
+}
 
 void TTerrainDisplayArea::TerrainRenderer1GetTerrainBounds(float& left, float& top, float& right, float& bottom) {
   if (!SourceReady(ctx_.HeightSource)) return;

@@ -51,55 +51,52 @@ class TTerrainDisplayArea {
    public:
     virtual ~TNeeds() = default;
     // The palettes.
-    virtual TdlgRHGrid* SeabedClassEditor() = 0;  // made (hidden) when missing
-    virtual bool DepthView() const = 0;           // depths shown, not seabed classes
+    virtual TdlgRHGrid* SeabedClassEditor() { return nullptr; }  // made (hidden) when missing
+    virtual bool DepthView() const { return true; }              // depths shown, not seabed classes
     virtual bool NightScheme() const = 0;
     // A new raster: the palettes end their start, take the automatic range
     // (autoRange) or their stored one, and redraw the legend.
-    virtual void PalettesTakeNewRaster(bool autoRange) = 0;
-    virtual void AutoRangeImmediateArea() = 0;  // the Auto button's immediate area
-    virtual void RedrawLegend() = 0;
+    virtual void PalettesTakeNewRaster(bool) {}
+    virtual void AutoRangeImmediateArea() {}  // the Auto button's immediate area
+    virtual void RedrawLegend() {}
     // The 2D map: its layout (and for a new raster its window and boat) drawn
     // again; refreshes asked while held run once at the release.
-    virtual void RefreshMapView(bool newRaster) = 0;
-    virtual void HoldMapRefresh() = 0;
-    virtual void ReleaseMapRefresh() = 0;
-    virtual void UpdateMapSecondPalette(int which) = 0;  // 1 depth, 2 seabed classes
-    virtual void ShowMapContours() = 0;  // the shown map takes the height source's contours
+    virtual void RefreshMapView(bool) {}
+    virtual void HoldMapRefresh() {}
+    virtual void ReleaseMapRefresh() {}
+    virtual void UpdateMapSecondPalette(int) {}  // 1 depth, 2 seabed classes
+    virtual void ShowMapContours() {}            // the shown map takes the height source's contours
     // The marks follow the terrain's vertical scale and cell size.
-    virtual void SetMarksVerticalScale(float z) = 0;
-    virtual void SetMarksCellSize(int32_t cellSize) = 0;
+    virtual void SetMarksVerticalScale(float) {}
+    virtual void SetMarksCellSize(int32_t) {}
     // The status row's texts and the check boxes' colours.
-    virtual void ShowVersionText() = 0;
-    virtual void ShowRoughSeaLabel() = 0;
+    virtual void ShowVersionText() {}
+    virtual void ShowRoughSeaLabel() {}
     virtual void RecolourCheckBoxes() = 0;
     // A top menu of the menu bar by its caption (made when missing).
     virtual QMenu* TopMenu(const QString& caption) = 0;
     // Cameras and position fields: the rebuild at the position fields,
     // "Follow Boat" (set without its click handler) and the fields' lock.
-    virtual void RebuildAtPositionFields() = 0;
+    virtual void RebuildAtPositionFields() {}
     virtual bool FollowingBoat() const = 0;
     virtual void SetFollowBoatQuietly(bool on) = 0;
-    virtual void SetPositionFieldsReadOnly(bool readOnly) = 0;
-    virtual void FillGoToFields(double latitude, double longitude) = 0;
+    virtual void SetPositionFieldsReadOnly(bool) {}
+    virtual void FillGoToFields(double, double) {}
     // The frame loop: heights under the scene, the camera drawn with, the
-    // raster cell of a latitude, one frame now.
+    // raster cell of a latitude.
     virtual float TerrainHeightAt(float x, float z) = 0;
     virtual sg::Camera* CurrentCamera() const = 0;
     virtual int32_t CellSizeForLatitude(double latitude) const = 0;
-    virtual void TickFrame() = 0;
     // The boat model turns to the context's heading; the read-out follows.
-    virtual void TurnBoatToHeading() = 0;
+    virtual void TurnBoatToHeading() {}
     virtual void UpdateRangeBearingToBoat() = 0;
-    // The 3D view takes the keyboard (when the window is shown).
-    virtual void FocusView() = 0;
     // The tool bars usable or not, and the wait cursor over the view.
-    virtual void EnableToolBars(bool on) = 0;
-    virtual void SetViewWaitCursor(bool on) = 0;
+    virtual void EnableToolBars(bool) {}
+    virtual void SetViewWaitCursor(bool) {}
     // The net's live track: running, its save question, its menu item.
-    virtual bool NetTrackRunning() const = 0;
+    virtual bool NetTrackRunning() const { return false; }
     virtual void AskSaveNetTrack() = 0;
-    virtual void EnableNetTracking(bool on) = 0;
+    virtual void EnableNetTracking(bool) {}
   };
 
   TTerrainDisplayArea(TChartContext& ctx, TNeeds& needs);
@@ -143,7 +140,6 @@ class TTerrainDisplayArea {
   void RefreshDepthLayer();
   // The light follows angle (plus the stored light angle when asked).
   void ApplyLightDirection(int angle, bool addLightAngle = true);
-  void ApplyShading(int item);
   // The sea surface flashes (full alpha, fading in the frame loop).
   bool FSeaFlashing = false;
   // The frame loop's work once those flags are set (UI thread).
@@ -156,6 +152,8 @@ class TTerrainDisplayArea {
   double MetresToCells(double x) const;
   void UpdateRegridStep();
   bool GetForcedWrites();
+  // The height source has finished loading (the terrain draws from it).
+  bool HeightSourceReady() const;
   void TerrainRenderer1GetTerrainBounds(float& left, float& top, float& right, float& bottom);
   // The 2D map's layers (IChartWindow's, forwarded by the window).
   const QImage* DepthMapImage() const;
@@ -219,9 +217,11 @@ class TTerrainDisplayArea {
   std::function<void()> RebuildAtPosition;
 
  private:
+  // The 3D view takes the keyboard (when the window is shown); one frame now.
+  void FocusView();
+  void TickFrame();
   TChartContext& ctx_;
   TNeeds& needs_;
-  // The loader thread's flags, read by the frame loop.
   // The receiver of the controls' signals: the connections end with the area.
   QObject guard_;
 };

@@ -41,48 +41,45 @@ class TToolsMenuArea {
     struct TPaletteBoxes {
       QString Low, High, ContourInterval;
     };
-    virtual TPaletteBoxes PaletteBoxes() const = 0;
+    virtual TPaletteBoxes PaletteBoxes() const { return {}; }
     // The interval box (quietly) and the unit's label take a new unit.
-    virtual void ShowContourInterval(const std::string& interval, const std::string& suffix) = 0;
+    virtual void ShowContourInterval(const std::string&, const std::string&) {}
     // The range boxes take a range (quietly); when it is valid it is applied
     // (legend and terrain redrawn); the legend's hint names the unit.
-    virtual void ShowPaletteRange(int32_t low, int32_t high, const std::string& unitHint) = 0;
+    virtual void ShowPaletteRange(int32_t, int32_t, const std::string&) {}
     // A map package's view through the boxes' own handlers, then "Apply".
-    virtual void ApplyPackageView(int32_t minDepth, int32_t maxDepth, double contourInterval, int verticalScale) = 0;
+    virtual void ApplyPackageView(int32_t, int32_t, double, int) {}
     // What a new map package is made with.
     struct TPackagePalette {
       std::string File, Name;
       int VerticalScale = 1;
     };
-    virtual TPackagePalette PackagePalette() const = 0;
-    // The palettes' and seabed class editor's items on the tools' menus.
-    virtual void AddPaletteToolbarItem(QMenu& display) = 0;
-    virtual void AddPaletteEditorItems(QMenu& tools) = 0;
-    virtual void AddShadingItem(QMenu& debug) = 0;
+    virtual TPackagePalette PackagePalette() const { return {}; }
+    // The palettes' and seabed class editor's items on the tools' menus:
+    // "Palette Toolbar" on the display menu, the two editors on the tools
+    // menu, "Shading" on the debug menu (each after what is there).
+    virtual void AddPaletteItems(QMenu&, QMenu&, QMenu&) {}
     // The net dialog's lengths are kept in metres while the unit changes,
     // then shown in the new unit (the wire-out box's maximum first); the net
     // in use takes the converted lengths at once.
-    virtual void KeepNetLengthsInMetres() = 0;
-    virtual void ShowNetLengthsInUnit(const std::string& suffix) = 0;
-    virtual void ApplyNetLengths() = 0;
-    // The marks: the range and bearing read-out follows the unit; the marks
-    // and lines as the package's CSV rows.
-    virtual void UpdateRangeBearing() = 0;
-    virtual std::vector<std::string> MarksAsCsv() const = 0;
+    virtual void KeepNetLengthsInMetres() {}
+    virtual void ShowNetLengthsInUnit(const std::string&) {}
+    virtual void ApplyNetLengths() {}
+    // The marks: the range and bearing read-out follows the unit.
+    virtual void UpdateRangeBearing() {}
     // The plotter's plots drawn again (their heights are in the unit).
-    virtual void RedrawPlotterPlots() = 0;
+    virtual void RedrawPlotterPlots() {}
     // A row of the information panel.
     virtual void SetInfoRow(const std::string& row, const std::string& text) = 0;
     // The frame-rate figures on or off.
-    virtual void ToggleFrameRate() = 0;
-    // The map resolution box's text.
-    virtual std::string MapResolutionText() const = 0;
+    virtual void ToggleFrameRate() {}
     // "Follow Boat": its tick, and a tick set through its click handler.
     virtual bool FollowingBoat() const = 0;
-    virtual void SetFollowBoat(bool on) = 0;
-    // The position fields take a position and the view goes there as
-    // "Goto Location" does, reloading the raster around it.
-    virtual void GoToPosition(double latitude, double longitude) = 0;
+    virtual void SetFollowBoat(bool) {}
+    // The position read-outs and fields take a position; the view goes to
+    // the fields as "Goto Location" does, reloading the raster around it.
+    virtual void ShowPosition(double, double) {}
+    virtual void GoToShownPosition() {}
   };
 
   // Adds the navigation program's button to toolRow (before its last two

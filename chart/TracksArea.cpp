@@ -507,4 +507,12 @@ void TTracksArea::ApplyNetTrackStyle() {
   }
 }
 
+// ---- asked by TerrainDisplay -------------------------------------------------------------
+
+bool TTracksArea::NetTrackRunning() const { return actTrackNet && actTrackNet->isChecked(); }
+
+void TTracksArea::EnableNetTracking(bool on) {
+  if (actTrackNet) actTrackNet->setEnabled(on);
+}
+
 }  // namespace hx::chart

@@ -130,6 +130,11 @@ class TTracksArea {
   void ApplyBoatTrackStyle();
   void ApplyNetTrackStyle();
 
+  // ---- asked by TerrainDisplay
+  // The net's live track is running; its menu item usable or not.
+  bool NetTrackRunning() const;
+  void EnableNetTracking(bool on);
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

@@ -59,9 +59,7 @@ class CamerasNeeds final : public TCamerasArea::TNeeds {
   }
   void ReloadPlotterPlots() override { w_.LoadPlotterPlots(true); }
   bool UserDefinedPlace(int tag, std::string& latitude, std::string& longitude) override {
-    if (tag < 0 || tag > 1 || !w_.Startup->FUserMenuVisible[tag]) return false;
-    std::tie(latitude, longitude) = w_.Startup->FUserMenu[size_t(tag)];
-    return true;
+    return w_.Startup->UserDefinedPlace(tag, latitude, longitude);
   }
   sg::SceneObject* ShownRadarTarget() override { return w_.Plotter->FShownTarget; }
   sg::HUDText* RadarTargetLabel() override { return w_.Plotter->hudTarget; }

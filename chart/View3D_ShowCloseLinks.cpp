@@ -157,7 +157,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
 }  // namespace
 
 void TView3Dfrm::MakeShowCloseArea() {
-  FShowCloseNeeds = std::make_unique<TShowCloseLinks>(*this, [this] { return Startup->DataInitialised; });
+  FShowCloseNeeds = std::make_unique<TShowCloseLinks>(*this, [this] { return Startup->DataInitialised(); });
   ShowClose = std::make_unique<TShowCloseArea>(Ctx, *FShowCloseNeeds, Settings->pnlStatusBar);
 }
 

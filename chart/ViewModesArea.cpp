@@ -1234,4 +1234,23 @@ void TViewModesArea::mnuInfoPanelClick() {
   ctx_.Viewer->update();
 }
 
+// ---- asked by TerrainDisplay -------------------------------------------------------------
+
+void TViewModesArea::UpdateMapSecondPalette(int which) {
+  if (MapView) MapView->UpdateSecondPalette(which);
+}
+
+void TViewModesArea::ShowMapContours() {
+  if (MapView && MapView->isVisible() && ctx_.HeightSource) MapView->SetContourLines(&ctx_.HeightSource->Contours);
+}
+
+// ---- asked by ToolsMenu ------------------------------------------------------------------
+
+void TViewModesArea::ToggleFrameRate() {
+  if (SpeedTimer->isActive())
+    SpeedTimer->stop();
+  else
+    SpeedTimer->start();
+}
+
 }  // namespace hx::chart

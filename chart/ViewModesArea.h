@@ -279,6 +279,16 @@ class TViewModesArea {
   };
   std::array<TInfoPanelLink, 27> FInfoPanelLinks;
 
+  // ---- asked by TerrainDisplay
+  // The 2D map's second palette: 1 depth, 2 seabed classes.
+  void UpdateMapSecondPalette(int which);
+  // The shown 2D map takes the height source's contours.
+  void ShowMapContours();
+
+  // ---- asked by ToolsMenu
+  // The frame-rate figures on or off.
+  void ToggleFrameRate();
+
  private:
   void BuildViewControls(const TViewPanels& panels);
   TChartContext& ctx_;

@@ -65,8 +65,6 @@ class RecordingNeeds : public TTerrainDisplayArea::TNeeds {
   // What the rebuild saw: the tool bars, the cursor, the context's reload flag.
   std::function<void()> onRebuild;
 
-  TdlgRHGrid* SeabedClassEditor() override { return nullptr; }
-  bool DepthView() const override { return true; }
   bool NightScheme() const override { return night; }
   void PalettesTakeNewRaster(bool autoRange) override {
     calls.push_back("palettes");
@@ -83,7 +81,6 @@ class RecordingNeeds : public TTerrainDisplayArea::TNeeds {
     --mapHolds;
     calls.push_back("map released");
   }
-  void UpdateMapSecondPalette(int) override {}
   void ShowMapContours() override { calls.push_back("map contours"); }
   void SetMarksVerticalScale(float z) override { marksScale.push_back(z); }
   void SetMarksCellSize(int32_t size) override { marksCellSize.push_back(size); }
@@ -106,10 +103,7 @@ class RecordingNeeds : public TTerrainDisplayArea::TNeeds {
   float TerrainHeightAt(float, float) override { return 0; }
   sg::Camera* CurrentCamera() const override { return nullptr; }
   int32_t CellSizeForLatitude(double) const override { return cellSize; }
-  void TickFrame() override {}
-  void TurnBoatToHeading() override {}
   void UpdateRangeBearingToBoat() override {}
-  void FocusView() override {}
   void EnableToolBars(bool on) override { toolBarsEnabled = on; }
   void SetViewWaitCursor(bool on) override { waitCursor = on; }
   bool NetTrackRunning() const override { return netTrackRunning; }

@@ -58,25 +58,21 @@ class RecordingNeeds : public TToolsMenuArea::TNeeds {
     hint = unitHint;
   }
   void ApplyPackageView(int32_t, int32_t, double, int) override { calls.push_back("package view"); }
-  TPackagePalette PackagePalette() const override { return {}; }
-  void AddPaletteToolbarItem(QMenu& display) override { display.addAction("Palette Toolbar"); }
-  void AddPaletteEditorItems(QMenu& tools) override {
+  void AddPaletteItems(QMenu& display, QMenu& tools, QMenu& debug) override {
+    display.addAction("Palette Toolbar");
     tools.addAction("Colour Palette Editor");
     tools.addAction("RH Palette Editor");
+    debug.addAction("Shading");
   }
-  void AddShadingItem(QMenu& debug) override { debug.addAction("Shading"); }
   void KeepNetLengthsInMetres() override { calls.push_back("keep net"); }
   void ShowNetLengthsInUnit(const std::string&) override { calls.push_back("show net"); }
   void ApplyNetLengths() override { calls.push_back("apply net"); }
   void UpdateRangeBearing() override { calls.push_back("range bearing"); }
-  std::vector<std::string> MarksAsCsv() const override { return {}; }
   void RedrawPlotterPlots() override { calls.push_back("plots"); }
   void SetInfoRow(const std::string& row, const std::string& text) override { infoRows.emplace_back(row, text); }
   void ToggleFrameRate() override { calls.push_back("fps"); }
-  std::string MapResolutionText() const override { return "1 nm"; }
   bool FollowingBoat() const override { return false; }
   void SetFollowBoat(bool) override { calls.push_back("follow"); }
-  void GoToPosition(double, double) override { calls.push_back("go to"); }
 };
 
 // A window that counts the closes the tools ask for.
