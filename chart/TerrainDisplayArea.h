@@ -125,7 +125,7 @@ class TTerrainDisplayArea {
   // The terrain's vertical scale ("Pal-VScale", or the exaggeration) onto
   // the terrain and the marks.
   void ApplyVerticalScale();
-  double FVerticalScale = 1;
+  double VerticalScale() const { return FVerticalScale; }
   void SetVerticalScale(double scale, bool apply);
   void ApplyReliefTexture();
   // The relief again and every tile rebuilt from it.
@@ -141,7 +141,8 @@ class TTerrainDisplayArea {
   // The light follows angle (plus the stored light angle when asked).
   void ApplyLightDirection(int angle, bool addLightAngle = true);
   // The sea surface flashes (full alpha, fading in the frame loop).
-  bool FSeaFlashing = false;
+  bool SeaFlashing() const { return FSeaFlashing; }
+  void SetSeaFlashing(bool on) { FSeaFlashing = on; }
   // The frame loop's work once those flags are set (UI thread).
   void ProcessHeightChange();
   void ProcessContourChange();
@@ -179,18 +180,55 @@ class TTerrainDisplayArea {
   static double LayerWaterLevel();
   // The object-linear planes that lay a raster-sized layer onto the terrain.
   static void LayerPlanes(int left, int bottom, int size, QVector4D& s, QVector4D& t);
-  // The layers (24-bit, raster size) and the seabed track mask.
-  QImage LandDepthLayer, RHLayer;
-  std::unique_ptr<TRHTrackMask> FRHTrackMask;
+  // The layers (24-bit, raster size) and the seabed track mask; tests
+  // clear a layer to see it drawn again.
+  const QImage& LandDepthLayer() const { return landDepthLayer_; }
+  const QImage& RHLayer() const { return rhLayer_; }
+  void SetLandDepthLayer(const QImage& layer) { landDepthLayer_ = layer; }
+  void SetRHLayer(const QImage& layer) { rhLayer_ = layer; }
+  const TRHTrackMask* RHTrackMask() const { return FRHTrackMask.get(); }
   // Random(n) of the land bands; tests seed their own.
   std::function<int(int)> FLayerRandom;
+  // A map resolution change is under way.
+  bool MapResolutionChanging() const { return FMapResolutionChange; }
+  // 0 off, 1 and 2 the tracking kinds of the net.
+  int NetTrackingKind() const { return FNetTrackingKind; }
+  void SetNetTrackingKind(int kind) { FNetTrackingKind = kind; }
+  // The times memory was handed back after a new raster.
+  int WorkingSetTrims() const { return FWorkingSetTrims; }
+  const sg::TexCombineShader* TexCombineShader() const { return GLTexCombineShader1.get(); }
+  sg::Dummy* LightVector() const { return LightVectorDummy; }
+  sg::LightSource* LightSource() const { return GLLightSource1; }
+  // The mode and altitude text of the status row.
+  QLabel* ModeLabel() const { return txtAlt; }
+  // The model depth read-out and its menu item; "Wire Frame"; the two
+  // System Mode items.
+  sg::HUDText* BoatDepthText() const { return hudBoatDepth; }
+  QAction* DisplayDepthItem() const { return mnuDisplayDepth; }
+  QAction* WireFrameItem() const { return mnuWireFrame; }
+  QAction* SeaItem() const { return mnuSea; }
+  QAction* LakeItem() const { return mnuSetupLake; }
+  // Dialog runners; tests replace them. True when the dialog was confirmed.
+  std::function<bool(TdlgLakes&)> RunLakesDialog;
+  std::function<bool(TdlgSealevel&)> RunSealevelDialog;
+  std::function<void(QDialog&)> RunModalDialog;
+  // The rebuild at the position boxes after a resolution change or a lake
+  // go-to; tests make it fail or watch what it reads.
+  std::function<void()> RebuildAtPosition;
+
+ private:
+  TChartContext& ctx_;
+  TNeeds& needs_;
+  double FVerticalScale = 1;
+  bool FSeaFlashing = false;
+  QImage landDepthLayer_, rhLayer_;
+  std::unique_ptr<TRHTrackMask> FRHTrackMask;
   bool FDetailLoaded = false;
   bool FMapResolutionChange = false;
   bool FForceMapResolution = false;
   // The net while the widest resolution holds it out of use.
   bool FNetStateSaved = false, FSavedNetInUse = false;
   int FSavedNetTrackingKind = 0;
-  // 0 off, 1 and 2 the tracking kinds of the net.
   int FNetTrackingKind = 0;
   int FWorkingSetTrims = 0;
   std::unique_ptr<sg::TexCombineShader> GLTexCombineShader1;
@@ -208,20 +246,9 @@ class TTerrainDisplayArea {
   QTimer* tmrTasks = nullptr;
   QAction* mnuSea = nullptr;
   QAction* mnuSetupLake = nullptr;
-  // Dialog runners; tests replace them. True when the dialog was confirmed.
-  std::function<bool(TdlgLakes&)> RunLakesDialog;
-  std::function<bool(TdlgSealevel&)> RunSealevelDialog;
-  std::function<void(QDialog&)> RunModalDialog;
-  // The rebuild at the position boxes after a resolution change or a lake
-  // go-to; tests make it fail or watch what it reads.
-  std::function<void()> RebuildAtPosition;
-
- private:
   // The 3D view takes the keyboard (when the window is shown); one frame now.
   void FocusView();
   void TickFrame();
-  TChartContext& ctx_;
-  TNeeds& needs_;
   // The receiver of the controls' signals: the connections end with the area.
   QObject guard_;
 };

@@ -91,7 +91,7 @@ class TToolsMenuArea {
 
   // The window's menu bar (made on the first call, as the menu bar of the
   // window's layout) and a top menu by its caption (made when missing).
-  QMenuBar* MainMenu1 = nullptr;
+  QMenuBar* MenuBar() const { return MainMenu1; }
   QMenu* TopMenu(const QString& caption);
   // "System", "Display", "Tools", "Help" and the hidden "Debug" menus.
   void BuildToolsMenus();
@@ -143,12 +143,19 @@ class TToolsMenuArea {
   // and takes its depth range, vertical scale and contour interval.
   void GoToChosenPackage(const TfrmKelpak& dialog);
 
+  // The depth unit items of the System menu and the navigation program's
+  // button.
+  QAction* MetersItem() const { return Meters; }
+  QAction* FathomsItem() const { return Fathoms1; }
+  QAction* FeetItem() const { return Feet1; }
+  QToolButton* NavProgramButton() const { return btnNavProgram; }
+
+ private:
+  QMenuBar* MainMenu1 = nullptr;
   QAction *Meters = nullptr, *Fathoms1 = nullptr, *Feet1 = nullptr;
   QToolButton* btnNavProgram = nullptr;
   // The information panel's roughness/hardness description (debug menu).
   std::string FRHDescription;
-
- private:
   // Restore, validation and the chart manager: the chart closes only once
   // the program runs.
   void StartAndClose(const std::string& tool, const std::string& option);

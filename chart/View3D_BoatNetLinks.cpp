@@ -63,8 +63,8 @@ class TBoatNetLinks : public TBoatNetArea::TNeeds {
   void RunNetMatchingCheckSoon() override { w_.Supervision->FSecondsCounter = 19; }
   bool NightColours() const override { return w_.Palettes->FNightScheme; }
   bool ShowCodEndSphere() const override {
-    if (!w_.ToolsMenu->MainMenu1) return false;
-    for (QAction* top : w_.ToolsMenu->MainMenu1->actions()) {
+    if (!w_.ToolsMenu->MenuBar()) return false;
+    for (QAction* top : w_.ToolsMenu->MenuBar()->actions()) {
       if (!top->menu() || top->text() != "Debug") continue;
       for (QAction* a : top->menu()->actions())
         if (a->data().toInt() == 1 && a->isCheckable()) return a->isChecked();

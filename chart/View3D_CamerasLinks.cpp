@@ -20,8 +20,7 @@ class CamerasNeeds final : public TCamerasArea::TNeeds {
 
   float ExaggerationSetting() override { return float(w_.Palettes->VEEdit->value()); }
   void SetTerrainVerticalScale(float factor) override {
-    w_.TerrainDisplay->FVerticalScale = factor;
-    w_.TerrainDisplay->ApplyVerticalScale();
+    w_.TerrainDisplay->SetVerticalScale(factor, true);
   }
   bool DrawingMarkShape() override {
     return w_.MarksLines && (w_.MarksLines->EditMode() == 3 || w_.MarksLines->EditMode() == 4);

@@ -35,12 +35,12 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
   int32_t BoatHeightSetting() const override { return w_.FBoatHeight; }
   bool FollowingBoat() const override { return w_.chkFollow->isChecked(); }
   void FadeSeaFlash(double deltaTime) override {
-    if (!w_.TerrainDisplay->FSeaFlashing) return;
+    if (!w_.TerrainDisplay->SeaFlashing()) return;
     sg::LibMaterial* sea = w_.GLMaterialLibrary1->find("seatex");
     float& alpha = sea->material.diffuse[3];
     sg::Plane* plane = w_.SeaPlane;
     if (alpha < 0.1f) {
-      w_.TerrainDisplay->FSeaFlashing = false;
+      w_.TerrainDisplay->SetSeaFlashing(false);
       const bool level = HalvorixRecord.SeaLevel != 0;
       alpha = level ? HalvorixRecord.SeaAlpha / 10.0f : 0.0f;
       plane->setPosition(plane->position().x(), level ? 0 : -400, plane->position().z());

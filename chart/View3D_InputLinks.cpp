@@ -42,7 +42,7 @@ class InputLinks final : public TInputArea::TNeeds {
   bool RecordingMovie() const override { return w_.Capture->FRecording; }
   void StopMovie() override { w_.Capture->StopRecording(true); }
   void ShowDebugMenu(bool show) override {
-    if (w_.ToolsMenu->MainMenu1) w_.ToolsMenu->TopMenu("Debug")->menuAction()->setVisible(show);
+    if (w_.ToolsMenu->MenuBar()) w_.ToolsMenu->TopMenu("Debug")->menuAction()->setVisible(show);
   }
   void ScaleBoat(int mode) override { w_.BoatNet->ScaleBoat(mode); }
   void StepWireOut(bool more) override {

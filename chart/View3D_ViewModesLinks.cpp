@@ -41,7 +41,7 @@ class TViewModesLinks : public TViewModesArea::TNeeds {
   void RefreshSeabedClassTexture() override { w_.RefreshRHTexture(); }
   void ShowLandLayerOnTerrain() override {
     if (sg::LibMaterial* land = w_.GLMaterialLibrary1->find("landtex"))
-      land->texture().setImage(w_.TerrainDisplay->LandDepthLayer);
+      land->texture().setImage(w_.TerrainDisplay->LandDepthLayer());
   }
   void RenderSeabedClassMapLayer() override { w_.RenderMapLayer(7, false); }
   double TerrainDepthAt(const QVector3D& p) override { return w_.FrameLoop->TerrainDepthAt(p); }
