@@ -253,7 +253,7 @@ void TBoatNetArea::BuildNetModel(int netType, float netLength, float opening) {
   const float c = ctx_.HeightSource ? float(ctx_.HeightSource->CellSize) : 1.0f;
   const float f = needs_.CurrentCamera() == ctx_.Parts.SkyCamera ? CameraScaleFactor() : 1.0f;
   float twinWidth = 0;
-  if (TNetFrm* dialog = needs_.NetDialog(); dialog && dialog->edtNetWidth)
+  if (TNetFrm* dialog = ctx_.NetDialog; dialog && dialog->edtNetWidth)
     twinWidth = DepthUnitToMetres(float(dialog->edtNetWidth->GetSciIntegerValue()));
   const TNetRig rig = NetRigFor(netType, netLength, opening, c, f, twinWidth);
   const bool loadModel = ctx_.Settings->UseNetModels != 0;
@@ -329,7 +329,7 @@ void TBoatNetArea::UpdateInfoHUD() {
   const float c = ctx_.HeightSource ? float(std::max<int32_t>(1, ctx_.HeightSource->CellSize)) : 1.0f;
   const QVector3D boat = ctx_.Parts.BoatCube->position();
   const bool following = needs_.FollowingBoat();
-  TNetFrm* const netDialog = needs_.NetDialog();
+  TNetFrm* const netDialog = ctx_.NetDialog;
   const bool heightsReady = ctx_.HeightSource && ctx_.HeightSource->LoaderState == 2 && ctx_.Parts.TerrainRenderer1;
   auto seabed = [&](float x, float z) {
     return ctx_.Parts.TerrainRenderer1 ? ctx_.Parts.TerrainRenderer1->InterpolatedHeight({x, 0, z}) : 0;
@@ -631,7 +631,7 @@ void TBoatNetArea::SetWireOutMaximum(int value) { spnWireOut->setMaximum(value);
 // The window's own metres are taken where they match what the dialog
 // shows, so that switching back and forth does not drift by rounding.
 void TBoatNetArea::KeepNetLengthsInMetres() {
-  TNetFrm* net = needs_.NetDialog();
+  TNetFrm* net = ctx_.NetDialog;
   if (!net) return;
   auto metresOf = [](TIASciEdit* edit, float kept) {
     const int32_t shownNow = edit->GetSciIntegerValue();
@@ -658,7 +658,7 @@ void TBoatNetArea::ShowNetLengthsInUnit(const std::string& suffix) {
     const QSignalBlocker quiet(spnWireOut);
     spnWireOut->setMaximum(int(Round(MetresToDepthUnit(3000))));
   }
-  TNetFrm* net = needs_.NetDialog();
+  TNetFrm* net = ctx_.NetDialog;
   if (!net) return;
   auto shown = [](float metres) { return int32_t(Round(MetresToDepthUnit(metres))); };
   const QString label = QString::fromStdString("(" + suffix + ")");
@@ -681,11 +681,22 @@ void TBoatNetArea::ShowNetLengthsInUnit(const std::string& suffix) {
 
 void TBoatNetArea::ApplyNetLengths() {
   // The net in use takes the converted wire out and lengths at once.
-  TNetFrm* net = needs_.NetDialog();
+  TNetFrm* net = ctx_.NetDialog;
   if (!net) return;
   net->SetWireOut(float(spnWireOut->value()));
   net->ApplySettings();
   ApplyNetSettings();
+}
+
+// ---- asked by the input area ----------------------------------------------------------------
+
+void TBoatNetArea::StepWireOut(bool more) {
+  QSpinBox* s = spnWireOut;
+  if (!s || s->isReadOnly()) return;
+  if (more)
+    s->setValue(std::min(s->maximum(), s->value() + s->singleStep()));
+  else
+    s->setValue(std::max(s->minimum(), s->value() - s->singleStep()));
 }
 
 }  // namespace hx::chart

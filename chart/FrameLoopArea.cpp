@@ -617,7 +617,7 @@ void TFrameLoopArea::ShowPosition(double lat, double lon) {
 
 // ---- asked by Startup --------------------------------------------------------------------
 
-void TFrameLoopArea::ForgetLastDrawn() {
+void TFrameLoopArea::ClearLastDrawn() {
   FLastDrawnHeading = -1;
   FLastPushX = FLastPushY = 0;
 }
@@ -627,6 +627,12 @@ void TFrameLoopArea::ForgetLastDrawn() {
 void TFrameLoopArea::TurnBoatToHeading() {
   SetHeadingDirection(*ctx_.Parts.BoatCube, ctx_.State.FBoatHeading);
   needs_.UpdateNetDisplay();
+}
+
+// ---- asked by the input area ----------------------------------------------------------------
+
+void TFrameLoopArea::TurnBoatTo(float heading) {
+  if (ctx_.Parts.BoatCube) SetHeadingDirection(*ctx_.Parts.BoatCube, heading);
 }
 
 }  // namespace hx::chart

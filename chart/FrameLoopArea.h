@@ -197,11 +197,23 @@ class TFrameLoopArea {
 
   // ---- asked by Startup
   // The last drawn heading and the last pushed cell are forgotten.
-  void ForgetLastDrawn();
+  void ClearLastDrawn();
 
   // ---- asked by TerrainDisplay
   // The boat model turns to the context's heading; the read-out follows.
   void TurnBoatToHeading();
+
+  // ---- asked by the input area
+  // The boat's scene object points to a compass heading.
+  void TurnBoatTo(float heading);
+
+  // ---- asked by BoatNet
+  // This pass's fix latitude (the net's wire path) and the boat in Mercator.
+  double LastFixLatitude() const { return FLastFixLatitude; }
+  void BoatMercator(double& x, double& y) const {
+    x = FBoatMercX;
+    y = FBoatMercY;
+  }
 
  private:
   void LiveData(bool& refresh);

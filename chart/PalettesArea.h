@@ -12,6 +12,8 @@
 #include <QColor>
 #include <QString>
 
+#include <QRect>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -251,6 +253,36 @@ class TPalettesArea {
   // The palettes' items on the tools' menus; returns the seabed class
   // editor's item.
   QAction* AddToolsMenuItems(QMenu& display, QMenu& tools, QMenu& debug);
+
+  // ---- asked by the input area
+  // The button "Click" follows on the top tool row.
+  QWidget* StartButton() const;
+  // The seabed class's text for a roughness and hardness ("None" without
+  // seabed classes).
+  std::string SeabedClassDescription(long roughness, long hardness);
+  // The depth range from two picks, applied.
+  void ApplyPickedDepthRange(const QString& low, const QString& high);
+
+  // ---- asked by ViewModes
+  // The Contours button is down.
+  bool ContoursShown() const;
+  // The seabed class colours of the class editor (0 without one).
+  int32_t SeabedClassColour(int32_t classNumber) const;
+  int32_t SeabedColourAt(int32_t roughness, int32_t hardness) const;
+  // The work before the first frame: the automatic range when one is
+  // pending, otherwise the named palette if needed.
+  void BeforeFirstRender(bool autoRange);
+  // Where "Apply Changes" stands on the left tool bar (empty before it is
+  // made): the view modes' controls go below it.
+  QRect ApplyButtonGeometry() const;
+
+  // ---- asked by BoatNet
+  bool NightScheme() const { return FNightScheme; }
+  // ---- asked by Cameras
+  // The exaggeration typed in the scale box, and a call each time it changes
+  // (made with receiver's life).
+  float ExaggerationSetting() const;
+  void OnExaggerationEdited(QObject* receiver, std::function<void()> changed);
 
  private:
   void RunAuto(int area);

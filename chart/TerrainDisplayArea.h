@@ -81,7 +81,7 @@ class TTerrainDisplayArea {
     virtual bool FollowingBoat() const = 0;
     virtual void SetFollowBoatQuietly(bool on) = 0;
     virtual void SetPositionFieldsReadOnly(bool) {}
-    virtual void FillGoToFields(double, double) {}
+    virtual void FillGoToFields(double /*latitude*/, double /*longitude*/) {}
     // The frame loop: heights under the scene, the camera drawn with, the
     // raster cell of a latitude.
     virtual float TerrainHeightAt(float x, float z) = 0;
@@ -215,6 +215,10 @@ class TTerrainDisplayArea {
   // The rebuild at the position boxes after a resolution change or a lake
   // go-to; tests make it fail or watch what it reads.
   std::function<void()> RebuildAtPosition;
+
+  // ---- asked by ViewModes
+  // The land layer put on the terrain again.
+  void ShowLandLayerOnTerrain();
 
  private:
   TChartContext& ctx_;

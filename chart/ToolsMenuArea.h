@@ -43,12 +43,13 @@ class TToolsMenuArea {
     };
     virtual TPaletteBoxes PaletteBoxes() const { return {}; }
     // The interval box (quietly) and the unit's label take a new unit.
-    virtual void ShowContourInterval(const std::string&, const std::string&) {}
+    virtual void ShowContourInterval(const std::string& /*interval*/, const std::string& /*suffix*/) {}
     // The range boxes take a range (quietly); when it is valid it is applied
     // (legend and terrain redrawn); the legend's hint names the unit.
-    virtual void ShowPaletteRange(int32_t, int32_t, const std::string&) {}
+    virtual void ShowPaletteRange(int32_t /*low*/, int32_t /*high*/, const std::string& /*unitHint*/) {}
     // A map package's view through the boxes' own handlers, then "Apply".
-    virtual void ApplyPackageView(int32_t, int32_t, double, int) {}
+    virtual void ApplyPackageView(int32_t /*minDepth*/, int32_t /*maxDepth*/, double /*contourInterval*/,
+                                  int /*verticalScale*/) {}
     // What a new map package is made with.
     struct TPackagePalette {
       std::string File, Name;
@@ -58,7 +59,7 @@ class TToolsMenuArea {
     // The palettes' and seabed class editor's items on the tools' menus:
     // "Palette Toolbar" on the display menu, the two editors on the tools
     // menu, "Shading" on the debug menu (each after what is there).
-    virtual void AddPaletteItems(QMenu&, QMenu&, QMenu&) {}
+    virtual void AddPaletteItems(QMenu& /*display*/, QMenu& /*tools*/, QMenu& /*debug*/) {}
     // The net dialog's lengths are kept in metres while the unit changes,
     // then shown in the new unit (the wire-out box's maximum first); the net
     // in use takes the converted lengths at once.
@@ -78,7 +79,7 @@ class TToolsMenuArea {
     virtual void SetFollowBoat(bool) {}
     // The position read-outs and fields take a position; the view goes to
     // the fields as "Goto Location" does, reloading the raster around it.
-    virtual void ShowPosition(double, double) {}
+    virtual void ShowPosition(double /*latitude*/, double /*longitude*/) {}
     virtual void GoToShownPosition() {}
   };
 
@@ -149,6 +150,14 @@ class TToolsMenuArea {
   QAction* FathomsItem() const { return Fathoms1; }
   QAction* FeetItem() const { return Feet1; }
   QToolButton* NavProgramButton() const { return btnNavProgram; }
+
+  // ---- asked by the input area
+  // The "Debug" menu shows or hides.
+  void ShowDebugMenu(bool show);
+
+  // ---- asked by BoatNet
+  // The Debug menu's cod-end sphere item is ticked.
+  bool ShowCodEndSphere() const;
 
  private:
   QMenuBar* MainMenu1 = nullptr;

@@ -507,12 +507,17 @@ void TTracksArea::ApplyNetTrackStyle() {
   }
 }
 
-// ---- asked by TerrainDisplay -------------------------------------------------------------
+// ---- asked by BoatNet and Cameras
+
+void TTracksArea::AllowNetTracking(bool on) {
+  if (actTrackNet) actTrackNet->setEnabled(on);
+}
 
 bool TTracksArea::NetTrackRunning() const { return actTrackNet && actTrackNet->isChecked(); }
 
-void TTracksArea::EnableNetTracking(bool on) {
-  if (actTrackNet) actTrackNet->setEnabled(on);
+void TTracksArea::HideTrackLines() {
+  for (sg::Lines* track : {BoatTrackLine, NetTrackLine})
+    if (track) track->visible = false;
 }
 
 }  // namespace hx::chart

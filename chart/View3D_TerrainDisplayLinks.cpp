@@ -18,7 +18,7 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
 
   TdlgRHGrid* SeabedClassEditor() override { return w_.Palettes->SeabedClassEditor(); }
   bool DepthView() const override { return w_.Palettes->ShowsDepths(); }
-  bool NightScheme() const override { return w_.Palettes->FNightScheme; }
+  bool NightScheme() const override { return w_.Palettes->NightScheme(); }
   void PalettesTakeNewRaster(bool autoRange) override { w_.Palettes->TakeNewRaster(autoRange); }
   void AutoRangeImmediateArea() override { w_.Palettes->mnuImediateareaClick(); }
   void RedrawLegend() override { w_.Palettes->LegendChanged(); }
@@ -66,7 +66,7 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
   }
   bool NetTrackRunning() const override { return w_.Tracks->NetTrackRunning(); }
   void AskSaveNetTrack() override { w_.Tracks->AskSaveNetTrack(); }
-  void EnableNetTracking(bool on) override { w_.Tracks->EnableNetTracking(on); }
+  void EnableNetTracking(bool on) override { w_.Tracks->AllowNetTracking(on); }
 
  private:
   TView3Dfrm& w_;
