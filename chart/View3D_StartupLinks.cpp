@@ -20,7 +20,7 @@ class TStartupLinks : public TStartupArea::TNeeds {
  public:
   explicit TStartupLinks(TView3Dfrm& w) : w_(w) {}
 
-  void ResetFrameLoopMemory() override { w_.FrameLoop->ClearLastDrawn(); }
+  void ResetFrameLoopMemory() override { w_.FrameLoop->ResetMemory(); }
   void SetCamRes(int camRes) override { w_.Settings->SetCamRes(camRes); }
   void AddInshoreContourIntervals() override { w_.Palettes->AddInshoreContourIntervals(); }
   void ShowToolBars() override {
