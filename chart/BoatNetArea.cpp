@@ -2,7 +2,9 @@
 #include <QCheckBox>
 #include <QMatrix4x4>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <algorithm>
 #include <cmath>
@@ -616,6 +618,73 @@ void TBoatNetArea::UpdateInfoHUD() {
   PlaceFollowCamera(boat, boat, ctx_.Parts.FishingCamera, target);
   if (ctx_.Parts.FishCameraCube) ctx_.Parts.FishCameraCube->setPosition(target);
   ShowNet(stale);
+}
+
+// ---- asked by Startup --------------------------------------------------------------------
+
+void TBoatNetArea::SetWireOutMaximum(int value) { spnWireOut->setMaximum(value); }
+
+// ---- asked by ToolsMenu ------------------------------------------------------------------
+
+// The net dialog's wire out and doors, in metres while the unit changes.
+// The window's own metres are taken where they match what the dialog
+// shows, so that switching back and forth does not drift by rounding.
+void TBoatNetArea::KeepNetLengthsInMetres() {
+  TNetFrm* net = ctx_.NetDialog;
+  if (!net) return;
+  auto metresOf = [](TIASciEdit* edit, float kept) {
+    const int32_t shownNow = edit->GetSciIntegerValue();
+    if (kept != 0 && int32_t(Round(MetresToDepthUnit(kept))) == shownNow) return kept;
+    return DepthUnitToMetres(float(shownNow));
+  };
+  TNetSettings& s = ctx_.State.FNetSettings;
+  const float wireKept = net->Geometry.WireOut, offset = net->Geometry.LateralOffset;
+  wireMetres_ = int32_t(Round(MetresToDepthUnit(wireKept))) == spnWireOut->value()
+                    ? wireKept
+                    : DepthUnitToMetres(float(spnWireOut->value()));
+  portMetres_ = metresOf(net->PortEdit, offset < 0 ? -offset : 0);
+  starMetres_ = metresOf(net->StarEdit, offset > 0 ? offset : 0);
+  netLength_ = s.NetLength = metresOf(net->NetLength, s.NetLength);
+  sweep_ = s.Sweep = metresOf(net->SweepEdit, s.Sweep);
+  spread_ = s.Spread = metresOf(net->edtSpread, s.Spread);
+  opening_ = s.Opening = metresOf(net->edtOpening, s.Opening);
+}
+
+void TBoatNetArea::ShowNetLengthsInUnit(const std::string& suffix) {
+  // The wire-out box's maximum first, which the old one would clip;
+  // quietly, as a clipped value is no wire out the skipper chose.
+  {
+    const QSignalBlocker quiet(spnWireOut);
+    spnWireOut->setMaximum(int(Round(MetresToDepthUnit(3000))));
+  }
+  TNetFrm* net = ctx_.NetDialog;
+  if (!net) return;
+  auto shown = [](float metres) { return int32_t(Round(MetresToDepthUnit(metres))); };
+  const QString label = QString::fromStdString("(" + suffix + ")");
+  for (QLabel* l : net->lblUnit)
+    if (l) l->setText(label);
+  if (net->lblTwin2) net->lblTwin2->setText(label);
+  {
+    const QSignalBlocker quiet(spnWireOut);
+    spnWireOut->setValue(shown(wireMetres_));
+  }
+  const std::pair<TIASciEdit*, float> lengths[] = {
+      {net->WireEdit, wireMetres_}, {net->NetLength, netLength_}, {net->SweepEdit, sweep_},
+      {net->edtSpread, spread_},     {net->edtOpening, opening_},  {net->PortEdit, portMetres_},
+      {net->StarEdit, starMetres_}};
+  for (const auto& [edit, metres] : lengths) {
+    edit->SetSciIntegerValue(shown(metres));
+    edit->setText(QString::number(shown(metres)));
+  }
+}
+
+void TBoatNetArea::ApplyNetLengths() {
+  // The net in use takes the converted wire out and lengths at once.
+  TNetFrm* net = ctx_.NetDialog;
+  if (!net) return;
+  net->SetWireOut(float(spnWireOut->value()));
+  net->ApplySettings();
+  ApplyNetSettings();
 }
 
 // ---- asked by the input area ----------------------------------------------------------------

@@ -217,9 +217,24 @@ class TBoatNetArea {
   void StepWireOut(bool more);
   QMenu* BoatScaleMenu() const { return popScaleBoat; }
 
+
+  // ---- asked by Startup
+  void SetWireOutMaximum(int value);
+
+  // ---- asked by ToolsMenu
+  // The net dialog's wire out and doors, in metres while the unit changes,
+  // then shown in the new unit (the wire-out box's maximum first); the net
+  // in use takes the converted lengths at once.
+  void KeepNetLengthsInMetres();
+  void ShowNetLengthsInUnit(const std::string& suffix);
+  void ApplyNetLengths();
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;
+  // The net dialog's lengths in metres while the depth unit changes.
+  float wireMetres_ = 0, portMetres_ = 0, starMetres_ = 0;
+  float netLength_ = 0, sweep_ = 0, spread_ = 0, opening_ = 0;
   // The net sensors' last read (depth and height for the read-outs).
   TNetSensorData FNetSensorData;
   sg::FreeForm* BoatForm = nullptr;

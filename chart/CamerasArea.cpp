@@ -459,6 +459,21 @@ void TCamerasArea::BuildControls(QWidget* toolRow, QWidget* placeAfter) {
   FKeyHeld = [](int key) { return IsKeyDown(key); };
 }
 
+// ---- asked by ToolsMenu ------------------------------------------------------------------
+
+void TCamerasArea::SetFollowBoat(bool on) {
+  Fields.chkFollow->setChecked(on);
+  chkFollowClick();
+}
+
+void TCamerasArea::GoToShownPosition() {
+  FGoToArmed = true;
+  // Pressed as the button is: the raster reloads around the place.
+  btnAcceptposClick(true);
+}
+
+// ---- asked by Marks
+
 void TCamerasArea::ClickAcceptPos() { btnAcceptPos->click(); }
 
 }  // namespace hx::chart

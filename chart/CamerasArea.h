@@ -199,6 +199,13 @@ class TCamerasArea : public QObject {
   // The position fields take a go-to request of the navigation program.
   void ShowRequestedPosition(const TNavRecord& nav);
 
+  // ---- asked by ToolsMenu
+  // "Follow Boat" set through its click handler.
+  void SetFollowBoat(bool on);
+  // The view goes to the position fields as "Goto Location" does,
+  // reloading the raster around the place.
+  void GoToShownPosition();
+
  private:
   void BuildControls(QWidget* toolRow, QWidget* placeAfter);
   sg::Camera* CurrentCamera() const;

@@ -16,6 +16,8 @@
 
 #include "chart/FrameRequests.h"
 
+class QComboBox;
+class QLabel;
 class QWidget;
 
 namespace hx {
@@ -41,6 +43,7 @@ class HUDText;
 class BitmapFont;
 class Sprite;
 class SkyDome;
+class Cadencer;
 }  // namespace sg
 namespace scene {
 class TGLTerrainRenderer;
@@ -168,6 +171,15 @@ struct TInfoRows {
   }
 };
 
+// The window's controls that several areas use (the window makes them; null
+// before, and in an area's test that does not give them).
+struct TChartControls {
+  QLabel* Version = nullptr;            // the run mode's product line in the tool row
+  QComboBox* MapResolution = nullptr;   // the map resolution list
+  QComboBox* SavedSettings = nullptr;   // the profile list
+  sg::Cadencer* FrameClock = nullptr;   // drives the frame loop
+};
+
 struct TChartContext {
   QWidget* Window = nullptr;     // parent of the areas' controls and dialogs
   IChartWindow* Face = nullptr;  // the window as the dialogs see it
@@ -199,6 +211,8 @@ struct TChartContext {
   // Start-up: problems with stored settings met while the window is made,
   // told once it is up (null: told at once).
   TStartNotices* Notices = nullptr;
+  // Start-up, terrain display and tools: the window's shared controls.
+  TChartControls Controls;
 };
 
 }  // namespace hx::chart

@@ -621,6 +621,13 @@ void TFrameLoopArea::ShowPosition(double lat, double lon) {
   ctx_.Info.SetInfoRow("Longitude", t);
 }
 
+// ---- asked by TerrainDisplay -------------------------------------------------------------
+
+void TFrameLoopArea::TurnBoatToHeading() {
+  SetHeadingDirection(*ctx_.Parts.BoatCube, ctx_.State.FBoatHeading);
+  needs_.UpdateNetDisplay();
+}
+
 // ---- asked by the input area ----------------------------------------------------------------
 
 void TFrameLoopArea::TurnBoatTo(float heading) {

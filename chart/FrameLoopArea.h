@@ -196,6 +196,10 @@ class TFrameLoopArea {
   // Clears the re-grid distance and the counters (window creation).
   void ResetCounters();
 
+  // ---- asked by TerrainDisplay
+  // The boat model turns to the context's heading; the read-out follows.
+  void TurnBoatToHeading();
+
   // ---- asked by the input area
   // The boat's scene object points to a compass heading.
   void TurnBoatTo(float heading);

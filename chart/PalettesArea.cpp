@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -1211,6 +1212,84 @@ void TPalettesArea::btnStartClick() {
 }
 
 void TPalettesArea::mnuPaletteToolbarClick() { btnStart->click(); }
+
+// ---- asked by Startup --------------------------------------------------------------------
+
+void TPalettesArea::AddInshoreContourIntervals() {
+  int i = 0;
+  for (const char* v : {"0.25", "0.5", "1", "2", "5"}) cbxContourInterval->insertItem(i++, v);
+}
+
+void TPalettesArea::ShowShading(int item) { cbxShading->setCurrentIndex(item); }
+
+void TPalettesArea::LoadPalettesAtStart() {
+  LoadPaletteList();
+  LoadPaletteSettings();
+}
+
+// ---- asked by TerrainDisplay -------------------------------------------------------------
+
+TdlgRHGrid* TPalettesArea::SeabedClassEditor() {
+  CreateRHEditor();
+  return FRHGrid.get();
+}
+
+void TPalettesArea::TakeNewRaster(bool autoRange) {
+  FStarting = false;
+  if (autoRange)
+    AutoPaletteRange(2);
+  else if (IsPaletteRangeValid())
+    ApplyPaletteRange();
+  LegendChanged();
+}
+
+// ---- asked by ToolsMenu ------------------------------------------------------------------
+
+TPalettesArea::TBoxTexts TPalettesArea::BoxTexts() const {
+  return {minDepth->currentText(), maxDepth->currentText(), cbxContourInterval->currentText()};
+}
+
+void TPalettesArea::ShowContourInterval(const std::string& interval, const std::string& suffix) {
+  {
+    const QSignalBlocker quiet(cbxContourInterval);
+    cbxContourInterval->setCurrentText(QString::fromStdString(interval));
+  }
+  lblUnit->setText(QString::fromStdString(suffix));
+}
+
+void TPalettesArea::ShowPaletteRange(int32_t low, int32_t high, const std::string& unitHint) {
+  {
+    const QSignalBlocker q1(minDepth), q2(maxDepth);
+    minDepth->setEditText(QString::number(low));
+    maxDepth->setEditText(QString::number(high));
+  }
+  FMinDepthTag = low;
+  if (IsPaletteRangeValid()) ApplyPaletteRange();
+  DepthLegend->setToolTip(QString::fromStdString(unitHint));
+}
+
+void TPalettesArea::ApplyPackageView(int32_t low, int32_t high, double contourInterval, int verticalScale) {
+  minDepth->setEditText(QString::number(low));
+  maxDepth->setEditText(QString::number(high));
+  cbxContourInterval->setCurrentText(QString::fromStdString(FloatToStr(contourInterval)));
+  VEEdit->setValue(verticalScale);
+  btnApply->click();
+}
+
+TPalettesArea::TPackageChoice TPalettesArea::PackageChoice() const {
+  return {FPalettePath, cbxPalette->currentText().toStdString(), VEEdit->value()};
+}
+
+QAction* TPalettesArea::AddToolsMenuItems(QMenu& display, QMenu& tools, QMenu& debug) {
+  QObject* const window = ctx_.Window;
+  mnuPaletteToolbar = display.addAction("Palette Toolbar", window, [this] { mnuPaletteToolbarClick(); });
+  mnuPaletteToolbar->setCheckable(true);
+  mnuPaletteToolbar->setChecked(true);
+  mnuPalette = tools.addAction("Colour Palette Editor", window, [this] { actPaletteEditorExecute(); });
+  QAction* const rhEditor = tools.addAction("RH Palette Editor", window, [this] { actRHEditorExecute(); });
+  debug.addAction("Shading", window, [this] { Shading1Click(); });
+  return rhEditor;
+}
 
 // ---- asked by the frame loop ----------------------------------------------------------------
 

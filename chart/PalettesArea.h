@@ -10,6 +10,8 @@
 // terrain display to refresh or to wear the strip, it never touches the
 // terrain's materials itself.
 #include <QColor>
+#include <QString>
+
 #include <QRect>
 
 #include <array>
@@ -213,6 +215,45 @@ class TPalettesArea {
   // The seabed class editor, made hidden with the window (no owner).
   std::shared_ptr<TdlgRHGrid> FRHGrid;
   void CreateRHEditor();
+
+  // ---- asked by Startup
+  // The Inshore contour intervals in front of the interval list.
+  void AddInshoreContourIntervals();
+  // The shading list shows a choice (its handlers do not run).
+  void ShowShading(int item);
+  // The palette list, then the profile's palette settings.
+  void LoadPalettesAtStart();
+
+  // ---- asked by TerrainDisplay
+  // The seabed class editor, made (hidden) when missing.
+  TdlgRHGrid* SeabedClassEditor();
+  bool ShowsDepths() const { return DepthView; }
+  // A new raster: the start ends, the automatic range (autoRange) or the
+  // stored one is taken, and the legend is drawn again.
+  void TakeNewRaster(bool autoRange);
+
+  // ---- asked by ToolsMenu
+  // The range and contour interval boxes' texts.
+  struct TBoxTexts {
+    QString Low, High, ContourInterval;
+  };
+  TBoxTexts BoxTexts() const;
+  // The interval box (quietly) and the unit's label take a new unit.
+  void ShowContourInterval(const std::string& interval, const std::string& suffix);
+  // The range boxes take a range (quietly), applied when valid; the
+  // legend's hint names the unit.
+  void ShowPaletteRange(int32_t low, int32_t high, const std::string& unitHint);
+  // A map package's view through the boxes' own handlers, then "Apply".
+  void ApplyPackageView(int32_t low, int32_t high, double contourInterval, int verticalScale);
+  // The palette file, name and vertical scale a new map package is made with.
+  struct TPackageChoice {
+    std::string File, Name;
+    int VerticalScale = 1;
+  };
+  TPackageChoice PackageChoice() const;
+  // The palettes' items on the tools' menus; returns the seabed class
+  // editor's item.
+  QAction* AddToolsMenuItems(QMenu& display, QMenu& tools, QMenu& debug);
 
   // ---- asked by FrameLoop
   // The legend's depth marker at a depth in the current unit (hidden

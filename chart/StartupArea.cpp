@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QWidget>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <tuple>
 #include <utility>
 
 #include "controls/Prompt.h"
@@ -31,6 +33,7 @@
 #include "platform/WholeFile.h"
 #include "platform/gui/GuardedWait.h"
 #include "scene/GLTerrainRenderer.h"
+#include "scenegraph/Cadencer.h"
 #include "scenegraph/Shapes.h"
 #include "scenegraph/Viewer.h"
 #include "store/BitmapHDS.h"
@@ -74,12 +77,14 @@ class TFirstShowWatch : public QObject {
 }  // namespace
 
 TStartupArea::TStartupArea(TChartContext& ctx, TNeeds& needs) : ctx_(ctx), needs_(needs) {
-  ctx_.Notices = &FNotices;
-  if (ctx_.Window) showWatch_ = std::make_unique<TFirstShowWatch>(ctx_.Window, [this] { FNotices.Release(); });
+  ctx_.Notices = &notices_;
+  if (ctx_.Window) showWatch_ = std::make_unique<TFirstShowWatch>(ctx_.Window, [this] { notices_.Release(); });
 }
 
 TStartupArea::~TStartupArea() {
-  if (ctx_.Notices == &FNotices) ctx_.Notices = nullptr;
+  if (ctx_.Notices == &notices_) ctx_.Notices = nullptr;
+  if (ctx_.DepthPalette == depthPalette_.get()) ctx_.DepthPalette = nullptr;
+  if (ctx_.Ship == ship_.get()) ctx_.Ship = nullptr;
 }
 
 // ---- geometry rules ----------------------------------------------------------------
@@ -124,8 +129,8 @@ void TStartupArea::ReadUserMenu() {
   std::string line;
   while (in && n < 2 && std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    FUserMenu[size_t(n)] = SplitUserMenuLine(line);
-    FUserMenuVisible[n] = true;
+    userMenu_[size_t(n)] = SplitUserMenuLine(line);
+    userMenuVisible_[n] = true;
     ++n;
   }
 }
@@ -178,7 +183,8 @@ void TStartupArea::SetMarksEnabled(bool on) {
 }
 
 void TStartupArea::FillMapResolutionList() {
-  QComboBox* box = needs_.MapResolutionBox();
+  QComboBox* box = ctx_.Controls.MapResolution;
+  if (!box) return;
   box->clear();
   for (int i = 0; i <= 5; ++i) {
     std::string t;
@@ -189,7 +195,18 @@ void TStartupArea::FillMapResolutionList() {
 }
 
 void TStartupArea::AddProfileName(const std::string& fileName) {
-  needs_.AddProfileToList(std::filesystem::path(fileName).stem().string());
+  if (QComboBox* box = ctx_.Controls.SavedSettings)
+    box->addItem(QString::fromStdString(std::filesystem::path(fileName).stem().string()));
+}
+
+void TStartupArea::ShowVersionText() {
+  if (ctx_.Controls.Version) ctx_.Controls.Version->setText(QString::fromStdString(versionText_));
+}
+
+bool TStartupArea::UserDefinedPlace(int tag, std::string& latitude, std::string& longitude) const {
+  if (tag < 0 || tag > 1 || !userMenuVisible_[tag]) return false;
+  std::tie(latitude, longitude) = userMenu_[size_t(tag)];
+  return true;
 }
 
 void TStartupArea::SetStartBusy(bool on) {
@@ -300,14 +317,15 @@ void TStartupArea::InitialiseData() {
   SetMarksEnabled(true);
   FillMapResolutionList();
   ctx_.State.FMapResolutionIndex = std::clamp(ctx_.Settings->MapResolution, 0, 5);
-  needs_.MapResolutionBox()->setCurrentIndex(ctx_.State.FMapResolutionIndex);
+  if (ctx_.Controls.MapResolution) ctx_.Controls.MapResolution->setCurrentIndex(ctx_.State.FMapResolutionIndex);
   hs->CellSize = needs_.CellSizeForLatitude(ctx_.State.FCentreLat);
   ctx_.Settings->HeightSourceResolution = hs->CellSize;
   ctx_.Settings->MaxResolution = ctx_.State.FMapResolutionIndex == 5;
   if (PeanoDataBase) PeanoDataBase->SetBits(inshore ? 15 : 9);
   // Database, palette.
   hs->DataModule = data;
-  needs_.MakeDepthPalette();
+  depthPalette_ = std::make_unique<TDepthPalette>();
+  ctx_.DepthPalette = depthPalette_.get();
   ctx_.DepthPalette->Smooth = true;
   ctx_.DepthPalette->GreyFill = ctx_.Settings->TextureUnits < 4;
   ctx_.DepthPalette->NegativeDepths = true;
@@ -315,7 +333,8 @@ void TStartupArea::InitialiseData() {
   needs_.ApplyVerticalScale();
   // Ship record.
   Boot("Create shared memory");
-  needs_.MakeShipData();
+  ship_ = std::make_unique<TShipData>();
+  ctx_.Ship = ship_.get();
   TShipData* ship = ctx_.Ship;
   if (ConfigRecord.ConfigDialogFlag) {
     ship->ResetDataBlock();
@@ -364,7 +383,8 @@ void TStartupArea::InitialiseData() {
   scene::TGLTerrainRenderer* terrain = parts.TerrainRenderer1;
   parts.BoatCube->setPosition(-cx * terrain->scale().x(), 0, cy * terrain->scale().y());
   parts.SkyCube->setPosition(parts.BoatCube->position());
-  needs_.ClearNetClearance();
+  // The virtual net back at its standard height.
+  ctx_.State.FNetClearance = 0;
   terrain->SetTilesPerTexture(float(ConfigRecord.GridSize) / float(terrain->TileSize()));
   // The palette strip on the terrain.
   needs_.ApplyReliefTexture();
@@ -376,22 +396,14 @@ void TStartupArea::InitialiseData() {
   ctx_.Settings->SelectedGroup = -2;
   // The frame loop starts.
   SetStartBusy(false);
-  DataInitialised = true;
-  needs_.StartFrameClock();
+  dataInitialised_ = true;
+  if (ctx_.Controls.FrameClock) ctx_.Controls.FrameClock->setEnabled(true);
   // Camera presets.
   needs_.SaveAllCameraPresets();
   // The version text.
-  FVersionText = inshore ? "Zeveriv Avu" : "Zazezir Uze";
-  needs_.ShowVersion(FVersionText);
+  versionText_ = inshore ? "Zeveriv Avu" : "Zazezir Uze";
+  ShowVersionText();
   if (ctx_.Viewer) ctx_.Viewer->setEnabled(true);
-}
-
-// ---- asked by Cameras
-
-bool TStartupArea::UserDefinedPlace(int tag, std::string& latitude, std::string& longitude) const {
-  if (tag < 0 || tag > 1 || !FUserMenuVisible[tag]) return false;
-  std::tie(latitude, longitude) = FUserMenu[size_t(tag)];
-  return true;
 }
 
 }  // namespace hx::chart

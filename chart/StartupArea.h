@@ -6,9 +6,10 @@
 // entries of "dl.txt", the crash log's note of the graphics card, and the
 // geometry rules of the window's first place and scale.
 //
-// The window keeps what the areas share (it makes the scene, the controls,
-// and on this area's ask the height source, palette, ship record and marks
-// manager); what the start-up asks of the other areas goes through TNeeds.
+// The area makes and owns the depth palette and the ship record; the window
+// keeps the rest of what the areas share (it makes the scene, the controls,
+// and on this area's ask the height source and the marks manager); what the
+// start-up asks of the other areas goes through TNeeds.
 #include <QMargins>
 #include <QRect>
 
@@ -26,6 +27,8 @@ class QObject;
 
 namespace hx {
 class MessageWindow;
+class TDepthPalette;
+class TShipData;
 }
 
 namespace hx::chart {
@@ -38,59 +41,48 @@ class TStartupArea {
    public:
     virtual ~TNeeds() = default;
     // The frame loop forgets the last drawn heading and the last pushed cell.
-    virtual void ResetFrameLoopMemory() = 0;
+    virtual void ResetFrameLoopMemory() {}
     // The terrain and the cameras take the camera resolution.
-    virtual void SetCamRes(int camRes) = 0;
+    virtual void SetCamRes(int) {}
     // The contour interval list gets the Inshore intervals in front.
-    virtual void AddInshoreContourIntervals() = 0;
+    virtual void AddInshoreContourIntervals() {}
     // The tool bars are shown.
-    virtual void ShowToolBars() = 0;
-    virtual void LoadBoatModel() = 0;
-    // The window makes the shared parts of the data: the height source, the
-    // depth palette, the ship record, the marks manager (each fills its
-    // pointer of the context).
-    virtual void MakeHeightSource() = 0;
-    virtual void SetupTerrainMaterials(int textureUnits) = 0;
+    virtual void ShowToolBars() {}
+    virtual void LoadBoatModel() {}
+    // The window makes the height source and the marks manager, each filling
+    // its pointer of the context.
+    virtual void MakeHeightSource() {}
+    virtual void SetupTerrainMaterials(int) {}
     // The shading choice is shown and applied.
-    virtual void ApplyShading(int item) = 0;
-    virtual void MakeMarksManager() = 0;
+    virtual void ApplyShading(int) {}
+    virtual void MakeMarksManager() {}
     // The profile's settings.
-    virtual void LoadSettings() = 0;
-    virtual void SetWireOutMaximum(int value) = 0;
+    virtual void LoadSettings() {}
+    virtual void SetWireOutMaximum(int) {}
     // Switching marks off clears the selection.
-    virtual void ClearSelection() = 0;
-    virtual QComboBox* MapResolutionBox() = 0;
+    virtual void ClearSelection() {}
     virtual int32_t CellSizeForLatitude(double latitude) = 0;
-    virtual void MakeDepthPalette() = 0;
     // The palette list and the profile's palette settings, then the
     // terrain's vertical scale.
-    virtual void LoadPalettes() = 0;
-    virtual void ApplyVerticalScale() = 0;
-    virtual void MakeShipData() = 0;
+    virtual void LoadPalettes() {}
+    virtual void ApplyVerticalScale() {}
     // "Follow Boat" without its click handler.
     virtual void SetFollowBoatQuietly(bool on) = 0;
     virtual bool FollowingBoat() const = 0;
-    virtual void ShowInitialDataStatus(int16_t status) = 0;
-    virtual void SetPositionFieldsReadOnly(bool readOnly) = 0;
+    virtual void ShowInitialDataStatus(int16_t) {}
+    virtual void SetPositionFieldsReadOnly(bool) {}
     // The height source's events to the window's handlers, and the terrain
     // renderer onto the source.
-    virtual void BindHeightSource() = 0;
-    // The virtual net back at its standard height.
-    virtual void ClearNetClearance() = 0;
-    virtual void ApplyReliefTexture() = 0;
-    virtual void PaletteBeforeFirstFrame() = 0;
-    virtual void BuildNetModel() = 0;
-    virtual void LoadMarkGroups() = 0;
-    // The frame clock starts (the frame loop runs from here on).
-    virtual void StartFrameClock() = 0;
-    virtual void SaveAllCameraPresets() = 0;
-    virtual void ShowVersion(const std::string& text) = 0;
+    virtual void BindHeightSource() {}
+    virtual void ApplyReliefTexture() {}
+    virtual void PaletteBeforeFirstFrame() {}
+    virtual void BuildNetModel() {}
+    virtual void LoadMarkGroups() {}
+    virtual void SaveAllCameraPresets() {}
     // The endpoint's messages: the plotter's cursor, the model editor's
     // boat change.
-    virtual void PlotterCursorMessage(int64_t wParam, int64_t lParam) = 0;
-    virtual void BoatModelChanged() = 0;
-    // A found profile file's name into the profile list.
-    virtual void AddProfileToList(const std::string& name) = 0;
+    virtual void PlotterCursorMessage(int64_t, int64_t) {}
+    virtual void BoatModelChanged() {}
   };
 
   TStartupArea(TChartContext& ctx, TNeeds& needs);
@@ -130,15 +122,18 @@ class TStartupArea {
   // "dl.txt" lines: caption before the first comma, command after it.
   static std::pair<std::string, std::string> SplitUserMenuLine(const std::string& line);
 
-  std::array<std::pair<std::string, std::string>, 2> FUserMenu;  // caption, command
-  bool FUserMenuVisible[2] = {false, false};
-  bool FMenuCreateLineVisible = true;
-  bool FSystemMenuEnabled = true;
-  std::string FVersionText;
-  bool DataInitialised = false;
+  // The start's menu state: the "Create Line" entry and the System menu.
+  bool MenuCreateLineVisible() const { return menuCreateLineVisible_; }
+  void SetMenuCreateLineVisible(bool on) { menuCreateLineVisible_ = on; }
+  bool SystemMenuEnabled() const { return systemMenuEnabled_; }
+  void SetSystemMenuEnabled(bool on) { systemMenuEnabled_ = on; }
+  // The run mode's product line, shown in the tool row.
+  const std::string& VersionText() const { return versionText_; }
+  void ShowVersionText();
+  bool DataInitialised() const { return dataInitialised_; }
   // Problems with stored settings met while the window is made; shown once
   // the window is up (the context's Notices).
-  TStartNotices FNotices;
+  TStartNotices& Notices() { return notices_; }
 
   // ---- asked by Cameras
   // A "User Defined" go-to place of "dl.txt" (tag 0 or 1); false when that
@@ -148,6 +143,16 @@ class TStartupArea {
  private:
   TChartContext& ctx_;
   TNeeds& needs_;
+  std::array<std::pair<std::string, std::string>, 2> userMenu_;  // caption, command
+  bool userMenuVisible_[2] = {false, false};
+  bool menuCreateLineVisible_ = true;
+  bool systemMenuEnabled_ = true;
+  std::string versionText_;
+  bool dataInitialised_ = false;
+  TStartNotices notices_;
+  // The data parts the start makes and owns (the context points at them).
+  std::unique_ptr<TDepthPalette> depthPalette_;
+  std::unique_ptr<TShipData> ship_;
   // Releases the notices once the window has been shown and the event loop
   // has control again.
   std::unique_ptr<QObject> showWatch_;

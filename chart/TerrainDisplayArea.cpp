@@ -26,6 +26,7 @@
 #include "scene/GLTerrainRenderer.h"
 #include "scene/HalvorixTexturing.h"
 #include "scene/VerticalScale.h"
+#include "scenegraph/Cadencer.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Material.h"
 #include "scenegraph/Scene.h"
@@ -172,8 +173,8 @@ void FirstUseOfTextureSet(bool& loaded, sg::MaterialLibrary& lib) {
 
 }  // namespace
 
-const QImage* TTerrainDisplayArea::DepthMapImage() const { return LandDepthLayer.isNull() ? nullptr : &LandDepthLayer; }
-const QImage* TTerrainDisplayArea::RHMapImage() const { return RHLayer.isNull() ? nullptr : &RHLayer; }
+const QImage* TTerrainDisplayArea::DepthMapImage() const { return landDepthLayer_.isNull() ? nullptr : &landDepthLayer_; }
+const QImage* TTerrainDisplayArea::RHMapImage() const { return rhLayer_.isNull() ? nullptr : &rhLayer_; }
 
 void TTerrainDisplayArea::RenderMapLayer(int layer, bool classifyRH) {
   if (!ctx_.HeightSource) return;
@@ -188,13 +189,13 @@ void TTerrainDisplayArea::RenderMapLayer(int layer, bool classifyRH) {
     const int n = heights.Size();
     if (layer == 0) {
       TLandColours land(FLayerRandom);
-      RenderLandLayer(LandDepthLayer, heights, level, land);
+      RenderLandLayer(landDepthLayer_, heights, level, land);
     } else if (layer == 1) {
-      if (ctx_.DepthPalette) RenderDepthLayer(LandDepthLayer, heights, level, *ctx_.DepthPalette);
+      if (ctx_.DepthPalette) RenderDepthLayer(landDepthLayer_, heights, level, *ctx_.DepthPalette);
     } else if (layer == 7) {
       if (!ctx_.Settings->EnableRH) {
-        RHLayer = QImage(n, n, QImage::Format_RGB888);
-        RHLayer.fill(Qt::black);
+        rhLayer_ = QImage(n, n, QImage::Format_RGB888);
+        rhLayer_.fill(Qt::black);
         return;
       }
       if (!FRHTrackMask || FRHTrackMask->Mask.isNull()) BuildRHTrackMask();
@@ -212,7 +213,7 @@ void TTerrainDisplayArea::RenderMapLayer(int layer, bool classifyRH) {
         in.ClassIndexAt = [grid](int32_t h, int32_t r) { return grid->ClassIndexAt(Hardness(h), Roughness(r)); };
       }
       TLandColours land(FLayerRandom);
-      RenderRHLayer(RHLayer, in, land);
+      RenderRHLayer(rhLayer_, in, land);
     }
   } catch (...) {
     // The previous pictures stay.
@@ -252,13 +253,13 @@ void TTerrainDisplayArea::RefreshTerrainTexture() {
   sg::LibMaterial* landtex = ctx_.Materials->find("landtex");
   sg::LibMaterial* shader = ctx_.Materials->find("shader");
   RenderMapLayer(0, false);
-  if (units >= 4 && !LandDepthLayer.isNull()) {
-    landtex->texture().setImage(LandDepthLayer);
+  if (units >= 4 && !landDepthLayer_.isNull()) {
+    landtex->texture().setImage(landDepthLayer_);
     landtex->texture().enabled = true;
   }
   RenderMapLayer(1, false);
-  if (units < 4 && !LandDepthLayer.isNull()) {
-    landtex->texture().setImage(LandDepthLayer);
+  if (units < 4 && !landDepthLayer_.isNull()) {
+    landtex->texture().setImage(landDepthLayer_);
     landtex->texture().enabled = true;
   }
   needs_.RefreshMapView(false);
@@ -286,8 +287,8 @@ void TTerrainDisplayArea::RefreshDepthLayer() {
   FirstUseOfTextureSet(FDetailLoaded, *ctx_.Materials);
   WaitUntil([this] { return SourceReady(ctx_.HeightSource); });
   RenderMapLayer(0, false);
-  if (sg::LibMaterial* landtex = ctx_.Materials->find("landtex"); landtex && !LandDepthLayer.isNull()) {
-    landtex->texture().setImage(LandDepthLayer);
+  if (sg::LibMaterial* landtex = ctx_.Materials->find("landtex"); landtex && !landDepthLayer_.isNull()) {
+    landtex->texture().setImage(landDepthLayer_);
     landtex->texture().enabled = true;
   }
   RenderMapLayer(1, false);
@@ -299,10 +300,10 @@ void TTerrainDisplayArea::ApplyRHTexture() {
   // Soundings since the last picture get their discs first.
   BuildRHTrackMask();
   RenderMapLayer(7, false);
-  if (!needs_.DepthView() && !RHLayer.isNull()) {
+  if (!needs_.DepthView() && !rhLayer_.isNull()) {
     sg::LibMaterial* rhtex = ctx_.Materials->find("RHtex");
     sg::LibMaterial* shader = ctx_.Materials->find("shader");
-    rhtex->texture().setImage(RHLayer);
+    rhtex->texture().setImage(rhLayer_);
     rhtex->texture().enabled = true;
     LayerPlanes(ctx_.HeightSource->WindowLeft, ctx_.HeightSource->WindowBottom, ctx_.HeightSource->GridSize(),
                 rhtex->texture().planeS, rhtex->texture().planeT);
@@ -337,8 +338,6 @@ void TTerrainDisplayArea::ApplyReliefTexture() {
   shader->texture().scale = QVector3D(1, -1, 1);
   shader->texture().offset = QVector3D(-ctx_.HeightSource->WindowLeft / n, 1 + ctx_.HeightSource->WindowBottom / n, 0);
 }
-
-void TTerrainDisplayArea::ApplyShading(int) {}
 
 void TTerrainDisplayArea::RefreshRelief() {
   ApplyReliefTexture();
@@ -448,6 +447,17 @@ void TTerrainDisplayArea::UpdateRegridStep() {
 
 bool TTerrainDisplayArea::GetForcedWrites() { return ctx_.Data && ctx_.Data->ForcedWrites() == 1; }
 
+bool TTerrainDisplayArea::HeightSourceReady() const { return SourceReady(ctx_.HeightSource); }
+
+void TTerrainDisplayArea::FocusView() {
+  QWidget* const window = ctx_.Window;
+  if (window && !window->isMinimized() && ctx_.Viewer && ctx_.Viewer->isVisible()) ctx_.Viewer->setFocus();
+}
+
+void TTerrainDisplayArea::TickFrame() {
+  if (ctx_.Controls.FrameClock) ctx_.Controls.FrameClock->tick();
+}
+
 void TTerrainDisplayArea::TerrainRenderer1GetTerrainBounds(float& left, float& top, float& right, float& bottom) {
   if (!SourceReady(ctx_.HeightSource)) return;
   const int width = ctx_.HeightSource->WindowRight - ctx_.HeightSource->WindowLeft;
@@ -525,7 +535,7 @@ void TTerrainDisplayArea::ApplyVerticalScale() {
 }
 
 void TTerrainDisplayArea::ShowLandLayerOnTerrain() {
-  if (sg::LibMaterial* land = ctx_.Materials->find("landtex")) land->texture().setImage(LandDepthLayer);
+  if (sg::LibMaterial* land = ctx_.Materials->find("landtex")) land->texture().setImage(landDepthLayer_);
 }
 
 }  // namespace hx::chart

@@ -51,55 +51,52 @@ class TTerrainDisplayArea {
    public:
     virtual ~TNeeds() = default;
     // The palettes.
-    virtual TdlgRHGrid* SeabedClassEditor() = 0;  // made (hidden) when missing
-    virtual bool DepthView() const = 0;           // depths shown, not seabed classes
+    virtual TdlgRHGrid* SeabedClassEditor() { return nullptr; }  // made (hidden) when missing
+    virtual bool DepthView() const { return true; }              // depths shown, not seabed classes
     virtual bool NightScheme() const = 0;
     // A new raster: the palettes end their start, take the automatic range
     // (autoRange) or their stored one, and redraw the legend.
-    virtual void PalettesTakeNewRaster(bool autoRange) = 0;
-    virtual void AutoRangeImmediateArea() = 0;  // the Auto button's immediate area
-    virtual void RedrawLegend() = 0;
+    virtual void PalettesTakeNewRaster(bool) {}
+    virtual void AutoRangeImmediateArea() {}  // the Auto button's immediate area
+    virtual void RedrawLegend() {}
     // The 2D map: its layout (and for a new raster its window and boat) drawn
     // again; refreshes asked while held run once at the release.
-    virtual void RefreshMapView(bool newRaster) = 0;
-    virtual void HoldMapRefresh() = 0;
-    virtual void ReleaseMapRefresh() = 0;
-    virtual void UpdateMapSecondPalette(int which) = 0;  // 1 depth, 2 seabed classes
-    virtual void ShowMapContours() = 0;  // the shown map takes the height source's contours
+    virtual void RefreshMapView(bool) {}
+    virtual void HoldMapRefresh() {}
+    virtual void ReleaseMapRefresh() {}
+    virtual void UpdateMapSecondPalette(int) {}  // 1 depth, 2 seabed classes
+    virtual void ShowMapContours() {}            // the shown map takes the height source's contours
     // The marks follow the terrain's vertical scale and cell size.
-    virtual void SetMarksVerticalScale(float z) = 0;
-    virtual void SetMarksCellSize(int32_t cellSize) = 0;
+    virtual void SetMarksVerticalScale(float) {}
+    virtual void SetMarksCellSize(int32_t) {}
     // The status row's texts and the check boxes' colours.
-    virtual void ShowVersionText() = 0;
-    virtual void ShowRoughSeaLabel() = 0;
+    virtual void ShowVersionText() {}
+    virtual void ShowRoughSeaLabel() {}
     virtual void RecolourCheckBoxes() = 0;
     // A top menu of the menu bar by its caption (made when missing).
     virtual QMenu* TopMenu(const QString& caption) = 0;
     // Cameras and position fields: the rebuild at the position fields,
     // "Follow Boat" (set without its click handler) and the fields' lock.
-    virtual void RebuildAtPositionFields() = 0;
+    virtual void RebuildAtPositionFields() {}
     virtual bool FollowingBoat() const = 0;
     virtual void SetFollowBoatQuietly(bool on) = 0;
-    virtual void SetPositionFieldsReadOnly(bool readOnly) = 0;
-    virtual void FillGoToFields(double latitude, double longitude) = 0;
+    virtual void SetPositionFieldsReadOnly(bool) {}
+    virtual void FillGoToFields(double /*latitude*/, double /*longitude*/) {}
     // The frame loop: heights under the scene, the camera drawn with, the
-    // raster cell of a latitude, one frame now.
+    // raster cell of a latitude.
     virtual float TerrainHeightAt(float x, float z) = 0;
     virtual sg::Camera* CurrentCamera() const = 0;
     virtual int32_t CellSizeForLatitude(double latitude) const = 0;
-    virtual void TickFrame() = 0;
     // The boat model turns to the context's heading; the read-out follows.
-    virtual void TurnBoatToHeading() = 0;
+    virtual void TurnBoatToHeading() {}
     virtual void UpdateRangeBearingToBoat() = 0;
-    // The 3D view takes the keyboard (when the window is shown).
-    virtual void FocusView() = 0;
     // The tool bars usable or not, and the wait cursor over the view.
-    virtual void EnableToolBars(bool on) = 0;
-    virtual void SetViewWaitCursor(bool on) = 0;
+    virtual void EnableToolBars(bool) {}
+    virtual void SetViewWaitCursor(bool) {}
     // The net's live track: running, its save question, its menu item.
-    virtual bool NetTrackRunning() const = 0;
+    virtual bool NetTrackRunning() const { return false; }
     virtual void AskSaveNetTrack() = 0;
-    virtual void EnableNetTracking(bool on) = 0;
+    virtual void EnableNetTracking(bool) {}
   };
 
   TTerrainDisplayArea(TChartContext& ctx, TNeeds& needs);
@@ -128,7 +125,7 @@ class TTerrainDisplayArea {
   // The terrain's vertical scale ("Pal-VScale", or the exaggeration) onto
   // the terrain and the marks.
   void ApplyVerticalScale();
-  double FVerticalScale = 1;
+  double VerticalScale() const { return FVerticalScale; }
   void SetVerticalScale(double scale, bool apply);
   void ApplyReliefTexture();
   // The relief again and every tile rebuilt from it.
@@ -143,9 +140,9 @@ class TTerrainDisplayArea {
   void RefreshDepthLayer();
   // The light follows angle (plus the stored light angle when asked).
   void ApplyLightDirection(int angle, bool addLightAngle = true);
-  void ApplyShading(int item);
   // The sea surface flashes (full alpha, fading in the frame loop).
-  bool FSeaFlashing = false;
+  bool SeaFlashing() const { return FSeaFlashing; }
+  void SetSeaFlashing(bool on) { FSeaFlashing = on; }
   // The frame loop's work once those flags are set (UI thread).
   void ProcessHeightChange();
   void ProcessContourChange();
@@ -156,6 +153,8 @@ class TTerrainDisplayArea {
   double MetresToCells(double x) const;
   void UpdateRegridStep();
   bool GetForcedWrites();
+  // The height source has finished loading (the terrain draws from it).
+  bool HeightSourceReady() const;
   void TerrainRenderer1GetTerrainBounds(float& left, float& top, float& right, float& bottom);
   // The 2D map's layers (IChartWindow's, forwarded by the window).
   const QImage* DepthMapImage() const;
@@ -181,35 +180,34 @@ class TTerrainDisplayArea {
   static double LayerWaterLevel();
   // The object-linear planes that lay a raster-sized layer onto the terrain.
   static void LayerPlanes(int left, int bottom, int size, QVector4D& s, QVector4D& t);
-  // The layers (24-bit, raster size) and the seabed track mask.
-  QImage LandDepthLayer, RHLayer;
-  std::unique_ptr<TRHTrackMask> FRHTrackMask;
+  // The layers (24-bit, raster size) and the seabed track mask; tests
+  // clear a layer to see it drawn again.
+  const QImage& LandDepthLayer() const { return landDepthLayer_; }
+  const QImage& RHLayer() const { return rhLayer_; }
+  void SetLandDepthLayer(const QImage& layer) { landDepthLayer_ = layer; }
+  void SetRHLayer(const QImage& layer) { rhLayer_ = layer; }
+  const TRHTrackMask* RHTrackMask() const { return FRHTrackMask.get(); }
   // Random(n) of the land bands; tests seed their own.
   std::function<int(int)> FLayerRandom;
-  bool FDetailLoaded = false;
-  bool FMapResolutionChange = false;
-  bool FForceMapResolution = false;
-  // The net while the widest resolution holds it out of use.
-  bool FNetStateSaved = false, FSavedNetInUse = false;
-  int FSavedNetTrackingKind = 0;
+  // A map resolution change is under way.
+  bool MapResolutionChanging() const { return FMapResolutionChange; }
   // 0 off, 1 and 2 the tracking kinds of the net.
-  int FNetTrackingKind = 0;
-  int FWorkingSetTrims = 0;
-  std::unique_ptr<sg::TexCombineShader> GLTexCombineShader1;
-  sg::Dummy* LightVectorDummy = nullptr;
-  sg::LightSource* GLLightSource1 = nullptr;
-  // The mode and altitude text (the lake's name shares txtLake with the
-  // rough-sea state).
-  QLabel* txtAlt = nullptr;
-  sg::HUDText* hudBoatDepth = nullptr;  // the model depth text, txtDepth
-  QAction *mnuDisplaySeaSurface = nullptr, *mnuLightDirection = nullptr;
-  QAction *mnuDisplayDepth = nullptr, *mnuShowErrors = nullptr, *mnuUpdateHistory = nullptr, *mnuWireFrame = nullptr;
-  // The window's controls of TWindowControls (not owned).
-  QLabel* txtLake = nullptr;
-  QComboBox* cbxMapResolution = nullptr;
-  QTimer* tmrTasks = nullptr;
-  QAction* mnuSea = nullptr;
-  QAction* mnuSetupLake = nullptr;
+  int NetTrackingKind() const { return FNetTrackingKind; }
+  void SetNetTrackingKind(int kind) { FNetTrackingKind = kind; }
+  // The times memory was handed back after a new raster.
+  int WorkingSetTrims() const { return FWorkingSetTrims; }
+  const sg::TexCombineShader* TexCombineShader() const { return GLTexCombineShader1.get(); }
+  sg::Dummy* LightVector() const { return LightVectorDummy; }
+  sg::LightSource* LightSource() const { return GLLightSource1; }
+  // The mode and altitude text of the status row.
+  QLabel* ModeLabel() const { return txtAlt; }
+  // The model depth read-out and its menu item; "Wire Frame"; the two
+  // System Mode items.
+  sg::HUDText* BoatDepthText() const { return hudBoatDepth; }
+  QAction* DisplayDepthItem() const { return mnuDisplayDepth; }
+  QAction* WireFrameItem() const { return mnuWireFrame; }
+  QAction* SeaItem() const { return mnuSea; }
+  QAction* LakeItem() const { return mnuSetupLake; }
   // Dialog runners; tests replace them. True when the dialog was confirmed.
   std::function<bool(TdlgLakes&)> RunLakesDialog;
   std::function<bool(TdlgSealevel&)> RunSealevelDialog;
@@ -229,7 +227,36 @@ class TTerrainDisplayArea {
  private:
   TChartContext& ctx_;
   TNeeds& needs_;
-  // The loader thread's flags, read by the frame loop.
+  double FVerticalScale = 1;
+  bool FSeaFlashing = false;
+  QImage landDepthLayer_, rhLayer_;
+  std::unique_ptr<TRHTrackMask> FRHTrackMask;
+  bool FDetailLoaded = false;
+  bool FMapResolutionChange = false;
+  bool FForceMapResolution = false;
+  // The net while the widest resolution holds it out of use.
+  bool FNetStateSaved = false, FSavedNetInUse = false;
+  int FSavedNetTrackingKind = 0;
+  int FNetTrackingKind = 0;
+  int FWorkingSetTrims = 0;
+  std::unique_ptr<sg::TexCombineShader> GLTexCombineShader1;
+  sg::Dummy* LightVectorDummy = nullptr;
+  sg::LightSource* GLLightSource1 = nullptr;
+  // The mode and altitude text (the lake's name shares txtLake with the
+  // rough-sea state).
+  QLabel* txtAlt = nullptr;
+  sg::HUDText* hudBoatDepth = nullptr;  // the model depth text, txtDepth
+  QAction *mnuDisplaySeaSurface = nullptr, *mnuLightDirection = nullptr;
+  QAction *mnuDisplayDepth = nullptr, *mnuShowErrors = nullptr, *mnuUpdateHistory = nullptr, *mnuWireFrame = nullptr;
+  // The window's controls of TWindowControls (not owned).
+  QLabel* txtLake = nullptr;
+  QComboBox* cbxMapResolution = nullptr;
+  QTimer* tmrTasks = nullptr;
+  QAction* mnuSea = nullptr;
+  QAction* mnuSetupLake = nullptr;
+  // The 3D view takes the keyboard (when the window is shown); one frame now.
+  void FocusView();
+  void TickFrame();
   // The receiver of the controls' signals: the connections end with the area.
   QObject guard_;
 };

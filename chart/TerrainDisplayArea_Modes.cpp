@@ -127,7 +127,7 @@ void TTerrainDisplayArea::MapUpdate(void*, int heading, double longitude, double
   state.FBoatHeading = state.FCourse = float(heading);
   if (ctx_.Face) ctx_.Face->RestoreCameraPreset(2, 2);
   needs_.TurnBoatToHeading();
-  needs_.FocusView();
+  FocusView();
   // The raster follows the boat, or the sky camera where it looks.
   sg::Camera* const camera = needs_.CurrentCamera();
   const QVector3D f = camera != parts.SkyCamera || needs_.FollowingBoat() ? parts.BoatCube->position()
@@ -136,13 +136,13 @@ void TTerrainDisplayArea::MapUpdate(void*, int heading, double longitude, double
   WaitUntil([source] { return source->LoaderState == 2; });
   needs_.UpdateRangeBearingToBoat();
   ctx_.Requests.Raise(TFrameRequest::View);
-  needs_.TickFrame();
+  TickFrame();
 }
 
 // ---- map resolution -----------------------------------------------------------------------
 
 void TTerrainDisplayArea::cbxMapResolutionChange() {
-  needs_.FocusView();
+  FocusView();
   if (cbxMapResolution) cbxMapResolution->update();
 }
 
@@ -233,7 +233,7 @@ void TTerrainDisplayArea::cbxMapResolutionClick() {
     }
     if (state.FNetInUse && face) face->ApplyNetSettings();
     if (face) face->LoadPlotterPlots(true);
-    needs_.FocusView();
+    FocusView();
   } catch (...) {
     // The finally above puts the panels and cursor back.
   }

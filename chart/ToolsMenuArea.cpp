@@ -40,6 +40,7 @@
 #include "platform/Processes.h"
 #include "platform/gui/Jpeg.h"
 #include "scene/GLTerrainRenderer.h"
+#include "scene/MarksLines.h"
 #include "scenegraph/Material.h"
 #include "scenegraph/Scene.h"
 #include "scenegraph/Shapes.h"
@@ -60,6 +61,11 @@ bool OpenTextInViewer(const std::string& path) {
 }
 
 const char* UnitHint(int unit) { return unit == 1 ? "Fathoms" : unit == 2 ? "Feet" : "Metres"; }
+
+// The map resolution list's choice, as a new map package names it.
+std::string MapResolutionText(const TChartContext& ctx) {
+  return ctx.Controls.MapResolution ? ctx.Controls.MapResolution->currentText().toStdString() : std::string();
+}
 
 }  // namespace
 
@@ -114,16 +120,9 @@ void TToolsMenuArea::BuildToolsMenus() {
 
   QMenu* display = TopMenu("Display");
   display->addAction("Refresh Terrain", g, [this] { actRefreshExecute(); });
-  needs_.AddPaletteToolbarItem(*display);
 
+  // The tools menu takes its place; the palettes' items open it, below.
   QMenu* tools = TopMenu("Tools");
-  needs_.AddPaletteEditorItems(*tools);
-  QMenu* packages = tools->addMenu("Kelpak Maps");
-  packages->setObjectName("PopupExport");
-  packages->addAction("Create Kelpak Map", g, [this] { mnuKelpakCreateClick(); });
-  packages->addAction("Manage Kelpak Maps", g, [this] { mnuKelpakManageClick(); });
-  tools->addAction("Pelorin", g, [this] { mnuPelorinClick(); });
-  tools->addAction("On-Screen Keyboard", g, [this] { mnuOnScreenKeyboardClick(); });
 
   QMenu* help = TopMenu("Help");
   help->addAction("Help", g, [this] { Help2Click(); });
@@ -143,7 +142,16 @@ void TToolsMenuArea::BuildToolsMenus() {
     if (tag == 1 || tag == 2) a->setCheckable(true);
     QObject::connect(a, &QAction::triggered, g, [this, tag = tag] { ProcessDebug(tag); });
   }
-  needs_.AddShadingItem(*debug);
+
+  // The palettes' items: after "Refresh Terrain", first on the tools menu,
+  // and after the debug items above.
+  needs_.AddPaletteItems(*display, *tools, *debug);
+  QMenu* packages = tools->addMenu("Kelpak Maps");
+  packages->setObjectName("PopupExport");
+  packages->addAction("Create Kelpak Map", g, [this] { mnuKelpakCreateClick(); });
+  packages->addAction("Manage Kelpak Maps", g, [this] { mnuKelpakManageClick(); });
+  tools->addAction("Pelorin", g, [this] { mnuPelorinClick(); });
+  tools->addAction("On-Screen Keyboard", g, [this] { mnuOnScreenKeyboardClick(); });
   debug->addAction("Norway word", g, [this] { khjk1Click(); });
   debug->addAction("CC test", g, [this] { CCtest1Click(); });
 }
@@ -390,7 +398,8 @@ std::string TToolsMenuArea::SaveViewThumbnail() {
 
 void TToolsMenuArea::GoToChosenPackage(const TfrmKelpak& dialog) {
   if (!dialog.GotoFlag || dialog.GotoLatitude == 0 || dialog.GotoLongitude == 0) return;
-  needs_.GoToPosition(dialog.GotoLatitude, dialog.GotoLongitude);
+  needs_.ShowPosition(dialog.GotoLatitude, dialog.GotoLongitude);
+  needs_.GoToShownPosition();
   // Through the boxes' own change handlers, so the profile keeps the range.
   needs_.ApplyPackageView(dialog.GotoMinDepth, dialog.GotoMaxDepth, dialog.GotoContourInterval,
                           dialog.GotoVerticalScale);
@@ -462,9 +471,10 @@ bool TToolsMenuArea::PrepareAndRunCreateDialog(std::unique_ptr<TfrmKelpak>& dial
       centreLat = source->CentreLat;
       centreLon = source->CentreLon;
     }
-    const std::vector<std::string> marks = needs_.MarksAsCsv();
+    const std::vector<std::string> marks =
+        ctx_.MarksLines ? ctx_.MarksLines->ExportToCsv() : std::vector<std::string>{};
     dialog->SetupMap(&heights, &classes, centreLat, centreLon, marks, ConfigRecord.GridSize,
-                     ctx_.Settings->InshoreMode ? 15 : 9, needs_.MapResolutionText(), PaletteRecord.DepthHigh,
+                     ctx_.Settings->InshoreMode ? 15 : 9, MapResolutionText(ctx_), PaletteRecord.DepthHigh,
                      PaletteRecord.DepthLow, palette.VerticalScale, interval);
     dialog->ShowPage(0);
   } catch (const std::exception& e) {

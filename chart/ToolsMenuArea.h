@@ -41,48 +41,46 @@ class TToolsMenuArea {
     struct TPaletteBoxes {
       QString Low, High, ContourInterval;
     };
-    virtual TPaletteBoxes PaletteBoxes() const = 0;
+    virtual TPaletteBoxes PaletteBoxes() const { return {}; }
     // The interval box (quietly) and the unit's label take a new unit.
-    virtual void ShowContourInterval(const std::string& interval, const std::string& suffix) = 0;
+    virtual void ShowContourInterval(const std::string& /*interval*/, const std::string& /*suffix*/) {}
     // The range boxes take a range (quietly); when it is valid it is applied
     // (legend and terrain redrawn); the legend's hint names the unit.
-    virtual void ShowPaletteRange(int32_t low, int32_t high, const std::string& unitHint) = 0;
+    virtual void ShowPaletteRange(int32_t /*low*/, int32_t /*high*/, const std::string& /*unitHint*/) {}
     // A map package's view through the boxes' own handlers, then "Apply".
-    virtual void ApplyPackageView(int32_t minDepth, int32_t maxDepth, double contourInterval, int verticalScale) = 0;
+    virtual void ApplyPackageView(int32_t /*minDepth*/, int32_t /*maxDepth*/, double /*contourInterval*/,
+                                  int /*verticalScale*/) {}
     // What a new map package is made with.
     struct TPackagePalette {
       std::string File, Name;
       int VerticalScale = 1;
     };
-    virtual TPackagePalette PackagePalette() const = 0;
-    // The palettes' and seabed class editor's items on the tools' menus.
-    virtual void AddPaletteToolbarItem(QMenu& display) = 0;
-    virtual void AddPaletteEditorItems(QMenu& tools) = 0;
-    virtual void AddShadingItem(QMenu& debug) = 0;
+    virtual TPackagePalette PackagePalette() const { return {}; }
+    // The palettes' and seabed class editor's items on the tools' menus:
+    // "Palette Toolbar" on the display menu, the two editors on the tools
+    // menu, "Shading" on the debug menu (each after what is there).
+    virtual void AddPaletteItems(QMenu& /*display*/, QMenu& /*tools*/, QMenu& /*debug*/) {}
     // The net dialog's lengths are kept in metres while the unit changes,
     // then shown in the new unit (the wire-out box's maximum first); the net
     // in use takes the converted lengths at once.
-    virtual void KeepNetLengthsInMetres() = 0;
-    virtual void ShowNetLengthsInUnit(const std::string& suffix) = 0;
-    virtual void ApplyNetLengths() = 0;
-    // The marks: the range and bearing read-out follows the unit; the marks
-    // and lines as the package's CSV rows.
-    virtual void UpdateRangeBearing() = 0;
-    virtual std::vector<std::string> MarksAsCsv() const = 0;
+    virtual void KeepNetLengthsInMetres() {}
+    virtual void ShowNetLengthsInUnit(const std::string&) {}
+    virtual void ApplyNetLengths() {}
+    // The marks: the range and bearing read-out follows the unit.
+    virtual void UpdateRangeBearing() {}
     // The plotter's plots drawn again (their heights are in the unit).
-    virtual void RedrawPlotterPlots() = 0;
+    virtual void RedrawPlotterPlots() {}
     // A row of the information panel.
     virtual void SetInfoRow(const std::string& row, const std::string& text) = 0;
     // The frame-rate figures on or off.
-    virtual void ToggleFrameRate() = 0;
-    // The map resolution box's text.
-    virtual std::string MapResolutionText() const = 0;
+    virtual void ToggleFrameRate() {}
     // "Follow Boat": its tick, and a tick set through its click handler.
     virtual bool FollowingBoat() const = 0;
-    virtual void SetFollowBoat(bool on) = 0;
-    // The position fields take a position and the view goes there as
-    // "Goto Location" does, reloading the raster around it.
-    virtual void GoToPosition(double latitude, double longitude) = 0;
+    virtual void SetFollowBoat(bool) {}
+    // The position read-outs and fields take a position; the view goes to
+    // the fields as "Goto Location" does, reloading the raster around it.
+    virtual void ShowPosition(double /*latitude*/, double /*longitude*/) {}
+    virtual void GoToShownPosition() {}
   };
 
   // Adds the navigation program's button to toolRow (before its last two
@@ -94,7 +92,7 @@ class TToolsMenuArea {
 
   // The window's menu bar (made on the first call, as the menu bar of the
   // window's layout) and a top menu by its caption (made when missing).
-  QMenuBar* MainMenu1 = nullptr;
+  QMenuBar* MenuBar() const { return MainMenu1; }
   QMenu* TopMenu(const QString& caption);
   // "System", "Display", "Tools", "Help" and the hidden "Debug" menus.
   void BuildToolsMenus();
@@ -146,10 +144,12 @@ class TToolsMenuArea {
   // and takes its depth range, vertical scale and contour interval.
   void GoToChosenPackage(const TfrmKelpak& dialog);
 
-  QAction *Meters = nullptr, *Fathoms1 = nullptr, *Feet1 = nullptr;
-  QToolButton* btnNavProgram = nullptr;
-  // The information panel's roughness/hardness description (debug menu).
-  std::string FRHDescription;
+  // The depth unit items of the System menu and the navigation program's
+  // button.
+  QAction* MetersItem() const { return Meters; }
+  QAction* FathomsItem() const { return Fathoms1; }
+  QAction* FeetItem() const { return Feet1; }
+  QToolButton* NavProgramButton() const { return btnNavProgram; }
 
   // ---- asked by the input area
   // The "Debug" menu shows or hides.
@@ -160,6 +160,11 @@ class TToolsMenuArea {
   bool ShowCodEndSphere() const;
 
  private:
+  QMenuBar* MainMenu1 = nullptr;
+  QAction *Meters = nullptr, *Fathoms1 = nullptr, *Feet1 = nullptr;
+  QToolButton* btnNavProgram = nullptr;
+  // The information panel's roughness/hardness description (debug menu).
+  std::string FRHDescription;
   // Restore, validation and the chart manager: the chart closes only once
   // the program runs.
   void StartAndClose(const std::string& tool, const std::string& option);

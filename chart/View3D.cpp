@@ -184,6 +184,8 @@ void TView3Dfrm::BuildControls() {
   cbxSavedSettings = new QComboBox(pnlTools);
   cbxSavedSettings->setObjectName("cbxSavedSettings");
   cbxSavedSettings->setEditable(true);
+  Ctx.Controls.MapResolution = cbxMapResolution;
+  Ctx.Controls.SavedSettings = cbxSavedSettings;
   tools->addWidget(cbxMapResolution);
   tools->addWidget(cbxSavedSettings);
   spnWireOut = new QSpinBox(pnlTools);
@@ -195,6 +197,7 @@ void TView3Dfrm::BuildControls() {
   tools->addStretch(1);
   lblVersion = new QLabel(pnlTools);
   lblVersion->setObjectName("lblVersion");
+  Ctx.Controls.Version = lblVersion;
   tools->addWidget(lblVersion);
   outer->addWidget(pnlTools);
   MakeToolsMenuArea();  // the menu bar and the navigation program's button
@@ -229,6 +232,7 @@ void TView3Dfrm::BuildControls() {
   tmrTasks = NamedTimer(this, "tmrTasks", 1000);
 
   GLCadencer1 = new sg::Cadencer(this);
+  Ctx.Controls.FrameClock = GLCadencer1;
   GLCadencer1->minDeltaTime = 0.0166667;
   GLCadencer1->viewer = GLSceneViewer1;
   GLCadencer1->onProgress = [this](double dt, double t) {
@@ -406,7 +410,7 @@ void TView3Dfrm::FormCreate() {
   // The two user menu entries of "dl.txt" in the product's default data folder.
   Startup->ReadUserMenu();
   // No "Create Line" menu entry.
-  Startup->FMenuCreateLineVisible = false;
+  Startup->SetMenuCreateLineVisible(false);
   // The left tool bar's layout is the layout's.
   // First values.
   FOrbiting = false;
@@ -506,15 +510,15 @@ void TView3Dfrm::FormCreate() {
     pnlTools->hide();
     GLSceneViewer1->hide();
     pnlLeftToolbar->hide();
-    Startup->FSystemMenuEnabled = false;
+    Startup->SetSystemMenuEnabled(false);
   } else {
     Boot("Mainform Create run inital setup");
     Startup->InitialiseData();
   }
   // Scale, light and palette, and the views once the data are there.
   if (HalvorixRecord.CloseRequest != "CLOSENOW") {
-    if (Startup->DataInitialised && MarksLines) MarksLines->SetVerticalScale(TerrainRenderer1->scale().z());
-    if (Startup->DataInitialised) scene::SetTerrainVerticalScale(TerrainRenderer1->scale().z());
+    if (Startup->DataInitialised() && MarksLines) MarksLines->SetVerticalScale(TerrainRenderer1->scale().z());
+    if (Startup->DataInitialised()) scene::SetTerrainVerticalScale(TerrainRenderer1->scale().z());
     QSize screen(1280, 1024);
     if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->size();
     FScalePercent = TStartupArea::ScalePercentFor(screen);
@@ -528,14 +532,14 @@ void TView3Dfrm::FormCreate() {
     Palettes->ApplySceneColours();
     SetApplicationHintDisplayTime(10000);
     Startup->NoteRendererInCrashLog();
-    if (Startup->DataInitialised) ViewModes->InitialiseViews();
+    if (Startup->DataInitialised()) ViewModes->InitialiseViews();
   }
   // The seabed palettes.
   Boot("Mainform Load RH Palettes");
   Palettes->CreateRHEditor();
   LoadRHPaletteList();
   // Notices met while the window was made wait for its show.
-  Startup->FNotices.CreationDone();
+  Startup->Notices().CreationDone();
   Boot("Mainform Create end");
   setWindowTitle(QString::fromStdString(AppClass.Title));
   Startup->OpenEndpoint();

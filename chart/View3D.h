@@ -141,9 +141,10 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::unique_ptr<scene::TMarksLines> MarksLines;
 
   // Window state shared by the areas of the window.
-  std::unique_ptr<TShipData> FShipData;
+  // The ship record and depth palette are the start-up's (the context's).
+  TShipData*& FShipData = Ctx.Ship;
   std::unique_ptr<TKVTBitmapHDS> FHeightSource;
-  std::unique_ptr<TDepthPalette> FDepthPalette;
+  TDepthPalette*& FDepthPalette = Ctx.DepthPalette;
   // The shared live state (the context's), under the names the areas use.
   double &FCentreLat = Ctx.State.FCentreLat, &FCentreLon = Ctx.State.FCentreLon;
   double &FViewLatitude = Ctx.State.FViewLatitude, &FViewLongitude = Ctx.State.FViewLongitude;
@@ -360,7 +361,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // What the system information window reads: the camera mode in force, and
   // the ship record and database this window works on.
   int32_t CameraModeInForce() const override { return HalvorixRecord.CamRes; }
-  TShipData* ShipDataLink() override { return FShipData.get(); }
+  TShipData* ShipDataLink() override { return FShipData; }
   TQ7TDataModule* DataModule() override { return dataModule_; }
   int32_t BoatHeight() const override { return FBoatHeight; }
   void SetBoatHeight(int32_t metres) override { FBoatHeight = metres; }

@@ -34,7 +34,7 @@ class TPalettesNeeds final : public TPalettesArea::TNeeds {
   }
   std::string ProfileBoxText() const override { return w_.cbxSavedSettings->currentText().toStdString(); }
   std::vector<QWidget*> SchemePanels() const override {
-    return {w_.pnlTools, w_.pnlLeft, static_cast<QWidget*>(w_.ToolsMenu->MainMenu1)};
+    return {w_.pnlTools, w_.pnlLeft, static_cast<QWidget*>(w_.ToolsMenu->MenuBar())};
   }
   void RecolourCheckBoxes() override { w_.Settings->UpdateCheckBoxColours(); }
 

@@ -67,7 +67,7 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
   void ReapplyVerticalScale() override {
     {
       const QSignalBlocker quiet(w_.Palettes->VEEdit);
-      w_.Palettes->VEEdit->setValue(int(Round(w_.TerrainDisplay->FVerticalScale)));
+      w_.Palettes->VEEdit->setValue(int(Round(w_.TerrainDisplay->VerticalScale())));
     }
     w_.TerrainDisplay->ApplyVerticalScale();
   }

@@ -42,8 +42,8 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   void StartSupervision() override { w_.Supervision->StartSupervision(); }
   void StopSupervisionTicks() override { w_.Supervision->StopOneSecondWork(); }
   void CheckDepthUnitMenu() override {
-    if (w_.ToolsMenu->Meters && w_.ToolsMenu->Fathoms1 && w_.ToolsMenu->Feet1)
-      (DepthUnit == 1 ? w_.ToolsMenu->Fathoms1 : DepthUnit == 2 ? w_.ToolsMenu->Feet1 : w_.ToolsMenu->Meters)->setChecked(true);
+    if (w_.ToolsMenu->MetersItem() && w_.ToolsMenu->FathomsItem() && w_.ToolsMenu->FeetItem())
+      (DepthUnit == 1 ? w_.ToolsMenu->FathomsItem() : DepthUnit == 2 ? w_.ToolsMenu->FeetItem() : w_.ToolsMenu->MetersItem())->setChecked(true);
   }
   void ShowVerticalExaggeration() override {
     if (!w_.Palettes->VEEdit) return;
@@ -54,8 +54,8 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
     if (w_.Marks->ExistingMarksPanel()) w_.Marks->ExistingMarksPanel()->SetMarkLock(w_.FMarkLock);
   }
   void ShowDataTicks(bool depth, bool wire) override {
-    if (w_.TerrainDisplay->mnuDisplayDepth) w_.TerrainDisplay->mnuDisplayDepth->setChecked(depth);
-    if (w_.TerrainDisplay->hudBoatDepth) w_.TerrainDisplay->hudBoatDepth->visible = depth;
+    if (w_.TerrainDisplay->DisplayDepthItem()) w_.TerrainDisplay->DisplayDepthItem()->setChecked(depth);
+    if (w_.TerrainDisplay->BoatDepthText()) w_.TerrainDisplay->BoatDepthText()->visible = depth;
     if (w_.BoatNet->DisplayWireoutItem()) w_.BoatNet->DisplayWireoutItem()->setChecked(wire);
     if (w_.BoatNet->WireLabel()) w_.BoatNet->WireLabel()->visible = w_.FNetInUse && wire;
   }
@@ -79,7 +79,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   }
   std::vector<QLabel*> StatusTexts() override {
     std::vector<QLabel*> texts;
-    for (QLabel* t : {w_.Input->MouseReadout(), w_.TerrainDisplay->txtAlt, w_.Settings->txtLake})
+    for (QLabel* t : {w_.Input->MouseReadout(), w_.TerrainDisplay->ModeLabel(), w_.Settings->txtLake})
       if (t) texts.push_back(t);
     return texts;
   }
@@ -157,7 +157,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
 }  // namespace
 
 void TView3Dfrm::MakeShowCloseArea() {
-  FShowCloseNeeds = std::make_unique<TShowCloseLinks>(*this, [this] { return Startup->DataInitialised; });
+  FShowCloseNeeds = std::make_unique<TShowCloseLinks>(*this, [this] { return Startup->DataInitialised(); });
   ShowClose = std::make_unique<TShowCloseArea>(Ctx, *FShowCloseNeeds, Settings->pnlStatusBar);
 }
 

@@ -1,22 +1,16 @@
 // The chart window's side of the start-up: it makes the area, makes the
-// shared parts of the data when the area asks, and answers the steps the
-// data initialisation asks of the other areas.
+// height source and the marks manager when the area asks, and answers the
+// steps the data initialisation asks of the other areas.
 #include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
 #include <QSignalBlocker>
-#include <QSpinBox>
 
 #include "chart/StartupArea.h"
 #include "chart/View3D.h"
 #include "foundation/Records.h"
-#include "foundation/ShipData.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scene/MarksLines.h"
-#include "scenegraph/Cadencer.h"
 #include "scenegraph/Viewer.h"
 #include "store/BitmapHDS.h"
-#include "store/DepthPalette.h"
 
 namespace hx::chart {
 
@@ -28,10 +22,7 @@ class TStartupLinks : public TStartupArea::TNeeds {
 
   void ResetFrameLoopMemory() override { w_.FrameLoop->ResetMemory(); }
   void SetCamRes(int camRes) override { w_.Settings->SetCamRes(camRes); }
-  void AddInshoreContourIntervals() override {
-    int i = 0;
-    for (const char* v : {"0.25", "0.5", "1", "2", "5"}) w_.Palettes->cbxContourInterval->insertItem(i++, v);
-  }
+  void AddInshoreContourIntervals() override { w_.Palettes->AddInshoreContourIntervals(); }
   void ShowToolBars() override {
     w_.pnlTools->show();
     w_.pnlLeftToolbar->show();
@@ -42,10 +33,7 @@ class TStartupLinks : public TStartupArea::TNeeds {
     w_.Ctx.HeightSource = w_.FHeightSource.get();
   }
   void SetupTerrainMaterials(int textureUnits) override { w_.TerrainDisplay->SetupTerrainMaterials(textureUnits); }
-  void ApplyShading(int item) override {
-    w_.Palettes->cbxShading->setCurrentIndex(item);
-    w_.TerrainDisplay->ApplyShading(item);
-  }
+  void ApplyShading(int item) override { w_.Palettes->ShowShading(item); }
   void MakeMarksManager() override {
     scene::TSceneViewerLink link;
     link.Camera = w_.SkyCamera;
@@ -58,23 +46,11 @@ class TStartupLinks : public TStartupArea::TNeeds {
     w_.MarksLines->SetDataModule(w_.Ctx.Data);
   }
   void LoadSettings() override { w_.Settings->LoadSettings(); }
-  void SetWireOutMaximum(int value) override { w_.spnWireOut->setMaximum(value); }
+  void SetWireOutMaximum(int value) override { w_.BoatNet->SetWireOutMaximum(value); }
   void ClearSelection() override { w_.Marks->SetSelectedObject(nullptr); }
-  QComboBox* MapResolutionBox() override { return w_.cbxMapResolution; }
   int32_t CellSizeForLatitude(double latitude) override { return w_.FrameLoop->CellSizeForLatitude(latitude); }
-  void MakeDepthPalette() override {
-    w_.FDepthPalette = std::make_unique<TDepthPalette>();
-    w_.Ctx.DepthPalette = w_.FDepthPalette.get();
-  }
-  void LoadPalettes() override {
-    w_.Palettes->LoadPaletteList();
-    w_.Palettes->LoadPaletteSettings();
-  }
+  void LoadPalettes() override { w_.Palettes->LoadPalettesAtStart(); }
   void ApplyVerticalScale() override { w_.TerrainDisplay->ApplyVerticalScale(); }
-  void MakeShipData() override {
-    w_.FShipData = std::make_unique<TShipData>();
-    w_.Ctx.Ship = w_.FShipData.get();
-  }
   void SetFollowBoatQuietly(bool on) override {
     const QSignalBlocker quiet(w_.chkFollow);
     w_.chkFollow->setChecked(on);
@@ -82,32 +58,27 @@ class TStartupLinks : public TStartupArea::TNeeds {
   bool FollowingBoat() const override { return w_.chkFollow->isChecked(); }
   void ShowInitialDataStatus(int16_t status) override { w_.Supervision->ShowInitialDataStatus(status); }
   void SetPositionFieldsReadOnly(bool readOnly) override { w_.Cameras->SetPositionFieldsReadOnly(readOnly); }
+  // Only wiring: the loader thread's events raise the frame loop's flags,
+  // and the terrain draws from the source within the terrain display's bounds.
   void BindHeightSource() override {
     TView3Dfrm& w = w_;
     TKVTBitmapHDS* hs = w.FHeightSource.get();
-    // The loader thread's events only raise the frame loop's flags.
     hs->OnHeightChanged = [&w](void*) { w.FrameLoop->HeightChanged(); };
     hs->OnBeforeChange = [](void*) {};
     hs->OnContoursReady = [&w](void*) { w.FrameLoop->ContoursReady(); };
     w.TerrainRenderer1->SetHeightDataSource(hs);
-    w.TerrainRenderer1->SourceReady = [&w] { return w.FHeightSource && w.FHeightSource->LoaderState == 2; };
+    w.TerrainRenderer1->SourceReady = [&w] { return w.TerrainDisplay->HeightSourceReady(); };
     w.TerrainRenderer1->OnGetTerrainBounds = [&w](float& l, float& t, float& r, float& b) {
       w.TerrainDisplay->TerrainRenderer1GetTerrainBounds(l, t, r, b);
     };
   }
-  void ClearNetClearance() override { w_.FNetClearance = 0; }
   void ApplyReliefTexture() override { w_.TerrainDisplay->ApplyReliefTexture(); }
   void PaletteBeforeFirstFrame() override { w_.Palettes->PaletteBeforeFirstFrame(); }
   void BuildNetModel() override { w_.BoatNet->BuildNetModel(); }
   void LoadMarkGroups() override { w_.Marks->LoadMarkGroups(); }
-  void StartFrameClock() override { w_.GLCadencer1->setEnabled(true); }
   void SaveAllCameraPresets() override { w_.Cameras->SaveAllCameraPresets(); }
-  void ShowVersion(const std::string& text) override { w_.lblVersion->setText(QString::fromStdString(text)); }
   void PlotterCursorMessage(int64_t wParam, int64_t lParam) override { w_.Plotter->CursorMessageReceiver(wParam, lParam); }
   void BoatModelChanged() override { w_.BoatNet->BoatChangedMessage(); }
-  void AddProfileToList(const std::string& name) override {
-    w_.cbxSavedSettings->addItem(QString::fromStdString(name));
-  }
 
  private:
   TView3Dfrm& w_;

@@ -1,18 +1,12 @@
 // The chart window's side of the terrain display: it makes the area on the
 // window's status row and controls, and answers what the area asks of the
 // rest of the window.
-#include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
 
 #include "chart/TerrainDisplayArea.h"
 #include "chart/View3D.h"
-#include "mapedit/MapFrm.h"
 #include "scene/MarksLines.h"
-#include "scenegraph/Cadencer.h"
 #include "scenegraph/Viewer.h"
-#include "store/BitmapHDS.h"
 
 namespace hx::chart {
 
@@ -22,20 +16,10 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
  public:
   explicit TTerrainDisplayLinks(TView3Dfrm& w) : w_(w) {}
 
-  TdlgRHGrid* SeabedClassEditor() override {
-    w_.Palettes->CreateRHEditor();
-    return w_.Palettes->FRHGrid.get();
-  }
-  bool DepthView() const override { return w_.Palettes->DepthView; }
-  bool NightScheme() const override { return w_.Palettes->FNightScheme; }
-  void PalettesTakeNewRaster(bool autoRange) override {
-    w_.Palettes->FStarting = false;
-    if (autoRange)
-      w_.Palettes->AutoPaletteRange(2);
-    else if (w_.Palettes->IsPaletteRangeValid())
-      w_.Palettes->ApplyPaletteRange();
-    w_.Palettes->LegendChanged();
-  }
+  TdlgRHGrid* SeabedClassEditor() override { return w_.Palettes->SeabedClassEditor(); }
+  bool DepthView() const override { return w_.Palettes->ShowsDepths(); }
+  bool NightScheme() const override { return w_.Palettes->NightScheme(); }
+  void PalettesTakeNewRaster(bool autoRange) override { w_.Palettes->TakeNewRaster(autoRange); }
   void AutoRangeImmediateArea() override { w_.Palettes->mnuImediateareaClick(); }
   void RedrawLegend() override { w_.Palettes->LegendChanged(); }
   void RefreshMapView(bool newRaster) override {
@@ -44,20 +28,15 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
   }
   void HoldMapRefresh() override { w_.ViewModes->HoldMapRefresh(); }
   void ReleaseMapRefresh() override { w_.ViewModes->ReleaseMapRefresh(); }
-  void UpdateMapSecondPalette(int which) override {
-    if (w_.ViewModes->MapWindow()) w_.ViewModes->MapWindow()->UpdateSecondPalette(which);
-  }
-  void ShowMapContours() override {
-    if (w_.ViewModes->MapWindow() && w_.ViewModes->MapWindow()->isVisible() && w_.FHeightSource)
-      w_.ViewModes->MapWindow()->SetContourLines(&w_.FHeightSource->Contours);
-  }
+  void UpdateMapSecondPalette(int which) override { w_.ViewModes->UpdateMapSecondPalette(which); }
+  void ShowMapContours() override { w_.ViewModes->ShowMapContours(); }
   void SetMarksVerticalScale(float z) override {
     if (w_.MarksLines) w_.MarksLines->SetVerticalScale(z);
   }
   void SetMarksCellSize(int32_t cellSize) override {
     if (w_.MarksLines) w_.MarksLines->SetCellSize(cellSize);
   }
-  void ShowVersionText() override { w_.lblVersion->setText(QString::fromStdString(w_.Startup->FVersionText)); }
+  void ShowVersionText() override { w_.Startup->ShowVersionText(); }
   void ShowRoughSeaLabel() override { w_.Settings->UpdateRoughSeaLabel(); }
   void RecolourCheckBoxes() override { w_.Settings->UpdateCheckBoxColours(); }
   QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
@@ -72,15 +51,9 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
   float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
   sg::Camera* CurrentCamera() const override { return w_.FrameLoop->CurrentCamera(); }
   int32_t CellSizeForLatitude(double latitude) const override { return w_.FrameLoop->CellSizeForLatitude(latitude); }
-  void TickFrame() override { w_.GLCadencer1->tick(); }
-  void TurnBoatToHeading() override {
-    TFrameLoopArea::SetHeadingDirection(*w_.BoatCube, w_.FBoatHeading);
-    w_.BoatNet->UpdateInfoHUD();
-  }
+  void TurnBoatToHeading() override { w_.FrameLoop->TurnBoatToHeading(); }
   void UpdateRangeBearingToBoat() override { w_.Marks->UpdateRangeBearingToBoat(); }
-  void FocusView() override {
-    if (!w_.isMinimized() && w_.GLSceneViewer1->isVisible()) w_.GLSceneViewer1->setFocus();
-  }
+  // The tool bars and the view are the window's own.
   void EnableToolBars(bool on) override {
     w_.pnlLeftToolbar->setEnabled(on);
     w_.pnlTools->setEnabled(on);
@@ -91,11 +64,9 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
     else
       w_.GLSceneViewer1->unsetCursor();
   }
-  bool NetTrackRunning() const override { return w_.Tracks->TrackNetAction() && w_.Tracks->TrackNetAction()->isChecked(); }
+  bool NetTrackRunning() const override { return w_.Tracks->NetTrackRunning(); }
   void AskSaveNetTrack() override { w_.Tracks->AskSaveNetTrack(); }
-  void EnableNetTracking(bool on) override {
-    if (w_.Tracks->TrackNetAction()) w_.Tracks->TrackNetAction()->setEnabled(on);
-  }
+  void EnableNetTracking(bool on) override { w_.Tracks->AllowNetTracking(on); }
 
  private:
   TView3Dfrm& w_;

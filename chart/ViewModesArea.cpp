@@ -1248,6 +1248,25 @@ void TViewModesArea::mnuInfoPanelClick() {
   ctx_.Viewer->update();
 }
 
+// ---- asked by TerrainDisplay -------------------------------------------------------------
+
+void TViewModesArea::UpdateMapSecondPalette(int which) {
+  if (MapView) MapView->UpdateSecondPalette(which);
+}
+
+void TViewModesArea::ShowMapContours() {
+  if (MapView && MapView->isVisible() && ctx_.HeightSource) MapView->SetContourLines(&ctx_.HeightSource->Contours);
+}
+
+// ---- asked by ToolsMenu ------------------------------------------------------------------
+
+void TViewModesArea::ToggleFrameRate() {
+  if (SpeedTimer->isActive())
+    SpeedTimer->stop();
+  else
+    SpeedTimer->start();
+}
+
 // ---- asked by the frame loop ----------------------------------------------------------
 
 void TViewModesArea::TrackMapCursor() {

@@ -287,6 +287,16 @@ class TViewModesArea {
   // The test rotation of the sky camera runs.
   bool TestRotationRunning() const;
 
+  // ---- asked by TerrainDisplay
+  // The 2D map's second palette: 1 depth, 2 seabed classes.
+  void UpdateMapSecondPalette(int which);
+  // The shown 2D map takes the height source's contours.
+  void ShowMapContours();
+
+  // ---- asked by ToolsMenu
+  // The frame-rate figures on or off.
+  void ToggleFrameRate();
+
  private:
   int FMapRefreshHolds = 0;
   unsigned FMapRefreshPending = 0;

@@ -330,7 +330,7 @@ TEST_F(BoatNetTest, AMovieThatCannotBeCreatedIsReportedAndNothingRecords) {
 // ---- the net dialog, the sensors and the read-outs ---------------------------
 
 QAction* MenuItem(TView3Dfrm& w, const QString& caption) {
-  for (QAction* top : w.ToolsMenu->MainMenu1->actions()) {
+  for (QAction* top : w.ToolsMenu->MenuBar()->actions()) {
     if (!top->menu()) continue;
     for (QAction* a : top->menu()->actions()) {
       if (a->text() == caption) return a;

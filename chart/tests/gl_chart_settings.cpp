@@ -601,7 +601,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   ASSERT_FALSE(window->Palettes->btnRoughHard->isEnabled());
   EXPECT_FALSE(window->actRHEditor->isEnabled());
   EXPECT_EQ(window->actRHEditor->text().toStdString(), "RH Palette Editor");
-  window->TerrainDisplay->RHLayer = QImage();
+  window->TerrainDisplay->SetRHLayer(QImage());
   const double span = window->FHeightSource->BuildEast - window->FHeightSource->BuildWest;
   ASSERT_GT(span, 0);
   EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep, float(span / 32));
@@ -627,10 +627,10 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   EXPECT_EQ(HalvorixRecord.EnableRH, 1);
   EXPECT_TRUE(window->Palettes->btnRoughHard->isEnabled());
   EXPECT_TRUE(window->actRHEditor->isEnabled());
-  ASSERT_FALSE(window->TerrainDisplay->RHLayer.isNull());
-  EXPECT_EQ(window->TerrainDisplay->RHLayer.width(), window->FHeightSource->GridSize());
+  ASSERT_FALSE(window->TerrainDisplay->RHLayer().isNull());
+  EXPECT_EQ(window->TerrainDisplay->RHLayer().width(), window->FHeightSource->GridSize());
   EXPECT_EQ(window->ViewModes->MapWindow()->lbl2->text().toStdString(), "R/H Palette");
-  EXPECT_EQ(window->ViewModes->MapWindow()->Image1->pixmap().size(), window->TerrainDisplay->RHLayer.size());
+  EXPECT_EQ(window->ViewModes->MapWindow()->Image1->pixmap().size(), window->TerrainDisplay->RHLayer().size());
   // "Large" is a sixteenth of the terrain.
   EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep, float(span / 16));
   // The net was applied again: the record has its opening and trawl type.
@@ -728,12 +728,12 @@ TEST_F(ChartSettingsTest, ShowSetsThePlotterButtonTheMarksLockTheDepthTickAndThe
     EXPECT_EQ(panel->sldMarkDepth->isEnabled(), !c.stored);
     EXPECT_EQ(panel->mmoMark->isReadOnly(), c.stored);
     // The model depth text.
-    EXPECT_EQ(window->TerrainDisplay->mnuDisplayDepth->isChecked(), c.stored);
-    EXPECT_EQ(window->TerrainDisplay->hudBoatDepth->visible, c.stored);
+    EXPECT_EQ(window->TerrainDisplay->DisplayDepthItem()->isChecked(), c.stored);
+    EXPECT_EQ(window->TerrainDisplay->BoatDepthText()->visible, c.stored);
     EXPECT_EQ(window->BoatNet->DisplayWireoutItem()->isChecked(), c.stored);
     EXPECT_FALSE(window->BoatNet->WireOutLabel()->isVisible());  // until a net is out
     // The wire frame.
-    EXPECT_EQ(window->TerrainDisplay->mnuWireFrame->isChecked(), c.stored);
+    EXPECT_EQ(window->TerrainDisplay->WireFrameItem()->isChecked(), c.stored);
     EXPECT_EQ(window->GLMaterialLibrary1->find("shader")->material.polygonMode == sg::PolygonMode::Fill, !c.stored);
     {
       const char* dir = std::getenv("HX_TEST_SHOTS");
@@ -773,7 +773,7 @@ TEST_F(ChartSettingsTest, ShowUsesTheSmallFontOnANarrowWindow) {
     QCoreApplication::processEvents();
     const bool narrow = window->width() <= 800;
     ASSERT_EQ(narrow, width == 800) << window->width();
-    for (QLabel* t : {window->Input->MouseReadout(), window->TerrainDisplay->txtAlt, window->Settings->txtLake})
+    for (QLabel* t : {window->Input->MouseReadout(), window->TerrainDisplay->ModeLabel(), window->Settings->txtLake})
       EXPECT_EQ(t->font().pixelSize() == 10, narrow) << t->objectName().toStdString();
     EXPECT_EQ(window->txtDepth->font->charHeight() < normal, narrow);
     EXPECT_EQ(window->hudInfo->font->charHeight(), normal);

@@ -593,10 +593,10 @@ TEST_F(ChartViewsTest, InformationPanelRowsAreDrawnInTheView) {
 
 TEST_F(ChartViewsTest, WireFrameAndRegridSizes) {
   Survey(4);
-  window->TerrainDisplay->mnuWireFrame->trigger();
+  window->TerrainDisplay->WireFrameItem()->trigger();
   EXPECT_EQ(window->GLMaterialLibrary1->find("shader")->material.polygonMode, sg::PolygonMode::Lines);
   Frames(2);
-  window->TerrainDisplay->mnuWireFrame->trigger();
+  window->TerrainDisplay->WireFrameItem()->trigger();
   EXPECT_EQ(window->GLMaterialLibrary1->find("shader")->material.polygonMode, sg::PolygonMode::Fill);
   const double span = window->FHeightSource->BuildEast - window->FHeightSource->BuildWest;
   ASSERT_GT(span, 0);

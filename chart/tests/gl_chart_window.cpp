@@ -701,7 +701,7 @@ TEST_F(ChartWindowTest, DepthUnitsConvertTheRangeAndIntervalAndBack) {
   EXPECT_EQ(window->Palettes->cbxContourInterval->currentText().toStdString(), "33");
   EXPECT_EQ(window->Palettes->lblUnit->text().toStdString(), "ft");
   EXPECT_EQ(window->Palettes->DepthLegend->toolTip().toStdString(), "Feet");
-  EXPECT_TRUE(window->ToolsMenu->Feet1->isChecked());
+  EXPECT_TRUE(window->ToolsMenu->FeetItem()->isChecked());
   EXPECT_NEAR(window->FDepthPalette->GetEntry(0).Z1, deep, 2);  // the same depths on the terrain
   window->ToolsMenu->MetersClick();
   EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "3000");

@@ -83,7 +83,7 @@ class TerrainDisplayTest : public ChartWindowTest {
     auto engine = std::make_shared<std::minstd_rand>(7);
     window->TerrainDisplay->FLayerRandom = [engine](int n) { return int((*engine)() % uint32_t(n)); };
     window->tmrTasks->stop();
-    window->TerrainDisplay->FSeaFlashing = false;
+    window->TerrainDisplay->SetSeaFlashing(false);
     window->resize(1600, 700);  // the view its projected-cell checks were made for: one tool row
     window->ShowClose->FormShow();
     // Looking nearly straight down on the boat.
@@ -149,18 +149,18 @@ TEST_F(TerrainDisplayTest, FourUnitsCombineTheLitReliefAndTheLightAngleShowsOnSl
   sg::LibMaterial* shader = window->GLMaterialLibrary1->find("shader");
   EXPECT_EQ(window->TerrainRenderer1->material().libMaterialName, "shader");
   EXPECT_EQ(shader->texture2Name, "contrast");
-  EXPECT_EQ(window->TerrainDisplay->GLTexCombineShader1->Material3Name, "texture");
-  EXPECT_EQ(window->TerrainDisplay->GLTexCombineShader1->Material4Name, "detail");
-  ASSERT_FALSE(window->TerrainDisplay->LandDepthLayer.isNull());
+  EXPECT_EQ(window->TerrainDisplay->TexCombineShader()->Material3Name, "texture");
+  EXPECT_EQ(window->TerrainDisplay->TexCombineShader()->Material4Name, "detail");
+  ASSERT_FALSE(window->TerrainDisplay->LandDepthLayer().isNull());
   // With four units the terrain's land layer holds land only: the sea stays
   // white there (the palette strip colours it), while the map's layer has both.
   const QImage& worn = window->GLMaterialLibrary1->find("landtex")->texture().image();
   EXPECT_EQ(worn.pixel(10, 10), qRgb(255, 255, 255));
-  EXPECT_NE(window->TerrainDisplay->LandDepthLayer.pixel(10, 10), qRgb(255, 255, 255));
+  EXPECT_NE(window->TerrainDisplay->LandDepthLayer().pixel(10, 10), qRgb(255, 255, 255));
 
   window->TerrainDisplay->ApplyLightDirection(0, false);
   const QImage north = Frame();
-  EXPECT_EQ(window->TerrainDisplay->GLTexCombineShader1->LastUnits, 4);
+  EXPECT_EQ(window->TerrainDisplay->TexCombineShader()->LastUnits, 4);
   Shot(north, "terrain_4units_light0");
   window->TerrainDisplay->ApplyLightDirection(180, false);
   const QImage south = Frame();
@@ -191,7 +191,7 @@ TEST_F(TerrainDisplayTest, FourUnitsCombineTheLitReliefAndTheLightAngleShowsOnSl
   // Land drawn from the land layer on unit 3.
   HalvorixRecord.RenderLand = 1;
   window->TerrainDisplay->RefreshTerrainTexture();
-  EXPECT_EQ(window->TerrainDisplay->GLTexCombineShader1->Material4Name, "landtex");
+  EXPECT_EQ(window->TerrainDisplay->TexCombineShader()->Material4Name, "landtex");
   Shot(Frame(), "terrain_4units_renderland");
   HalvorixRecord.RenderLand = 0;
 
@@ -204,7 +204,7 @@ TEST_F(TerrainDisplayTest, FourUnitsCombineTheLitReliefAndTheLightAngleShowsOnSl
   EXPECT_EQ(shader->material.polygonMode, sg::PolygonMode::Fill);
   EXPECT_EQ(shader->texture2Name, "contrast");
   Frame();
-  EXPECT_EQ(window->TerrainDisplay->GLTexCombineShader1->LastUnits, 4);
+  EXPECT_EQ(window->TerrainDisplay->TexCombineShader()->LastUnits, 4);
 }
 
 TEST_F(TerrainDisplayTest, OneUnitShowsTheFlatLayerAndAPaintedCellLandsWhereTheCameraProjectsIt) {
@@ -213,8 +213,8 @@ TEST_F(TerrainDisplayTest, OneUnitShowsTheFlatLayerAndAPaintedCellLandsWhereTheC
   Island();
   EXPECT_EQ(window->TerrainRenderer1->material().libMaterialName, "landtex");
   // With one unit the layer holds land and depth colours.
-  ASSERT_FALSE(window->TerrainDisplay->LandDepthLayer.isNull());
-  EXPECT_NE(window->TerrainDisplay->LandDepthLayer.pixel(10, 10), qRgb(255, 255, 255));
+  ASSERT_FALSE(window->TerrainDisplay->LandDepthLayer().isNull());
+  EXPECT_NE(window->TerrainDisplay->LandDepthLayer().pixel(10, 10), qRgb(255, 255, 255));
   QImage shot = Frame();
   Shot(shot, "terrain_1unit");
   // The island's B band in its own flat colour.
@@ -228,7 +228,7 @@ TEST_F(TerrainDisplayTest, OneUnitShowsTheFlatLayerAndAPaintedCellLandsWhereTheC
   // A cell painted red in the layer shows at its projected place.
   const int lx = n / 2 - 100, ly = n / 2 + 20;  // on the flat seabed
   sg::LibMaterial* landtex = window->GLMaterialLibrary1->find("landtex");
-  QImage layer = window->TerrainDisplay->LandDepthLayer;
+  QImage layer = window->TerrainDisplay->LandDepthLayer();
   for (int dx = -1; dx <= 1; ++dx)
     for (int dy = -1; dy <= 1; ++dy) layer.setPixel(lx + dx, n - 1 - (ly + dy), qRgb(255, 0, 0));
   landtex->texture().setImage(layer);
@@ -259,7 +259,7 @@ TEST_F(TerrainDisplayTest, TwoUnitsLightTheReliefTimesTheLayerAndTheSeabedViewSw
   EXPECT_EQ(shader->texture2Name, "landtex");
   const QImage shot = Frame();
   Shot(shot, "terrain_2units");
-  EXPECT_EQ(window->TerrainDisplay->GLTexCombineShader1->LastUnits, 2);
+  EXPECT_EQ(window->TerrainDisplay->TexCombineShader()->LastUnits, 2);
   // The layer's colour, lit: the B band's hue survives the relief.
   const QRgb c = shot.pixel(Pixel(CellPoint(IslandX(), n / 2)).toPoint());
   EXPECT_GT(qRed(c), qBlue(c) + 30);
@@ -270,10 +270,10 @@ TEST_F(TerrainDisplayTest, TwoUnitsLightTheReliefTimesTheLayerAndTheSeabedViewSw
   window->Palettes->DepthView = false;
   window->TerrainDisplay->ApplyRHTexture();
   EXPECT_EQ(shader->texture2Name, "RHtex");
-  ASSERT_FALSE(window->TerrainDisplay->RHLayer.isNull());
-  ASSERT_TRUE(window->TerrainDisplay->FRHTrackMask);
+  ASSERT_FALSE(window->TerrainDisplay->RHLayer().isNull());
+  ASSERT_TRUE(window->TerrainDisplay->RHTrackMask());
   // No seabed soundings: white below the water, land above.
-  EXPECT_EQ(window->TerrainDisplay->RHLayer.pixel(10, 10), qRgb(255, 255, 255));
+  EXPECT_EQ(window->TerrainDisplay->RHLayer().pixel(10, 10), qRgb(255, 255, 255));
   Shot(Frame(), "terrain_2units_seabed");
   window->Palettes->DepthView = true;
   window->TerrainDisplay->RefreshTerrainTexture();
@@ -288,7 +288,7 @@ TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCurso
   QComboBox* box = window->cbxMapResolution;
   const int start = window->FMapResolutionIndex;
   ASSERT_NE(start, 5);
-  window->TerrainDisplay->FNetTrackingKind = 1;
+  window->TerrainDisplay->SetNetTrackingKind(1);
   window->SetNetInUse(true);
   int rebuilds = 0;
   bool busyDuringRebuild = false;
@@ -296,7 +296,7 @@ TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCurso
     ++rebuilds;
     busyDuringRebuild = window->GLSceneViewer1->cursor().shape() == Qt::WaitCursor &&
                         !window->pnlTools->isEnabled() && !window->pnlLeftToolbar->isEnabled() &&
-                        window->FReloading && window->TerrainDisplay->FMapResolutionChange;
+                        window->FReloading && window->TerrainDisplay->MapResolutionChanging();
   };
   window->TerrainDisplay->RebuildAtPosition = rebuild;
   auto settled = [&] {
@@ -304,7 +304,7 @@ TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCurso
     EXPECT_TRUE(window->pnlTools->isEnabled());
     EXPECT_TRUE(window->pnlLeftToolbar->isEnabled());
     EXPECT_FALSE(window->FReloading);
-    EXPECT_FALSE(window->TerrainDisplay->FMapResolutionChange);
+    EXPECT_FALSE(window->TerrainDisplay->MapResolutionChanging());
   };
 
   // No: nothing changes.
@@ -329,7 +329,7 @@ TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCurso
   EXPECT_TRUE(HalvorixRecord.MaxResolution);
   EXPECT_EQ(ReadUserInt("MapResolutionDS", -1, false), 5);
   EXPECT_FALSE(window->FNetInUse);
-  EXPECT_EQ(window->TerrainDisplay->FNetTrackingKind, 0);
+  EXPECT_EQ(window->TerrainDisplay->NetTrackingKind(), 0);
   EXPECT_TRUE(window->spnWireOut->isReadOnly());
   EXPECT_EQ(HalvorixRecord.HeightSourceResolution, window->FrameLoop->CellSizeForLatitude(window->FCentreLat));
   settled();
@@ -349,7 +349,7 @@ TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCurso
   EXPECT_EQ(HalvorixRecord.MapResolution, 2);
   EXPECT_FALSE(HalvorixRecord.MaxResolution);
   EXPECT_TRUE(window->FNetInUse);
-  EXPECT_EQ(window->TerrainDisplay->FNetTrackingKind, 1);
+  EXPECT_EQ(window->TerrainDisplay->NetTrackingKind(), 1);
   EXPECT_FALSE(window->spnWireOut->isReadOnly());
   settled();
   // The same index again changes nothing.
@@ -400,8 +400,8 @@ TEST_F(TerrainDisplayTest, TheAppliedVerticalScaleReachesTheRendererTheMarksAndT
 TEST_F(TerrainDisplayTest, HeightEventsFromTheLoaderThreadOnlySetFlagsAndTheFrameLoopDoesTheWork) {
   Make(0);
   Island();
-  const int trims = window->TerrainDisplay->FWorkingSetTrims;
-  window->TerrainDisplay->LandDepthLayer = QImage();
+  const int trims = window->TerrainDisplay->WorkingSetTrims();
+  window->TerrainDisplay->SetLandDepthLayer(QImage());
   HalvorixRecord.RegridStep = -1;
   window->Ctx.Requests.Take(TFrameRequest::Height);
   window->Ctx.Requests.Take(TFrameRequest::Contours);
@@ -413,28 +413,28 @@ TEST_F(TerrainDisplayTest, HeightEventsFromTheLoaderThreadOnlySetFlagsAndTheFram
   });
   loader.join();
   // Nothing but the flags on the loader's side.
-  EXPECT_TRUE(window->TerrainDisplay->LandDepthLayer.isNull());
+  EXPECT_TRUE(window->TerrainDisplay->LandDepthLayer().isNull());
   EXPECT_EQ(HalvorixRecord.RegridStep, -1);
-  EXPECT_EQ(window->TerrainDisplay->FWorkingSetTrims, trims);
+  EXPECT_EQ(window->TerrainDisplay->WorkingSetTrims(), trims);
   // The frame loop's pass processes them on the UI thread.
   Pass();
   EXPECT_FALSE(window->Ctx.Requests.Raised(TFrameRequest::Height));
   EXPECT_FALSE(window->Ctx.Requests.Raised(TFrameRequest::Contours));
-  EXPECT_FALSE(window->TerrainDisplay->LandDepthLayer.isNull());
+  EXPECT_FALSE(window->TerrainDisplay->LandDepthLayer().isNull());
   const TKVTBitmapHDS& hs = *window->FHeightSource;
   const int parts[] = {64, 32, 16};
   EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep,
                   float((hs.BuildEast - hs.BuildWest) / parts[std::clamp<int>(HalvorixRecord.RegridSize, 0, 2)]));
-  EXPECT_EQ(window->TerrainDisplay->FWorkingSetTrims, trims + 1);
+  EXPECT_EQ(window->TerrainDisplay->WorkingSetTrims(), trims + 1);
   EXPECT_FALSE(window->Palettes->FStarting);
-  EXPECT_EQ(window->TerrainDisplay->txtAlt->text().toStdString(), "Mode: Sea  Alt: Sealevel");
+  EXPECT_EQ(window->TerrainDisplay->ModeLabel()->text().toStdString(), "Mode: Sea  Alt: Sealevel");
 
   // Lake mode shows the lake in the status texts after the next change.
   LakeRecord.LakeMode = 1;
   LakeRecord.LakeAltitude = 120;
   LakeRecord.LakeName = "Loch Arn";
   window->TerrainDisplay->ProcessHeightChange();
-  EXPECT_EQ(window->TerrainDisplay->txtAlt->text().toStdString(), "Mode: Lake  Alt: 120m");
+  EXPECT_EQ(window->TerrainDisplay->ModeLabel()->text().toStdString(), "Mode: Lake  Alt: 120m");
   EXPECT_EQ(window->Settings->txtLake->text().toStdString(), "Lake: Loch Arn");
   // Land lower than the lake is under water now; the peak is still land.
   const QImage& land = window->GLMaterialLibrary1->find("landtex")->texture().image();
@@ -447,7 +447,7 @@ TEST_F(TerrainDisplayTest, HeightEventsFromTheLoaderThreadOnlySetFlagsAndTheFram
   EXPECT_EQ(LakeRecord.LakeAltitude, 0);
   EXPECT_TRUE(window->Settings->mnuSea->isChecked());
   EXPECT_FALSE(window->Settings->mnuSetupLake->isChecked());
-  EXPECT_EQ(window->TerrainDisplay->txtAlt->text().toStdString(), "Mode: Sea  Alt: Sealevel");
+  EXPECT_EQ(window->TerrainDisplay->ModeLabel()->text().toStdString(), "Mode: Sea  Alt: Sealevel");
 
   // The renderer's bounds follow the raster only for widths 500 .. 1025.
   float l = -1, t = -1, r = -1, b = -1;
@@ -545,7 +545,7 @@ TEST_F(TerrainDisplayTest, GotoLakeFillsTheDegreeAndUtmPositionBoxes) {
     EXPECT_EQ(got.utmNS, c.utmNS);
     EXPECT_TRUE(LakeRecord.LakeMode);
     EXPECT_EQ(window->Settings->txtLake->text().toStdString(), std::string("Lake: ") + c.name);
-    EXPECT_EQ(window->TerrainDisplay->txtAlt->text().toStdString(), "Mode: Lake  Alt: 35m");
+    EXPECT_EQ(window->TerrainDisplay->ModeLabel()->text().toStdString(), "Mode: Lake  Alt: 35m");
     EXPECT_TRUE(window->Settings->mnuSetupLake->isChecked());
     EXPECT_FALSE(window->Settings->mnuSea->isChecked());
   }
@@ -670,7 +670,7 @@ TEST_F(TerrainDisplayTest, TheSeaIntroIsArmedByTheFirstPictureOnlyWhenChosen) {
     bool flashed = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     Until([&] {
-      flashed = flashed || window->TerrainDisplay->FSeaFlashing;
+      flashed = flashed || window->TerrainDisplay->SeaFlashing();
       return std::chrono::steady_clock::now() > end;
     });
     EXPECT_FALSE(flashed);

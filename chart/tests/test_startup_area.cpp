@@ -31,7 +31,6 @@ namespace {
 class RecordingNeeds : public TStartupArea::TNeeds {
  public:
   std::vector<std::string> calls;
-  QComboBox box;
 
   void ResetFrameLoopMemory() override { calls.push_back("reset frame loop"); }
   void SetCamRes(int) override { calls.push_back("camera resolution"); }
@@ -45,30 +44,23 @@ class RecordingNeeds : public TStartupArea::TNeeds {
   void LoadSettings() override { calls.push_back("settings"); }
   void SetWireOutMaximum(int) override { calls.push_back("wire out maximum"); }
   void ClearSelection() override { calls.push_back("clear selection"); }
-  QComboBox* MapResolutionBox() override { return &box; }
   int32_t CellSizeForLatitude(double) override { return 5; }
-  void MakeDepthPalette() override { calls.push_back("depth palette"); }
   void LoadPalettes() override { calls.push_back("palettes"); }
   void ApplyVerticalScale() override { calls.push_back("vertical scale"); }
-  void MakeShipData() override { calls.push_back("ship data"); }
   void SetFollowBoatQuietly(bool) override { calls.push_back("follow boat"); }
   bool FollowingBoat() const override { return false; }
   void ShowInitialDataStatus(int16_t) override { calls.push_back("data status"); }
   void SetPositionFieldsReadOnly(bool) override { calls.push_back("position fields"); }
   void BindHeightSource() override { calls.push_back("bind height source"); }
-  void ClearNetClearance() override { calls.push_back("net clearance"); }
   void ApplyReliefTexture() override { calls.push_back("relief"); }
   void PaletteBeforeFirstFrame() override { calls.push_back("palette before first frame"); }
   void BuildNetModel() override { calls.push_back("net model"); }
   void LoadMarkGroups() override { calls.push_back("mark groups"); }
-  void StartFrameClock() override { calls.push_back("frame clock"); }
   void SaveAllCameraPresets() override { calls.push_back("camera presets"); }
-  void ShowVersion(const std::string& text) override { calls.push_back("version " + text); }
   void PlotterCursorMessage(int64_t w, int64_t l) override {
     calls.push_back("plotter cursor " + std::to_string(w) + " " + std::to_string(l));
   }
   void BoatModelChanged() override { calls.push_back("boat model changed"); }
-  void AddProfileToList(const std::string& name) override { calls.push_back("profile " + name); }
 };
 
 class StartupArea : public ::testing::Test {
@@ -111,7 +103,7 @@ TEST_F(StartupArea, AMissingDatabaseRefusedEndsTheStartWithTheReason) {
   EXPECT_NE(prompts.questions[0].find("No database found"), std::string::npos);
   EXPECT_EQ(prompts.LastMessage().rfind("Couldnt establish connection to database.", 0), 0u) << prompts.LastMessage();
   EXPECT_EQ(HalvorixRecord.CloseRequest, "CLOSENOW");
-  EXPECT_FALSE(area->DataInitialised);
+  EXPECT_FALSE(area->DataInitialised());
   // The hourglass is put away before the question and stays away.
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -137,11 +129,11 @@ TEST_F(StartupArea, TheEndpointHandsOtherProgramsMessagesOn) {
 // box that does not wait, each text once and the gravest icon; told after
 // the creation, a notice is an ordinary message.
 TEST_F(StartupArea, NoticesOfTheStartWaitForTheWindowAndThenWaitForNoOne) {
-  ASSERT_EQ(ctx.Notices, &area->FNotices);
-  area->FNotices.Tell("Missing palette file a.cpt. Switching to default");
-  area->FNotices.Tell("Invalid palette file. Error=bad", PromptIcon::Warning);
-  area->FNotices.Tell("Missing palette file a.cpt. Switching to default");
-  area->FNotices.CreationDone();
+  ASSERT_EQ(ctx.Notices, &area->Notices());
+  area->Notices().Tell("Missing palette file a.cpt. Switching to default");
+  area->Notices().Tell("Invalid palette file. Error=bad", PromptIcon::Warning);
+  area->Notices().Tell("Missing palette file a.cpt. Switching to default");
+  area->Notices().CreationDone();
   QApplication::processEvents();
   EXPECT_TRUE(prompts.asked.empty()) << "the window is not up";
   const std::string boot = [] {
@@ -161,7 +153,7 @@ TEST_F(StartupArea, NoticesOfTheStartWaitForTheWindowAndThenWaitForNoOne) {
   window.show();
   QApplication::processEvents();
   EXPECT_EQ(prompts.asked.size(), 1u) << "told once";
-  area->FNotices.Tell("Missing palette file b.cpt. Switching to default");
+  area->Notices().Tell("Missing palette file b.cpt. Switching to default");
   ASSERT_EQ(prompts.asked.size(), 2u);
   EXPECT_TRUE(prompts.asked[1].wait);
 }

@@ -65,8 +65,6 @@ class RecordingNeeds : public TTerrainDisplayArea::TNeeds {
   // What the rebuild saw: the tool bars, the cursor, the context's reload flag.
   std::function<void()> onRebuild;
 
-  TdlgRHGrid* SeabedClassEditor() override { return nullptr; }
-  bool DepthView() const override { return true; }
   bool NightScheme() const override { return night; }
   void PalettesTakeNewRaster(bool autoRange) override {
     calls.push_back("palettes");
@@ -83,7 +81,6 @@ class RecordingNeeds : public TTerrainDisplayArea::TNeeds {
     --mapHolds;
     calls.push_back("map released");
   }
-  void UpdateMapSecondPalette(int) override {}
   void ShowMapContours() override { calls.push_back("map contours"); }
   void SetMarksVerticalScale(float z) override { marksScale.push_back(z); }
   void SetMarksCellSize(int32_t size) override { marksCellSize.push_back(size); }
@@ -106,10 +103,7 @@ class RecordingNeeds : public TTerrainDisplayArea::TNeeds {
   float TerrainHeightAt(float, float) override { return 0; }
   sg::Camera* CurrentCamera() const override { return nullptr; }
   int32_t CellSizeForLatitude(double) const override { return cellSize; }
-  void TickFrame() override {}
-  void TurnBoatToHeading() override {}
   void UpdateRangeBearingToBoat() override {}
-  void FocusView() override {}
   void EnableToolBars(bool on) override { toolBarsEnabled = on; }
   void SetViewWaitCursor(bool on) override { waitCursor = on; }
   bool NetTrackRunning() const override { return netTrackRunning; }
@@ -229,16 +223,16 @@ TEST_F(TerrainDisplayArea, BuildsItsModeTextAfterTheLakeTextAndItsMenus) {
   auto* bar = qobject_cast<QHBoxLayout*>(row->layout());
   ASSERT_EQ(bar->count(), 2);
   EXPECT_EQ(bar->itemAt(0)->widget(), lake);
-  EXPECT_EQ(bar->itemAt(1)->widget(), area->txtAlt);
-  EXPECT_EQ(area->txtAlt->text().toStdString(), "Mode: Sea  Alt: Sealevel");
+  EXPECT_EQ(bar->itemAt(1)->widget(), area->ModeLabel());
+  EXPECT_EQ(area->ModeLabel()->text().toStdString(), "Mode: Sea  Alt: Sealevel");
   // The System Mode items were made here (no settings area gave them).
-  ASSERT_TRUE(area->mnuSea && area->mnuSetupLake);
-  EXPECT_TRUE(area->mnuSea->isCheckable());
+  ASSERT_TRUE(area->SeaItem() && area->LakeItem());
+  EXPECT_TRUE(area->SeaItem()->isCheckable());
   QMenu* mode = needs.menus.at("System")->actions().at(0)->menu();
   ASSERT_NE(mode, nullptr);
-  EXPECT_EQ(mode->actions(), (QList<QAction*>{area->mnuSea, area->mnuSetupLake}));
+  EXPECT_EQ(mode->actions(), (QList<QAction*>{area->SeaItem(), area->LakeItem()}));
   for (const char* menu : {"Display", "Debug", "Help"}) EXPECT_TRUE(needs.menus.count(menu)) << menu;
-  EXPECT_TRUE(area->GLLightSource1 && area->LightVectorDummy);
+  EXPECT_TRUE(area->LightSource() && area->LightVector());
 }
 
 // A new raster in lake mode: the mode and lake texts in the scheme's green,
@@ -268,12 +262,12 @@ TEST_F(TerrainDisplayArea, NewRasterShowsLakeOrSeaAndRefreshesTheMapOnce) {
     else
       ctx.Requests.Take(TFrameRequest::Recentre);
     ctx.Requests.Take(TFrameRequest::View);
-    area->LandDepthLayer = QImage();
+    area->SetLandDepthLayer(QImage());
 
     area->ProcessHeightChange();
 
-    EXPECT_EQ(area->txtAlt->text().toStdString(), c.mode);
-    EXPECT_EQ(area->txtAlt->styleSheet().toStdString(), c.style);
+    EXPECT_EQ(area->ModeLabel()->text().toStdString(), c.mode);
+    EXPECT_EQ(area->ModeLabel()->styleSheet().toStdString(), c.style);
     EXPECT_EQ(lake->styleSheet().toStdString(), c.style);
     if (c.lakeMode) {
       EXPECT_EQ(lake->text().toStdString(), "Lake: Tindvatn");
@@ -294,7 +288,7 @@ TEST_F(TerrainDisplayArea, NewRasterShowsLakeOrSeaAndRefreshesTheMapOnce) {
     EXPECT_FALSE(ctx.Requests.Raised(TFrameRequest::Height));
     EXPECT_TRUE(ctx.Requests.Raised(TFrameRequest::View));
     // The land and depth layer for the raster, and the re-grid step of its span.
-    EXPECT_EQ(area->LandDepthLayer.width(), heights.GridSize());
+    EXPECT_EQ(area->LandDepthLayer().width(), heights.GridSize());
     EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep, 6400.0f / 64);
   }
 }
@@ -356,7 +350,7 @@ TEST_F(TerrainDisplayArea, MapResolutionChoicePicksTheCellSizeAndRebuildsOnce) {
   bool busyDuringRebuild = false;
   area->RebuildAtPosition = [&] {
     busyDuringRebuild = !needs.toolBarsEnabled && needs.waitCursor && ctx.State.FReloading &&
-                        area->FMapResolutionChange && !needs.following;
+                        area->MapResolutionChanging() && !needs.following;
   };
   resolution->setCurrentIndex(3);
   area->cbxMapResolutionClick();
@@ -375,7 +369,7 @@ TEST_F(TerrainDisplayArea, MapResolutionChoicePicksTheCellSizeAndRebuildsOnce) {
   EXPECT_TRUE(needs.following);
   EXPECT_TRUE(needs.fieldsReadOnly);
   EXPECT_FALSE(ctx.State.FReloading);
-  EXPECT_FALSE(area->FMapResolutionChange);
+  EXPECT_FALSE(area->MapResolutionChanging());
   EXPECT_EQ(needs.Count("legend"), 1);
   ASSERT_FALSE(needs.marksScale.empty());
   EXPECT_FLOAT_EQ(needs.marksScale.back(), float(128.0 / 25));
@@ -395,7 +389,7 @@ TEST_F(TerrainDisplayArea, WidestResolutionHoldsTheNetOutAndGivesItBack) {
   HalvorixRecord.MapResolution = 2;
   ctx.State.FMapResolutionIndex = 2;
   resolution->setCurrentIndex(2);
-  area->FNetTrackingKind = 1;
+  area->SetNetTrackingKind(1);
   face.SetNetInUse(true);
   int rebuilds = 0;
   area->RebuildAtPosition = [&] { ++rebuilds; };
@@ -415,7 +409,7 @@ TEST_F(TerrainDisplayArea, WidestResolutionHoldsTheNetOutAndGivesItBack) {
   EXPECT_EQ(rebuilds, 1);
   EXPECT_EQ(needs.Count("save net track"), 1);
   EXPECT_FALSE(ctx.State.FNetInUse);
-  EXPECT_EQ(area->FNetTrackingKind, 0);
+  EXPECT_EQ(area->NetTrackingKind(), 0);
   EXPECT_FALSE(needs.netTrackingEnabled);
   EXPECT_TRUE(face.wireOutReadOnly);
   EXPECT_TRUE(HalvorixRecord.MaxResolution);
@@ -425,7 +419,7 @@ TEST_F(TerrainDisplayArea, WidestResolutionHoldsTheNetOutAndGivesItBack) {
   EXPECT_EQ(rebuilds, 2);
   EXPECT_EQ(prompts.questions.size(), 2u);  // no question on the way back
   EXPECT_TRUE(ctx.State.FNetInUse);
-  EXPECT_EQ(area->FNetTrackingKind, 1);
+  EXPECT_EQ(area->NetTrackingKind(), 1);
   EXPECT_FALSE(face.wireOutReadOnly);
   EXPECT_EQ(face.netSettingsApplied, 1);
   EXPECT_FALSE(HalvorixRecord.MaxResolution);
@@ -437,13 +431,13 @@ TEST_F(TerrainDisplayArea, SeaModeLeavesTheLakeAndRebuilds) {
   LakeRecord.LakeMode = true;
   LakeRecord.LakeAltitude = 35;
   lake->setStyleSheet("color: rgb(0, 128, 0)");
-  area->txtAlt->setText("Mode: Lake  Alt: 35m");
+  area->ModeLabel()->setText("Mode: Lake  Alt: 35m");
   heights.ForceReload = false;
   area->mnuSeaClick();
   EXPECT_FALSE(LakeRecord.LakeMode);
-  EXPECT_TRUE(area->mnuSea->isChecked());
-  EXPECT_FALSE(area->mnuSetupLake->isChecked());
-  EXPECT_EQ(area->txtAlt->text().toStdString(), "Mode: Sea  Alt: Sealevel");
+  EXPECT_TRUE(area->SeaItem()->isChecked());
+  EXPECT_FALSE(area->LakeItem()->isChecked());
+  EXPECT_EQ(area->ModeLabel()->text().toStdString(), "Mode: Sea  Alt: Sealevel");
   EXPECT_TRUE(lake->styleSheet().isEmpty());
   EXPECT_TRUE(heights.ForceReload);
   EXPECT_EQ(needs.calls, (std::vector<std::string>{"version", "rough sea", "rebuild", "auto range"}));

@@ -58,25 +58,21 @@ class RecordingNeeds : public TToolsMenuArea::TNeeds {
     hint = unitHint;
   }
   void ApplyPackageView(int32_t, int32_t, double, int) override { calls.push_back("package view"); }
-  TPackagePalette PackagePalette() const override { return {}; }
-  void AddPaletteToolbarItem(QMenu& display) override { display.addAction("Palette Toolbar"); }
-  void AddPaletteEditorItems(QMenu& tools) override {
+  void AddPaletteItems(QMenu& display, QMenu& tools, QMenu& debug) override {
+    display.addAction("Palette Toolbar");
     tools.addAction("Colour Palette Editor");
     tools.addAction("RH Palette Editor");
+    debug.addAction("Shading");
   }
-  void AddShadingItem(QMenu& debug) override { debug.addAction("Shading"); }
   void KeepNetLengthsInMetres() override { calls.push_back("keep net"); }
   void ShowNetLengthsInUnit(const std::string&) override { calls.push_back("show net"); }
   void ApplyNetLengths() override { calls.push_back("apply net"); }
   void UpdateRangeBearing() override { calls.push_back("range bearing"); }
-  std::vector<std::string> MarksAsCsv() const override { return {}; }
   void RedrawPlotterPlots() override { calls.push_back("plots"); }
   void SetInfoRow(const std::string& row, const std::string& text) override { infoRows.emplace_back(row, text); }
   void ToggleFrameRate() override { calls.push_back("fps"); }
-  std::string MapResolutionText() const override { return "1 nm"; }
   bool FollowingBoat() const override { return false; }
   void SetFollowBoat(bool) override { calls.push_back("follow"); }
-  void GoToPosition(double, double) override { calls.push_back("go to"); }
 };
 
 // A window that counts the closes the tools ask for.
@@ -159,14 +155,14 @@ class ToolsMenuArea : public ::testing::Test {
 // The menu bar is the window layout's; each top menu is made once, in the
 // order first asked for, and the other areas' items join them by caption.
 TEST_F(ToolsMenuArea, MenuBarAndTopMenusByCaption) {
-  ASSERT_NE(area->MainMenu1, nullptr);
-  EXPECT_EQ(window.layout()->menuBar(), area->MainMenu1);
-  EXPECT_EQ(Captions(area->MainMenu1->actions()),
+  ASSERT_NE(area->MenuBar(), nullptr);
+  EXPECT_EQ(window.layout()->menuBar(), area->MenuBar());
+  EXPECT_EQ(Captions(area->MenuBar()->actions()),
             (std::vector<std::string>{"System", "Display", "Tools", "Help", "Debug"}));
   EXPECT_FALSE(area->TopMenu("Debug")->menuAction()->isVisible());
   EXPECT_EQ(area->TopMenu("Display"), area->TopMenu("Display"));
   area->TopMenu("Marks");
-  EXPECT_EQ(area->MainMenu1->actions().size(), 6);
+  EXPECT_EQ(area->MenuBar()->actions().size(), 6);
   EXPECT_EQ(Captions(area->TopMenu("Display")->actions()),
             (std::vector<std::string>{"Refresh Terrain", "Palette Toolbar"}));
   EXPECT_EQ(Captions(area->TopMenu("Tools")->actions()),
@@ -176,7 +172,7 @@ TEST_F(ToolsMenuArea, MenuBarAndTopMenusByCaption) {
             (std::vector<std::string>{"Help", "View error log", "View boot log", "About"}));
   // The navigation program's button goes before the stretch and the version.
   ASSERT_EQ(row->count(), 4);
-  EXPECT_EQ(row->itemAt(1)->widget(), area->btnNavProgram);
+  EXPECT_EQ(row->itemAt(1)->widget(), area->NavProgramButton());
   // "Toggle FPS" of the debug menu asks for the frame-rate figures.
   for (QAction* a : area->TopMenu("Debug")->actions())
     if (a->text() == "Toggle FPS") a->trigger();
@@ -213,7 +209,7 @@ TEST_F(ToolsMenuArea, DepthUnitChangeAsksThePalettesToRefresh) {
     // The net dialog's lengths are held in metres before the unit changes.
     EXPECT_EQ(needs.calls, (std::vector<std::string>{"keep net", "interval", "show net", "range bearing",
                                                       "palette range", "plots"}));
-    QAction* item = c.unit == 1 ? area->Fathoms1 : c.unit == 2 ? area->Feet1 : area->Meters;
+    QAction* item = c.unit == 1 ? area->FathomsItem() : c.unit == 2 ? area->FeetItem() : area->MetersItem();
     EXPECT_TRUE(item->isChecked());
     EXPECT_TRUE(ctx.Requests.Raised(TFrameRequest::View));
   }
