@@ -311,6 +311,10 @@ class TMarksArea {
   // and point-to-point modes ended.
   void LeaveArea();
 
+  // ---- asked by Palettes
+  // New colours or scale: the marks and the lines drawn again.
+  void RedrawMarksAndLines();
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSpinBox>
@@ -211,6 +212,7 @@ void TView3Dfrm::BuildControls() {
   pnlLeft->setObjectName("pnlLeft");
   pnlLeft->setFixedWidth(300);
   middle->addWidget(pnlLeft);
+  Ctx.SchemePanels = {pnlTools, pnlLeft, static_cast<QWidget*>(ToolsMenu->MainMenu1)};
 
   GLSceneViewer1 = new sg::SceneViewer(this);
   Ctx.Viewer = GLSceneViewer1;
@@ -522,8 +524,8 @@ void TView3Dfrm::FormCreate() {
     HalvorixRecord.ScalePercent = FScalePercent;
     SetLightDirection(HalvorixRecord.LightAngle - 180);
     FRescaleRequest = false;
-    Palettes->FDayPalette = int(ReadUserInt("DayPalette", 0, true));
-    Palettes->ApplyDayPalette(Palettes->FDayPalette);
+    Palettes->SetDayPalette(int(ReadUserInt("DayPalette", 0, true)));
+    Palettes->ApplyDayPalette(Palettes->DayPalette());
     // The labels the data's initialisation made after the profile's scheme.
     Palettes->ApplySceneColours();
     SetApplicationHintDisplayTime(10000);

@@ -24,12 +24,12 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
 
   TdlgRHGrid* SeabedClassEditor() override {
     w_.Palettes->CreateRHEditor();
-    return w_.Palettes->FRHGrid.get();
+    return w_.Palettes->RHEditor();
   }
-  bool DepthView() const override { return w_.Palettes->DepthView; }
-  bool NightScheme() const override { return w_.Palettes->FNightScheme; }
+  bool DepthView() const override { return w_.Palettes->ShowsDepths(); }
+  bool NightScheme() const override { return w_.Palettes->NightScheme(); }
   void PalettesTakeNewRaster(bool autoRange) override {
-    w_.Palettes->FStarting = false;
+    w_.Palettes->SetStarting(false);
     if (autoRange)
       w_.Palettes->AutoPaletteRange(2);
     else if (w_.Palettes->IsPaletteRangeValid())

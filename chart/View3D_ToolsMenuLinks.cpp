@@ -45,7 +45,7 @@ class TToolsMenuLinks : public TToolsMenuArea::TNeeds {
       p.minDepth->setEditText(QString::number(low));
       p.maxDepth->setEditText(QString::number(high));
     }
-    p.FMinDepthTag = low;
+    p.SetMinDepthTag(low);
     if (p.IsPaletteRangeValid()) p.ApplyPaletteRange();
     p.DepthLegend->setToolTip(QString::fromStdString(unitHint));
   }
@@ -59,7 +59,7 @@ class TToolsMenuLinks : public TToolsMenuArea::TNeeds {
   }
   TPackagePalette PackagePalette() const override {
     const TPalettesArea& p = *w_.Palettes;
-    return {p.FPalettePath, p.cbxPalette->currentText().toStdString(), p.VEEdit->value()};
+    return {p.PalettePath(), p.cbxPalette->currentText().toStdString(), p.VEEdit->value()};
   }
   void AddPaletteToolbarItem(QMenu& display) override {
     TPalettesArea* p = w_.Palettes.get();
