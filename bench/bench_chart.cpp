@@ -286,9 +286,9 @@ void BM_PictureInPicture(benchmark::State& state) {
   // Untimed frames first: tiles compile, the inset draws once.
   inset(true);
   for (int k = 0; k < 12; ++k) Frame(w);
-  if (w.window->ViewModes->FPinPRefreshes == 0) state.SkipWithError("the inset did not draw");
+  if (w.window->ViewModes->PinPRefreshes() == 0) state.SkipWithError("the inset did not draw");
   const int block = 3 * std::max(1, int(HalvorixRecord.PinPFrameRate));
-  const int64_t insetsBefore = w.window->ViewModes->FPinPRefreshes;
+  const int64_t insetsBefore = w.window->ViewModes->PinPRefreshes();
   const long long drawnBefore = w.window->GLSceneViewer1->framesRendered();
   double off = 0, on = 0;
   long long blocks = 0;
@@ -306,9 +306,9 @@ void BM_PictureInPicture(benchmark::State& state) {
   state.counters["off_ms"] = off / frames * 1e3;
   state.counters["on_ms"] = on / frames * 1e3;
   state.counters["on_vs_off"] = off > 0 ? on / off : 0;
-  state.counters["insets"] = double(w.window->ViewModes->FPinPRefreshes - insetsBefore);
+  state.counters["insets"] = double(w.window->ViewModes->PinPRefreshes() - insetsBefore);
   state.counters["drawn"] = double(w.window->GLSceneViewer1->framesRendered() - drawnBefore);
-  if (!w.window->ViewModes->FPinPError.empty()) state.SkipWithError(w.window->ViewModes->FPinPError.c_str());
+  if (!w.window->ViewModes->PinPError().empty()) state.SkipWithError(w.window->ViewModes->PinPError().c_str());
 }
 
 BENCHMARK(BM_PictureInPicture)->Arg(1024)->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -64,7 +64,10 @@ void TCamerasArea::chkFollowClick() {
   }
   if (viewNetTrack) needs_.AllowNetTracking(following);
   // The boat's position from the ship data.
-  state.FRecentreOnBoat = following;
+  if (following)
+    ctx_.Requests.Raise(TFrameRequest::Recentre);
+  else
+    ctx_.Requests.Withdraw(TFrameRequest::Recentre);
   double lat = 0, lon = 0;
   uint16_t status = 0;
   const bool read = ctx_.Ship && ctx_.Ship->ReadPosition(lat, lon, status);
@@ -83,7 +86,7 @@ void TCamerasArea::chkFollowClick() {
     Pause(FNavigationPauseMs);
     const QVector3D terrainScale = parts.TerrainRenderer1->scale();
     parts.BoatCube->setPosition(-cx * terrainScale.x(), 0, cy * terrainScale.y());
-    state.FCameraChanged = true;
+    ctx_.Requests.Raise(TFrameRequest::Camera);
     parts.SkyCube->setPosition(parts.BoatCube->position());
     RestoreCameraPreset(2, 2);
     const QVector3D b = parts.BoatModel ? parts.BoatModel->absolutePosition() : parts.BoatCube->absolutePosition();
@@ -93,7 +96,10 @@ void TCamerasArea::chkFollowClick() {
     if (ctx_.Settings->SharedMemoryVersion > 1) needs_.ReloadPlotterPlots();
   }
   // The camera follows only while following; the view takes the keys.
-  state.FCameraChanged = following;
+  if (following)
+    ctx_.Requests.Raise(TFrameRequest::Camera);
+  else
+    ctx_.Requests.Withdraw(TFrameRequest::Camera);
   if (ctx_.Window->isVisible() && !ctx_.Window->isMinimized() && ViewerTakesFocus()) ctx_.Viewer->setFocus();
 }
 
@@ -173,14 +179,14 @@ void TCamerasArea::btnAcceptposClick(bool fromButton) {
   heights->SetRasterOrigin(lat, lon);
   float cx = 0, cy = 0;
   heights->LatLongToCell(lat, lon, cx, cy);
-  state.FRecentreOnBoat = true;
+  ctx_.Requests.Raise(TFrameRequest::Recentre);
   Pause(FNavigationPauseMs / 5);
   heights->LoadRasterAt(cx, cy);
   Pause(FNavigationPauseMs);
   WaitUntil([heights] { return heights->LoaderState == 2; });
   const QVector3D terrainScale = parts.TerrainRenderer1->scale();
   parts.BoatCube->setPosition(-cx * terrainScale.x(), 0, cy * terrainScale.y());
-  state.FCameraChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::Camera);
   parts.SkyCube->setPosition(parts.BoatCube->position());
   actResetCamExecute();
   const QVector3D at = CurrentCamera() == parts.SkyCamera ? parts.SkyCamera->absolutePosition()

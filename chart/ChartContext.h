@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "chart/FrameRequests.h"
+
 class QWidget;
 
 namespace hx {
@@ -77,16 +79,9 @@ struct TChartState {
   bool FLoggingSuspended = false;
   bool FNetInUse = false;
   bool FMarksEnabled = false;
-  // Asks to the frame loop: the camera moved, the view must be drawn, the
-  // heights or contours changed, re-centre on the boat.
-  bool FCameraChanged = false;
-  bool FViewChanged = false;
-  bool FHeightChanged = false, FContoursChanged = false;
-  bool FRecentreOnBoat = false;
   bool FReloading = false;
   bool FMouseDragging = false;
-  bool FOrbiting = false, FViewSettled = false;
-  bool FRescaleRequest = false;
+  bool FOrbiting = false;
   std::array<float, 3> FBoatScale{0.3f, 0.3f, 0.3f};
   int32_t FMapResolutionIndex = 1;
   int FScalePercent = 100;
@@ -189,6 +184,7 @@ struct TChartContext {
   TQ7TDataModule* Data = nullptr;
   THalvorixRecord* Settings = nullptr;  // the program's settings record
   TChartState State;
+  TFrameRequests Requests;  // what the areas ask of the frame loop's next pass
   TChartScene Parts;
   // Marks area: the window's marks manager and HUD font, and the colour
   // dialog that marks, tracks and radar targets share (tests replace it;

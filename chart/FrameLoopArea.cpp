@@ -183,8 +183,8 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // Nothing to draw until the raster, a camera and the ship data are there.
   if (!hs || hs->LoaderState == 1 || !CurrentCamera() || !ctx_.Ship) return;
   ++FPassCount;
-  if (heightChangedFlag_.exchange(false)) st.FHeightChanged = true;
-  if (contoursReadyFlag_.exchange(false)) st.FContoursChanged = true;
+  if (heightChangedFlag_.exchange(false)) ctx_.Requests.Raise(TFrameRequest::Height);
+  if (contoursReadyFlag_.exchange(false)) ctx_.Requests.Raise(TFrameRequest::Contours);
   // Soundings held while the source was busy.
   if ((!FHeldDepthPoints.empty() || !FHeldRHPoints.empty()) && hs->LoaderState == 2) FlushHeldPoints();
   // The camera stays above the terrain; a reload waits for the next pass.
@@ -201,18 +201,18 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // The sea surface flashes and fades back to its setting.
   needs_.FadeSeaFlash(deltaTime);
   // A new raster or re-grid.
-  if (st.FHeightChanged) {
-    st.FHeightChanged = false;
+  if (ctx_.Requests.Take(TFrameRequest::Height)) {
     sg::markSceneChanged();
-    // One refresh of the 2D map for the whole change.
-    needs_.HoldMapRefresh();
-    needs_.ApplyHeightChange();
-    if (st.FRecentreOnBoat) {
-      needs_.ApplyLegend();
-    } else if (hs->RasterChanged && needs_.FollowingBoat()) {
-      parts.SkyCube->setPosition(parts.BoatCube->position());
+    {
+      // One refresh of the 2D map for the whole change.
+      TMapRefreshHold<TNeeds> mapRefresh(needs_);
+      needs_.ApplyHeightChange();
+      if (ctx_.Requests.Raised(TFrameRequest::Recentre)) {
+        needs_.ApplyLegend();
+      } else if (hs->RasterChanged && needs_.FollowingBoat()) {
+        parts.SkyCube->setPosition(parts.BoatCube->position());
+      }
     }
-    needs_.ReleaseMapRefresh();
     hs->SetRasterChanged(false);
     const int half = ConfigRecord.HalfGrid;
     if (parts.SeaPlane)
@@ -228,25 +228,23 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // The 2D map's cursor.
   needs_.TrackMapCursor();
   // New contours.
-  if (st.FContoursChanged) {
-    st.FContoursChanged = false;
+  if (ctx_.Requests.Take(TFrameRequest::Contours)) {
     sg::markSceneChanged();
     needs_.ApplyContourChange();
     hs->LastError.clear();
     if (ctx_.Progress) ctx_.Progress->Post(kProgressBarMessage, 0, 0);
   }
   // The view is redrawn when the camera moved.
-  bool refresh = st.FCameraChanged;
+  bool refresh = ctx_.Requests.Raised(TFrameRequest::Camera);
   bool movedByKeys = false;
   // An orbit ended.
-  if (st.FViewSettled) {
+  if (ctx_.Requests.Take(TFrameRequest::OrbitEnded)) {
     refresh = movedByKeys = true;
     const QVector3D b = parts.BoatCube->position();
     parts.BoatCube->setPosition(b.x(), TerrainHeightAt(b.x(), b.z()), b.z());
     needs_.RefreshLines(true);
     needs_.LoadPlotterPlots(true);
     needs_.RefreshMarks();
-    st.FViewSettled = false;
   }
   // Held keys move the camera.
   needs_.ProcessKeys(deltaTime, refresh, movedByKeys);
@@ -260,12 +258,12 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // The boat's live data while following, else only the status.
   if (needs_.FollowingBoat() && !movedByKeys && !st.FMouseDragging) {
     LiveData(refresh);
-    if (st.FRecentreOnBoat && hs->LoaderState != 2) return;
+    if (ctx_.Requests.Raised(TFrameRequest::Recentre) && hs->LoaderState != 2) return;
   } else if (FHalfSecondTick) {
     needs_.ShowFixStatus(0, true, false, 0, ctx_.Ship->IsLoggingSuspended());
   }
   // A moved camera: the view takes the keys, the boat sits on the terrain.
-  if (st.FCameraChanged) {
+  if (ctx_.Requests.Raised(TFrameRequest::Camera)) {
     sg::SceneViewer* v = ctx_.Viewer;
     if (!(ctx_.Window && ctx_.Window->isMinimized()) && v->isVisible() && v->isEnabled() && !v->hasFocus())
       v->setFocus();
@@ -278,7 +276,7 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     needs_.UpdateRangeBearingToBoat();
     needs_.ReadTargets();
   }
-  if (refresh || st.FViewChanged) ViewRefresh(movedByKeys);
+  if (refresh || ctx_.Requests.Raised(TFrameRequest::View)) ViewRefresh(movedByKeys);
   // Headings.
   {
     scene::TGLTerrainRenderer* terrain = parts.TerrainRenderer1;
@@ -316,8 +314,7 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     FHalfSecondClock = 0;
   }
   // The camera's move is taken; the service level is checked.
-  if (st.FCameraChanged) {
-    st.FCameraChanged = false;
+  if (ctx_.Requests.Take(TFrameRequest::Camera)) {
     needs_.CheckServiceLevel();
   }
 }
@@ -408,10 +405,10 @@ void TFrameLoopArea::LiveData(bool& refresh) {
   FKeepSkyOnBoat = needs_.KeepSkyOnBoat(CurrentCamera() == parts.SkyCamera && needs_.FollowingBoat());
   if (FKeepSkyOnBoat) parts.SkyCube->setPosition(parts.BoatCube->position());
   // Centring on the boat waits for a loaded raster.
-  if (st.FRecentreOnBoat) {
+  if (ctx_.Requests.Raised(TFrameRequest::Recentre)) {
     if (hs->LoaderState != 2) return;  // the caller ends the pass
     parts.SkyCube->setPosition(parts.BoatCube->position());
-    st.FRecentreOnBoat = false;
+    ctx_.Requests.Take(TFrameRequest::Recentre);
   }
   // The sounding goes into the chart when the gate lets it.
   if (SoundingGateOpen(HalvorixRecord.InshoreMode != 0, hs->CellSize, m, fix.Status1, depth,
@@ -520,7 +517,7 @@ void TFrameLoopArea::ViewRefresh(bool movedByKeys) {
   TChartState& st = ctx_.State;
   TChartScene& parts = ctx_.Parts;
   scene::TGLTerrainRenderer* terrain = parts.TerrainRenderer1;
-  st.FViewChanged = false;
+  ctx_.Requests.Take(TFrameRequest::View);
   // The reference point.
   sg::Camera* cam = CurrentCamera();
   const bool following = needs_.FollowingBoat();
@@ -577,7 +574,7 @@ void TFrameLoopArea::ViewRefresh(bool movedByKeys) {
   }
   // The position the view shows.
   double lat = st.FViewLatitude, lon = st.FViewLongitude;
-  if (!following || st.FCameraChanged || movedByKeys) {
+  if (!following || ctx_.Requests.Raised(TFrameRequest::Camera) || movedByKeys) {
     const QVector3D b = terrain->absoluteToLocal(parts.BoatCube->absolutePosition());
     hs->CellToLatLong(b.x(), b.y(), lat, lon);
     st.FViewLatitude = lat;

@@ -210,7 +210,7 @@ void TSupervisionArea::ShowBackupReminder() {
 void TSupervisionArea::tmrOneSecTimer() {
   if (!ctx_.HeightSource || ctx_.HeightSource->LoaderState != 2 || PromptsCancelled()) return;
   PollNavigationBlock();
-  if (ctx_.State.FRescaleRequest) needs_.RescaleToCamera();
+  if (ctx_.Requests.Take(TFrameRequest::Rescale)) needs_.RescaleToCamera();
   // Tiles compiled and dropped by the rasteriser, insets, maps and windows
   // opened and closed free their memory in small pieces that the allocator
   // would otherwise keep.

@@ -135,7 +135,7 @@ void TTerrainDisplayArea::MapUpdate(void*, int heading, double longitude, double
   source->FollowPosition(-f.x() / (s.x() != 0 ? s.x() : 1), f.z() / (s.y() != 0 ? s.y() : 1));
   WaitUntil([source] { return source->LoaderState == 2; });
   needs_.UpdateRangeBearingToBoat();
-  state.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
   needs_.TickFrame();
 }
 

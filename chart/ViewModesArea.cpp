@@ -899,6 +899,8 @@ void TViewModesArea::Splitter1Moved() {
   Xsection1->update();
 }
 
+void TViewModesArea::SetPinPViewer(std::unique_ptr<sg::MemoryViewer> viewer) { GLMemoryViewer1 = std::move(viewer); }
+
 void TViewModesArea::SetSectionLine(sg::SceneObject* line) { Xsection1->SetSelectedLine(line); }
 
 void TViewModesArea::FeedCrossSection() {
@@ -969,7 +971,7 @@ void TViewModesArea::PinPDblClick(const QPoint& cursor) {
   ctx_.Viewer->camera = FPinPCamera;
   FPinPCamera = main;
   ctx_.Settings->PinPCounter = ctx_.Settings->PinPFrameRate;
-  ctx_.State.FCameraChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::Camera);
   ctx_.Viewer->update();
 }
 

@@ -583,8 +583,8 @@ TEST_F(BoatNetTest, NotusWireOutAndCatchSensorRows) {
     }
     // The panel drawn in the view carries the row.
     window->ViewModes->SyncInfoPanel();
-    EXPECT_TRUE(window->ViewModes->hudDisplayInfo->Rows[25].Visible);
-    EXPECT_EQ(window->ViewModes->hudDisplayInfo->Rows[25].Value.toStdString(), k.row);
+    EXPECT_TRUE(window->ViewModes->InfoPanel()->Rows[25].Visible);
+    EXPECT_EQ(window->ViewModes->InfoPanel()->Rows[25].Value.toStdString(), k.row);
   }
 }
 
@@ -765,7 +765,7 @@ TEST_F(BoatNetTest, TheBoatTakesItsSizeAgainWhenFollowingReturnsTheCamera) {
   // Page Down held for a while: the camera eight times as far, the boat
   // rescaled for it at the next second.
   window->SkyCamera->adjustDistanceToTarget(8);
-  window->FRescaleRequest = true;
+  window->Ctx.Requests.Raise(TFrameRequest::Rescale);
   window->Supervision->tmrOneSecTimer();
   const float far = BoatPixels(*window);
   for (bool follow : {false, true}) {

@@ -376,7 +376,7 @@ TEST_F(CameraTest, FollowBoatAndThePositionFields) {
   window->SkyCamera->setPosition(5, 5, 5);
   window->chkFollow->setChecked(true);
   window->Cameras->chkFollowClick();
-  EXPECT_TRUE(window->FRecentreOnBoat);
+  EXPECT_TRUE(window->Ctx.Requests.Raised(TFrameRequest::Recentre));
   EXPECT_DOUBLE_EQ(window->FCentreLat, kLat);
   EXPECT_DOUBLE_EQ(window->FCentreLon, kLon);
   float cx = 1, cy = 1;
@@ -399,7 +399,7 @@ TEST_F(CameraTest, FollowBoatAndThePositionFields) {
   ASSERT_EQ(prompts.questions.size(), 2u);
   EXPECT_EQ(prompts.questions[0], "Do you wish to stop \"Follow Boat\"?");
   EXPECT_FALSE(window->chkFollow->isChecked());
-  EXPECT_FALSE(window->FRecentreOnBoat);
+  EXPECT_FALSE(window->Ctx.Requests.Raised(TFrameRequest::Recentre));
   EXPECT_FALSE(window->Lat_1->isReadOnly());
   // Editable fields ask nothing.
   QCoreApplication::sendEvent(window->Lat_1, &key);
@@ -634,7 +634,7 @@ TEST_F(CameraTest, GotoHidesTracksAndEndsBearingModes) {
   window->Tracks->BoatTrackLine = root.addNew<sg::Lines>("BoatTrackLine");
   window->Tracks->NetTrackLine = root.addNew<sg::Lines>("NetTrackLine");
   window->Marks->BuildBearingObjects();
-  const std::vector<sg::SceneObject*> markers{window->Marks->BearingCube, window->Marks->BearingCubeStart, window->Marks->BearingCubeEnd};
+  const std::vector<sg::SceneObject*> markers{window->Marks->BearingMarker(), window->Marks->BearingStartMarker(), window->Marks->BearingEndMarker()};
   for (sg::SceneObject* m : markers) ASSERT_NE(m, nullptr);
   for (int mode : {5, 6, 7}) {
     SCOPED_TRACE(mode);

@@ -446,15 +446,15 @@ TEST_F(ChartSupervisionTest, RescaleAfterAZoomFollowsTheCamera) {
   window->SkyCamera->setPosition(0, 300, -300);
   const float a = window->BoatNet->CameraScaleFactor();
   ASSERT_GT(a, 5);
-  ASSERT_NE(window->Plotter->MarksCube, nullptr);
-  auto* mark = window->Plotter->MarksCube->addNew<sg::Sprite>("plotterMark");
+  ASSERT_NE(window->Plotter->MarksGroup(), nullptr);
+  auto* mark = window->Plotter->MarksGroup()->addNew<sg::Sprite>("plotterMark");
   for (int32_t size : {0, 3}) {
     SCOPED_TRACE(size);
     HalvorixRecord.PlotterMarkSize = size;
     mark->setScale(QVector3D(2, 2, 2));
-    window->FRescaleRequest = true;
+    window->Ctx.Requests.Raise(TFrameRequest::Rescale);
     window->Supervision->tmrOneSecTimer();
-    EXPECT_FALSE(window->FRescaleRequest);
+    EXPECT_FALSE(window->Ctx.Requests.Raised(TFrameRequest::Rescale));
     const float c = a * (size ? float(size) : 0.5f);
     EXPECT_NEAR(mark->scale().length(), c, 1e-3);
     EXPECT_NEAR(mark->scale().x(), mark->scale().z(), 1e-5);

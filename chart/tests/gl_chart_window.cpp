@@ -39,9 +39,9 @@ TEST_F(ChartWindowTest, RasterCentredOnTheFixWithFollowBoatTicked) {
   EXPECT_EQ(window->lblVersion->text().toStdString(), "Zeveriv Avu");
   EXPECT_TRUE(window->Startup->MessageEndpointOpen());
   // The picture-in-picture viewer: "PinPCam" 5 by default, the from-boat camera.
-  EXPECT_EQ(window->ViewModes->FPinPCamera, window->FromBoatCamera);
-  ASSERT_TRUE(window->ViewModes->GLMemoryViewer1);
-  EXPECT_EQ(window->ViewModes->GLMemoryViewer1->size(), QSize(512, 512));
+  EXPECT_EQ(window->ViewModes->PinPCamera(), window->FromBoatCamera);
+  ASSERT_TRUE(window->ViewModes->PinPViewer());
+  EXPECT_EQ(window->ViewModes->PinPViewer()->size(), QSize(512, 512));
   EXPECT_EQ(window->windowTitle().toStdString(), "Halvorix");
 }
 
@@ -372,7 +372,7 @@ TEST_F(ChartWindowTest, FarFromTheOriginTheRasterMovesToAValidPosition) {
   const double lat = window->FCentreLat, lon = window->FCentreLon;
   window->chkFollow->setChecked(false);
   window->BoatCube->setPosition(-20000, 0, 50);
-  window->FCameraChanged = true;
+  window->Ctx.Requests.Raise(TFrameRequest::Camera);
   window->FrameLoop->SetHaveFix(false);
   window->GLSceneViewer1->camera = window->FromBoatCamera;
   Pass();
@@ -637,11 +637,11 @@ TEST_F(ChartWindowTest, TheFirstRenderLoadsThePaletteAgainOnlyWhenItNoLongerMatc
     window->resize(1024, 768);
     const int64_t loads = window->Palettes->DepthPaletteLoads();
     window->ShowClose->FormShow();
-    for (int i = 0; i < 20 && !window->ViewModes->FFirstRenderDone; ++i) {
+    for (int i = 0; i < 20 && !window->ViewModes->FirstRenderDone(); ++i) {
       window->GLSceneViewer1->update();
       QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(window->ViewModes->FBeforeFirstRenderDone);
+    ASSERT_TRUE(window->ViewModes->BeforeFirstRenderDone());
     EXPECT_EQ(window->Palettes->ShowsDepths(), c.depthView);
     EXPECT_EQ(window->Palettes->DepthPaletteLoads() - loads, c.loadsAgain ? 1 : 0);
     EXPECT_TRUE(window->Palettes->PaletteMatchesTerrain());

@@ -208,7 +208,7 @@ class FrameLoopArea : public ::testing::Test {
 // level last.
 TEST_F(FrameLoopArea, APassWithANewFixCallsTheStepsInOrderOnceEach) {
   ctx.State.FRecordData = false;  // the push's own steps are another test's
-  ctx.State.FCameraChanged = true;
+  ctx.Requests.Raise(TFrameRequest::Camera);
   Fix(North(1), kLon, 12);
   Pass(0.6);
   const std::vector<std::string> want = {
@@ -222,7 +222,7 @@ TEST_F(FrameLoopArea, APassWithANewFixCallsTheStepsInOrderOnceEach) {
   float cx = 0, cy = 0;
   heights->LatLongToCell(North(1), kLon, cx, cy);
   EXPECT_NEAR(boat->position().z(), cy, 1e-3);
-  EXPECT_FALSE(ctx.State.FCameraChanged);
+  EXPECT_FALSE(ctx.Requests.Raised(TFrameRequest::Camera));
   // The read-outs the loop keeps itself.
   EXPECT_EQ(ctx.Info.Rows["Sounder Depth"].Text.substr(0, 4), "12.0");
   EXPECT_FALSE(ctx.Info.Rows["Latitude"].Text.empty());

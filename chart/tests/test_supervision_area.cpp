@@ -43,7 +43,6 @@ class RecordingNeeds : public TSupervisionArea::TNeeds {
 
   void RescaleToCamera() override {
     calls.push_back("rescale");
-    ctx_.State.FRescaleRequest = false;  // as the window's rescale does
   }
   void UpdateSearchSector() override { calls.push_back("search sector"); }
   void ShowTideReadout() override { calls.push_back("tide"); }
@@ -332,7 +331,7 @@ TEST_F(SupervisionArea, OneSecondWorkInItsOrder) {
   n->LatMinutes = 12.5;
   block.Unlock();
   block.UnmapView(n);
-  ctx.State.FRescaleRequest = true;
+  ctx.Requests.Raise(TFrameRequest::Rescale);
   needs.calls.clear();
   area->tmrOneSecTimer();
   EXPECT_EQ(needs.calls,
