@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "chart/FrameRequests.h"
 
@@ -182,6 +183,9 @@ struct TChartControls {
 
 struct TChartContext {
   QWidget* Window = nullptr;     // parent of the areas' controls and dialogs
+  // The window's panels (tool row, left panel, menu bar) that take the
+  // colour scheme's panel colours.
+  std::vector<QWidget*> SchemePanels;
   IChartWindow* Face = nullptr;  // the window as the dialogs see it
   sg::Scene* Scene = nullptr;
   sg::SceneViewer* Viewer = nullptr;

@@ -707,4 +707,11 @@ void TMarksArea::LeaveArea() {
   EndPointToPointMode();
 }
 
+// ---- asked by the palettes ------------------------------------------------------------------
+
+void TMarksArea::RedrawMarksAndLines() {
+  RefreshMarks();
+  RefreshLines(true);
+}
+
 }  // namespace hx::chart

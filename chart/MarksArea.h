@@ -312,6 +312,10 @@ class TMarksArea {
   // and point-to-point modes ended.
   void LeaveArea();
 
+  // ---- asked by Palettes
+  // New colours or scale: the marks and the lines drawn again.
+  void RedrawMarksAndLines();
+
  private:
   QComboBox* cbxPlots = nullptr;
   QAction* actDropF[7] = {};  // F2 .. F8

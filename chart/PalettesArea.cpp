@@ -34,6 +34,7 @@
 #include "chart/PalettesArea.h"
 #include "chart/StartNotices.h"
 #include "controls/Prompt.h"
+#include "mapedit/ChartWindow.h"
 #include "mapedit/PaletteCreator.h"
 #include "mapedit/RHGrid.h"
 #include "foundation/Format.h"
@@ -633,7 +634,8 @@ void TPalettesArea::btnApplyClick() {
     ApplyPaletteRange();
     LegendChanged();
     needs_.RefreshTerrainTexture();
-    needs_.RedrawMarksAndPlots();
+    if (ctx_.Face) ctx_.Face->LoadPlotterPlots(false);
+    needs_.RedrawMarks();
     if (!ctx_.Window->isMinimized() && ctx_.Viewer) ctx_.Viewer->update();
     const QVector3D b = ctx_.Parts.BoatCube->position();
     ctx_.Parts.BoatCube->setPosition(b.x(), needs_.TerrainHeightAt(b.x(), b.z()), b.z());
@@ -922,7 +924,7 @@ void TPalettesArea::ApplyInterfaceColours(bool light) {
     p.setColor(QPalette::ButtonText, Qt::black);
     w->setPalette(p);
   };
-  const std::vector<QWidget*> panels = needs_.SchemePanels();
+  const std::vector<QWidget*>& panels = ctx_.SchemePanels;
   for (QWidget* w : ctx_.Window->findChildren<QWidget*>()) {
     if (w == ctx_.Viewer || w->isWindow()) continue;
     if (qobject_cast<QToolButton*>(w)) {

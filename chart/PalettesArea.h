@@ -61,16 +61,15 @@ class TPalettesArea {
     // The terrain's vertical scale; applied to terrain and marks when asked.
     virtual void SetVerticalScale(double /*scale*/, bool /*apply*/) {}
     virtual float TerrainHeightAt(float x, float z) = 0;
-    // The boat's disks, the marks, lines and plotter plots drawn again.
+    // The boat's disks, the marks and lines drawn again (the plotter's plots
+    // through the window just before).
     virtual void PlaceBoatDisk() {}
-    virtual void RedrawMarksAndPlots() {}
+    virtual void RedrawMarks() {}
     // The 2D map takes the contour switch and is drawn again.
     virtual void RefreshMapContours() {}
     // The profile box's text (the profile a palette change is saved to).
     virtual std::string ProfileBoxText() const { return {}; }
-    // The window's panels that take the scheme's panel colours, and the
-    // check boxes' own colours after a scheme change.
-    virtual std::vector<QWidget*> SchemePanels() const { return {}; }
+    // The check boxes' own colours after a scheme change.
     virtual void RecolourCheckBoxes() = 0;
   };
 
@@ -111,7 +110,6 @@ class TPalettesArea {
   // The menu bar's items of the area (the tools menus make them).
   QAction* mnuPaletteToolbar = nullptr;
   QAction* mnuPalette = nullptr;
-  int32_t FMinDepthTag = 0;
 
   bool IsPaletteRangeValid() const;
   int32_t PaletteMinDepth() const;
@@ -187,33 +185,30 @@ class TPalettesArea {
   // stored range as metres, so feet or a lake level part them).
   void PaletteFirstRender();
   bool PaletteMatchesTerrain() const;
-  int64_t FDepthPaletteLoads = 0;  // named palettes loaded, for the record
-  // State.
-  int32_t FShadingBase = 64;
-  std::string FPalettePath;  // the palette file last loaded
-  bool FRangeReset = false;
-  bool FStarting = true;
-  bool FNightScheme = false;
-  int FDayPalette = 0;  // "DayPalette": 1 night, 0 day
-  bool DepthView = true;
-  // Automatic colouring after every raster change ("AutoColour").
-  bool FLegendAuto = false;
-  // The contour interval the terrain's tiles were last marked for rebuild
-  // with (scene units; -1 before the first legend).
-  double FTileContourInterval = -1;
+  // Named palettes loaded, for the record.
+  int64_t DepthPaletteLoads() const { return FDepthPaletteLoads; }
+  // The palette file last loaded.
+  const std::string& PalettePath() const { return FPalettePath; }
+  // A stored range that could not be used was reset while the window started.
+  bool RangeReset() const { return FRangeReset; }
+  // The window is still starting (palette messages wait, nothing is saved).
+  bool Starting() const { return FStarting; }
+  void SetStarting(bool starting) { FStarting = starting; }
+  // The night colour scheme is on.
+  bool NightScheme() const { return FNightScheme; }
+  // "DayPalette": 1 night, 0 day.
+  int DayPalette() const { return FDayPalette; }
+  void SetDayPalette(int palette) { FDayPalette = palette; }
+  // The terrain shows depths (not seabed classes).
+  bool ShowsDepths() const { return DepthView; }
+  void SetDepthView(bool depth) { DepthView = depth; }
+  // The shallow end's tag (the range last applied).
+  int32_t MinDepthTag() const { return FMinDepthTag; }
+  void SetMinDepthTag(int32_t tag) { FMinDepthTag = tag; }
   // The sky's three bands (start and stop colours), day or night.
-  std::array<QColor, 6> FSkyBands{};
-  // The colours of the scene last applied: night or day.
-  bool FNightColours = false;
-  // A stored palette value could not be used and was replaced while the
-  // window started: the profile is written again before the first frame.
-  bool FStoredCorrected = false;
-  // The start's own attempt at an automatic range tells no invalid range.
-  bool FQuietRange = false;
-  // A class colour lookup of the seabed class editor, while one exists.
-  std::function<int32_t(int32_t)> FClassColour;
-  // The seabed class editor, made hidden with the window (no owner).
-  std::shared_ptr<TdlgRHGrid> FRHGrid;
+  const std::array<QColor, 6>& SkyBands() const { return FSkyBands; }
+  // The seabed class editor, while one was made.
+  TdlgRHGrid* RHEditor() const { return FRHGrid.get(); }
   void CreateRHEditor();
 
   // ---- asked by Startup
@@ -291,8 +286,7 @@ class TPalettesArea {
   // made): the view modes' controls go below it.
   QRect ApplyButtonGeometry() const;
 
-  // ---- asked by BoatNet
-  bool NightScheme() const { return FNightScheme; }
+  // ---- asked by BoatNet: NightScheme() above.
   // ---- asked by Cameras
   // The exaggeration typed in the scale box, and a call each time it changes
   // (made with receiver's life).
@@ -300,6 +294,35 @@ class TPalettesArea {
   void OnExaggerationEdited(QObject* receiver, std::function<void()> changed);
 
  private:
+  int32_t FMinDepthTag = 0;
+  int64_t FDepthPaletteLoads = 0;  // named palettes loaded, for the record
+  // State.
+  int32_t FShadingBase = 64;
+  std::string FPalettePath;  // the palette file last loaded
+  bool FRangeReset = false;
+  bool FStarting = true;
+  bool FNightScheme = false;
+  int FDayPalette = 0;  // "DayPalette": 1 night, 0 day
+  bool DepthView = true;
+  // Automatic colouring after every raster change ("AutoColour").
+  bool FLegendAuto = false;
+  // The contour interval the terrain's tiles were last marked for rebuild
+  // with (scene units; -1 before the first legend).
+  double FTileContourInterval = -1;
+  // The sky's three bands (start and stop colours), day or night.
+  std::array<QColor, 6> FSkyBands{};
+  // The colours of the scene last applied: night or day.
+  bool FNightColours = false;
+  // A stored palette value could not be used and was replaced while the
+  // window started: the profile is written again before the first frame.
+  bool FStoredCorrected = false;
+  // The start's own attempt at an automatic range tells no invalid range.
+  bool FQuietRange = false;
+  // A class colour lookup of the seabed class editor, while one exists.
+  std::function<int32_t(int32_t)> FClassColour;
+  // The seabed class editor, made hidden with the window (no owner).
+  std::shared_ptr<TdlgRHGrid> FRHGrid;
+
   void RunAuto(int area);
   // A message about the palettes: held until the window is up while it
   // starts, at once afterwards.

@@ -437,7 +437,7 @@ void TSupervisionArea::ShowFixCheck(TFixCheck check) {
 void TSupervisionArea::chkRecordDataClick() {
   // 1 = database logging disabled by the user.
   if (ctx_.Ship) ctx_.Ship->SetChannelValue(16, chkRecordData->isChecked() ? 0 : 1);
-  needs_.UpdateCheckBoxColours();
+  needs_.RecolourCheckBoxes();
 }
 
 void TSupervisionArea::SyncRecordData(bool loggingSuspended) {

@@ -53,7 +53,7 @@ class TSupervisionArea {
     // "Backup Database".
     virtual void StartDatabaseBackup() {}
     // The "Follow Boat" and "Record Data" captions take their state's colours.
-    virtual void UpdateCheckBoxColours() {}
+    virtual void RecolourCheckBoxes() {}
   };
 
   // Builds "Record Data" and the lamps at the end of toolRow (on its parent

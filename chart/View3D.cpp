@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSpinBox>
@@ -214,6 +215,7 @@ void TView3Dfrm::BuildControls() {
   pnlLeft->setObjectName("pnlLeft");
   pnlLeft->setFixedWidth(300);
   middle->addWidget(pnlLeft);
+  Ctx.SchemePanels = {pnlTools, pnlLeft, static_cast<QWidget*>(ToolsMenu->MainMenu1)};
 
   GLSceneViewer1 = new sg::SceneViewer(this);
   Ctx.Viewer = GLSceneViewer1;
@@ -526,8 +528,8 @@ void TView3Dfrm::FormCreate() {
     SetLightDirection(HalvorixRecord.LightAngle - 180);
     // The window starts with no rescale asked, whatever the start-up's waits let in.
     Ctx.Requests.Withdraw(TFrameRequest::Rescale);
-    Palettes->FDayPalette = int(ReadUserInt("DayPalette", 0, true));
-    Palettes->ApplyDayPalette(Palettes->FDayPalette);
+    Palettes->SetDayPalette(int(ReadUserInt("DayPalette", 0, true)));
+    Palettes->ApplyDayPalette(Palettes->DayPalette());
     // The labels the data's initialisation made after the profile's scheme.
     Palettes->ApplySceneColours();
     SetApplicationHintDisplayTime(10000);

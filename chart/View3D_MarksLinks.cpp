@@ -33,7 +33,7 @@ class TMarksLinks : public TMarksArea::TNeeds {
   void WritePlotterMarks() override { w_.Plotter->WritePlotterMarks(false); }
   void WritePlotterLines() override { w_.Plotter->WritePlotterLines(false); }
   void UpdateTrackVisibility() override { w_.Tracks->UpdateTrackVisibility(); }
-  bool NightScheme() const override { return w_.Palettes->FNightScheme; }
+  bool NightScheme() const override { return w_.Palettes->NightScheme(); }
   void GoToPosition(double latitude, double longitude) override { w_.GoToPosition(latitude, longitude); }
   void PlaceBearingLabel() override { w_.Cameras->PlaceBearingLabel(); }
   void PlaceBearingStartLabel() override { w_.Cameras->PlaceBearingStartLabel(); }

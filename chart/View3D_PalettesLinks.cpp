@@ -24,18 +24,11 @@ class TPalettesNeeds final : public TPalettesArea::TNeeds {
   void SetVerticalScale(double scale, bool apply) override { w_.TerrainDisplay->SetVerticalScale(scale, apply); }
   float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
   void PlaceBoatDisk() override { w_.FrameLoop->PlaceBoatDisk(); }
-  void RedrawMarksAndPlots() override {
-    w_.LoadPlotterPlots(false);
-    w_.Marks->RefreshMarks();
-    w_.Marks->RefreshLines(true);
-  }
+  void RedrawMarks() override { w_.Marks->RedrawMarksAndLines(); }
   void RefreshMapContours() override {
     w_.ViewModes->RefreshMapView(TViewModesArea::kMapLayout | TViewModesArea::kMapContourFlag);
   }
   std::string ProfileBoxText() const override { return w_.cbxSavedSettings->currentText().toStdString(); }
-  std::vector<QWidget*> SchemePanels() const override {
-    return {w_.pnlTools, w_.pnlLeft, static_cast<QWidget*>(w_.ToolsMenu->MenuBar())};
-  }
   void RecolourCheckBoxes() override { w_.Settings->UpdateCheckBoxColours(); }
 
  private:

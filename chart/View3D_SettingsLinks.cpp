@@ -41,12 +41,12 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
   }
   QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   void UpdateSeabedButton() override { w_.Palettes->UpdateRHButton(); }
-  void SetDepthView(bool depth) override { w_.Palettes->DepthView = depth; }
+  void SetDepthView(bool depth) override { w_.Palettes->SetDepthView(depth); }
   void LoadPaletteSettings() override { w_.Palettes->LoadPaletteSettings(); }
   void SavePaletteSettings() override { w_.Palettes->SavePaletteSettings(); }
   void SaveProfileSelection() override { w_.Palettes->SaveProfileSelection(); }
   void ApplyPalettes() override {
-    if (!w_.Palettes->FStarting && w_.Palettes->btnApply) w_.Palettes->btnApply->click();
+    if (!w_.Palettes->Starting() && w_.Palettes->btnApply) w_.Palettes->btnApply->click();
   }
   void LeaveSeabedViewWhenOff() override {
     QToolButton* b = w_.Palettes->btnRoughHard;

@@ -64,7 +64,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   void StartFrameRateTimer() override { w_.ViewModes->FpsTimer()->start(); }
   void ShowPalette() override {
     w_.Palettes->ReloadDepthPalette();
-    w_.Palettes->btnDepthClick(w_.Palettes->DepthView);
+    w_.Palettes->btnDepthClick(w_.Palettes->ShowsDepths());
   }
   void NamePaletteEditor(const QString& caption) override {
     if (w_.Palettes->mnuPalette) w_.Palettes->mnuPalette->setText(caption);

@@ -20,7 +20,7 @@ class TSupervisionLinks : public TSupervisionArea::TNeeds {
   void ShowRequestedPosition(const TNavRecord& nav) override { w_.Cameras->ShowRequestedPosition(nav); }
   void GotoPositionFields() override { w_.Cameras->btnAcceptposClick(false); }
   void StartDatabaseBackup() override { w_.ToolsMenu->mnuBackupClick(); }
-  void UpdateCheckBoxColours() override { w_.Settings->UpdateCheckBoxColours(); }
+  void RecolourCheckBoxes() override { w_.Settings->UpdateCheckBoxColours(); }
 
  private:
   TView3Dfrm& w_;

@@ -19,8 +19,8 @@ class TViewModesLinks : public TViewModesArea::TNeeds {
 
   QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   bool ContoursShown() override { return w_.Palettes->ContoursShown(); }
-  bool NightScheme() override { return w_.Palettes->FNightScheme; }
-  bool DepthView() override { return w_.Palettes->DepthView; }
+  bool NightScheme() override { return w_.Palettes->NightScheme(); }
+  bool DepthView() override { return w_.Palettes->ShowsDepths(); }
   int32_t SeabedClassColour(int32_t n) override { return w_.Palettes->SeabedClassColour(n); }
   int32_t SeabedColourAt(int32_t r, int32_t h) override { return w_.Palettes->SeabedColourAt(r, h); }
   void PaletteBeforeFirstRender(bool autoRange) override { w_.Palettes->BeforeFirstRender(autoRange); }

@@ -174,7 +174,7 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
     ran = true;
     EXPECT_EQ(TdlgProgress::Current(), nullptr) << "the progress window closes before the package window";
     EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.tabCreate);
-    EXPECT_EQ(dlg.PaletteFile, window->Palettes->FPalettePath);
+    EXPECT_EQ(dlg.PaletteFile, window->Palettes->PalettePath());
     EXPECT_EQ(dlg.PaletteName, window->Palettes->cbxPalette->currentText().toStdString());
     EXPECT_EQ(dlg.MinDepth, 2);
     EXPECT_EQ(dlg.MaxDepth, 45);

@@ -563,7 +563,7 @@ TEST_F(ChartWindowTest, PaletteKeysLoadIntoTheToolbarAndSaveBack) {
   EXPECT_EQ(window->Palettes->minDepth->currentText().toStdString(), "5");
   EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "60");
   EXPECT_EQ(window->Palettes->cbxPalette->currentText().toStdString(), "Halvorix #3");
-  EXPECT_EQ(window->Palettes->FPalettePath, data + "/HalvorixPalettes/pal2.cpt");
+  EXPECT_EQ(window->Palettes->PalettePath(), data + "/HalvorixPalettes/pal2.cpt");
   EXPECT_EQ(window->Palettes->cbxContourInterval->currentText().toStdString(), "25");
   EXPECT_FALSE(window->Palettes->btnContours->isChecked());
   EXPECT_EQ(window->Palettes->lblContouring->text().toStdString(), "Contouring Off");
@@ -596,7 +596,7 @@ TEST_F(ChartWindowTest, AnUnusableStoredRangeRunsTheAutomaticRangeBeforeTheFirst
   WriteUserSetting("Pal-DLow", "i", int64_t(50));
   WriteUserSetting("Pal-DHigh", "i", int64_t(50));
   Create();
-  EXPECT_FALSE(window->Palettes->FRangeReset);
+  EXPECT_FALSE(window->Palettes->RangeReset());
   EXPECT_TRUE(window->Palettes->IsPaletteRangeValid());
   EXPECT_LT(window->Palettes->minDepth->currentText().toInt(), window->Palettes->maxDepth->currentText().toInt());
 
@@ -635,15 +635,15 @@ TEST_F(ChartWindowTest, TheFirstRenderLoadsThePaletteAgainOnlyWhenItNoLongerMatc
     dm.reset();
     Create();
     window->resize(1024, 768);
-    const int64_t loads = window->Palettes->FDepthPaletteLoads;
+    const int64_t loads = window->Palettes->DepthPaletteLoads();
     window->ShowClose->FormShow();
     for (int i = 0; i < 20 && !window->ViewModes->FirstRenderDone(); ++i) {
       window->GLSceneViewer1->update();
       QCoreApplication::processEvents();
     }
     ASSERT_TRUE(window->ViewModes->BeforeFirstRenderDone());
-    EXPECT_EQ(window->Palettes->DepthView, c.depthView);
-    EXPECT_EQ(window->Palettes->FDepthPaletteLoads - loads, c.loadsAgain ? 1 : 0);
+    EXPECT_EQ(window->Palettes->ShowsDepths(), c.depthView);
+    EXPECT_EQ(window->Palettes->DepthPaletteLoads() - loads, c.loadsAgain ? 1 : 0);
     EXPECT_TRUE(window->Palettes->PaletteMatchesTerrain());
     EXPECT_NEAR(window->FDepthPalette->GetEntry(0).Z1, c.deepest, 2);
     EXPECT_TRUE(prompts.messages.empty());
@@ -668,7 +668,7 @@ TEST_F(ChartWindowTest, MissingOrEmptyPaletteFilesKeepAUsablePalette) {
   prompts.messages.clear();
   window->Palettes->LoadDepthPalette("../HalvorixPalettes/pal3");
   ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(window->Palettes->FPalettePath, data + "/HalvorixPalettes/pal0.cpt");
+  EXPECT_EQ(window->Palettes->PalettePath(), data + "/HalvorixPalettes/pal0.cpt");
   // The palette creator's call lists and applies a new palette.
   std::ofstream(data + "/UserPalettes/Reef.cpt") << "0 255 0 0 10 0 0 255\n10 0 0 255 20 0 255 0\n";
   window->SelectDepthPalette("Reef", true);
@@ -888,13 +888,13 @@ TEST_F(ChartWindowTest, DayAndNightSchemesOfTheToolbar) {
   window->Palettes->btnSunClick();
   QCoreApplication::processEvents();
   GrabChartWindow(*window).save(QString::fromStdString(out + "/chart_day.png"));
-  EXPECT_FALSE(window->Palettes->FNightScheme);
+  EXPECT_FALSE(window->Palettes->NightScheme());
   EXPECT_EQ(window->pnlLeftToolbar->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
   EXPECT_EQ(ReadUserInt("DayPalette", -1, false), 0);
   window->Palettes->btnMoonClick();
   QCoreApplication::processEvents();
   GrabChartWindow(*window).save(QString::fromStdString(out + "/chart_night.png"));
-  EXPECT_TRUE(window->Palettes->FNightScheme);
+  EXPECT_TRUE(window->Palettes->NightScheme());
   EXPECT_EQ(window->pnlLeftToolbar->palette().color(QPalette::Window), QColor(0x3F, 0x3F, 0x3F));
   EXPECT_EQ(window->pnlTools->palette().color(QPalette::Window), QColor(0x3F, 0x3F, 0x3F));
   EXPECT_EQ(window->Palettes->btnApply->palette().color(QPalette::ButtonText), QColor(Qt::white));
@@ -905,7 +905,7 @@ TEST_F(ChartWindowTest, DayAndNightSchemesOfTheToolbar) {
   // Interface 3 keeps the light colours at night but still darkens the terrain.
   HalvorixRecord.Interface = 3;
   window->Palettes->ApplyNightColours(true);
-  EXPECT_FALSE(window->Palettes->FNightScheme);
+  EXPECT_FALSE(window->Palettes->NightScheme());
   EXPECT_EQ(window->GLMaterialLibrary1->find("contrast")->texture().image().pixelColor(0, 0), QColor(3, 3, 3));
   HalvorixRecord.Interface = 0;
 }
@@ -926,7 +926,7 @@ TEST_F(ChartWindowTest, StartsWhenTheRememberedSeabedPaletteIsDamaged) {
   const auto start = std::chrono::steady_clock::now();
   Create();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-  ASSERT_TRUE(window->Palettes->FRHGrid);
+  ASSERT_TRUE(window->Palettes->RHEditor());
   EXPECT_NE(window->Palettes->cbxRHPalettes->findText("Cut.rh"), -1);
   EXPECT_EQ(window->Palettes->cbxRHPalettes->currentText().toStdString(), AppClass.RHPaletteFile);
   EXPECT_TRUE(prompts.messages.empty()) << "nothing is told before the window is up";
@@ -1059,7 +1059,7 @@ TEST_F(ChartWindowTest, SeafloorViewShowsTheClassTableAndItsPalettes) {
   EXPECT_EQ(window->Palettes->btnRoughHard->toolTip().toStdString(), "Roughness/Hardness Palette");
   EXPECT_NE(window->Palettes->cbxRHPalettes->findText("Mine.rh"), -1);
   window->Palettes->btnDepthClick(false);
-  EXPECT_FALSE(window->Palettes->DepthView);
+  EXPECT_FALSE(window->Palettes->ShowsDepths());
   EXPECT_TRUE(window->Palettes->pnlRH->isVisibleTo(window->pnlLeftToolbar));
   EXPECT_TRUE(window->Palettes->cbxRHPalettes->isVisibleTo(window->pnlLeftToolbar));
   EXPECT_FALSE(window->Palettes->cbxPalette->isVisibleTo(window->pnlLeftToolbar));
@@ -1073,7 +1073,7 @@ TEST_F(ChartWindowTest, SeafloorViewShowsTheClassTableAndItsPalettes) {
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "Can not delete a default RH palette.");
   window->Palettes->btnDepthClick(true);
-  EXPECT_TRUE(window->Palettes->DepthView);
+  EXPECT_TRUE(window->Palettes->ShowsDepths());
   EXPECT_FALSE(window->Palettes->pnlRH->isVisibleTo(window->pnlLeftToolbar));
   HalvorixRecord.EnableRH = 0;
   window->Palettes->UpdateRHButton();

@@ -267,7 +267,7 @@ TEST_F(TerrainDisplayTest, TwoUnitsLightTheReliefTimesTheLayerAndTheSeabedViewSw
   // The seabed view wears the seabed layer instead.
   HalvorixRecord.EnableRH = 1;
   HalvorixRecord.RHInterpolate = 0;
-  window->Palettes->DepthView = false;
+  window->Palettes->SetDepthView(false);
   window->TerrainDisplay->ApplyRHTexture();
   EXPECT_EQ(shader->texture2Name, "RHtex");
   ASSERT_FALSE(window->TerrainDisplay->RHLayer().isNull());
@@ -275,7 +275,7 @@ TEST_F(TerrainDisplayTest, TwoUnitsLightTheReliefTimesTheLayerAndTheSeabedViewSw
   // No seabed soundings: white below the water, land above.
   EXPECT_EQ(window->TerrainDisplay->RHLayer().pixel(10, 10), qRgb(255, 255, 255));
   Shot(Frame(), "terrain_2units_seabed");
-  window->Palettes->DepthView = true;
+  window->Palettes->SetDepthView(true);
   window->TerrainDisplay->RefreshTerrainTexture();
   EXPECT_EQ(shader->texture2Name, "landtex");
 }
@@ -426,7 +426,7 @@ TEST_F(TerrainDisplayTest, HeightEventsFromTheLoaderThreadOnlySetFlagsAndTheFram
   EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep,
                   float((hs.BuildEast - hs.BuildWest) / parts[std::clamp<int>(HalvorixRecord.RegridSize, 0, 2)]));
   EXPECT_EQ(window->TerrainDisplay->WorkingSetTrims(), trims + 1);
-  EXPECT_FALSE(window->Palettes->FStarting);
+  EXPECT_FALSE(window->Palettes->Starting());
   EXPECT_EQ(window->TerrainDisplay->ModeLabel()->text().toStdString(), "Mode: Sea  Alt: Sealevel");
 
   // Lake mode shows the lake in the status texts after the next change.

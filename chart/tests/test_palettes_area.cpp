@@ -56,7 +56,7 @@ class TRecordingNeeds : public TPalettesArea::TNeeds {
   }
   float TerrainHeightAt(float, float) override { return Ground; }
   void PlaceBoatDisk() override { ++BoatPlacements; }
-  void RedrawMarksAndPlots() override { ++MarkRedraws; }
+  void RedrawMarks() override { ++MarkRedraws; }
   void RefreshMapContours() override { ++MapRefreshes; }
   std::string ProfileBoxText() const override { return "Trawl"; }
   void RecolourCheckBoxes() override { ++CheckBoxRecolours; }
@@ -97,7 +97,7 @@ class PalettesArea : public ::testing::Test {
     area->RefillRangeLists();
     area->LoadPaletteList();
     area->LoadPaletteSettings();
-    area->FStarting = false;
+    area->SetStarting(false);
   }
   void TearDown() override { area.reset(); }
 
@@ -138,21 +138,21 @@ TEST_F(PalettesArea, NightThenDaySwitchesSchemeAndContrastAndRefreshesTheTerrain
   const QColor dayButton = area->btnApply->palette().color(QPalette::Button);
 
   area->btnMoonClick();
-  EXPECT_TRUE(area->FNightScheme);
+  EXPECT_TRUE(area->NightScheme());
   EXPECT_TRUE(area->btnMoon->isChecked());
   EXPECT_FALSE(area->btnSun->isChecked());
   ASSERT_FALSE(needs.Contrast.empty());
   EXPECT_TRUE(needs.Contrast.back());
   EXPECT_EQ(ReadUserInt("DayPalette", -1, false), 1);
   EXPECT_EQ(area->btnApply->palette().color(QPalette::Button), QColor(0x3F, 0x3F, 0x3F));
-  EXPECT_EQ(area->FSkyBands[5], QColor(Qt::black));
+  EXPECT_EQ(area->SkyBands()[5], QColor(Qt::black));
   const int afterNight = needs.TerrainRefreshes;
   EXPECT_GE(afterNight, 1);
   EXPECT_GE(needs.MarkRedraws, 1);
   EXPECT_EQ(ReadUserBool("Pal-DayTime", true, false), false);
 
   area->btnSunClick();
-  EXPECT_FALSE(area->FNightScheme);
+  EXPECT_FALSE(area->NightScheme());
   EXPECT_TRUE(area->btnSun->isChecked());
   EXPECT_FALSE(area->btnMoon->isChecked());
   EXPECT_FALSE(needs.Contrast.back());
@@ -267,7 +267,7 @@ TEST_F(PalettesArea, AutomaticRangeCoversTheSeabedAndIsSaved) {
   EXPECT_GT(low, 0);
   EXPECT_GE(high, 410);
   EXPECT_LT(high, 600);
-  EXPECT_EQ(area->FMinDepthTag, low);
+  EXPECT_EQ(area->MinDepthTag(), low);
   EXPECT_TRUE(area->IsPaletteRangeValid());
   // Applied to the palette and the terrain, the boat back on the ground,
   // and kept as the profile's range.

@@ -53,7 +53,7 @@ class RecordingNeeds : public TSupervisionArea::TNeeds {
   }
   void GotoPositionFields() override { calls.push_back("goto"); }
   void StartDatabaseBackup() override { calls.push_back("backup"); }
-  void UpdateCheckBoxColours() override { calls.push_back("recolour"); }
+  void RecolourCheckBoxes() override { calls.push_back("recolour"); }
 
   int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
 
