@@ -222,7 +222,6 @@ class TPalettesArea {
   // ---- asked by TerrainDisplay
   // The seabed class editor, made (hidden) when missing.
   TdlgRHGrid* SeabedClassEditor();
-  bool ShowsDepths() const { return DepthView; }
   // A new raster: the start ends, the automatic range (autoRange) or the
   // stored one is taken, and the legend is drawn again.
   void TakeNewRaster(bool autoRange);

@@ -215,7 +215,7 @@ void TView3Dfrm::BuildControls() {
   pnlLeft->setObjectName("pnlLeft");
   pnlLeft->setFixedWidth(300);
   middle->addWidget(pnlLeft);
-  Ctx.SchemePanels = {pnlTools, pnlLeft, static_cast<QWidget*>(ToolsMenu->MainMenu1)};
+  Ctx.SchemePanels = {pnlTools, pnlLeft, static_cast<QWidget*>(ToolsMenu->MenuBar())};
 
   GLSceneViewer1 = new sg::SceneViewer(this);
   Ctx.Viewer = GLSceneViewer1;
