@@ -175,6 +175,18 @@ class TCamerasArea : public QObject {
   // one is a fifth of it).
   void SetNavigationPauseMs(int ms) { FNavigationPauseMs = ms; }
 
+  // ---- asked by FrameLoop
+  // The bearing line's two labels at their points on the screen.
+  void PlaceBearingLabels();
+  // The position fields show a position (degrees and minutes, UTM).
+  void ShowPositionFields(double latitude, double longitude);
+
+  // ---- asked by Supervision
+  // "Follow Boat" is unticked when it is ticked (its click handler runs).
+  void StopFollowingBoat();
+  // The position fields take a go-to request of the navigation program.
+  void ShowRequestedPosition(const TNavRecord& nav);
+
   // ---- asked by the input area
   bool Roaming() const { return FRoaming; }
   // A key is held (through the key-state hook; none: no key). The Shift of
