@@ -468,4 +468,8 @@ void TCamerasArea::BuildControls(QWidget* toolRow, QWidget* placeAfter) {
   KeyHeld = [](int key) { return IsKeyDown(key); };
 }
 
+// ---- asked by ShowClose ------------------------------------------------------------------------
+
+void TCamerasArea::StartRendering() { tmrRender->start(); }
+
 }  // namespace hx::chart

@@ -181,6 +181,12 @@ class TCamerasArea : public QObject {
   // one is a fifth of it).
   int FNavigationPauseMs = 500;
 
+
+  // ---- asked by ShowClose
+  // The render timer starts the view's drawing at the end of the show; the
+  // exaggeration the scale box shows then.
+  void StartRendering();
+  float VerticalExaggeration() const { return FVerticalExaggeration; }
  private:
   void BuildControls(QWidget* toolRow, QWidget* placeAfter);
   sg::Camera* CurrentCamera() const;

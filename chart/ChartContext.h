@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+class QAction;
 class QWidget;
 
 namespace hx {
@@ -170,6 +171,9 @@ struct TChartContext {
   // Start-up: problems with stored settings met while the window is made,
   // told once it is up (null: told at once).
   TStartNotices* Notices = nullptr;
+  // The seabed class editor's menu entry (made with the tools menu): the
+  // show and the setup dialog enable it by the seabed class switch.
+  QAction* SeabedEditorEntry = nullptr;
 };
 
 }  // namespace hx::chart

@@ -615,4 +615,14 @@ void TFrameLoopArea::ShowPosition(double lat, double lon) {
   ctx_.Info.SetInfoRow("Longitude", t);
 }
 
+// ---- asked by Settings -------------------------------------------------------------------------
+
+void TFrameLoopArea::RestBoatOnTerrain() {
+  sg::Dummy* BoatCube = ctx_.Parts.BoatCube;
+  if (BoatCube && ctx_.Parts.TerrainRenderer1 && ctx_.HeightSource && ctx_.HeightSource->LoaderState == 2) {
+    const QVector3D p = BoatCube->position();
+    BoatCube->setPosition(p.x(), TerrainHeightAt(p.x(), p.z()), p.z());
+  }
+}
+
 }  // namespace hx::chart

@@ -195,6 +195,12 @@ class TFrameLoopArea {
   // Clears the re-grid distance and the counters (window creation).
   void ResetCounters();
 
+
+  // ---- asked by Settings
+  // Where the profile puts the bad-fix limit; the boat set on the terrain
+  // again (after the setup's boat height), once the heights are loaded.
+  int32_t* BadFixLimitValue() { return &FBadFixLimit; }
+  void RestBoatOnTerrain();
  private:
   void LiveData(bool& refresh);
   bool AcceptFix(const TFixData& fix);

@@ -263,6 +263,10 @@ class TInputArea {
   int FMenusOpened = 0;  // menus the presses opened
   void Beep();
 
+
+  // ---- asked by ShowClose
+  // The mouse position text (the status texts take a small font on a narrow window).
+  QLabel* MouseText() const { return txtMouse; }
  private:
   void DragMarkStep(const QVector3D& planePoint);
   void RejectMarkMove(const QVector3D& kept);

@@ -536,4 +536,10 @@ float TMarksArea::UpdateRangeBearingToBoat() {
   }
 }
 
+// ---- asked by ShowClose ------------------------------------------------------------------------
+
+void TMarksArea::ApplyMarkLock() {
+  if (dlgTBMarks) dlgTBMarks->SetMarkLock(ctx_.State.FMarkLock);
+}
+
 }  // namespace hx::chart

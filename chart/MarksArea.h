@@ -269,6 +269,13 @@ class TMarksArea {
     std::string Range = "Range: ", Bearing = "Bearing: ";
   } FMarksPanel;
 
+
+  // ---- asked by ShowClose
+  // The marks panel takes the context's marks lock.
+  void ApplyMarkLock();
+  // ---- asked by Settings
+  // "Display Arpa Targets" (null until the marks menus exist).
+  QAction* DisplayArpaEntry() const { return mnuTracking; }
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

@@ -29,6 +29,7 @@ class QMenu;
 class QObject;
 class QPainter;
 class QSpinBox;
+class QString;
 class QTableWidget;
 class QToolButton;
 class QWidget;
@@ -212,6 +213,26 @@ class TPalettesArea {
   std::shared_ptr<TdlgRHGrid> FRHGrid;
   void CreateRHEditor();
 
+
+  // ---- asked by ShowClose
+  // The scale box shows an exaggeration (quietly); the depth palette again
+  // with its view; the palette editor's menu caption; the contour style and
+  // the range lists; the depth unit label hidden until used.
+  void ShowVerticalExaggeration(double value);
+  void ShowPalette();
+  void NamePaletteEditor(const QString& caption);
+  void ApplyContoursAndRangeLists();
+  void HideUnitLabel();
+  // ---- asked by Settings
+  // The depth or seafloor view; "Apply" once the start is over; the seafloor
+  // view left when seabed classes are off; the interface colours again; the
+  // legend and the unit label take the depth unit; the seabed button.
+  void SetDepthView(bool depth) { DepthView = depth; }
+  void ApplyPalettesOnceStarted();
+  void LeaveSeabedViewWhenOff();
+  void ReapplyInterfaceColours();
+  void ShowDepthUnit(uint8_t unit, const std::string& suffix);
+  const QToolButton* SeabedButton() const { return btnRoughHard; }
  private:
   void RunAuto(int area);
   // A message about the palettes: held until the window is up while it

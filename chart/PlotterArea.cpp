@@ -508,4 +508,11 @@ void TPlotterArea::mnuClearTargetDataClick() {
 }
 
 
+// ---- asked by ShowClose ------------------------------------------------------------------------
+
+void TPlotterArea::WritePlotterMarksAndLines() {
+  WritePlotterMarks(false);
+  WritePlotterLines(false);
+}
+
 }  // namespace hx::chart

@@ -123,6 +123,10 @@ class TPlotterArea {
   sg::SceneObject* FSelectedTarget = nullptr;
   sg::SceneObject* FShownTarget = nullptr;
 
+
+  // ---- asked by ShowClose
+  // The close writes the plotter's marks and lines.
+  void WritePlotterMarksAndLines();
  private:
   bool OverView() const;
   TChartContext& ctx_;

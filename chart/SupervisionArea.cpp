@@ -437,4 +437,12 @@ void TSupervisionArea::SyncRecordData(bool loggingSuspended) {
 
 bool TSupervisionArea::RecordDataOn() const { return chkRecordData->isChecked(); }
 
+// ---- asked by ShowClose ------------------------------------------------------------------------
+
+void TSupervisionArea::SyncRecordDataOnceReady(bool dataReady) {
+  if (dataReady && ctx_.Ship) SyncRecordData(ctx_.Ship->IsLoggingSuspended());
+}
+
+void TSupervisionArea::StopOneSecondTicks() { tmrOneSec->stop(); }
+
 }  // namespace hx::chart

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "chart/ChartContext.h"
 #include "platform/Processes.h"
@@ -148,6 +149,16 @@ class TSupervisionArea {
   int64_t FBackupReminders = 0, FServiceChecks = 0, FDatabaseReconnects = 0;
   bool FDatabaseReconnectPending = false;
 
+
+  // ---- asked by ShowClose
+  // At show: "Record Data" follows the ship record once the window's data is
+  // initialised. At close: the one-second work stops.
+  void SyncRecordDataOnceReady(bool dataReady);
+  void StopOneSecondTicks();
+  // ---- asked by Settings
+  // The polls of a service stop (count, interval in ms); the "Record Data" box.
+  std::pair<int, int> ServicePolls() const { return {FServicePolls, FServicePollMs}; }
+  QCheckBox* RecordDataBox() const { return chkRecordData; }
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

@@ -531,4 +531,11 @@ void TTerrainDisplayArea::ApplyVerticalScale() {
   scene::SetTerrainVerticalScale(z);
 }
 
+// ---- asked by ShowClose ------------------------------------------------------------------------
+
+void TTerrainDisplayArea::ShowDepthDataTick(bool depth) {
+  if (mnuDisplayDepth) mnuDisplayDepth->setChecked(depth);
+  if (hudBoatDepth) hudBoatDepth->visible = depth;
+}
+
 }  // namespace hx::chart

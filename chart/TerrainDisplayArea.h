@@ -218,6 +218,15 @@ class TTerrainDisplayArea {
   // go-to; tests make it fail or watch what it reads.
   std::function<void()> RebuildAtPosition;
 
+
+  // ---- asked by ShowClose
+  // The model depth text and its menu tick; the altitude text (the status
+  // texts take a small font on a narrow window).
+  void ShowDepthDataTick(bool depth);
+  QLabel* AltitudeText() const { return txtAlt; }
+  // ---- asked by Settings
+  // The vertical scale the scale box shows again after a profile switch.
+  double VerticalScale() const { return FVerticalScale; }
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

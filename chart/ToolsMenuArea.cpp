@@ -486,4 +486,10 @@ void TToolsMenuArea::mnuKelpakManageClick() {
   GoToChosenPackage(dialog);
 }
 
+// ---- asked by ShowClose ------------------------------------------------------------------------
+
+void TToolsMenuArea::CheckDepthUnitMenu() {
+  if (Meters && Fathoms1 && Feet1) (DepthUnit == 1 ? Fathoms1 : DepthUnit == 2 ? Feet1 : Meters)->setChecked(true);
+}
+
 }  // namespace hx::chart

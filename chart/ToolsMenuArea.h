@@ -151,6 +151,10 @@ class TToolsMenuArea {
   // The information panel's roughness/hardness description (debug menu).
   std::string FRHDescription;
 
+
+  // ---- asked by ShowClose
+  // The depth unit's menu item ticked.
+  void CheckDepthUnitMenu();
  private:
   // Restore, validation and the chart manager: the chart closes only once
   // the program runs.

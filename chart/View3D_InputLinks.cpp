@@ -32,7 +32,7 @@ class InputLinks final : public TInputArea::TNeeds {
   void EndRoaming() override { w_.Cameras->SetRoamCamera(false); }
   bool KeyHeld(int key) const override { return w_.Cameras->KeyHeld && w_.Cameras->KeyHeld(key); }
   float SkyResolutionDepthOfView() const override {
-    const TSettingsArea::TCameraDepthRow& row = w_.Settings->FCameraDepths[1];
+    const TSettingsArea::TCameraDepthRow& row = w_.Settings->CameraDepth(1);
     return row.Depth[size_t(std::clamp(row.Resolution, 1, 3) - 1)];
   }
   void TurnBoatTo(float heading) override {

@@ -69,7 +69,7 @@ class TMarksLinks : public TMarksArea::TNeeds {
       case TPlotterCommand::ChangeTargetColour: w_.Plotter->mnuChangeColourClick(); break;
     }
   }
-  void KeepPlotterSetupItem(QAction* item) override { w_.ShowClose->mnuPlotter = item; }
+  void KeepPlotterSetupItem(QAction* item) override { w_.ShowClose->KeepPlotterSetupEntry(item); }
   sg::SceneObject* SelectedRadarTarget() override { return w_.Plotter->FSelectedTarget; }
   sg::SceneObject* RadarTargets() override { return w_.Plotter->dcTargets; }
   std::pair<int32_t, int32_t> DropKey(int key) const override { return w_.FDropKeys[size_t(key - 2)]; }

@@ -24,12 +24,7 @@ class TPlotterLinks : public TPlotterArea::TNeeds {
   int32_t CellSizeForLatitude(double latitude) const override { return w_.FrameLoop->CellSizeForLatitude(latitude); }
   void ClearHighlight() override { w_.Marks->ClearHighlight(); }
   void UntickFollowBoat() override { w_.chkFollow->setChecked(false); }
-  void RunPlotterSettings(const std::string& caption) override {
-    // One plotter settings window for the program's life.
-    if (!w_.ShowClose->QuillmarproFrm) w_.ShowClose->QuillmarproFrm = new TQuillmarproFrm(w_, &w_);
-    w_.ShowClose->QuillmarproFrm->setWindowTitle(QString::fromStdString(caption));
-    ExecModal(*w_.ShowClose->QuillmarproFrm);
-  }
+  void RunPlotterSettings(const std::string& caption) override { w_.ShowClose->RunPlotterSettings(caption); }
   void TurnToHeading(sg::SceneObject& object, float heading) override {
     TFrameLoopArea::SetHeadingDirection(object, heading);
   }

@@ -279,6 +279,19 @@ class TViewModesArea {
   };
   std::array<TInfoPanelLink, 27> FInfoPanelLinks;
 
+
+  // ---- asked by ShowClose
+  // The frame-rate timer (debug render mode); at destroy the picture-in-
+  // picture and frame-rate timers stop.
+  void StartFrameRateTimer();
+  void StopTimersForDestroy();
+  // ---- asked by Settings
+  // After the setup dialog: the 2D map's seabed layer follows the seabed class
+  // switch (the seabed button still shows the switch as it was); the map's
+  // cursor hidden; the cross-section takes the depth unit.
+  void MapFollowsSeabedSwitch(const QWidget* seabedButton);
+  void HideMapCursor();
+  void SetCrossSectionUnit(const std::string& suffix);
  private:
   void BuildViewControls(const TViewPanels& panels);
   TChartContext& ctx_;
