@@ -57,43 +57,34 @@ class TBoatNetArea {
     virtual double DepthToSceneHeight(double depth) const = 0;
     virtual double TerrainDepthAt(const QVector3D& scenePoint) const = 0;
     // This pass's fix (the wire path's latitude) and the boat in Mercator.
-    virtual double LastFixLatitude() const = 0;
-    virtual void BoatMercator(double& x, double& y) const = 0;
+    virtual double LastFixLatitude() const { return 0; }
+    virtual void BoatMercator(double& x, double& y) const { x = y = 0; }
     // "Follow Boat" is ticked.
     virtual bool FollowingBoat() const = 0;
     // The information panel's rows.
     virtual void SetInfoRow(const std::string& row, const std::string& text) = 0;
     virtual bool InfoRowShown(const std::string& row) const = 0;
     // The cameras keep their places for a new boat as their reset presets.
-    virtual void SaveCameraPresets() = 0;
-    // The follow-boat camera's distance (it only backs away).
-    virtual float FollowCameraDistance() const = 0;
-    virtual void SetFollowCameraDistance(float distance) = 0;
+    virtual void SaveCameraPresets() {}
     // Marks and the plotter's marks take the camera's scale factor.
-    virtual void ScaleMarks(float factor) = 0;
-    virtual void ScalePlotterMarks(float factor) = 0;
-    // The net dialog the window keeps once "Apply net" made it (its lengths
-    // follow the depth unit), else null.
-    virtual TNetFrm* NetDialog() const = 0;
-    virtual void KeepNetDialog(TNetFrm* dialog) = 0;
+    virtual void ScaleMarks(float) {}
+    virtual void ScalePlotterMarks(float) {}
     // Net tracking: the question to keep the net track; the track key
     // allowed or not.
     virtual void AskSaveNetTrack() = 0;
-    virtual void AllowNetTracking(bool on) = 0;
+    virtual void AllowNetTracking(bool) {}
     // The supervision's terrain-matching work runs on its next tick.
-    virtual void RunNetMatchingCheckSoon() = 0;
+    virtual void RunNetMatchingCheckSoon() {}
     // The night colour scheme is on (the trawl window follows it).
-    virtual bool NightColours() const = 0;
+    virtual bool NightColours() const { return false; }
     // The Debug menu's cod-end sphere item is ticked.
-    virtual bool ShowCodEndSphere() const = 0;
+    virtual bool ShowCodEndSphere() const { return false; }
     // A bearing as the read-outs show it (0 <= b < 360, 359.5 and up north).
-    virtual double FoldBearing(double bearing) const = 0;
+    virtual double FoldBearing(double bearing) const { return bearing; }
     // The menu bar's top menu of a caption (made when missing); the capture
     // items go on the menus after the net's.
     virtual QMenu* TopMenu(const QString& caption) = 0;
-    virtual void BuildCaptureMenus() = 0;
-    // The font of the view's labels.
-    virtual sg::BitmapFont* LabelFont() const = 0;
+    virtual void BuildCaptureMenus() {}
   };
 
   // The wire-out box and its save timer are the window's (the box sits in
@@ -219,7 +210,6 @@ class TBoatNetArea {
   // The beep and message of a refused "Apply net" (tests count them).
   int FNetRefusals = 0;
 
-
   // ---- asked by ShowClose
   // The wire-out text and its menu tick (the text only with a net in use);
   // the wire-out box and its labels hidden until used.
@@ -229,6 +219,12 @@ class TBoatNetArea {
   // After the setup's boat height: the net in use hangs again from the boat
   // and the follow camera frames them.
   void RehangNetFromBoat();
+
+  // ---- asked by the input area
+  // "+" and "-": the wire-out box steps up or down unless it is read only.
+  void StepWireOut(bool more);
+  QMenu* BoatScaleMenu() const { return popScaleBoat; }
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

@@ -76,12 +76,15 @@ class TCaptureArea {
   // cancelled (tests replace it).
   std::function<std::string(const std::string& proposed)> ChooseScreenshotFile;
 
-
   // ---- asked by ShowClose
   // A movie being recorded is finished at close, so the file stays playable;
   // at destroy its timer stops first.
   void EndRecordingAtClose();
   void StopRecordingForDestroy();
+
+  // ---- asked by the input area
+  bool Recording() const { return FRecording; }
+
  private:
   // Repeats the last picture until the movie holds frames frames; false with
   // the reason when the file takes no more.

@@ -625,4 +625,10 @@ void TFrameLoopArea::RestBoatOnTerrain() {
   }
 }
 
+// ---- asked by the input area ----------------------------------------------------------------
+
+void TFrameLoopArea::TurnBoatTo(float heading) {
+  if (ctx_.Parts.BoatCube) SetHeadingDirection(*ctx_.Parts.BoatCube, heading);
+}
+
 }  // namespace hx::chart

@@ -195,12 +195,24 @@ class TFrameLoopArea {
   // Clears the re-grid distance and the counters (window creation).
   void ResetCounters();
 
-
   // ---- asked by Settings
   // Where the profile puts the bad-fix limit; the boat set on the terrain
   // again (after the setup's boat height), once the heights are loaded.
   int32_t* BadFixLimitValue() { return &FBadFixLimit; }
   void RestBoatOnTerrain();
+
+  // ---- asked by the input area
+  // The boat's scene object points to a compass heading.
+  void TurnBoatTo(float heading);
+
+  // ---- asked by BoatNet
+  // This pass's fix latitude (the net's wire path) and the boat in Mercator.
+  double LastFixLatitude() const { return FLastFixLatitude; }
+  void BoatMercator(double& x, double& y) const {
+    x = FBoatMercX;
+    y = FBoatMercY;
+  }
+
  private:
   void LiveData(bool& refresh);
   bool AcceptFix(const TFixData& fix);

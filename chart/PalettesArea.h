@@ -10,6 +10,7 @@
 // terrain display to refresh or to wear the strip, it never touches the
 // terrain's materials itself.
 #include <QColor>
+#include <QRect>
 
 #include <array>
 #include <cstdint>
@@ -213,7 +214,6 @@ class TPalettesArea {
   std::shared_ptr<TdlgRHGrid> FRHGrid;
   void CreateRHEditor();
 
-
   // ---- asked by ShowClose
   // The scale box shows an exaggeration (quietly); the depth palette again
   // with its view; the palette editor's menu caption; the contour style and
@@ -233,6 +233,37 @@ class TPalettesArea {
   void ReapplyInterfaceColours();
   void ShowDepthUnit(uint8_t unit, const std::string& suffix);
   const QToolButton* SeabedButton() const { return btnRoughHard; }
+
+  // ---- asked by the input area
+  // The button "Click" follows on the top tool row.
+  QWidget* StartButton() const;
+  // The seabed class's text for a roughness and hardness ("None" without
+  // seabed classes).
+  std::string SeabedClassDescription(long roughness, long hardness);
+  // The depth range from two picks, applied.
+  void ApplyPickedDepthRange(const QString& low, const QString& high);
+
+  // ---- asked by ViewModes
+  // The Contours button is down.
+  bool ContoursShown() const;
+  // The seabed class colours of the class editor (0 without one).
+  int32_t SeabedClassColour(int32_t classNumber) const;
+  int32_t SeabedColourAt(int32_t roughness, int32_t hardness) const;
+  // The work before the first frame: the automatic range when one is
+  // pending, otherwise the named palette if needed.
+  void BeforeFirstRender(bool autoRange);
+  // Where "Apply Changes" stands on the left tool bar (empty before it is
+  // made): the view modes' controls go below it.
+  QRect ApplyButtonGeometry() const;
+
+  // ---- asked by BoatNet
+  bool NightScheme() const { return FNightScheme; }
+  // ---- asked by Cameras
+  // The exaggeration typed in the scale box, and a call each time it changes
+  // (made with receiver's life).
+  float ExaggerationSetting() const;
+  void OnExaggerationEdited(QObject* receiver, std::function<void()> changed);
+
  private:
   void RunAuto(int area);
   // A message about the palettes: held until the window is up while it

@@ -168,6 +168,10 @@ class TSettingsArea {
   QAction* DynamicRHEntry() const { return mnuDynamicRH; }
   QAction* SystemInformationEntry() const { return mnuSystemInformation; }
 
+  // ---- asked by the input area
+  // The sky camera's depth of view at its camera resolution.
+  float SkyResolutionDepthOfView() const;
+
  private:
   QComboBox* cbxSavedSettings = nullptr;  // the window's, on the tool row
   QAction* actHalvorixOptions = nullptr;  // "Halvorix Setup..."

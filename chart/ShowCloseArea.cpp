@@ -133,13 +133,6 @@ TShowCloseArea* TShowCloseArea::OpenWindow() { return g_openWindow; }
 
 void TShowCloseArea::Exit1Click() { ctx_.Window->close(); }
 
-void TShowCloseArea::RunPlotterSettings(const std::string& caption) {
-  // One plotter settings window for the program's life.
-  if (!QuillmarproFrm) QuillmarproFrm = new TQuillmarproFrm(*ctx_.Face, ctx_.Window);
-  QuillmarproFrm->setWindowTitle(QString::fromStdString(caption));
-  ExecModal(*QuillmarproFrm);
-}
-
 void TShowCloseArea::closeEvent(QCloseEvent* e) {
   FormClose();
   needs_.StopFrameLoop();
@@ -436,6 +429,13 @@ void TShowCloseArea::ApplyPlotterKind() {
     btnPlotter->setProperty("ImageIndex", index);
   }
   if (mnuPlotter) mnuPlotter->setText(other ? "Plotter Setup..." : "Ondrix Setup...");
+}
+
+void TShowCloseArea::RunPlotterSettings(const std::string& caption) {
+  // One plotter settings window for the program's life.
+  if (!QuillmarproFrm) QuillmarproFrm = new TQuillmarproFrm(*ctx_.Face, ctx_.Window);
+  QuillmarproFrm->setWindowTitle(QString::fromStdString(caption));
+  ExecModal(*QuillmarproFrm);
 }
 
 }  // namespace hx::chart

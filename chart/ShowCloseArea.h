@@ -140,11 +140,8 @@ class TShowCloseArea {
   QAction* ExitEntry() const { return Exit1; }
   QToolButton* PlotterButton() const { return btnPlotter; }
   QAction* PlotterSetupEntry() const { return mnuPlotter; }
-  void KeepPlotterSetupEntry(QAction* entry) { mnuPlotter = entry; }
-  // The plotter settings window (null until the window is first shown), and
-  // the plotter setup run modally with a caption (made first when missing).
+  // The plotter settings window (null until the window is first shown).
   TQuillmarproFrm* PlotterSettingsWindow() const { return QuillmarproFrm; }
-  void RunPlotterSettings(const std::string& caption);
   // The outer rectangle the window was made with, fitted once the frame is
   // known (unless a saved placement takes over).
   void SetCreatedFrame(const QRect& frame) { FCreatedFrame = frame; }
@@ -158,6 +155,14 @@ class TShowCloseArea {
   bool CloseDone() const { return FCloseDone; }
   bool SessionEnding() const { return FSessionEnding; }
   bool TrackCloseTimedOut() const { return FTrackCloseTimedOut; }
+
+  // ---- asked by Marks
+  // The marks' "Plotter" menu hands over its setup item.
+  void SetPlotterSetupItem(QAction* item) { mnuPlotter = item; }
+  // ---- asked by Plotter
+  // The one plotter settings window (for the program's life) runs modally
+  // with a caption.
+  void RunPlotterSettings(const std::string& caption);
 
  private:
   // The model depth text's font on a window 800 pixels wide or less.

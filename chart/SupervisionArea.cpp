@@ -445,4 +445,12 @@ void TSupervisionArea::SyncRecordDataOnceReady(bool dataReady) {
 
 void TSupervisionArea::StopOneSecondTicks() { tmrOneSec->stop(); }
 
+// ---- asked by the tracks area ----------------------------------------------------------------
+
+QWidget* TSupervisionArea::LastToolRowLamp() const { return ledVardeLog; }
+
+// ---- asked by Cameras
+
+QWidget* TSupervisionArea::RecordDataBox() const { return chkRecordData; }
+
 }  // namespace hx::chart

@@ -20,6 +20,7 @@
 
 class QBoxLayout;
 class QCheckBox;
+class QWidget;
 class QTimer;
 
 namespace hx {
@@ -149,16 +150,27 @@ class TSupervisionArea {
   int64_t FBackupReminders = 0, FServiceChecks = 0, FDatabaseReconnects = 0;
   bool FDatabaseReconnectPending = false;
 
-
   // ---- asked by ShowClose
   // At show: "Record Data" follows the ship record once the window's data is
   // initialised. At close: the one-second work stops.
   void SyncRecordDataOnceReady(bool dataReady);
   void StopOneSecondTicks();
   // ---- asked by Settings
-  // The polls of a service stop (count, interval in ms); the "Record Data" box.
+  // The polls of a service stop (count, interval in ms); the "Record Data"
+  // box is RecordDataBox.
   std::pair<int, int> ServicePolls() const { return {FServicePolls, FServicePollMs}; }
-  QCheckBox* RecordDataBox() const { return chkRecordData; }
+
+  // ---- asked by the tracks area
+  // The last lamp of the tool row; the tracking lamps follow it.
+  QWidget* LastToolRowLamp() const;
+
+  // ---- asked by BoatNet
+  // The terrain-matching work runs on the next tick.
+  void RunNetMatchingCheckSoon() { FSecondsCounter = 19; }
+  // ---- asked by Cameras
+  // The "Record Data" box (the camera buttons follow it on the tool row).
+  QWidget* RecordDataBox() const;
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

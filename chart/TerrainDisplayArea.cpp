@@ -538,4 +538,8 @@ void TTerrainDisplayArea::ShowDepthDataTick(bool depth) {
   if (hudBoatDepth) hudBoatDepth->visible = depth;
 }
 
+void TTerrainDisplayArea::ShowLandLayerOnTerrain() {
+  if (sg::LibMaterial* land = ctx_.Materials->find("landtex")) land->texture().setImage(LandDepthLayer);
+}
+
 }  // namespace hx::chart

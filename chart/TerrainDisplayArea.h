@@ -218,7 +218,6 @@ class TTerrainDisplayArea {
   // go-to; tests make it fail or watch what it reads.
   std::function<void()> RebuildAtPosition;
 
-
   // ---- asked by ShowClose
   // The model depth text and its menu tick; the altitude text (the status
   // texts take a small font on a narrow window).
@@ -227,6 +226,11 @@ class TTerrainDisplayArea {
   // ---- asked by Settings
   // The vertical scale the scale box shows again after a profile switch.
   double VerticalScale() const { return FVerticalScale; }
+
+  // ---- asked by ViewModes
+  // The land layer put on the terrain again.
+  void ShowLandLayerOnTerrain();
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

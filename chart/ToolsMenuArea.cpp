@@ -492,4 +492,22 @@ void TToolsMenuArea::CheckDepthUnitMenu() {
   if (Meters && Fathoms1 && Feet1) (DepthUnit == 1 ? Fathoms1 : DepthUnit == 2 ? Feet1 : Meters)->setChecked(true);
 }
 
+// ---- asked by the input area ----------------------------------------------------------------
+
+void TToolsMenuArea::ShowDebugMenu(bool show) {
+  if (MainMenu1) TopMenu("Debug")->menuAction()->setVisible(show);
+}
+
+// ---- asked by BoatNet
+
+bool TToolsMenuArea::ShowCodEndSphere() const {
+  if (!MainMenu1) return false;
+  for (QAction* top : MainMenu1->actions()) {
+    if (!top->menu() || top->text() != "Debug") continue;
+    for (QAction* a : top->menu()->actions())
+      if (a->data().toInt() == 1 && a->isCheckable()) return a->isChecked();
+  }
+  return false;
+}
+
 }  // namespace hx::chart

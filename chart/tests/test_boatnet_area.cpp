@@ -47,7 +47,6 @@ class RecordingNeeds : public TBoatNetArea::TNeeds {
   bool following = true;
   std::vector<bool> netTracking;
   std::vector<float> markScales, plotterScales;
-  float followDistance = 0;
   QMenuBar menuBar;
 
   sg::Camera* CurrentCamera() const override { return camera; }
@@ -59,12 +58,8 @@ class RecordingNeeds : public TBoatNetArea::TNeeds {
   void SetInfoRow(const std::string& row, const std::string& text) override { rows[row] = text; }
   bool InfoRowShown(const std::string&) const override { return true; }
   void SaveCameraPresets() override { calls.push_back("camera presets"); }
-  float FollowCameraDistance() const override { return followDistance; }
-  void SetFollowCameraDistance(float d) override { followDistance = d; }
   void ScaleMarks(float f) override { markScales.push_back(f); }
   void ScalePlotterMarks(float f) override { plotterScales.push_back(f); }
-  TNetFrm* NetDialog() const override { return nullptr; }
-  void KeepNetDialog(TNetFrm*) override { calls.push_back("keep net dialog"); }
   void AskSaveNetTrack() override { calls.push_back("save net track"); }
   void AllowNetTracking(bool on) override { netTracking.push_back(on); }
   void RunNetMatchingCheckSoon() override { calls.push_back("matching soon"); }
@@ -77,7 +72,6 @@ class RecordingNeeds : public TBoatNetArea::TNeeds {
     return menuBar.addMenu(caption);
   }
   void BuildCaptureMenus() override { calls.push_back("capture menus"); }
-  sg::BitmapFont* LabelFont() const override { return nullptr; }
 
   int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
 };
