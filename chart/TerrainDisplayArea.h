@@ -227,6 +227,10 @@ class TTerrainDisplayArea {
   // The vertical scale the scale box shows again after a profile switch.
   double VerticalScale() const { return FVerticalScale; }
 
+  // ---- asked by FrameLoop
+  // A flashing sea surface fades back to its setting, a step per pass.
+  void SeaFlashFades(double deltaTime);
+
   // ---- asked by ViewModes
   // The land layer put on the terrain again.
   void ShowLandLayerOnTerrain();

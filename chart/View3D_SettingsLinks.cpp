@@ -24,8 +24,8 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
     v.DropKeys = &w_.FDropKeys;
     v.BoatTrackColour = w_.Tracks->BoatTrackColourValue();
     v.NetTrackColour = w_.Tracks->NetTrackColourValue();
-    v.BadFixLimit = w_.FrameLoop->BadFixLimitValue();
-    v.DisplayArpa = w_.Marks->DisplayArpaEntry();
+    v.BadFixLimit = &w_.FrameLoop->BadFixLimitSetting();
+    v.DisplayArpa = w_.Marks->TrackingItem();
     return v;
   }
   QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }

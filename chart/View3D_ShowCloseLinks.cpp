@@ -26,7 +26,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   void SyncRecordData() override { w_.Supervision->SyncRecordDataOnceReady(dataReady_()); }
   void CheckServicesAndLogger() override { w_.Supervision->CheckServicesAndLogger(); }
   void StartSupervision() override { w_.Supervision->StartSupervision(); }
-  void StopSupervisionTicks() override { w_.Supervision->StopOneSecondTicks(); }
+  void StopSupervisionTicks() override { w_.Supervision->StopOneSecondWork(); }
   void CheckDepthUnitMenu() override { w_.ToolsMenu->CheckDepthUnitMenu(); }
   void ShowVerticalExaggeration() override {
     w_.Palettes->ShowVerticalExaggeration(w_.Cameras->VerticalExaggeration());
