@@ -160,7 +160,7 @@ void Round(World& w, RoundFigures& f, bool tell) {
   win.BoatNet->mnuTrawlInfoClick();
   win.Marks->ShowMarksPanel(true);
   w.Frames(10);
-  if (win.Settings->FSysInfo) win.Settings->FSysInfo->close();
+  if (win.Settings->SysInfoWindow()) win.Settings->SysInfoWindow()->close();
   if (win.Input->MouseInfoWindow()) win.Input->MouseInfoWindow()->close();
   win.BoatNet->mnuTrawlInfoClick();
   win.Marks->ShowMarksPanel(false);

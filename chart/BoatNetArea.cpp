@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QSignalBlocker>
+#include <QLabel>
 #include <QSpinBox>
 #include <algorithm>
 #include <cmath>
@@ -685,6 +686,35 @@ void TBoatNetArea::ApplyNetLengths() {
   net->SetWireOut(float(spnWireOut->value()));
   net->ApplySettings();
   ApplyNetSettings();
+}
+
+// ---- asked by ShowClose ------------------------------------------------------------------------
+
+void TBoatNetArea::ShowWireDataTick(bool wire) {
+  if (mnuDisplayWireout) mnuDisplayWireout->setChecked(wire);
+  if (HUDWire) HUDWire->visible = ctx_.State.FNetInUse && wire;
+}
+
+void TBoatNetArea::HideWireOut() {
+  const std::initializer_list<QWidget*> hidden = {lblWireOut, spnWireOut, lblWireUnit};
+  for (QWidget* w : hidden)
+    if (w) w->hide();
+}
+
+// ---- asked by Settings -------------------------------------------------------------------------
+
+void TBoatNetArea::RehangNetFromBoat() {
+  sg::Dummy* BoatCube = ctx_.Parts.BoatCube;
+  sg::Dummy* NetCube = ctx_.Parts.NetCube;
+  sg::Camera* FishingCamera = ctx_.Parts.FishingCamera;
+  // The net in use hangs again from the boat where it now is.
+  if (ctx_.State.FNetInUse && ctx_.NetDialog) ApplyNetSettings();
+  if (BoatCube && FishingCamera) {
+    const QVector3D boat = BoatCube->position();
+    QVector3D target = boat;
+    PlaceFollowCamera(boat, NetCube ? NetCube->position() : boat, FishingCamera, target);
+    if (ctx_.Parts.FishCameraCube) ctx_.Parts.FishCameraCube->setPosition(target);
+  }
 }
 
 // ---- asked by the input area ----------------------------------------------------------------

@@ -229,6 +229,17 @@ class TBoatNetArea {
   void ShowNetLengthsInUnit(const std::string& suffix);
   void ApplyNetLengths();
 
+
+  // ---- asked by ShowClose
+  // The wire-out text and its menu tick (the text only with a net in use);
+  // the wire-out box and its labels hidden until used.
+  void ShowWireDataTick(bool wire);
+  void HideWireOut();
+  // ---- asked by Settings
+  // After the setup's boat height: the net in use hangs again from the boat
+  // and the follow camera frames them.
+  void RehangNetFromBoat();
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

@@ -459,6 +459,10 @@ void TCamerasArea::BuildControls(QWidget* toolRow, QWidget* placeAfter) {
   FKeyHeld = [](int key) { return IsKeyDown(key); };
 }
 
+// ---- asked by ShowClose ------------------------------------------------------------------------
+
+void TCamerasArea::StartRendering() { tmrRender->start(); }
+
 // ---- asked by ToolsMenu ------------------------------------------------------------------
 
 void TCamerasArea::SetFollowBoat(bool on) {

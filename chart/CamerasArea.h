@@ -199,24 +199,17 @@ class TCamerasArea : public QObject {
   bool HasAcceptPos() const { return btnAcceptPos != nullptr; }
   void ClickAcceptPos();
 
-  // ---- asked by FrameLoop
-  // The bearing line's two labels at their points on the screen.
-  void PlaceBearingLabels();
-  // The position fields show a position (degrees and minutes, UTM).
-  void ShowPositionFields(double latitude, double longitude);
-
-  // ---- asked by Supervision
-  // "Follow Boat" is unticked when it is ticked (its click handler runs).
-  void StopFollowingBoat();
-  // The position fields take a go-to request of the navigation program.
-  void ShowRequestedPosition(const TNavRecord& nav);
-
   // ---- asked by ToolsMenu
   // "Follow Boat" set through its click handler.
   void SetFollowBoat(bool on);
   // The view goes to the position fields as "Goto Location" does,
   // reloading the raster around the place.
   void GoToShownPosition();
+
+  // ---- asked by ShowClose
+  // The render timer starts the view's drawing at the end of the show; the
+  // exaggeration the scale box shows then.
+  void StartRendering();
 
  private:
   void BuildControls(QWidget* toolRow, QWidget* placeAfter);

@@ -199,4 +199,17 @@ void TCaptureArea::StopRecording(bool tellUser) {
     ShowInformation("Recording stopped. Output to " + MoviePath());
 }
 
+// ---- asked by ShowClose ------------------------------------------------------------------------
+
+void TCaptureArea::EndRecordingAtClose() {
+  if (Recording()) StopRecording(false);
+}
+
+void TCaptureArea::StopRecordingForDestroy() {
+  if (Recording()) {
+    tmrRecord->stop();
+    StopRecording(false);
+  }
+}
+
 }  // namespace hx::chart

@@ -77,6 +77,12 @@ class TCaptureArea {
   // cancelled (tests replace it).
   std::function<std::string(const std::string& proposed)> ChooseScreenshotFile;
 
+  // ---- asked by ShowClose
+  // A movie being recorded is finished at close, so the file stays playable;
+  // at destroy its timer stops first.
+  void EndRecordingAtClose();
+  void StopRecordingForDestroy();
+
  private:
   QTimer* tmrRecord = nullptr;
   QAction* mnuScreenShot = nullptr;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class QAction;
+
 #include "chart/FrameRequests.h"
 
 class QComboBox;
@@ -217,6 +219,9 @@ struct TChartContext {
   TStartNotices* Notices = nullptr;
   // Start-up, terrain display and tools: the window's shared controls.
   TChartControls Controls;
+  // The seabed class editor's menu entry (made with the tools menu): the
+  // show and the setup dialog enable it by the seabed class switch.
+  QAction* SeabedEditorEntry = nullptr;
 };
 
 }  // namespace hx::chart

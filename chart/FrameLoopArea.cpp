@@ -628,6 +628,16 @@ void TFrameLoopArea::TurnBoatToHeading() {
   needs_.UpdateNetDisplay();
 }
 
+// ---- asked by Settings -------------------------------------------------------------------------
+
+void TFrameLoopArea::RestBoatOnTerrain() {
+  sg::Dummy* BoatCube = ctx_.Parts.BoatCube;
+  if (BoatCube && ctx_.Parts.TerrainRenderer1 && ctx_.HeightSource && ctx_.HeightSource->LoaderState == 2) {
+    const QVector3D p = BoatCube->position();
+    BoatCube->setPosition(p.x(), TerrainHeightAt(p.x(), p.z()), p.z());
+  }
+}
+
 // ---- asked by the input area ----------------------------------------------------------------
 
 void TFrameLoopArea::TurnBoatTo(float heading) {

@@ -199,6 +199,10 @@ class TFrameLoopArea {
   // ---- asked by TerrainDisplay
   // The boat model turns to the context's heading; the read-out follows.
   void TurnBoatToHeading();
+  // ---- asked by Settings
+  // The boat set on the terrain again (after the setup's boat height), once
+  // the heights are loaded.
+  void RestBoatOnTerrain();
 
   // ---- asked by the input area
   // The boat's scene object points to a compass heading.

@@ -539,6 +539,12 @@ float TMarksArea::UpdateRangeBearingToBoat() {
   }
 }
 
+// ---- asked by ShowClose ------------------------------------------------------------------------
+
+void TMarksArea::ApplyMarkLock() {
+  if (dlgTBMarks) dlgTBMarks->SetMarkLock(ctx_.State.FMarkLock);
+}
+
 // ---- asked by the input area ---------------------------------------------------------------
 
 void TMarksArea::SelectObject(sg::SceneObject* object) {

@@ -266,6 +266,10 @@ class TMarksArea {
   // "Add Smoke Trail" of the radar target menu (the plotter link's).
   void mnuTrackTargetClick();
 
+  // ---- asked by ShowClose
+  // The marks panel takes the context's marks lock.
+  void ApplyMarkLock();
+
   // ---- asked by the input area
   sg::SceneObject* SelectedObject() const { return FSelectedObject; }
   // The selected mark may be dragged (picked, not a track).

@@ -1293,6 +1293,50 @@ QAction* TPalettesArea::AddToolsMenuItems(QMenu& display, QMenu& tools, QMenu& d
   return rhEditor;
 }
 
+// ---- asked by ShowClose ------------------------------------------------------------------------
+
+void TPalettesArea::ShowVerticalExaggeration(double value) {
+  if (!VEEdit) return;
+  const QSignalBlocker quiet(VEEdit);
+  VEEdit->setValue(int(Round(value)));
+}
+
+void TPalettesArea::ShowPalette() {
+  ReloadDepthPalette();
+  btnDepthClick(DepthView);
+}
+
+void TPalettesArea::NamePaletteEditor(const QString& caption) {
+  if (mnuPalette) mnuPalette->setText(caption);
+}
+
+void TPalettesArea::ApplyContoursAndRangeLists() {
+  ApplyContourStyle(false);
+  RefillRangeLists();
+}
+
+void TPalettesArea::HideUnitLabel() {
+  if (lblUnit) lblUnit->hide();
+}
+
+// ---- asked by Settings -------------------------------------------------------------------------
+
+void TPalettesArea::ApplyPalettesOnceStarted() {
+  if (!FStarting && btnApply) btnApply->click();
+}
+
+void TPalettesArea::LeaveSeabedViewWhenOff() {
+  QToolButton* b = btnRoughHard;
+  if (b && !b->isEnabled() && b->isChecked()) btnDepthClick(true);
+}
+
+void TPalettesArea::ReapplyInterfaceColours() { ApplyInterfaceColours(!(btnMoon && btnMoon->isChecked())); }
+
+void TPalettesArea::ShowDepthUnit(uint8_t unit, const std::string& suffix) {
+  if (DepthLegend) DepthLegend->setToolTip(unit == 2 ? "Feet" : unit == 1 ? "Fathoms" : "Metres");
+  if (lblUnit) lblUnit->setText(QString::fromStdString(suffix));
+}
+
 // ---- asked by the frame loop ----------------------------------------------------------------
 
 void TPalettesArea::MarkDepth(double v) {

@@ -32,6 +32,7 @@ class QMenu;
 class QObject;
 class QPainter;
 class QSpinBox;
+class QString;
 class QTableWidget;
 class QToolButton;
 class QWidget;
@@ -248,6 +249,25 @@ class TPalettesArea {
   // The palettes' items on the tools' menus; returns the seabed class
   // editor's item.
   QAction* AddToolsMenuItems(QMenu& display, QMenu& tools, QMenu& debug);
+
+  // ---- asked by ShowClose
+  // The scale box shows an exaggeration (quietly); the depth palette again
+  // with its view; the palette editor's menu caption; the contour style and
+  // the range lists; the depth unit label hidden until used.
+  void ShowVerticalExaggeration(double value);
+  void ShowPalette();
+  void NamePaletteEditor(const QString& caption);
+  void ApplyContoursAndRangeLists();
+  void HideUnitLabel();
+  // ---- asked by Settings
+  // The depth or seafloor view; "Apply" once the start is over; the seafloor
+  // view left when seabed classes are off; the interface colours again; the
+  // legend and the unit label take the depth unit; the seabed button.
+  void ApplyPalettesOnceStarted();
+  void LeaveSeabedViewWhenOff();
+  void ReapplyInterfaceColours();
+  void ShowDepthUnit(uint8_t unit, const std::string& suffix);
+  const QToolButton* SeabedButton() const { return btnRoughHard; }
 
   // ---- asked by FrameLoop
   // The legend's depth marker at a depth in the current unit (hidden

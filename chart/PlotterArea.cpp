@@ -569,4 +569,11 @@ void TPlotterArea::ScaleMarks(float factor) {
   }
 }
 
+// ---- asked by ShowClose ------------------------------------------------------------------------
+
+void TPlotterArea::WritePlotterMarksAndLines() {
+  WritePlotterMarks(false);
+  WritePlotterLines(false);
+}
+
 }  // namespace hx::chart

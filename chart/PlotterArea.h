@@ -137,6 +137,10 @@ class TPlotterArea {
     float Range = 0, Heading = 0, Bearing = 0, Speed = 0, CPA = 0, CPATime = 0;
   };
 
+  // ---- asked by ShowClose
+  // The close writes the plotter's marks and lines.
+  void WritePlotterMarksAndLines();
+
   // ---- asked by the input area
   // The plotter was sent the cursor's position (its ghost cursor shows).
   void GhostCursorSent() { FCursorInView = true; }

@@ -678,7 +678,8 @@ void TSettingsArea::actHalvorixOptionsExecute() {
     }
   }
   // In every case.
-  needs_.EnableSeabedEditor();
+  // The seabed class editor's entry follows the seabed class switch.
+  if (ctx_.SeabedEditorEntry) ctx_.SeabedEditorEntry->setEnabled(HalvorixRecord.EnableRH != 0);
   if (dlg.MarksChanged()) needs_.RefreshMarks();
   if (dlg.LinesChanged()) needs_.RedrawLines();
   needs_.HideMapCursor();
@@ -742,6 +743,11 @@ void TSettingsArea::UpdateRoughSeaLabel() {
   pnlStatusBar->setPalette(toolBar_->palette());
   txtLake->setText(on ? "Rough Sea Mode: On" : "Rough Sea Mode: Off");
   Colour(txtLake, StateColour(on, LightBar(toolBar_)));
+}
+
+void TSettingsArea::RecolourStatusTexts() {
+  UpdateCheckBoxColours();
+  UpdateRoughSeaLabel();
 }
 
 void TSettingsArea::UpdateCheckBoxColours() {

@@ -55,46 +55,44 @@ class TSettingsArea {
     // depth or seafloor view; the "Pal-" keys read or saved; the profile
     // choice remembered; "Apply" once the start is over; the seafloor view
     // left when seabed classes are off; the interface colours again.
-    virtual void UpdateSeabedButton() = 0;
-    virtual void SetDepthView(bool depth) = 0;
-    virtual void LoadPaletteSettings() = 0;
-    virtual void SavePaletteSettings() = 0;
-    virtual void SaveProfileSelection() = 0;
-    virtual void ApplyPalettes() = 0;
-    virtual void LeaveSeabedViewWhenOff() = 0;
-    virtual void ReapplyInterfaceColours() = 0;
-    // The seabed class editor's entry follows the seabed class switch.
-    virtual void EnableSeabedEditor() = 0;
+    virtual void UpdateSeabedButton() {}
+    virtual void SetDepthView(bool /*depth*/) {}
+    virtual void LoadPaletteSettings() {}
+    virtual void SavePaletteSettings() {}
+    virtual void SaveProfileSelection() {}
+    virtual void ApplyPalettes() {}
+    virtual void LeaveSeabedViewWhenOff() {}
+    virtual void ReapplyInterfaceColours() {}
     // The legend, the unit label and the cross-section take the depth unit.
-    virtual void ShowDepthUnit(uint8_t unit, const std::string& suffix) = 0;
+    virtual void ShowDepthUnit(uint8_t /*unit*/, const std::string& /*suffix*/) {}
     // The terrain display: the vertical scale again (its box quietly first),
     // the light at a complete angle, the re-grid step, "Refresh Terrain".
-    virtual void ReapplyVerticalScale() = 0;
-    virtual void ApplyLightDirection(int angle) = 0;
-    virtual void UpdateRegridStep() = 0;
-    virtual void RefreshTerrain() = 0;
+    virtual void ReapplyVerticalScale() {}
+    virtual void ApplyLightDirection(int /*angle*/) {}
+    virtual void UpdateRegridStep() {}
+    virtual void RefreshTerrain() {}
     // The 2D map: its seabed layer follows the switch; its cursor hidden.
-    virtual void MapFollowsSeabedSwitch() = 0;
-    virtual void HideMapCursor() = 0;
+    virtual void MapFollowsSeabedSwitch() {}
+    virtual void HideMapCursor() {}
     // The cameras' compass and UTM display.
-    virtual void ApplyCompassDisplay() = 0;
-    virtual void ApplyUTMDisplay() = 0;
+    virtual void ApplyCompassDisplay() {}
+    virtual void ApplyUTMDisplay() {}
     // The position fields show a position.
-    virtual void ShowPosition(double latitude, double longitude) = 0;
+    virtual void ShowPosition(double /*latitude*/, double /*longitude*/) {}
     // Marks: the drop keys' captions, the marks and the lines redrawn (the
     // track lines at the record's width).
-    virtual void UpdateDropCaptions() = 0;
+    virtual void UpdateDropCaptions() {}
     virtual void RefreshMarks() = 0;
-    virtual void RedrawLines() = 0;
+    virtual void RedrawLines() {}
     // The boat sits on the terrain again, the net in use hangs from it and
     // the follow camera frames them (after the setup's boat height).
-    virtual void RehangBoatAndNet() = 0;
+    virtual void RehangBoatAndNet() {}
     // The supervision's polls of a service stop (count, interval in ms) and
     // its seabed lamp at rest.
     virtual std::pair<int, int> ServicePolls() const = 0;
-    virtual void ResetSeabedLamp() = 0;
+    virtual void ResetSeabedLamp() {}
     // The check boxes whose captions take their state's colour, with their state.
-    virtual std::vector<std::pair<QWidget*, bool>> StateCheckBoxes() = 0;
+    virtual std::vector<std::pair<QWidget*, bool>> StateCheckBoxes() { return {}; }
   };
 
   // Builds the profile box's behaviour and menu (the box is the window's,
@@ -134,7 +132,47 @@ class TSettingsArea {
   void mnuSystemInformationClick();
   void UpdateRoughSeaLabel();
   void UpdateCheckBoxColours();
+  // Both of the above: the check boxes' and the rough-sea text's colours.
+  void RecolourStatusTexts();
 
+  // Runs the setup dialog modally; tests replace it. Returns the dialog's
+  // result (QDialog::Accepted on OK).
+  std::function<int(QDialog&)> RunSetupDialog;
+  // Camera depth table: per camera (fishing, sky, from boat, under boat,
+  // behind, net, at bottom) the resolution in force and the depth of view
+  // for resolutions 1, 2 and 3.
+  struct TCameraDepthRow {
+    int Resolution = 2;
+    std::array<float, 3> Depth{};
+  };
+  const TCameraDepthRow& CameraDepth(size_t camera) const { return FCameraDepths[camera]; }
+  void SetCameraDepths(size_t camera, const std::array<float, 3>& depth) { FCameraDepths[camera].Depth = depth; }
+  // The last load could read the profile; its write probe succeeded; the
+  // setup dialog changed the run mode.
+  bool ProfileOpened() const { return FProfileOpened; }
+  bool ProfileWritable() const { return FProfileWritable; }
+  bool RunModeRestart() const { return FRunModeRestart; }
+  // The system information window while it is open; it tells its close.
+  QWidget* SysInfoWindow() const { return FSysInfo; }
+  void SysInfoClosed() { FSysInfo = nullptr; }
+  // The window's status row under the view (other status texts join it) and
+  // its rough-sea or lake text.
+  QWidget* StatusRow() const { return pnlStatusBar; }
+  QLabel* LakeText() const { return txtLake; }
+  // Menu entries: lake mode off and on (the lakes window and "Sea" set them),
+  // the single menu settings and the system information.
+  QAction* SeaEntry() const { return mnuSea; }
+  QAction* LakeEntry() const { return mnuSetupLake; }
+  QAction* RoughSeasEntry() const { return mnuRoughSeas; }
+  QAction* DynamicDepthEntry() const { return mnuDynamicDepthRendering; }
+  QAction* DynamicRHEntry() const { return mnuDynamicRH; }
+  QAction* SystemInformationEntry() const { return mnuSystemInformation; }
+
+  // ---- asked by the input area
+  // The sky camera's depth of view at its camera resolution.
+  float SkyResolutionDepthOfView() const;
+
+ private:
   QComboBox* cbxSavedSettings = nullptr;  // the window's, on the tool row
   QAction* actHalvorixOptions = nullptr;  // "Halvorix Setup..."
   QAction* mnuSystemInformation = nullptr;
@@ -150,27 +188,12 @@ class TSettingsArea {
   // The window's status row under the view (other status texts may join it).
   QWidget* pnlStatusBar = nullptr;
   QLabel* txtLake = nullptr;  // "Rough Sea Mode: On/Off"
-  // Runs the setup dialog modally; tests replace it. Returns the dialog's
-  // result (QDialog::Accepted on OK).
-  std::function<int(QDialog&)> RunSetupDialog;
-  // Camera depth table: per camera (fishing, sky, from boat, under boat,
-  // behind, net, at bottom) the resolution in force and the depth of view
-  // for resolutions 1, 2 and 3.
-  struct TCameraDepthRow {
-    int Resolution = 2;
-    std::array<float, 3> Depth{};
-  };
-  std::array<TCameraDepthRow, 7> FCameraDepths{};
   bool FProfileOpened = true;    // the last load could read the profile
   bool FProfileWritable = true;  // the last load's write probe succeeded
   bool FRunModeRestart = false;  // the setup dialog changed the run mode
   QWidget* FSysInfo = nullptr;
+  std::array<TCameraDepthRow, 7> FCameraDepths{};
 
-  // ---- asked by the input area
-  // The sky camera's depth of view at its camera resolution.
-  float SkyResolutionDepthOfView() const;
-
- private:
   TChartContext& ctx_;
   TNeeds& needs_;
   QWidget* toolBar_ = nullptr;

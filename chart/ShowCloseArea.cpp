@@ -187,11 +187,11 @@ void TShowCloseArea::FormShow() {
   ctx_.State.FInfoPanelSize = int(ReadUserInt("DisplayInfoPanelSize", 1, true));
   for (const TInfoRowSetting& s : kInfoRows) {
     const bool on = ReadUserBool(s.Key, s.Default, true);
-    for (const char* row : s.Rows) needs_.SetInfoRowShown(row, on);
+    for (const char* row : s.Rows) ctx_.Info.Rows[row].Shown = on;
   }
   // The debug row and frame rate in the debug render mode.
   if (ConfigRecord.RenderMode == 1) {
-    needs_.SetInfoRowShown("Debug Msg", true);
+    ctx_.Info.Rows["Debug Msg"].Shown = true;
     needs_.StartFrameRateTimer();
   }
   // The palette and the status texts' colours.
@@ -207,7 +207,7 @@ void TShowCloseArea::FormShow() {
     }
     if (sg::HUDText* txtDepth = ctx_.Parts.txtDepth) {
       // Its own font: the normal one is shared by the other texts in the view.
-      QFont f = needs_.ViewTextFont();
+      QFont f = ctx_.Font ? ctx_.Font->font() : QFont();
       f.setPixelSize(10);
       FSmallTextFont = std::make_unique<sg::BitmapFont>(f);
       txtDepth->font = FSmallTextFont.get();
@@ -223,7 +223,8 @@ void TShowCloseArea::FormShow() {
   needs_.ApplyContoursAndRangeLists();
   // Drawing and supervision start; the view shows.
   needs_.StartRendering();
-  needs_.EnableSeabedEditor();
+  // The seabed class editor's entry follows the seabed class switch.
+  if (ctx_.SeabedEditorEntry) ctx_.SeabedEditorEntry->setEnabled(HalvorixRecord.EnableRH != 0);
   needs_.StartSupervision();
   if (ctx_.Viewer) ctx_.Viewer->show();
   Boot("Mainform show end");

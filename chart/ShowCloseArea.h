@@ -8,7 +8,7 @@
 // "Exit", and the "Goto Plotter" button and plotter setup entry that take
 // the installed plotter's look when the window is shown.
 //
-// It reaches the rest of the window only through TNeeds.
+// It reaches the rest of the window through the context and TNeeds.
 #include <QMargins>
 #include <QObject>
 #include <QRect>
@@ -48,63 +48,58 @@ class TShowCloseArea {
     virtual QMenu* TopMenu(const QString& caption) = 0;
     // The frame loop stops (close, or a start that is to end); the
     // render timer starts it drawing at the end of the show.
-    virtual void StopFrameLoop() = 0;
-    virtual void StartRendering() = 0;
+    virtual void StopFrameLoop() {}
+    virtual void StartRendering() {}
     // The supervision: "Record Data" follows the ship record once the data
     // is initialised; services and logger checked; its timers started; its
     // one-second work stopped at close.
-    virtual void SyncRecordData() = 0;
-    virtual void CheckServicesAndLogger() = 0;
-    virtual void StartSupervision() = 0;
-    virtual void StopSupervisionTicks() = 0;
+    virtual void SyncRecordData() {}
+    virtual void CheckServicesAndLogger() {}
+    virtual void StartSupervision() {}
+    virtual void StopSupervisionTicks() {}
     // The depth unit's menu item ticked; the vertical exaggeration box shows
     // the cameras' exaggeration.
-    virtual void CheckDepthUnitMenu() = 0;
-    virtual void ShowVerticalExaggeration() = 0;
+    virtual void CheckDepthUnitMenu() {}
+    virtual void ShowVerticalExaggeration() {}
     // The marks panel takes the marks lock (the context's FMarkLock).
-    virtual void ApplyMarkLock() = 0;
+    virtual void ApplyMarkLock() {}
     // The model depth and wire-out texts and their menu ticks.
-    virtual void ShowDataTicks(bool depth, bool wire) = 0;
-    virtual void SetTerrainWireFrame(bool on) = 0;
-    // The information panel's rows shown or hidden; the frame-rate timer.
-    virtual void SetInfoRowShown(const std::string& row, bool shown) = 0;
-    virtual void StartFrameRateTimer() = 0;
+    virtual void ShowDataTicks(bool /*depth*/, bool /*wire*/) {}
+    virtual void SetTerrainWireFrame(bool /*on*/) {}
+    // The frame-rate timer.
+    virtual void StartFrameRateTimer() {}
     // The palettes: the depth palette again and the view it is for; the
     // palette editor's menu caption; the contour style and range lists.
-    virtual void ShowPalette() = 0;
-    virtual void NamePaletteEditor(const QString& caption) = 0;
-    virtual void ApplyContoursAndRangeLists() = 0;
+    virtual void ShowPalette() {}
+    virtual void NamePaletteEditor(const QString& /*caption*/) {}
+    virtual void ApplyContoursAndRangeLists() {}
     // The settings' colours of the check boxes and the rough-sea text.
-    virtual void RecolourStatusTexts() = 0;
-    // The texts that take the small font on a narrow window, and the font of
-    // the view's texts.
-    virtual std::vector<QLabel*> StatusTexts() = 0;
-    virtual QFont ViewTextFont() = 0;
+    virtual void RecolourStatusTexts() {}
+    // The texts that take the small font on a narrow window (nulls skipped).
+    virtual std::vector<QLabel*> StatusTexts() { return {}; }
     // The wire-out box, its labels and the depth unit label hidden until used.
-    virtual void HideWireOutAndUnit() = 0;
-    // The seabed class editor's entry follows the seabed class switch.
-    virtual void EnableSeabedEditor() = 0;
-    virtual void ApplyUTMDisplay() = 0;
+    virtual void HideWireOutAndUnit() {}
+    virtual void ApplyUTMDisplay() {}
     // The window's rule for a client rectangle within the work area.
     virtual QRect FitFrameInto(const QRect& client, const QMargins& frame, const QRect& area) const = 0;
     // Close: the recorder is told the window closes; running tracks asked
     // for (or saved unasked at session end: net first, then boat); the last
     // camera saved; the recorder given up to waitMs to finish what it was
     // told, then ended (true when the wait ran out).
-    virtual void MarkTracksClosing() = 0;
-    virtual void EndRunningTracks(bool unasked) = 0;
-    virtual void SaveLastCamera() = 0;
-    virtual bool FinishTrackRecorder(int waitMs) = 0;
-    virtual void WritePlotterMarksAndLines() = 0;
-    virtual void SaveSettings() = 0;
-    virtual void SavePaletteSettings() = 0;
+    virtual void MarkTracksClosing() {}
+    virtual void EndRunningTracks(bool /*unasked*/) {}
+    virtual void SaveLastCamera() {}
+    virtual bool FinishTrackRecorder(int /*waitMs*/) { return false; }
+    virtual void WritePlotterMarksAndLines() {}
+    virtual void SaveSettings() {}
+    virtual void SavePaletteSettings() {}
     // A movie being recorded is finished, so the file stays playable.
-    virtual void FinishRecording() = 0;
+    virtual void FinishRecording() {}
     // Destroy: the picture-in-picture and frame-rate timers stop, the
     // recorder ends, a recording stops.
-    virtual void StopForDestroy() = 0;
+    virtual void StopForDestroy() {}
     // "Goto Plotter".
-    virtual void GotoPlotter() = 0;
+    virtual void GotoPlotter() {}
   };
 
   // Builds "Exit" on the System menu and the plotter button at the end of
@@ -140,6 +135,36 @@ class TShowCloseArea {
   // family, 18 one of the other family.
   static QImage PlotterButtonImage(int index);
 
+  // "Exit", the "Goto Plotter" button and the plotter's setup menu entry
+  // (the marks menus make it and hand it over here).
+  QAction* ExitEntry() const { return Exit1; }
+  QToolButton* PlotterButton() const { return btnPlotter; }
+  QAction* PlotterSetupEntry() const { return mnuPlotter; }
+  // The plotter settings window (null until the window is first shown).
+  TQuillmarproFrm* PlotterSettingsWindow() const { return QuillmarproFrm; }
+  // The outer rectangle the window was made with, fitted once the frame is
+  // known (unless a saved placement takes over).
+  void SetCreatedFrame(const QRect& frame) { FCreatedFrame = frame; }
+  const QRect& CreatedFrame() const { return FCreatedFrame; }
+  // The window was shown (the close then saves the palette settings and the
+  // destroy the placement); tests show the same area again.
+  bool WindowShown() const { return FWindowShown; }
+  void SetWindowShown(bool shown) { FWindowShown = shown; }
+  // The close's work is done; it ran at session end; its wait for the track
+  // recorder ran out.
+  bool CloseDone() const { return FCloseDone; }
+  bool SessionEnding() const { return FSessionEnding; }
+  bool TrackCloseTimedOut() const { return FTrackCloseTimedOut; }
+
+  // ---- asked by Marks
+  // The marks' "Plotter" menu hands over its setup item.
+  void SetPlotterSetupItem(QAction* item) { mnuPlotter = item; }
+  // ---- asked by Plotter
+  // The one plotter settings window (for the program's life) runs modally
+  // with a caption.
+  void RunPlotterSettings(const std::string& caption);
+
+ private:
   // The model depth text's font on a window 800 pixels wide or less.
   std::unique_ptr<sg::BitmapFont> FSmallTextFont;
   QAction* Exit1 = nullptr;
@@ -162,15 +187,6 @@ class TShowCloseArea {
   int FTrackCloseWaitMs = 30000;
   bool FTrackCloseTimedOut = false;
 
-  // ---- asked by Marks
-  // The marks' "Plotter" menu hands over its setup item.
-  void SetPlotterSetupItem(QAction* item) { mnuPlotter = item; }
-  // ---- asked by Plotter
-  // The one plotter settings window (for the program's life) runs modally
-  // with a caption.
-  void RunPlotterSettings(const std::string& caption);
-
- private:
   TChartContext& ctx_;
   TNeeds& needs_;
   // The receiver of the controls' signals and the frame watch: gone with the area.

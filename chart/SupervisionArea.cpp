@@ -448,6 +448,12 @@ void TSupervisionArea::SyncRecordData(bool loggingSuspended) {
 
 bool TSupervisionArea::RecordDataOn() const { return chkRecordData->isChecked(); }
 
+// ---- asked by ShowClose ------------------------------------------------------------------------
+
+void TSupervisionArea::SyncRecordDataOnceReady(bool dataReady) {
+  if (dataReady && ctx_.Ship) SyncRecordData(ctx_.Ship->IsLoggingSuspended());
+}
+
 // ---- asked by the tracks area ----------------------------------------------------------------
 
 QWidget* TSupervisionArea::LastToolRowLamp() const { return ledVardeLog; }

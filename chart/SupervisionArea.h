@@ -164,6 +164,11 @@ class TSupervisionArea {
   // "Goto Location" of the position fields, after a go-to request filled them.
   std::function<void()> GotoLocation;
 
+  // ---- asked by ShowClose
+  // At show: "Record Data" follows the ship record once the window's data is
+  // initialised.
+  void SyncRecordDataOnceReady(bool dataReady);
+
  private:
   // Controls (design names).
   QCheckBox* chkRecordData = nullptr;

@@ -534,6 +534,13 @@ void TTerrainDisplayArea::ApplyVerticalScale() {
   scene::SetTerrainVerticalScale(z);
 }
 
+// ---- asked by ShowClose ------------------------------------------------------------------------
+
+void TTerrainDisplayArea::ShowDepthDataTick(bool depth) {
+  if (mnuDisplayDepth) mnuDisplayDepth->setChecked(depth);
+  if (hudBoatDepth) hudBoatDepth->visible = depth;
+}
+
 void TTerrainDisplayArea::ShowLandLayerOnTerrain() {
   if (sg::LibMaterial* land = ctx_.Materials->find("landtex")) land->texture().setImage(landDepthLayer_);
 }

@@ -216,6 +216,12 @@ class TTerrainDisplayArea {
   // go-to; tests make it fail or watch what it reads.
   std::function<void()> RebuildAtPosition;
 
+  // ---- asked by ShowClose
+  // The model depth text and its menu tick; the altitude text (the status
+  // texts take a small font on a narrow window).
+  void ShowDepthDataTick(bool depth);
+  QLabel* AltitudeText() const { return txtAlt; }
+
   // ---- asked by FrameLoop
   // A flashing sea surface fades back to its setting, a step per pass.
   void SeaFlashFades(double deltaTime);

@@ -496,6 +496,12 @@ void TToolsMenuArea::mnuKelpakManageClick() {
   GoToChosenPackage(dialog);
 }
 
+// ---- asked by ShowClose ------------------------------------------------------------------------
+
+void TToolsMenuArea::CheckDepthUnitMenu() {
+  if (Meters && Fathoms1 && Feet1) (DepthUnit == 1 ? Fathoms1 : DepthUnit == 2 ? Feet1 : Meters)->setChecked(true);
+}
+
 // ---- asked by the input area ----------------------------------------------------------------
 
 void TToolsMenuArea::ShowDebugMenu(bool show) {

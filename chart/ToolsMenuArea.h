@@ -151,6 +151,10 @@ class TToolsMenuArea {
   QAction* FeetItem() const { return Feet1; }
   QToolButton* NavProgramButton() const { return btnNavProgram; }
 
+  // ---- asked by ShowClose
+  // The depth unit's menu item ticked.
+  void CheckDepthUnitMenu();
+
   // ---- asked by the input area
   // The "Debug" menu shows or hides.
   void ShowDebugMenu(bool show);

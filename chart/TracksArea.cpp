@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QFrame>
 #include <QLabel>
+#include <chrono>
 
 #include "chart/ToolRowLayout.h"
 #include "chart/TracksArea.h"
@@ -21,6 +22,7 @@
 #include "mapedit/ChartWindow.h"
 #include "mapedit/MessageDialogs.h"
 #include "mapedit/TimerDialogs.h"
+#include "platform/gui/GuardedWait.h"
 #include "scene/MarksLines.h"
 #include "scene/TrackLines.h"
 #include "scenegraph/Scene.h"
@@ -505,6 +507,52 @@ void TTracksArea::ApplyNetTrackStyle() {
     if (frtNetStart) frtNetStart->material().diffuse = c;
   } catch (...) {
   }
+}
+
+// ---- asked by ShowClose ------------------------------------------------------------------------
+
+void TTracksArea::MarkTracksClosing() {
+  if (FTrackLines) FTrackLines->SetClosing(true);
+}
+
+void TTracksArea::EndRunningTracks(bool unasked) {
+  if (actTrackNet && actTrackNet->isChecked()) {
+    if (unasked) SetTracking(17);
+    else AskSaveNetTrack();
+  }
+  if (actTrackBoat && actTrackBoat->isChecked()) {
+    if (unasked) SetTracking(7);
+    else AskSaveBoatTrack();
+  }
+}
+
+bool TTracksArea::CloseTrackRecorder(int waitMs) {
+  bool timedOut = false;
+  if (FTrackLines && FTrackLines->isRunning()) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    WaitUntil([&] {
+      const bool done = (!actTrackBoat || !actTrackBoat->isChecked()) && (!actTrackNet || !actTrackNet->isChecked());
+      if (done || !FTrackLines || !FTrackLines->isRunning()) return true;
+      if (std::chrono::steady_clock::now() > until) {
+        timedOut = true;
+        return true;
+      }
+      return false;
+    });
+  }
+  if (FTrackLines) SetTracking(1);  // ends the loop and joins it
+  return timedOut;
+}
+
+void TTracksArea::EndTrackRecorder() {
+  if (FTrackLines) SetTracking(1);
+}
+
+// ---- asked by Settings -------------------------------------------------------------------------
+
+void TTracksArea::ApplyTrackWidth() {
+  for (sg::Lines* l : {FBoatTrackLine, FNetTrackLine})
+    if (l) l->lineWidth = float(ctx_.Settings->TrackWidth);
 }
 
 // ---- asked by BoatNet and Cameras

@@ -137,6 +137,22 @@ class TTracksArea {
   void ApplyBoatTrackStyle();
   void ApplyNetTrackStyle();
 
+  // ---- asked by ShowClose
+  // The close: the recorder told the window closes; the running tracks
+  // asked for (or saved unasked: net first, then boat); the recorder given up
+  // to waitMs to finish what it was told, then ended (true when the wait ran
+  // out). EndTrackRecorder ends the recorder's loop and joins it.
+  void MarkTracksClosing();
+  void EndRunningTracks(bool unasked);
+  bool CloseTrackRecorder(int waitMs);
+  void EndTrackRecorder();
+  // ---- asked by Settings
+  // Where the profile puts the track colours; the live track lines take the
+  // record's track width.
+  int32_t* BoatTrackColourValue() { return &FBoatTrackColour; }
+  int32_t* NetTrackColourValue() { return &FNetTrackColour; }
+  void ApplyTrackWidth();
+
   // ---- asked by BoatNet and Cameras
   // The "Track Net" key allowed or not; the net track being recorded.
   void AllowNetTracking(bool on);

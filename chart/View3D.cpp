@@ -440,8 +440,8 @@ void TView3Dfrm::FormCreate() {
     if (QScreen* s = QGuiApplication::primaryScreen()) work = s->availableGeometry();
     // The rectangle is the window's outer one; until the window manager
     // has framed the window it stands for the client area.
-    ShowClose->FCreatedFrame = TStartupArea::WindowRectFor(ConfigRecord.ScreenSize, work);
-    setGeometry(ShowClose->FCreatedFrame);
+    ShowClose->SetCreatedFrame(TStartupArea::WindowRectFor(ConfigRecord.ScreenSize, work));
+    setGeometry(ShowClose->CreatedFrame());
   }
   // No position yet; the fix check's limits.
   FViewLatitude = 0;

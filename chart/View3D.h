@@ -356,7 +356,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void MakeShowCloseArea();
   // IChartWindow: the dialogs' calls go to the areas, or read the window.
   void SetLightDirection(int angle) override { Settings->SetLightDirection(angle); }
-  void SystemInfoClosed() override { Settings->FSysInfo = nullptr; }
+  void SystemInfoClosed() override { Settings->SysInfoClosed(); }
   void ClearPlotterNetPosition() override { ShowClose->ClearPlotterNetPosition(); }
   // What the system information window reads: the camera mode in force, and
   // the ship record and database this window works on.
@@ -370,7 +370,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   bool& FMarkLock = Ctx.State.FMarkLock;
   // The seabed class editor's menu entry, usable only with seabed classes on
   // (the tools menus make it before the areas exist).
-  QAction* actRHEditor = nullptr;
+  QAction*& actRHEditor = Ctx.SeabedEditorEntry;
 
   // ======================================================================
   // Terrain display: textures, detail, lake and sea, map resolution

@@ -1,25 +1,13 @@
 // The chart window's side of showing and closing: it makes the area and
 // answers what the area asks of the rest of the window.
-#include <QAction>
-#include <QCloseEvent>
 #include <QLabel>
-#include <QSpinBox>
-#include <QTimer>
 
-#include <chrono>
 #include <functional>
 #include <utility>
 
 #include "chart/ShowCloseArea.h"
 #include "chart/View3D.h"
-#include "foundation/Format.h"
-#include "foundation/Records.h"
-#include "foundation/UnitConversion.h"
-#include "mapedit/TBMarks.h"
-#include "platform/gui/GuardedWait.h"
-#include "scene/TrackLines.h"
 #include "scenegraph/Cadencer.h"
-#include "scenegraph/Text.h"
 
 namespace hx::chart {
 
@@ -34,118 +22,52 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   void StopFrameLoop() override {
     if (w_.GLCadencer1) w_.GLCadencer1->setEnabled(false);
   }
-  void StartRendering() override { w_.Cameras->RenderTimer()->start(); }
-  void SyncRecordData() override {
-    if (dataReady_() && w_.FShipData) w_.Supervision->SyncRecordData(w_.FShipData->IsLoggingSuspended());
-  }
+  void StartRendering() override { w_.Cameras->StartRendering(); }
+  void SyncRecordData() override { w_.Supervision->SyncRecordDataOnceReady(dataReady_()); }
   void CheckServicesAndLogger() override { w_.Supervision->CheckServicesAndLogger(); }
   void StartSupervision() override { w_.Supervision->StartSupervision(); }
   void StopSupervisionTicks() override { w_.Supervision->StopOneSecondWork(); }
-  void CheckDepthUnitMenu() override {
-    if (w_.ToolsMenu->MetersItem() && w_.ToolsMenu->FathomsItem() && w_.ToolsMenu->FeetItem())
-      (DepthUnit == 1 ? w_.ToolsMenu->FathomsItem() : DepthUnit == 2 ? w_.ToolsMenu->FeetItem() : w_.ToolsMenu->MetersItem())->setChecked(true);
-  }
+  void CheckDepthUnitMenu() override { w_.ToolsMenu->CheckDepthUnitMenu(); }
   void ShowVerticalExaggeration() override {
-    if (!w_.Palettes->VEEdit) return;
-    const QSignalBlocker quiet(w_.Palettes->VEEdit);
-    w_.Palettes->VEEdit->setValue(int(Round(w_.Cameras->VerticalExaggeration())));
+    w_.Palettes->ShowVerticalExaggeration(w_.Cameras->VerticalExaggeration());
   }
-  void ApplyMarkLock() override {
-    if (w_.Marks->ExistingMarksPanel()) w_.Marks->ExistingMarksPanel()->SetMarkLock(w_.FMarkLock);
-  }
+  void ApplyMarkLock() override { w_.Marks->ApplyMarkLock(); }
   void ShowDataTicks(bool depth, bool wire) override {
-    if (w_.TerrainDisplay->DisplayDepthItem()) w_.TerrainDisplay->DisplayDepthItem()->setChecked(depth);
-    if (w_.TerrainDisplay->BoatDepthText()) w_.TerrainDisplay->BoatDepthText()->visible = depth;
-    if (w_.BoatNet->DisplayWireoutItem()) w_.BoatNet->DisplayWireoutItem()->setChecked(wire);
-    if (w_.BoatNet->WireLabel()) w_.BoatNet->WireLabel()->visible = w_.FNetInUse && wire;
+    w_.TerrainDisplay->ShowDepthDataTick(depth);
+    w_.BoatNet->ShowWireDataTick(wire);
   }
   void SetTerrainWireFrame(bool on) override { w_.TerrainDisplay->SetTerrainWireFrame(on); }
-  void SetInfoRowShown(const std::string& row, bool shown) override { w_.FInfoRows[row].Shown = shown; }
-  void StartFrameRateTimer() override { w_.ViewModes->FpsTimer()->start(); }
-  void ShowPalette() override {
-    w_.Palettes->ReloadDepthPalette();
-    w_.Palettes->btnDepthClick(w_.Palettes->ShowsDepths());
-  }
-  void NamePaletteEditor(const QString& caption) override {
-    if (w_.Palettes->mnuPalette) w_.Palettes->mnuPalette->setText(caption);
-  }
-  void ApplyContoursAndRangeLists() override {
-    w_.ApplyContourStyle(false);
-    w_.Palettes->RefillRangeLists();
-  }
-  void RecolourStatusTexts() override {
-    w_.Settings->UpdateCheckBoxColours();
-    w_.Settings->UpdateRoughSeaLabel();
-  }
+  void StartFrameRateTimer() override { w_.ViewModes->StartFrameRateTimer(); }
+  void ShowPalette() override { w_.Palettes->ShowPalette(); }
+  void NamePaletteEditor(const QString& caption) override { w_.Palettes->NamePaletteEditor(caption); }
+  void ApplyContoursAndRangeLists() override { w_.Palettes->ApplyContoursAndRangeLists(); }
+  void RecolourStatusTexts() override { w_.Settings->RecolourStatusTexts(); }
   std::vector<QLabel*> StatusTexts() override {
     std::vector<QLabel*> texts;
-    for (QLabel* t : {w_.Input->MouseReadout(), w_.TerrainDisplay->ModeLabel(), w_.Settings->txtLake})
+    for (QLabel* t : {w_.Input->MouseReadout(), w_.TerrainDisplay->ModeLabel(), w_.Settings->LakeText()})
       if (t) texts.push_back(t);
     return texts;
   }
-  QFont ViewTextFont() override { return w_.GLWindowsBitmapFont2->font(); }
   void HideWireOutAndUnit() override {
-    const std::initializer_list<QWidget*> hidden = {w_.BoatNet->WireOutLabel(), w_.spnWireOut, w_.BoatNet->WireUnitLabel(),
-                                                    w_.Palettes->lblUnit};
-    for (QWidget* w : hidden)
-      if (w) w->hide();
-  }
-  void EnableSeabedEditor() override {
-    if (w_.actRHEditor) w_.actRHEditor->setEnabled(HalvorixRecord.EnableRH != 0);
+    w_.BoatNet->HideWireOut();
+    w_.Palettes->HideUnitLabel();
   }
   void ApplyUTMDisplay() override { w_.Cameras->ApplyUTMDisplay(); }
   QRect FitFrameInto(const QRect& client, const QMargins& frame, const QRect& area) const override {
     return TStartupArea::FitFrameInto(client, frame, area);
   }
-  void MarkTracksClosing() override {
-    if (w_.Tracks->TrackRecorder()) w_.Tracks->TrackRecorder()->SetClosing(true);
-  }
-  void EndRunningTracks(bool unasked) override {
-    if (w_.Tracks->TrackNetAction() && w_.Tracks->TrackNetAction()->isChecked()) {
-      if (unasked) w_.Tracks->SetTracking(17);
-      else w_.Tracks->AskSaveNetTrack();
-    }
-    if (w_.Tracks->TrackBoatAction() && w_.Tracks->TrackBoatAction()->isChecked()) {
-      if (unasked) w_.Tracks->SetTracking(7);
-      else w_.Tracks->AskSaveBoatTrack();
-    }
-  }
+  void MarkTracksClosing() override { w_.Tracks->MarkTracksClosing(); }
+  void EndRunningTracks(bool unasked) override { w_.Tracks->EndRunningTracks(unasked); }
   void SaveLastCamera() override { w_.Cameras->SaveLastCamera(); }
-  bool FinishTrackRecorder(int waitMs) override {
-    bool timedOut = false;
-    if (w_.Tracks->TrackRecorder() && w_.Tracks->TrackRecorder()->isRunning()) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-      WaitUntil([&] {
-        const bool done = (!w_.Tracks->TrackBoatAction() || !w_.Tracks->TrackBoatAction()->isChecked()) &&
-                          (!w_.Tracks->TrackNetAction() || !w_.Tracks->TrackNetAction()->isChecked());
-        if (done || !w_.Tracks->TrackRecorder() || !w_.Tracks->TrackRecorder()->isRunning()) return true;
-        if (std::chrono::steady_clock::now() > until) {
-          timedOut = true;
-          return true;
-        }
-        return false;
-      });
-    }
-    if (w_.Tracks->TrackRecorder()) w_.Tracks->SetTracking(1);  // ends the loop and joins it
-    return timedOut;
-  }
-  void WritePlotterMarksAndLines() override {
-    w_.Plotter->WritePlotterMarks(false);
-    w_.Plotter->WritePlotterLines(false);
-  }
+  bool FinishTrackRecorder(int waitMs) override { return w_.Tracks->CloseTrackRecorder(waitMs); }
+  void WritePlotterMarksAndLines() override { w_.Plotter->WritePlotterMarksAndLines(); }
   void SaveSettings() override { w_.Settings->SaveSettings(); }
   void SavePaletteSettings() override { w_.Palettes->SavePaletteSettings(); }
-  void FinishRecording() override {
-    if (w_.Capture->Recording()) w_.Capture->StopRecording(false);
-  }
+  void FinishRecording() override { w_.Capture->EndRecordingAtClose(); }
   void StopForDestroy() override {
-    if (w_.ViewModes->PinPTimer()) w_.ViewModes->PinPTimer()->stop();
-    if (w_.ViewModes->FpsTimer()) w_.ViewModes->FpsTimer()->stop();
-    if (w_.Tracks->TrackRecorder()) w_.Tracks->SetTracking(1);
-    if (w_.Capture->Recording()) {
-      w_.Capture->RecordTimer()->stop();
-      w_.Capture->StopRecording(false);
-    }
+    w_.ViewModes->StopTimersForDestroy();
+    w_.Tracks->EndTrackRecorder();
+    w_.Capture->StopRecordingForDestroy();
   }
   void GotoPlotter() override { w_.Plotter->btnPlotterClick(); }
 
@@ -158,7 +80,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
 
 void TView3Dfrm::MakeShowCloseArea() {
   FShowCloseNeeds = std::make_unique<TShowCloseLinks>(*this, [this] { return Startup->DataInitialised(); });
-  ShowClose = std::make_unique<TShowCloseArea>(Ctx, *FShowCloseNeeds, Settings->pnlStatusBar);
+  ShowClose = std::make_unique<TShowCloseArea>(Ctx, *FShowCloseNeeds, Settings->StatusRow());
 }
 
 }  // namespace hx::chart

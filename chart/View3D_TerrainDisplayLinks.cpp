@@ -78,12 +78,12 @@ void TView3Dfrm::MakeTerrainDisplayArea() {
   FTerrainDisplayNeeds = std::make_unique<TTerrainDisplayLinks>(*this);
   TerrainDisplay = std::make_unique<TTerrainDisplayArea>(Ctx, *FTerrainDisplayNeeds);
   TTerrainDisplayArea::TWindowControls controls;
-  controls.StatusRow = Settings->pnlStatusBar ? Settings->pnlStatusBar : pnlTools;
-  controls.LakeLabel = Settings->txtLake;
+  controls.StatusRow = Settings->StatusRow() ? Settings->StatusRow() : pnlTools;
+  controls.LakeLabel = Settings->LakeText();
   controls.MapResolution = cbxMapResolution;
   controls.Tasks = tmrTasks;
-  controls.Sea = Settings->mnuSea;
-  controls.Lake = Settings->mnuSetupLake;
+  controls.Sea = Settings->SeaEntry();
+  controls.Lake = Settings->LakeEntry();
   TerrainDisplay->BuildTerrainControls(controls);
 }
 

@@ -1267,6 +1267,32 @@ void TViewModesArea::ToggleFrameRate() {
     SpeedTimer->start();
 }
 
+// ---- asked by ShowClose ------------------------------------------------------------------------
+
+void TViewModesArea::StartFrameRateTimer() { SpeedTimer->start(); }
+
+void TViewModesArea::StopTimersForDestroy() {
+  if (tmrPinP) tmrPinP->stop();
+  if (SpeedTimer) SpeedTimer->stop();
+}
+
+// ---- asked by Settings -------------------------------------------------------------------------
+
+void TViewModesArea::MapFollowsSeabedSwitch(const QWidget* seabedButton) {
+  if (!MapView) return;
+  const QWidget* b = seabedButton;
+  if (b && b->isEnabled() != (ctx_.Settings->EnableRH != 0)) needs_.RenderSeabedClassMapLayer();
+  MapView->UpdateSecondPalette(0);
+}
+
+void TViewModesArea::HideMapCursor() {
+  if (MapView && MapView->imgCursor) MapView->imgCursor->hide();
+}
+
+void TViewModesArea::SetCrossSectionUnit(const std::string& suffix) {
+  if (Xsection1) Xsection1->DepthUnit = suffix;
+}
+
 // ---- asked by the frame loop ----------------------------------------------------------
 
 void TViewModesArea::TrackMapCursor() {

@@ -85,6 +85,8 @@ class TViewModesArea {
     virtual void RefreshTerrainTexture() {}
     virtual void RefreshSeabedClassTexture() = 0;
     virtual void ShowLandLayerOnTerrain() {}
+    // The 2D map redraws its seabed class layer.
+    virtual void RenderSeabedClassMapLayer() {}
     virtual double TerrainDepthAt(const QVector3D& scenePoint) = 0;
     // A position picked on the map (or the map closed: 0, 0).
     virtual void ShowMapPosition(int /*heading*/, double /*latitude*/, double /*longitude*/) {}
@@ -296,6 +298,19 @@ class TViewModesArea {
   // ---- asked by ToolsMenu
   // The frame-rate figures on or off.
   void ToggleFrameRate();
+
+  // ---- asked by ShowClose
+  // The frame-rate timer (debug render mode); at destroy the picture-in-
+  // picture and frame-rate timers stop.
+  void StartFrameRateTimer();
+  void StopTimersForDestroy();
+  // ---- asked by Settings
+  // After the setup dialog: the 2D map's seabed layer follows the seabed class
+  // switch (the seabed button still shows the switch as it was); the map's
+  // cursor hidden; the cross-section takes the depth unit.
+  void MapFollowsSeabedSwitch(const QWidget* seabedButton);
+  void HideMapCursor();
+  void SetCrossSectionUnit(const std::string& suffix);
 
  private:
   int FMapRefreshHolds = 0;

@@ -83,7 +83,7 @@ TEST_F(ChartSessionTest, SigtermWhileTrackingStoresTheTrackAndTheSettingsUnasked
   ASSERT_NO_FATAL_FAILURE(RecordBoatTrack());
   window->FNetSettings.NetLength = 123;
   ASSERT_EQ(::raise(SIGTERM), 0);
-  ASSERT_TRUE(Until([&] { return window->ShowClose->FCloseDone; }));
+  ASSERT_TRUE(Until([&] { return window->ShowClose->CloseDone(); }));
   EXPECT_TRUE(prompts.questions.empty());
   EXPECT_EQ(BoatTracks(), 1);
   EXPECT_EQ(IniFile(data + "/profiles/Inshore.profile").Read("DATA", "NetLength"), "123");
@@ -118,10 +118,10 @@ TEST_F(ChartSessionTest, ATerminationDuringABuildClosesAfterItAndKeepsTheRecordi
   ASSERT_TRUE(s.LoadRasterAt(float(s.CentreX), float(s.CentreY + 200)));
   EXPECT_TRUE(raised);
   EXPECT_TRUE(TerminationRequested());
-  EXPECT_FALSE(window->ShowClose->FCloseDone) << "the close ran inside the build's wait";
-  ASSERT_TRUE(Until([&] { return window->ShowClose->FCloseDone; }));
+  EXPECT_FALSE(window->ShowClose->CloseDone()) << "the close ran inside the build's wait";
+  ASSERT_TRUE(Until([&] { return window->ShowClose->CloseDone(); }));
   EXPECT_TRUE(prompts.questions.empty());
-  EXPECT_FALSE(window->ShowClose->FTrackCloseTimedOut);
+  EXPECT_FALSE(window->ShowClose->TrackCloseTimedOut());
   // The program has ended: the track is in the database it starts on again.
   window.reset();
   dm.reset();

@@ -197,8 +197,8 @@ TEST_F(ChartSettingsTest, LoadsTheTableInBothRunModesWithChecksAndWritesBackNoth
     EXPECT_EQ(window->Palettes->lblUnit->text().toStdString(), "ft");
     ASSERT_NE(window->ViewModes->CrossSection(), nullptr);
     EXPECT_EQ(window->ViewModes->CrossSection()->DepthUnit, "ft");
-    EXPECT_TRUE(window->Settings->FProfileOpened);
-    EXPECT_TRUE(window->Settings->FProfileWritable);
+    EXPECT_TRUE(window->Settings->ProfileOpened());
+    EXPECT_TRUE(window->Settings->ProfileWritable());
     // The file: every stored key as it was, the probe, nothing of the table
     // written back.
     const IniDocument after = IniFile(Profile(name)).Load();
@@ -214,7 +214,7 @@ TEST_F(ChartSettingsTest, AReadOnlyProfileIsToldAndStillRead) {
   Write("Inshore", {{"NetLength", "66"}, {"LineScale", "4"}});
   ASSERT_EQ(::chmod(Profile("Inshore").c_str(), 0444), 0);
   Start(true);
-  EXPECT_FALSE(window->Settings->FProfileWritable);
+  EXPECT_FALSE(window->Settings->ProfileWritable());
   EXPECT_EQ(prompts.messages,
             (std::vector<std::string>{"Unable to write to inifile. Please log on with Administrator or Power-User rights."}));
   EXPECT_EQ(window->FNetSettings.NetLength, 66);
@@ -226,7 +226,7 @@ TEST_F(ChartSettingsTest, AnUnreadableProfileGivesTheFixedValuesAndKeepsTheRunMo
   // A folder where the file should be: it cannot be opened at all.
   std::filesystem::create_directories(Profile("Inshore"));
   Start(true);
-  EXPECT_FALSE(window->Settings->FProfileOpened);
+  EXPECT_FALSE(window->Settings->ProfileOpened());
   EXPECT_EQ(window->FNetSettings.NetLength, 80);
   EXPECT_EQ(window->FNetSettings.Sweep, 0);
   EXPECT_EQ(HalvorixRecord.LineScale, 2);
@@ -308,28 +308,28 @@ TEST_F(ChartSettingsTest, LightDirectionTurnsByHalfACircle) {
 TEST_F(ChartSettingsTest, MenuSettingsAreStoredAtOnceAndShown) {
   Start(true);
   window->ShowClose->FormShow();
-  EXPECT_EQ(window->Settings->txtLake->text().toStdString(), "Rough Sea Mode: Off");
-  window->Settings->mnuRoughSeas->trigger();
+  EXPECT_EQ(window->Settings->LakeText()->text().toStdString(), "Rough Sea Mode: Off");
+  window->Settings->RoughSeasEntry()->trigger();
   EXPECT_EQ(ReadAllUsersString("RoughSeas", "", false), "1");
-  EXPECT_EQ(window->Settings->txtLake->text().toStdString(), "Rough Sea Mode: On");
+  EXPECT_EQ(window->Settings->LakeText()->text().toStdString(), "Rough Sea Mode: On");
   // "Interface" 2: the night colours, so the bright green.
-  EXPECT_EQ(window->Settings->txtLake->palette().color(QPalette::WindowText), QColor(0, 255, 0));
-  ASSERT_TRUE(window->Settings->mnuDynamicDepthRendering->isChecked());  // the default
-  window->Settings->mnuDynamicDepthRendering->trigger();
+  EXPECT_EQ(window->Settings->LakeText()->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+  ASSERT_TRUE(window->Settings->DynamicDepthEntry()->isChecked());  // the default
+  window->Settings->DynamicDepthEntry()->trigger();
   EXPECT_EQ(Key("Inshore", "DynamicDepth"), "0");
   EXPECT_EQ(HalvorixRecord.DynamicDepth, 0);
-  window->Settings->mnuDynamicRH->trigger();
+  window->Settings->DynamicRHEntry()->trigger();
   EXPECT_EQ(Key("Inshore", "DynamicRH"), "0");
   EXPECT_EQ(window->cbxSavedSettings->currentText().toStdString(), "Inshore");
   // The system information window: one, shown modeless, forgotten when closed.
-  window->Settings->mnuSystemInformation->trigger();
-  QWidget* info = window->Settings->FSysInfo;
+  window->Settings->SystemInformationEntry()->trigger();
+  QWidget* info = window->Settings->SysInfoWindow();
   ASSERT_NE(info, nullptr);
   EXPECT_TRUE(info->isVisible());
-  window->Settings->mnuSystemInformation->trigger();
-  EXPECT_EQ(window->Settings->FSysInfo, info);
+  window->Settings->SystemInformationEntry()->trigger();
+  EXPECT_EQ(window->Settings->SysInfoWindow(), info);
   info->close();
-  EXPECT_TRUE(Until([&] { return window->Settings->FSysInfo == nullptr; }, 5));
+  EXPECT_TRUE(Until([&] { return window->Settings->SysInfoWindow() == nullptr; }, 5));
   const char* dir = std::getenv("HX_TEST_SHOTS");
   GrabChartWindow(*window).save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/chart_status.png"));
 }
@@ -355,8 +355,8 @@ TEST_F(ChartSettingsTest, SystemInformationShowsTheChartsShipRecordDatabaseAndCa
     for (const std::string& n : names) inshoreTables += n.rfind("BATHI", 0) == 0 ? 1 : 0;
   }
   ASSERT_GE(inshoreTables, 1);
-  window->Settings->mnuSystemInformation->trigger();
-  auto* info = dynamic_cast<TdlgSysInfo*>(window->Settings->FSysInfo);
+  window->Settings->SystemInformationEntry()->trigger();
+  auto* info = dynamic_cast<TdlgSysInfo*>(window->Settings->SysInfoWindow());
   ASSERT_NE(info, nullptr);
   info->btnRefreshClick();
   struct Fact {
@@ -375,7 +375,7 @@ TEST_F(ChartSettingsTest, SystemInformationShowsTheChartsShipRecordDatabaseAndCa
   }
   EXPECT_FALSE(info->mmoVardeLog->toPlainText().contains("Unable to get wakrel shared memory"));
   info->close();
-  EXPECT_TRUE(Until([&] { return window->Settings->FSysInfo == nullptr; }, 5));
+  EXPECT_TRUE(Until([&] { return window->Settings->SysInfoWindow() == nullptr; }, 5));
 }
 
 // ---- profiles ---------------------------------------------------------------------------------
@@ -540,8 +540,8 @@ TEST_F(ChartSettingsTest, ARunModeChangeStopsTheServiceAsksForARestartAndClosesS
   EXPECT_TRUE(std::filesystem::exists(RestartRequestFileName()));
   EXPECT_EQ(prompts.LastMessage(),
             "Application needs to restart to begin in Deepsea mode. Application will close following this message.");
-  EXPECT_TRUE(window->Settings->FRunModeRestart);
-  ASSERT_TRUE(Until([&] { return window->ShowClose->FCloseDone; }, 5));
+  EXPECT_TRUE(window->Settings->RunModeRestart());
+  ASSERT_TRUE(Until([&] { return window->ShowClose->CloseDone(); }, 5));
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(Key("Inshore", "NetLength"), "91");  // saved by the close
 }
@@ -692,23 +692,23 @@ TEST_F(ChartSettingsTest, ShowSetsThePlotterButtonTheMarksLockTheDepthTickAndThe
     Create();
     window->Plotter->MouseOverView = [] { return false; };
     HalvorixRecord.PlotterKind = uint8_t(c.kind);
-    EXPECT_EQ(window->ShowClose->QuillmarproFrm, nullptr);
+    EXPECT_EQ(window->ShowClose->PlotterSettingsWindow(), nullptr);
     window->resize(1100, 800);
     window->ShowClose->FormShow();
     QCoreApplication::processEvents();
     // The plotter button and menu.
-    ASSERT_NE(window->ShowClose->btnPlotter, nullptr);
-    EXPECT_TRUE(window->ShowClose->btnPlotter->isVisible());
-    EXPECT_EQ(window->ShowClose->btnPlotter->toolTip().toStdString(), "Goto Plotter");
-    EXPECT_EQ(window->ShowClose->btnPlotter->text().toStdString(), "Goto Plotter");
-    EXPECT_EQ(window->ShowClose->btnPlotter->property("ImageIndex").toInt(), c.image);
-    const QImage icon = window->ShowClose->btnPlotter->icon().pixmap(24, 24).toImage();
+    ASSERT_NE(window->ShowClose->PlotterButton(), nullptr);
+    EXPECT_TRUE(window->ShowClose->PlotterButton()->isVisible());
+    EXPECT_EQ(window->ShowClose->PlotterButton()->toolTip().toStdString(), "Goto Plotter");
+    EXPECT_EQ(window->ShowClose->PlotterButton()->text().toStdString(), "Goto Plotter");
+    EXPECT_EQ(window->ShowClose->PlotterButton()->property("ImageIndex").toInt(), c.image);
+    const QImage icon = window->ShowClose->PlotterButton()->icon().pixmap(24, 24).toImage();
     EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32), TShowCloseArea::PlotterButtonImage(c.image).convertToFormat(QImage::Format_ARGB32));
-    EXPECT_EQ(window->ShowClose->mnuPlotter->text().toStdString(), c.caption);
+    EXPECT_EQ(window->ShowClose->PlotterSetupEntry()->text().toStdString(), c.caption);
     // The plotter settings window: made, not shown, and the one the menu opens.
-    ASSERT_NE(window->ShowClose->QuillmarproFrm, nullptr);
-    EXPECT_FALSE(window->ShowClose->QuillmarproFrm->isVisible());
-    EXPECT_EQ(window->ShowClose->QuillmarproFrm->windowTitle().toStdString(), "Quillmar Pro");
+    ASSERT_NE(window->ShowClose->PlotterSettingsWindow(), nullptr);
+    EXPECT_FALSE(window->ShowClose->PlotterSettingsWindow()->isVisible());
+    EXPECT_EQ(window->ShowClose->PlotterSettingsWindow()->windowTitle().toStdString(), "Quillmar Pro");
     QDialog* opened = nullptr;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -718,9 +718,9 @@ TEST_F(ChartSettingsTest, ShowSetsThePlotterButtonTheMarksLockTheDepthTickAndThe
       }
     });
     closer.start(50);
-    window->ShowClose->mnuPlotter->trigger();
+    window->ShowClose->PlotterSetupEntry()->trigger();
     closer.stop();
-    EXPECT_EQ(opened, window->ShowClose->QuillmarproFrm);
+    EXPECT_EQ(opened, window->ShowClose->PlotterSettingsWindow());
     // The marks lock reaches the window and its panel.
     EXPECT_EQ(window->Input->MarksPanelLocked(), c.stored);
     TdlgTBMarks* panel = window->Marks->MarksPanel();
@@ -737,7 +737,7 @@ TEST_F(ChartSettingsTest, ShowSetsThePlotterButtonTheMarksLockTheDepthTickAndThe
     EXPECT_EQ(window->GLMaterialLibrary1->find("shader")->material.polygonMode == sg::PolygonMode::Fill, !c.stored);
     {
       const char* dir = std::getenv("HX_TEST_SHOTS");
-      window->Settings->pnlStatusBar->grab().save(QString::fromStdString(std::string(dir ? dir : data.c_str())) +
+      window->Settings->StatusRow()->grab().save(QString::fromStdString(std::string(dir ? dir : data.c_str())) +
                                         QString("/chart_status_row_kind%1.png").arg(c.kind));
     }
     if (c.kind == 1) {
@@ -773,7 +773,7 @@ TEST_F(ChartSettingsTest, ShowUsesTheSmallFontOnANarrowWindow) {
     QCoreApplication::processEvents();
     const bool narrow = window->width() <= 800;
     ASSERT_EQ(narrow, width == 800) << window->width();
-    for (QLabel* t : {window->Input->MouseReadout(), window->TerrainDisplay->ModeLabel(), window->Settings->txtLake})
+    for (QLabel* t : {window->Input->MouseReadout(), window->TerrainDisplay->ModeLabel(), window->Settings->LakeText()})
       EXPECT_EQ(t->font().pixelSize() == 10, narrow) << t->objectName().toStdString();
     EXPECT_EQ(window->txtDepth->font->charHeight() < normal, narrow);
     EXPECT_EQ(window->hudInfo->font->charHeight(), normal);
@@ -843,7 +843,7 @@ TEST_F(ChartSettingsTest, ShowCutsThePlacementToTheScreenAndCloseSavesTracksPlot
   EXPECT_EQ(navMessages, (std::vector<uint32_t>{18}));  // quit
   EXPECT_EQ(prompts.questions, (std::vector<std::string>{"Do you wish to save your net track line?",
                                                           "Do you wish to save your boat track line?"}));
-  EXPECT_FALSE(window->ShowClose->FTrackCloseTimedOut);
+  EXPECT_FALSE(window->ShowClose->TrackCloseTimedOut());
   EXPECT_EQ(window->Tracks->TrackRecorder(), nullptr);
   EXPECT_EQ(TrackRows(101), 1);
   EXPECT_EQ(TrackRows(102), 1);

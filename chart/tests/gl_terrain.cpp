@@ -435,7 +435,7 @@ TEST_F(TerrainDisplayTest, HeightEventsFromTheLoaderThreadOnlySetFlagsAndTheFram
   LakeRecord.LakeName = "Loch Arn";
   window->TerrainDisplay->ProcessHeightChange();
   EXPECT_EQ(window->TerrainDisplay->ModeLabel()->text().toStdString(), "Mode: Lake  Alt: 120m");
-  EXPECT_EQ(window->Settings->txtLake->text().toStdString(), "Lake: Loch Arn");
+  EXPECT_EQ(window->Settings->LakeText()->text().toStdString(), "Lake: Loch Arn");
   // Land lower than the lake is under water now; the peak is still land.
   const QImage& land = window->GLMaterialLibrary1->find("landtex")->texture().image();
   EXPECT_EQ(land.pixel(IslandX() + 50, n - 1 - n / 2), qRgb(255, 255, 255));  // 100 m
@@ -445,8 +445,8 @@ TEST_F(TerrainDisplayTest, HeightEventsFromTheLoaderThreadOnlySetFlagsAndTheFram
   window->TerrainDisplay->mnuSeaClick();
   EXPECT_FALSE(LakeRecord.LakeMode);
   EXPECT_EQ(LakeRecord.LakeAltitude, 0);
-  EXPECT_TRUE(window->Settings->mnuSea->isChecked());
-  EXPECT_FALSE(window->Settings->mnuSetupLake->isChecked());
+  EXPECT_TRUE(window->Settings->SeaEntry()->isChecked());
+  EXPECT_FALSE(window->Settings->LakeEntry()->isChecked());
   EXPECT_EQ(window->TerrainDisplay->ModeLabel()->text().toStdString(), "Mode: Sea  Alt: Sealevel");
 
   // The renderer's bounds follow the raster only for widths 500 .. 1025.
@@ -544,10 +544,10 @@ TEST_F(TerrainDisplayTest, GotoLakeFillsTheDegreeAndUtmPositionBoxes) {
     EXPECT_EQ(got.zone, c.zone);
     EXPECT_EQ(got.utmNS, c.utmNS);
     EXPECT_TRUE(LakeRecord.LakeMode);
-    EXPECT_EQ(window->Settings->txtLake->text().toStdString(), std::string("Lake: ") + c.name);
+    EXPECT_EQ(window->Settings->LakeText()->text().toStdString(), std::string("Lake: ") + c.name);
     EXPECT_EQ(window->TerrainDisplay->ModeLabel()->text().toStdString(), "Mode: Lake  Alt: 35m");
-    EXPECT_TRUE(window->Settings->mnuSetupLake->isChecked());
-    EXPECT_FALSE(window->Settings->mnuSea->isChecked());
+    EXPECT_TRUE(window->Settings->LakeEntry()->isChecked());
+    EXPECT_FALSE(window->Settings->SeaEntry()->isChecked());
   }
   // The boxes as the skipper sees them after the last go-to, side by side
   // (the crowded tool row may overlap them on a narrow screen).

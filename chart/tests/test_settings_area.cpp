@@ -68,24 +68,16 @@ class RecordingNeeds : public TSettingsArea::TNeeds {
   void ApplyPalettes() override { calls.push_back("apply palettes"); }
   void LeaveSeabedViewWhenOff() override { calls.push_back("leave seabed view"); }
   void ReapplyInterfaceColours() override { calls.push_back("interface colours"); }
-  void EnableSeabedEditor() override { calls.push_back("seabed editor"); }
   void ShowDepthUnit(uint8_t, const std::string& suffix) override { unitSuffix = suffix; }
   void ReapplyVerticalScale() override { calls.push_back("vertical scale"); }
   void ApplyLightDirection(int angle) override { calls.push_back("light " + std::to_string(angle)); }
   void UpdateRegridStep() override { calls.push_back("regrid step"); }
   void RefreshTerrain() override { calls.push_back("refresh terrain"); }
   void MapFollowsSeabedSwitch() override { calls.push_back("map layer"); }
-  void HideMapCursor() override {}
-  void ApplyCompassDisplay() override {}
-  void ApplyUTMDisplay() override {}
   void ShowPosition(double latitude, double longitude) override { positions.emplace_back(latitude, longitude); }
   void UpdateDropCaptions() override { calls.push_back("drop captions"); }
   void RefreshMarks() override {}
-  void RedrawLines() override {}
-  void RehangBoatAndNet() override {}
   std::pair<int, int> ServicePolls() const override { return {1, 1}; }
-  void ResetSeabedLamp() override {}
-  std::vector<std::pair<QWidget*, bool>> StateCheckBoxes() override { return {}; }
 
   int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
 };
@@ -147,16 +139,16 @@ class SettingsArea : public ::testing::Test {
 };
 
 TEST_F(SettingsArea, BuildsTheStatusRowAndTheMenuEntries) {
-  ASSERT_NE(area->pnlStatusBar, nullptr);
-  EXPECT_EQ(window.layout()->indexOf(area->pnlStatusBar), 0);
-  EXPECT_EQ(area->txtLake->text().toStdString(), "Rough Sea Mode: Off");
+  ASSERT_NE(area->StatusRow(), nullptr);
+  EXPECT_EQ(window.layout()->indexOf(area->StatusRow()), 0);
+  EXPECT_EQ(area->LakeText()->text().toStdString(), "Rough Sea Mode: Off");
   std::vector<std::string> items;
   for (QAction* a : menu.actions())
     if (!a->isSeparator()) items.push_back(a->text().toStdString());
   EXPECT_EQ(items, (std::vector<std::string>{"Halvorix Setup...", "System information...", "Rough Seas",
                                              "Dynamic Depth Rendering", "Dynamic RH Rendering"}));
-  EXPECT_TRUE(area->mnuSea->isChecked());
-  EXPECT_FALSE(area->mnuSetupLake->isChecked());
+  EXPECT_TRUE(area->SeaEntry()->isChecked());
+  EXPECT_FALSE(area->LakeEntry()->isChecked());
 }
 
 // The first load takes every key of the profile into the other areas'
@@ -169,8 +161,8 @@ TEST_F(SettingsArea, AProfileSwitchTakesTheNewProfileButKeepsPositionAndNetLengt
   Write("beta", {{"NetLength", "44"}, {"Latitude", "10"}, {"Codendsensor", "1"}, {"LineScale", "4"},
                  {"Units", "1"}, {"BoatTrackColour", "65280"}, {"DisplayArpa", "0"}});
   area->LoadSettings();
-  EXPECT_TRUE(area->FProfileOpened);
-  EXPECT_TRUE(area->FProfileWritable);
+  EXPECT_TRUE(area->ProfileOpened());
+  EXPECT_TRUE(area->ProfileWritable());
   EXPECT_EQ(net_.NetLength, 55);
   EXPECT_EQ(net_.Sweep, 25);
   EXPECT_EQ(net_.SensorPosition, 2);
@@ -253,7 +245,7 @@ TEST_F(SettingsArea, AnUnreadableProfileGivesTheFixedValuesAndATypedPathIsRefuse
   profileBox->addItem("broken");
   profileBox->setCurrentIndex(profileBox->count() - 1);
   area->cbxSavedSettingsChange();
-  EXPECT_FALSE(area->FProfileOpened);
+  EXPECT_FALSE(area->ProfileOpened());
   EXPECT_EQ(net_.NetLength, 80);
   EXPECT_EQ(needs.boatTrack, 255);
   EXPECT_DOUBLE_EQ(ctx.State.FCentreLat, 37.8);
@@ -273,12 +265,12 @@ TEST_F(SettingsArea, AnUnreadableProfileGivesTheFixedValuesAndATypedPathIsRefuse
 // light turns with the boat when it follows the heading.
 TEST_F(SettingsArea, CameraResolutionAndTheLightDirection) {
   for (int res : {1, 3}) {
-    area->FCameraDepths[1].Depth = {100, 200, 300};  // the sky camera's row
+    area->SetCameraDepths(1, {100, 200, 300});  // the sky camera's row
     area->SetCamRes(res);
     EXPECT_EQ(HalvorixRecord.CamRes, res);
     EXPECT_EQ(sky.depthOfView, res == 1 ? 100 : 300);
     EXPECT_EQ(net.depthOfView, 2048);
-    EXPECT_EQ(area->FCameraDepths[6].Resolution, res);
+    EXPECT_EQ(area->CameraDepth(6).Resolution, res);
   }
   HalvorixRecord.LightAuto = 0;
   area->SetLightDirection(200);

@@ -48,7 +48,6 @@ class RecordingNeeds : public TShowCloseArea::TNeeds {
  public:
   explicit RecordingNeeds(TChartContext& ctx) : ctx_(ctx) {}
   std::vector<std::string> calls;
-  std::map<std::string, bool> rows;
   QMenu* menu = nullptr;
   std::vector<QLabel*> texts;
   bool recorderTimesOut = false;
@@ -62,8 +61,6 @@ class RecordingNeeds : public TShowCloseArea::TNeeds {
   void CheckServicesAndLogger() override { calls.push_back("check services"); }
   void StartSupervision() override { calls.push_back("start supervision"); }
   void StopSupervisionTicks() override { calls.push_back("stop supervision ticks"); }
-  void CheckDepthUnitMenu() override {}
-  void ShowVerticalExaggeration() override {}
   void ApplyMarkLock() override {
     calls.push_back("mark lock");
     markLockAtApply = ctx_.State.FMarkLock;
@@ -72,17 +69,9 @@ class RecordingNeeds : public TShowCloseArea::TNeeds {
     calls.push_back(std::string("ticks ") + (depth ? "1" : "0") + (wire ? "1" : "0"));
   }
   void SetTerrainWireFrame(bool) override { calls.push_back("wire frame"); }
-  void SetInfoRowShown(const std::string& row, bool shown) override { rows[row] = shown; }
   void StartFrameRateTimer() override { calls.push_back("frame rate"); }
   void ShowPalette() override { calls.push_back("palette"); }
-  void NamePaletteEditor(const QString&) override {}
-  void ApplyContoursAndRangeLists() override {}
-  void RecolourStatusTexts() override {}
   std::vector<QLabel*> StatusTexts() override { return texts; }
-  QFont ViewTextFont() override { return QFont(); }
-  void HideWireOutAndUnit() override {}
-  void EnableSeabedEditor() override {}
-  void ApplyUTMDisplay() override {}
   QRect FitFrameInto(const QRect& client, const QMargins&, const QRect&) const override { return client; }
   void MarkTracksClosing() override { calls.push_back("tracks closing"); }
   void EndRunningTracks(bool unasked) override { calls.push_back(unasked ? "save tracks" : "ask tracks"); }
@@ -169,12 +158,12 @@ class ShowCloseArea : public ::testing::Test {
 
 TEST_F(ShowCloseArea, BuildsExitAndThePlotterButton) {
   ASSERT_EQ(menu.actions().size(), 2);  // a separator, then "Exit"
-  EXPECT_EQ(menu.actions().back(), area->Exit1);
-  EXPECT_EQ(area->Exit1->text().toStdString(), "E&xit");
-  ASSERT_NE(area->btnPlotter, nullptr);
-  EXPECT_EQ(statusRow->layout()->indexOf(area->btnPlotter), 0);
-  EXPECT_EQ(area->btnPlotter->property("ImageIndex").toInt(), 18);  // no plotter known
-  area->btnPlotter->click();
+  EXPECT_EQ(menu.actions().back(), area->ExitEntry());
+  EXPECT_EQ(area->ExitEntry()->text().toStdString(), "E&xit");
+  ASSERT_NE(area->PlotterButton(), nullptr);
+  EXPECT_EQ(statusRow->layout()->indexOf(area->PlotterButton()), 0);
+  EXPECT_EQ(area->PlotterButton()->property("ImageIndex").toInt(), 18);  // no plotter known
+  area->PlotterButton()->click();
   EXPECT_EQ(needs.calls, std::vector<std::string>{"goto plotter"});
 }
 
@@ -191,18 +180,18 @@ TEST_F(ShowCloseArea, ShowTakesTheProfilesSwitchesAndStartsTheWork) {
   area->FormShow();
   EXPECT_EQ(TShowCloseArea::OpenWindow(), area.get());
   EXPECT_TRUE(window.isVisible());
-  EXPECT_TRUE(area->FWindowShown);
-  ASSERT_NE(area->QuillmarproFrm, nullptr);
-  EXPECT_FALSE(area->QuillmarproFrm->isVisible());
+  EXPECT_TRUE(area->WindowShown());
+  ASSERT_NE(area->PlotterSettingsWindow(), nullptr);
+  EXPECT_FALSE(area->PlotterSettingsWindow()->isVisible());
   EXPECT_TRUE(ctx.State.FMarkLock);
   EXPECT_TRUE(needs.markLockAtApply);  // the panel takes the lock just read
   EXPECT_EQ(ctx.State.FInfoPanelSize, 3);
   EXPECT_EQ(needs.Count("ticks 10"), 1);
-  EXPECT_TRUE(needs.rows["Depth at Cursor"]);
-  EXPECT_TRUE(needs.rows["Boat to Cursor Range"]);
-  EXPECT_FALSE(needs.rows["Tide"]);
-  EXPECT_TRUE(needs.rows["Latitude"]);
-  EXPECT_EQ(needs.rows.count("Debug Msg"), 0u);
+  EXPECT_TRUE(ctx.Info.Rows["Depth at Cursor"].Shown);
+  EXPECT_TRUE(ctx.Info.Rows["Boat to Cursor Range"].Shown);
+  EXPECT_FALSE(ctx.Info.Rows["Tide"].Shown);
+  EXPECT_TRUE(ctx.Info.Rows["Latitude"].Shown);
+  EXPECT_EQ(ctx.Info.Rows.count("Debug Msg"), 0u);
   for (const char* call : {"record data", "check services", "palette", "start rendering", "start supervision"})
     EXPECT_EQ(needs.Count(call), 1) << call;
   EXPECT_EQ(needs.Count("stop frame loop"), 0);
@@ -216,9 +205,9 @@ TEST_F(ShowCloseArea, ShowTakesTheProfilesSwitchesAndStartsTheWork) {
 TEST_F(ShowCloseArea, AStartThatIsToEndClosesAtOnce) {
   HalvorixRecord.CloseRequest = "GRAPHICCARDPROBLEM";
   area->FormShow();
-  EXPECT_TRUE(area->FCloseDone);
+  EXPECT_TRUE(area->CloseDone());
   EXPECT_FALSE(window.isVisible());
-  EXPECT_FALSE(area->FWindowShown);
+  EXPECT_FALSE(area->WindowShown());
   EXPECT_EQ(needs.Count("save settings"), 0);
   EXPECT_EQ(needs.Count("start rendering"), 0);
   EXPECT_GE(needs.Count("stop frame loop"), 1);
@@ -251,8 +240,8 @@ TEST_F(ShowCloseArea, CloseStoresWhatItMustOnceAndTellsTheNavigationProgram) {
                                                    "plotter marks", "save settings", "save palette",
                                                    "stop frame loop", "finish movie"}));
   EXPECT_FALSE(window.isVisible());
-  EXPECT_TRUE(area->FCloseDone);
-  EXPECT_FALSE(area->FTrackCloseTimedOut);
+  EXPECT_TRUE(area->CloseDone());
+  EXPECT_FALSE(area->TrackCloseTimedOut());
   for (int i = 0; i < 211; ++i) EXPECT_EQ(block->Bytes[i], (i >= 65 && i < 81) ? 0 : 0xAB) << i;
   EXPECT_TRUE(Until([&] { return !navMessages.empty(); }));
   EXPECT_EQ(navMessages, (std::vector<uint32_t>{18}));  // quit
@@ -273,11 +262,11 @@ TEST_F(ShowCloseArea, SessionEndSavesTracksUnaskedAndAFailingCloseIsTold) {
   needs.recorderTimesOut = true;
   needs.saveThrows = true;
   area->EndSession();
-  EXPECT_TRUE(area->FSessionEnding);
+  EXPECT_TRUE(area->SessionEnding());
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(needs.Count("save tracks"), 1);
   EXPECT_EQ(needs.Count("ask tracks"), 0);
-  EXPECT_TRUE(area->FTrackCloseTimedOut);
+  EXPECT_TRUE(area->TrackCloseTimedOut());
   EXPECT_EQ(needs.Count("save palette"), 0);  // never shown, and the save failed before
   EXPECT_EQ(prompts.messages, (std::vector<std::string>{"Error in form close error=disk full"}));
   EXPECT_EQ(needs.Count("finish movie"), 1);
@@ -293,7 +282,7 @@ TEST_F(ShowCloseArea, ANarrowWindowGetsTheSmallStatusFont) {
     QLabel text("Rough Sea Mode: Off");
     needs.texts = {&text};
     window.resize(width, 600);
-    area->FWindowShown = false;
+    area->SetWindowShown(false);
     area->FormShow();
     EXPECT_EQ(text.font().pixelSize() == 10, width <= 800);
     window.hide();
