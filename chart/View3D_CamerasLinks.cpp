@@ -1,6 +1,8 @@
 // The window's side of the cameras and navigation area: the area made on the
 // tool row with the window's position fields, and what the area asks of the
 // rest of the window.
+#include <QCheckBox>
+
 #include "chart/CamerasArea.h"
 #include "chart/View3D.h"
 
