@@ -216,6 +216,11 @@ class TMarksArea {
     std::string Range = "Range: ", Bearing = "Bearing: ";
   };
   // What the window, the tests and the benchmarks read (and a few set).
+  sg::SceneObject* SelectedObject() const { return FSelectedObject; }
+  // The selected mark may be dragged (picked, not a track).
+  bool MarkGrabbed() const { return FMarkGrabbed; }
+  void SetMarkGrabbed(bool grabbed) { FMarkGrabbed = grabbed; }
+  QMenu* TargetMenu() const { return PopTarget; }
   // The selection's record (kept while nothing is selected, unlike
   // SelectedMark()).
   TMarkRecord& SelectedRecord() { return FSelectedMark; }
