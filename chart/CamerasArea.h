@@ -56,20 +56,14 @@ class TCamerasArea : public QObject {
     virtual bool DrawingMarkShape() = 0;
     // The information panel names its position rows for UTM or degrees.
     virtual void NamePositionRows(bool utm) = 0;
-    // The check boxes take the colours of their state.
-    virtual void RecolourCheckBoxes() = 0;
     // The data lamps show a status read from the ship record.
     virtual void ShowDataStatus(int16_t status) = 0;
-    // The height source's cell size (metres) at a latitude.
-    virtual int32_t CellSizeForLatitude(double latitude) = 0;
     // The information HUD shows the new position.
     virtual void UpdateInfoHUD() = 0;
     // The net system in use (1-based; some report the net's own position).
     virtual int NetSystem() = 0;
-    // The net track is being recorded; the question to keep it; whether
-    // net tracking may be started.
+    // The net track is being recorded; whether net tracking may be started.
     virtual bool NetTrackRunning() = 0;
-    virtual void AskSaveNetTrack() = 0;
     virtual void AllowNetTracking(bool on) = 0;
     // Going elsewhere: the marks, tracks and bearings of the area being
     // left are put away.

@@ -138,7 +138,7 @@ void TCaptureArea::CameraRecord1Click(bool checked) {
 
 void TCaptureArea::BuildCaptureMenus() {
   if (mnuScreenShot) return;
-  QMenu* display = needs_.TopMenu("Display");
+  QMenu* display = ctx_.Menus->TopMenu("Display");
   display->addSeparator();
   mnuScreenShot = display->addAction("Take Screen Shot", &guard_, [this] { mnuScreenShotClick(); });
   QMenu* movie = display->addMenu("Record AVI movie file");

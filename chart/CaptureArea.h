@@ -32,9 +32,6 @@ class TCaptureArea {
   class TNeeds {
    public:
     virtual ~TNeeds() = default;
-    // The menu bar's top menu of that caption (made when missing); the
-    // capture items go on "Display".
-    virtual QMenu* TopMenu(const QString& caption) = 0;
   };
 
   // Makes the record timer (a child of the context's window).

@@ -14,6 +14,9 @@
 #include <map>
 #include <string>
 
+#include "chart/ChartServices.h"
+#include "chart/SceneHeights.h"
+
 class QWidget;
 
 namespace hx {
@@ -70,6 +73,8 @@ struct TChartState {
   float FTideHeight = 0;
   double FFixTime = 0;
   bool FLoggingSuspended = false;
+  // The palettes' day or night colours (the palettes area writes it).
+  bool FNightScheme = false;
   bool FNetInUse = false;
   bool FMarksEnabled = false;
   // Asks to the frame loop: the camera moved, the view must be drawn, the
@@ -144,7 +149,18 @@ struct TInfoRows {
   }
 };
 
+// Services several areas use live here once (chart/SceneHeights.h,
+// chart/ChartServices.h) rather than in each area's needs. The conversions
+// moved out of the frame loop unchanged and read the context only; the menu
+// bar, "Follow Boat" and the calls into other areas are the window's, which
+// sets them as it makes its controls and areas. Each service is reached
+// through a pointer to the context's own, so an area's test can put a
+// stand-in with fixed answers there.
 struct TChartContext {
+  TChartContext() = default;
+  TChartContext(const TChartContext&) = delete;
+  TChartContext& operator=(const TChartContext&) = delete;
+
   QWidget* Window = nullptr;     // parent of the areas' controls and dialogs
   IChartWindow* Face = nullptr;  // the window as the dialogs see it
   sg::Scene* Scene = nullptr;
@@ -170,6 +186,19 @@ struct TChartContext {
   // Start-up: problems with stored settings met while the window is made,
   // told once it is up (null: told at once).
   TStartNotices* Notices = nullptr;
+
+  // The shared services (see above).
+  TSceneHeights* Heights = &ownHeights_;
+  TChartMenus* Menus = &ownMenus_;
+  TFollowBoat* Follow = &ownFollow_;
+  TSharedCalls Calls;
+  // The camera the 3D view draws with (null without a viewer).
+  sg::Camera* CurrentCamera() const;
+
+ private:
+  TSceneHeights ownHeights_{*this};
+  TChartMenus ownMenus_{*this};
+  TFollowBoat ownFollow_;
 };
 
 }  // namespace hx::chart

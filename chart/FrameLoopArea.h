@@ -34,11 +34,6 @@ class TFrameLoopArea {
   class TNeeds {
    public:
     virtual ~TNeeds() = default;
-    // The boat height setting ("BoatHeight", metres above the seabed; 0 at
-    // the surface).
-    virtual int32_t BoatHeightSetting() const = 0;
-    // "Follow Boat" is ticked.
-    virtual bool FollowingBoat() const = 0;
     // The sea surface's flash fades back to its setting.
     virtual void FadeSeaFlash(double deltaTime) = 0;
     // A new raster or re-grid: the terrain display takes it, the 2D map is
@@ -56,10 +51,8 @@ class TFrameLoopArea {
     virtual void TrackMapCursor() = 0;
     // New contours: the terrain display takes them.
     virtual void ApplyContourChange() = 0;
-    // An orbit ended: lines, plotter plots and marks drawn again.
+    // An orbit ended: lines drawn again (then plotter plots and marks).
     virtual void RefreshLines(bool reselect) = 0;
-    virtual void LoadPlotterPlots(bool force) = 0;
-    virtual void RefreshMarks() = 0;
     // Keys and the test rotation of this pass (may set both flags).
     virtual void ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys) = 0;
     // Live data: the lamps, "Record Data" and the seabed classes.
@@ -80,10 +73,9 @@ class TFrameLoopArea {
     // told whether it must.
     virtual bool KeepInViewTicked() const = 0;
     virtual void KeepSkyOnBoat(bool on) = 0;
-    // After a push: the seabed class layer shows (3D or 2D map), its texture
-    // is refreshed; the 2D map's depth layer; the map draws the sounding.
+    // After a push: the seabed class layer shows (3D or 2D map; its texture
+    // is then refreshed); the 2D map's depth layer; the map draws the sounding.
     virtual bool RHLayerShown() const = 0;
-    virtual void RefreshRHTexture() = 0;
     virtual bool MapExists() const = 0;
     virtual void RefreshDepthLayer() = 0;
     virtual void MapSoundingPushed() = 0;
@@ -91,9 +83,8 @@ class TFrameLoopArea {
     // colouring follows the new depths.
     virtual void ApplyReliefTexture() = 0;
     virtual void FollowAutoPaletteRange() = 0;
-    // Half-second: the plotter's plots, the marks panel's range and bearing,
-    // the radar targets.
-    virtual void UpdateRangeBearingToBoat() = 0;
+    // Half-second: the radar targets (after the plotter's plots and the
+    // marks panel's range and bearing).
     virtual void ReadTargets() = 0;
     // View refresh: the net, the cross-section, the position fields, the 2D
     // map's boat, the net-depth label.
@@ -138,7 +129,6 @@ class TFrameLoopArea {
   void HeightChanged() { heightChangedFlag_ = true; }
   void ContoursReady() { contoursReadyFlag_ = true; }
 
-  float TerrainHeightAt(float x, float z);
   bool KeepCameraAboveTerrain();
   void PlaceDepthMarker(float depth);
   void PlaceBoatDisk();
@@ -147,13 +137,6 @@ class TFrameLoopArea {
   void ShowPosition(double latitude, double longitude);
   static float HeadingOfVector(float vx, float vy);
   static void SetHeadingDirection(sg::SceneObject& object, float heading);
-  // Conversions between depths, scene heights and raster cells.
-  double DepthToSceneHeight(double value) const;
-  double SceneHeightToDepth(double height) const;
-  double TerrainDepthAt(const QVector3D& scenePoint) const;
-  int32_t CellSizeForLatitude(double latitude) const;
-  // The camera the 3D view draws with.
-  sg::Camera* CurrentCamera() const;
 
   // Whether a sounding is pushed into the height source (the gate of the
   // frame loop): moved far enough, good status, a depth, "Record Data".

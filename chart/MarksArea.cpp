@@ -212,7 +212,7 @@ void TMarksArea::UpdateMarkDepth() {
     FMarksPanel.Depth = "n/a";
     return;
   }
-  const long depth = std::lround(-needs_.SceneHeightToDepth(FSelectedObject->position().y()));
+  const long depth = std::lround(-ctx_.Heights->SceneHeightToDepth(FSelectedObject->position().y()));
   FSelectedMark.Height = int32_t(depth);
   const double altitude = LakeRecord.LakeMode ? LakeRecord.LakeAltitude : 0;
   FMarksPanel.Depth = Format("%.0f", {double(MetresToDepthUnit(float(double(depth) + altitude)))});

@@ -51,19 +51,11 @@ class TMarksArea {
     // The plotter's scene groups (its marks, lines, radar targets and their
     // label) are made once, before the marks' own objects.
     virtual void MakePlotterGroups() = 0;
-    // The frame loop's conversions between depths and scene heights, and the
-    // terrain under a scene point.
-    virtual double SceneHeightToDepth(double height) const = 0;
-    virtual double DepthToSceneHeight(double depth) const = 0;
-    virtual double TerrainDepthAt(const QVector3D& point) const = 0;
-    virtual float TerrainHeightAt(float x, float z) = 0;
     // The plotter link writes the marks or the lines block again.
     virtual void WritePlotterMarks() = 0;
     virtual void WritePlotterLines() = 0;
     // The tracks show or hide by the plot filter.
     virtual void UpdateTrackVisibility() = 0;
-    // The night colour scheme is on (the panel goes dark with it).
-    virtual bool NightScheme() const = 0;
     // The lock of the marks panel as the settings keep it, and the panel's
     // button clicked it to a new state.
     virtual bool MarkLockSetting() const = 0;
@@ -79,8 +71,6 @@ class TMarksArea {
     virtual void PlaceBearingLabel() = 0;
     virtual void PlaceBearingStartLabel() = 0;
     virtual void SelectCamera(int number) = 0;
-    // The menu bar's menu of this caption (made when missing).
-    virtual QMenu* MenuBarMenu(const QString& caption) = 0;
     // The plotter link's and radar targets' commands on the area's menus.
     enum class TPlotterCommand {
       GotoPlotter,

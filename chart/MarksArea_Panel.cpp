@@ -62,7 +62,7 @@ void TMarksArea::SyncMarksPanel(bool withText) {
   if (!dlgTBMarks) return;
   TdlgTBMarks& d = *dlgTBMarks;
   const TMarksPanelView& p = FMarksPanel;
-  d.SetDarkMode(needs_.NightScheme());
+  d.SetDarkMode(ctx_.State.FNightScheme);
   // What the panel's Save applies to: a live track shown, else the selection.
   const int target = p.Title == "Boat Track" ? 1 : p.Title == "Net Track" ? 2 : 0;
   needs_.SetPanelEditTarget(target);

@@ -56,7 +56,6 @@ class TPalettesArea {
     virtual void SetTerrainContrast(bool night) = 0;    // darkens the terrain at night
     // The terrain's vertical scale; applied to terrain and marks when asked.
     virtual void SetVerticalScale(double scale, bool apply) = 0;
-    virtual float TerrainHeightAt(float x, float z) = 0;
     // The boat's disks, the marks, lines and plotter plots drawn again.
     virtual void PlaceBoatDisk() = 0;
     virtual void RedrawMarksAndPlots() = 0;
@@ -64,10 +63,8 @@ class TPalettesArea {
     virtual void RefreshMapContours() = 0;
     // The profile box's text (the profile a palette change is saved to).
     virtual std::string ProfileBoxText() const = 0;
-    // The window's panels that take the scheme's panel colours, and the
-    // check boxes' own colours after a scheme change.
+    // The window's panels that take the scheme's panel colours.
     virtual std::vector<QWidget*> SchemePanels() const = 0;
-    virtual void RecolourCheckBoxes() = 0;
   };
 
   TPalettesArea(TChartContext& ctx, TNeeds& needs);
@@ -189,7 +186,8 @@ class TPalettesArea {
   std::string FPalettePath;  // the palette file last loaded
   bool FRangeReset = false;
   bool FStarting = true;
-  bool FNightScheme = false;
+  // The night colours are on (kept in the context's state, which other areas read).
+  bool NightScheme() const { return ctx_.State.FNightScheme; }
   int FDayPalette = 0;  // "DayPalette": 1 night, 0 day
   bool DepthView = true;
   // Automatic colouring after every raster change ("AutoColour").

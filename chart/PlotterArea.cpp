@@ -152,7 +152,7 @@ void TPlotterArea::AddPlotterMark(uint8_t symbol, int number, int32_t colour, do
   }
   // The symbol stands on its height rather than half in the seabed.
   sprite->setPosition(
-      at.x(), ground + float(needs_.SceneHeightOfDepth(DepthUnitToMetres(float(rec.PlotterMarkHeight)))) + size / 2,
+      at.x(), ground + float(ctx_.Heights->DepthToSceneHeight(DepthUnitToMetres(float(rec.PlotterMarkHeight)))) + size / 2,
       at.z());
   sg::Material& m = sprite->material();
   m.texture().setImage(PlotterMarkImage(rec.PlotterKind, symbol, colour, FOndrixImages));
@@ -174,7 +174,7 @@ void TPlotterArea::AddPlotterLine(int number, const TPlotterLine& slot) {
   line->pattern = PlotterLinePattern(PlotterLineStyle(slot));
   line->tag = number;
   const int count = PlotterLinePointCount(slot);
-  const float lift = float(needs_.SceneHeightOfDepth(DepthUnitToMetres(float(rec.PlotterLineHeight))));
+  const float lift = float(ctx_.Heights->DepthToSceneHeight(DepthUnitToMetres(float(rec.PlotterLineHeight))));
   const float sx = ctx_.Parts.TerrainRenderer1->scale().x(), sz = ctx_.Parts.TerrainRenderer1->scale().y();
   // Only the part over the raster is sampled: a line across an ocean makes
   // as many nodes as one across the window.
@@ -299,7 +299,7 @@ void TPlotterArea::btnPlotterClick() {
   ctx_.State.FViewLatitude = lat;
   ctx_.State.FViewLongitude = lon;
   needs_.ClearHighlight();
-  ctx_.HeightSource->CellSize = needs_.CellSizeForLatitude(lat);
+  ctx_.HeightSource->CellSize = ctx_.Heights->CellSizeForLatitude(lat);
   ctx_.HeightSource->SetRasterOrigin(lat, lon);
   // Each step waits for the height source on the event loop, never in a sleep.
   auto step3 = [this] {

@@ -30,10 +30,6 @@ class TPlotterArea {
   class TNeeds {
    public:
     virtual ~TNeeds() = default;
-    // The scene height of a depth in metres (the frame loop's conversion).
-    virtual double SceneHeightOfDepth(double metres) const = 0;
-    // The raster's cell size at a latitude for the map resolution in force.
-    virtual int32_t CellSizeForLatitude(double latitude) const = 0;
     // The marks: the selection loses its highlight.
     virtual void ClearHighlight() = 0;
     // "Follow Boat" is unticked, without its click handler.

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "mapedit/ChartWindow.h"
 #include "chart/SettingsTable.h"
 #include "controls/Prompt.h"
 #include "foundation/Format.h"
@@ -273,13 +274,13 @@ TSettingsArea::TSettingsArea(TChartContext& ctx, TNeeds& needs, QWidget* toolBar
   status->addStretch(1);
   if (auto* outer = qobject_cast<QBoxLayout*>(window->layout())) outer->addWidget(pnlStatusBar);
 
-  QMenu* system = needs_.TopMenu("System");
+  QMenu* system = ctx_.Menus->TopMenu("System");
   system->addSeparator();
   actHalvorixOptions = system->addAction("Halvorix Setup...", &guard_, [this] { actHalvorixOptionsExecute(); });
   actHalvorixOptions->setObjectName("actHalvorixOptions");
   mnuSystemInformation =
       system->addAction("System information...", &guard_, [this] { mnuSystemInformationClick(); });
-  QMenu* display = needs_.TopMenu("Display");
+  QMenu* display = ctx_.Menus->TopMenu("Display");
   display->addSeparator();
   mnuRoughSeas = display->addAction("Rough Seas", &guard_, [this] { mnuRoughSeasClick(); });
   mnuDynamicDepthRendering =
@@ -677,7 +678,7 @@ void TSettingsArea::actHalvorixOptionsExecute() {
   }
   // In every case.
   needs_.EnableSeabedEditor();
-  if (dlg.MarksChanged()) needs_.RefreshMarks();
+  if (dlg.MarksChanged() && ctx_.Face) ctx_.Face->RefreshMarks();
   if (dlg.LinesChanged()) needs_.RedrawLines();
   needs_.HideMapCursor();
   needs_.ReapplyInterfaceColours();

@@ -49,8 +49,6 @@ class TSettingsArea {
       QAction* DisplayArpa = nullptr;  // "Display Arpa Targets"
     };
     virtual TProfileValues ProfileValues() = 0;
-    // The window's menu of the menu bar with this caption (made when missing).
-    virtual QMenu* TopMenu(const QString& caption) = 0;
     // The palettes: the seabed button follows the seabed class switch; the
     // depth or seafloor view; the "Pal-" keys read or saved; the profile
     // choice remembered; "Apply" once the start is over; the seafloor view
@@ -81,10 +79,9 @@ class TSettingsArea {
     virtual void ApplyUTMDisplay() = 0;
     // The position fields show a position.
     virtual void ShowPosition(double latitude, double longitude) = 0;
-    // Marks: the drop keys' captions, the marks and the lines redrawn (the
-    // track lines at the record's width).
+    // Marks: the drop keys' captions, the lines redrawn (the track lines at
+    // the record's width).
     virtual void UpdateDropCaptions() = 0;
-    virtual void RefreshMarks() = 0;
     virtual void RedrawLines() = 0;
     // The boat sits on the terrain again, the net in use hangs from it and
     // the follow camera frames them (after the setup's boat height).

@@ -60,16 +60,12 @@ class TStartupArea {
     // Switching marks off clears the selection.
     virtual void ClearSelection() = 0;
     virtual QComboBox* MapResolutionBox() = 0;
-    virtual int32_t CellSizeForLatitude(double latitude) = 0;
     virtual void MakeDepthPalette() = 0;
     // The palette list and the profile's palette settings, then the
     // terrain's vertical scale.
     virtual void LoadPalettes() = 0;
     virtual void ApplyVerticalScale() = 0;
     virtual void MakeShipData() = 0;
-    // "Follow Boat" without its click handler.
-    virtual void SetFollowBoatQuietly(bool on) = 0;
-    virtual bool FollowingBoat() const = 0;
     virtual void ShowInitialDataStatus(int16_t status) = 0;
     virtual void SetPositionFieldsReadOnly(bool readOnly) = 0;
     // The height source's events to the window's handlers, and the terrain

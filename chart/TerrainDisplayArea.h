@@ -53,7 +53,6 @@ class TTerrainDisplayArea {
     // The palettes.
     virtual TdlgRHGrid* SeabedClassEditor() = 0;  // made (hidden) when missing
     virtual bool DepthView() const = 0;           // depths shown, not seabed classes
-    virtual bool NightScheme() const = 0;
     // A new raster: the palettes end their start, take the automatic range
     // (autoRange) or their stored one, and redraw the legend.
     virtual void PalettesTakeNewRaster(bool autoRange) = 0;
@@ -69,36 +68,25 @@ class TTerrainDisplayArea {
     // The marks follow the terrain's vertical scale and cell size.
     virtual void SetMarksVerticalScale(float z) = 0;
     virtual void SetMarksCellSize(int32_t cellSize) = 0;
-    // The status row's texts and the check boxes' colours.
+    // The status row's texts.
     virtual void ShowVersionText() = 0;
     virtual void ShowRoughSeaLabel() = 0;
-    virtual void RecolourCheckBoxes() = 0;
-    // A top menu of the menu bar by its caption (made when missing).
-    virtual QMenu* TopMenu(const QString& caption) = 0;
-    // Cameras and position fields: the rebuild at the position fields,
-    // "Follow Boat" (set without its click handler) and the fields' lock.
+    // Cameras and position fields: the rebuild at the position fields and
+    // the fields' lock.
     virtual void RebuildAtPositionFields() = 0;
-    virtual bool FollowingBoat() const = 0;
-    virtual void SetFollowBoatQuietly(bool on) = 0;
     virtual void SetPositionFieldsReadOnly(bool readOnly) = 0;
     virtual void FillGoToFields(double latitude, double longitude) = 0;
-    // The frame loop: heights under the scene, the camera drawn with, the
-    // raster cell of a latitude, one frame now.
-    virtual float TerrainHeightAt(float x, float z) = 0;
-    virtual sg::Camera* CurrentCamera() const = 0;
-    virtual int32_t CellSizeForLatitude(double latitude) const = 0;
+    // The frame loop: one frame now.
     virtual void TickFrame() = 0;
     // The boat model turns to the context's heading; the read-out follows.
     virtual void TurnBoatToHeading() = 0;
-    virtual void UpdateRangeBearingToBoat() = 0;
     // The 3D view takes the keyboard (when the window is shown).
     virtual void FocusView() = 0;
     // The tool bars usable or not, and the wait cursor over the view.
     virtual void EnableToolBars(bool on) = 0;
     virtual void SetViewWaitCursor(bool on) = 0;
-    // The net's live track: running, its save question, its menu item.
+    // The net's live track: running, its menu item.
     virtual bool NetTrackRunning() const = 0;
-    virtual void AskSaveNetTrack() = 0;
     virtual void EnableNetTracking(bool on) = 0;
   };
 

@@ -71,14 +71,11 @@ class TToolsMenuArea {
     virtual std::vector<std::string> MarksAsCsv() const = 0;
     // The plotter's plots drawn again (their heights are in the unit).
     virtual void RedrawPlotterPlots() = 0;
-    // A row of the information panel.
-    virtual void SetInfoRow(const std::string& row, const std::string& text) = 0;
     // The frame-rate figures on or off.
     virtual void ToggleFrameRate() = 0;
     // The map resolution box's text.
     virtual std::string MapResolutionText() const = 0;
-    // "Follow Boat": its tick, and a tick set through its click handler.
-    virtual bool FollowingBoat() const = 0;
+    // "Follow Boat" ticked or cleared through its click handler.
     virtual void SetFollowBoat(bool on) = 0;
     // The position fields take a position and the view goes there as
     // "Goto Location" does, reloading the raster around it.
@@ -92,10 +89,6 @@ class TToolsMenuArea {
   TToolsMenuArea(const TToolsMenuArea&) = delete;
   TToolsMenuArea& operator=(const TToolsMenuArea&) = delete;
 
-  // The window's menu bar (made on the first call, as the menu bar of the
-  // window's layout) and a top menu by its caption (made when missing).
-  QMenuBar* MainMenu1 = nullptr;
-  QMenu* TopMenu(const QString& caption);
   // "System", "Display", "Tools", "Help" and the hidden "Debug" menus.
   void BuildToolsMenus();
 

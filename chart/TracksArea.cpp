@@ -297,7 +297,7 @@ void TTracksArea::DrawTrack(bool boat) {
   scene::TTrackLines* t = FTrackLines.get();
   sg::Lines* line = boat ? BoatTrackLine : NetTrackLine;
   TKVTBitmapHDS* FHeightSource = ctx_.HeightSource;
-  scene::TMarksLines* MarksLines = needs_.MarksLines();
+  scene::TMarksLines* MarksLines = ctx_.MarksLines;
   if (!t || !line || !FHeightSource || !MarksLines || FHeightSource->LoaderState != 2) return;
   if ((boat ? t->BoatLineShown.load() : t->NetLineShown.load()) == 0) return;
   if ((boat ? t->BoatState.load() : t->NetState.load()) == scene::tsCleared) return;
@@ -307,9 +307,9 @@ void TTracksArea::DrawTrack(bool boat) {
   for (size_t i = line->nodes.size(); i < list.Points.size(); ++i) {
     const scene::TTrackPoint& p = list.Points[i];
     QVector3D at = MarksLines->LatLongToScene(p.Latitude, p.Longitude, 0);
-    const float ground = needs_.TerrainHeightAt(at.x(), at.z()) + float(needs_.DepthToSceneHeight(5));
+    const float ground = ctx_.Heights->TerrainHeightAt(at.x(), at.z()) + float(ctx_.Heights->DepthToSceneHeight(5));
     float y = ground;
-    if (!boat) y = std::max(float(-needs_.DepthToSceneHeight(p.Depth)), ground);
+    if (!boat) y = std::max(float(-ctx_.Heights->DepthToSceneHeight(p.Depth)), ground);
     at.setY(y);
     if (i == 0) {
       line->setPosition(at);
@@ -383,7 +383,7 @@ void TTracksArea::TrackLinesMessage(int code) {
   auto saved = [&](bool boat) {
     TMarkRecord& r = boat ? FBoatTrackRecord : FNetTrackRecord;
     r = boat ? t->SavedBoatTrack() : t->SavedNetTrack();
-    scene::TMarksLines* MarksLines = needs_.MarksLines();
+    scene::TMarksLines* MarksLines = ctx_.MarksLines;
     if (!MarksLines) return;
     MarksLines->AddToMarkTable(r);
     for (int i = 1; i < kMarkTableSize; ++i) {

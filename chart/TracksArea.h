@@ -43,12 +43,6 @@ class TTracksArea {
   class TNeeds {
    public:
     virtual ~TNeeds() = default;
-    // The marks and lines of the scene: a track's points go to scene places
-    // through it, and a saved track joins its table.
-    virtual scene::TMarksLines* MarksLines() const = 0;
-    // The seabed height under a scene point, and a depth as a scene height.
-    virtual float TerrainHeightAt(float x, float z) = 0;
-    virtual double DepthToSceneHeight(double depth) const = 0;
     // The marks and lines drawn again (after the recorder took a jump).
     virtual void RefreshMarkLines() = 0;
     // The last lamp of the tool row; the tracking lamps follow it.

@@ -89,6 +89,10 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   Ctx.Data = dataModule;
   Ctx.Settings = &HalvorixRecord;
   Ctx.Progress = progress;
+  // The calls several areas make into the area that owns the work (made below).
+  Ctx.Calls.AskSaveNetTrack = [this] { Tracks->AskSaveNetTrack(); };
+  Ctx.Calls.RecolourCheckBoxes = [this] { Settings->UpdateCheckBoxColours(); };
+  Ctx.Calls.UpdateRangeBearingToBoat = [this] { Marks->UpdateRangeBearingToBoat(); };
   setObjectName("View3Dfrm");
   setWindowTitle("Halvorix 3D");
   resize(1046, 784);
@@ -152,6 +156,7 @@ void TView3Dfrm::BuildControls() {
   tools->setContentsMargins(4, 2, 4, 2);
   chkFollow = new QCheckBox("Follow Boat", pnlTools);
   chkFollow->setObjectName("chkFollow");
+  Ctx.Follow->Box = chkFollow;
   tools->addWidget(chkFollow);
   MakeSupervisionArea();  // "Record Data" and the lamps, after "Follow Boat"
   tools->addSpacing(12);

@@ -189,7 +189,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::unique_ptr<TFrameLoopArea::TNeeds> FFrameLoopNeeds;  // before the area, which uses it
   std::unique_ptr<TFrameLoopArea> FrameLoop;
   void MakeFrameLoopArea();
-  double DepthToSceneHeight(double value) const override { return FrameLoop->DepthToSceneHeight(value); }
+  double DepthToSceneHeight(double value) const override { return Ctx.Heights->DepthToSceneHeight(value); }
   // The information panel's rows (the context's), under the window's name.
   std::map<std::string, TInfoRow>& FInfoRows = Ctx.Info.Rows;
 

@@ -20,17 +20,11 @@ class TBoatNetLinks : public TBoatNetArea::TNeeds {
  public:
   explicit TBoatNetLinks(TView3Dfrm& w) : w_(w) {}
 
-  sg::Camera* CurrentCamera() const override { return w_.FrameLoop->CurrentCamera(); }
-  double DepthToSceneHeight(double depth) const override { return w_.DepthToSceneHeight(depth); }
-  double TerrainDepthAt(const QVector3D& scenePoint) const override { return w_.FrameLoop->TerrainDepthAt(scenePoint); }
   double LastFixLatitude() const override { return w_.FrameLoop->FLastFixLatitude; }
   void BoatMercator(double& x, double& y) const override {
     x = w_.FrameLoop->FBoatMercX;
     y = w_.FrameLoop->FBoatMercY;
   }
-  bool FollowingBoat() const override { return w_.chkFollow && w_.chkFollow->isChecked(); }
-  void SetInfoRow(const std::string& row, const std::string& text) override { w_.Ctx.Info.SetInfoRow(row, text); }
-  bool InfoRowShown(const std::string& row) const override { return w_.Ctx.Info.InfoRowShown(row); }
   void SaveCameraPresets() override {
     w_.Cameras->SaveCameraPreset(1, *w_.FishingCamera);
     w_.Cameras->SaveCameraPreset(2, *w_.SkyCamera);
@@ -56,15 +50,13 @@ class TBoatNetLinks : public TBoatNetArea::TNeeds {
   }
   TNetFrm* NetDialog() const override { return w_.NetFrm; }
   void KeepNetDialog(TNetFrm* dialog) override { w_.NetFrm = dialog; }
-  void AskSaveNetTrack() override { w_.Tracks->AskSaveNetTrack(); }
   void AllowNetTracking(bool on) override {
     if (w_.Tracks->actTrackNet) w_.Tracks->actTrackNet->setEnabled(on);
   }
   void RunNetMatchingCheckSoon() override { w_.Supervision->FSecondsCounter = 19; }
-  bool NightColours() const override { return w_.Palettes->FNightScheme; }
   bool ShowCodEndSphere() const override {
-    if (!w_.ToolsMenu->MainMenu1) return false;
-    for (QAction* top : w_.ToolsMenu->MainMenu1->actions()) {
+    if (!w_.Ctx.Menus->Bar()) return false;
+    for (QAction* top : w_.Ctx.Menus->Bar()->actions()) {
       if (!top->menu() || top->text() != "Debug") continue;
       for (QAction* a : top->menu()->actions())
         if (a->data().toInt() == 1 && a->isCheckable()) return a->isChecked();
@@ -72,7 +64,6 @@ class TBoatNetLinks : public TBoatNetArea::TNeeds {
     return false;
   }
   double FoldBearing(double bearing) const override { return TInputArea::FoldBearing(bearing); }
-  QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   void BuildCaptureMenus() override { w_.Capture->BuildCaptureMenus(); }
   sg::BitmapFont* LabelFont() const override { return w_.GLWindowsBitmapFont2.get(); }
 

@@ -36,13 +36,10 @@ class CamerasNeeds final : public TCamerasArea::TNeeds {
     w_.FInfoRows["UTM Zone"].Shown = utm && w_.Ctx.Info.InfoRowShown("Latitude");
     w_.FInfoRows["UTM Zone at Cursor"].Shown = utm && w_.Ctx.Info.InfoRowShown("Latitude at Cursor");
   }
-  void RecolourCheckBoxes() override { w_.Settings->UpdateCheckBoxColours(); }
   void ShowDataStatus(int16_t status) override { w_.Supervision->ShowInitialDataStatus(status); }
-  int32_t CellSizeForLatitude(double latitude) override { return w_.FrameLoop->CellSizeForLatitude(latitude); }
   void UpdateInfoHUD() override { w_.BoatNet->UpdateInfoHUD(); }
   int NetSystem() override { return w_.NetOption(); }
   bool NetTrackRunning() override { return w_.Tracks->actTrackNet && w_.Tracks->actTrackNet->isChecked(); }
-  void AskSaveNetTrack() override { w_.Tracks->AskSaveNetTrack(); }
   void AllowNetTracking(bool on) override {
     if (w_.Tracks->actTrackNet) w_.Tracks->actTrackNet->setEnabled(on);
   }

@@ -32,8 +32,6 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
  public:
   explicit TFrameLoopLinks(TView3Dfrm& w) : w_(w) {}
 
-  int32_t BoatHeightSetting() const override { return w_.FBoatHeight; }
-  bool FollowingBoat() const override { return w_.chkFollow->isChecked(); }
   void FadeSeaFlash(double deltaTime) override {
     if (!w_.TerrainDisplay->FSeaFlashing) return;
     sg::LibMaterial* sea = w_.GLMaterialLibrary1->find("seatex");
@@ -68,8 +66,6 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
   }
   void ApplyContourChange() override { w_.TerrainDisplay->ContoursChangedHandler(); }
   void RefreshLines(bool reselect) override { w_.Marks->RefreshLines(reselect); }
-  void LoadPlotterPlots(bool force) override { w_.LoadPlotterPlots(force); }
-  void RefreshMarks() override { w_.RefreshMarks(); }
   void ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys) override {
     w_.Input->ProcessKeys(deltaTime, refresh, movedByKeys);
   }
@@ -119,7 +115,6 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
     return (w_.Palettes->btnRoughHard && w_.Palettes->btnRoughHard->isChecked()) ||
            (w_.ViewModes->MapViewVisible() && w_.ViewModes->MapView->btnShowRH->isChecked());
   }
-  void RefreshRHTexture() override { w_.RefreshRHTexture(); }
   bool MapExists() const override { return w_.ViewModes->MapView != nullptr; }
   void RefreshDepthLayer() override { w_.TerrainDisplay->RefreshDepthLayer(); }
   void MapSoundingPushed() override { w_.ViewModes->MapSoundingPushed(); }
@@ -132,7 +127,6 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
     p.AutoPaletteRange(2);
     if (low != p.minDepth->currentText() || high != p.maxDepth->currentText()) p.LegendChanged();
   }
-  void UpdateRangeBearingToBoat() override { w_.Marks->UpdateRangeBearingToBoat(); }
   void ReadTargets() override { w_.Plotter->ReadTargets(); }
   void UpdateNetDisplay() override { w_.BoatNet->UpdateInfoHUD(); }
   void FeedCrossSection() override {

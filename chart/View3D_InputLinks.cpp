@@ -42,7 +42,7 @@ class InputLinks final : public TInputArea::TNeeds {
   bool RecordingMovie() const override { return w_.Capture->FRecording; }
   void StopMovie() override { w_.Capture->StopRecording(true); }
   void ShowDebugMenu(bool show) override {
-    if (w_.ToolsMenu->MainMenu1) w_.ToolsMenu->TopMenu("Debug")->menuAction()->setVisible(show);
+    if (w_.Ctx.Menus->Bar()) w_.Ctx.Menus->TopMenu("Debug")->menuAction()->setVisible(show);
   }
   void ScaleBoat(int mode) override { w_.BoatNet->ScaleBoat(mode); }
   void StepWireOut(bool more) override {
@@ -55,20 +55,12 @@ class InputLinks final : public TInputArea::TNeeds {
   }
 
   // ---- the window's parts
-  QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   QWidget* PaletteStartButton() const override { return w_.Palettes->btnStart; }
-  scene::TMarksLines* MarksLines() const override { return w_.MarksLines.get(); }
-  float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
-  double TerrainDepthAt(const QVector3D& p) const override { return w_.FrameLoop->TerrainDepthAt(p); }
-  double SceneHeightToDepth(double height) const override { return w_.FrameLoop->SceneHeightToDepth(height); }
-  double DepthToSceneHeight(double depth) const override { return w_.DepthToSceneHeight(depth); }
   std::string SeabedClassDescription(long roughness, long hardness) override {
     if (!w_.Palettes->FRHGrid) w_.Palettes->CreateRHEditor();
     if (!w_.Palettes->FRHGrid) return "None";
     return w_.Palettes->FRHGrid->ClassDescription(Roughness(int32_t(roughness)), Hardness(int32_t(hardness)));
   }
-  bool InfoRowShown(const std::string& row) const override { return w_.Ctx.Info.InfoRowShown(row); }
-  void SetInfoRow(const std::string& row, const std::string& text) override { w_.Ctx.Info.SetInfoRow(row, text); }
   void HideCursorSprite() override {
     if (w_.CursorSprite) w_.CursorSprite->visible = false;
   }
@@ -167,14 +159,11 @@ class InputLinks final : public TInputArea::TNeeds {
   void PlaceBearingPoint(const QVector3D& point) override { w_.Marks->PlaceBearingPoint(point); }
   void PlacePointToPointStart(const QVector3D& point) override { w_.Marks->PlacePointToPointStart(point); }
   void PlacePointToPointEnd(const QVector3D& point) override { w_.Marks->PlacePointToPointEnd(point); }
-  void EndBearingMode() override { w_.EndBearingMode(); }
   void ShowDraggedMarkPosition(const std::string& lat, const std::string& lon) override {
     w_.Marks->FMarksPanel.Lat = lat;
     w_.Marks->FMarksPanel.Long = lon;
     w_.Marks->SyncMarksPanel();
   }
-  void StoreMovedMark() override { w_.StoreMovedMark(); }
-  void UpdateRangeBearingToBoat() override { w_.Marks->UpdateRangeBearingToBoat(); }
 
  private:
   TView3Dfrm& w_;

@@ -36,14 +36,9 @@ class TMarksLinks : public TMarksArea::TNeeds {
     w_.Plotter->hudTarget->x = 10;
     w_.Plotter->hudTarget->y = 60;
   }
-  double SceneHeightToDepth(double height) const override { return w_.FrameLoop->SceneHeightToDepth(height); }
-  double DepthToSceneHeight(double depth) const override { return w_.DepthToSceneHeight(depth); }
-  double TerrainDepthAt(const QVector3D& point) const override { return w_.FrameLoop->TerrainDepthAt(point); }
-  float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
   void WritePlotterMarks() override { w_.Plotter->WritePlotterMarks(false); }
   void WritePlotterLines() override { w_.Plotter->WritePlotterLines(false); }
   void UpdateTrackVisibility() override { w_.Tracks->UpdateTrackVisibility(); }
-  bool NightScheme() const override { return w_.Palettes->FNightScheme; }
   bool MarkLockSetting() const override { return w_.FMarkLock; }
   void KeepMarkLock(bool locked) override { w_.FMarkLock = locked; }
   void SetPanelEditTarget(int target) override { w_.FMarksEditTarget = target; }
@@ -55,7 +50,6 @@ class TMarksLinks : public TMarksArea::TNeeds {
   void PlaceBearingLabel() override { w_.Cameras->PlaceBearingLabel(); }
   void PlaceBearingStartLabel() override { w_.Cameras->PlaceBearingStartLabel(); }
   void SelectCamera(int number) override { w_.Cameras->SelectCamera(number); }
-  QMenu* MenuBarMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   void RunPlotterCommand(TPlotterCommand command) override {
     switch (command) {
       case TPlotterCommand::GotoPlotter: w_.Plotter->btnPlotterClick(); break;

@@ -22,7 +22,6 @@ class TPalettesNeeds final : public TPalettesArea::TNeeds {
   bool TerrainWearsPaletteStrip() const override { return w_.TerrainDisplay->WearsPaletteStrip(); }
   void SetTerrainContrast(bool night) override { w_.TerrainDisplay->SetTerrainContrast(night); }
   void SetVerticalScale(double scale, bool apply) override { w_.TerrainDisplay->SetVerticalScale(scale, apply); }
-  float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
   void PlaceBoatDisk() override { w_.FrameLoop->PlaceBoatDisk(); }
   void RedrawMarksAndPlots() override {
     w_.LoadPlotterPlots(false);
@@ -34,9 +33,8 @@ class TPalettesNeeds final : public TPalettesArea::TNeeds {
   }
   std::string ProfileBoxText() const override { return w_.cbxSavedSettings->currentText().toStdString(); }
   std::vector<QWidget*> SchemePanels() const override {
-    return {w_.pnlTools, w_.pnlLeft, static_cast<QWidget*>(w_.ToolsMenu->MainMenu1)};
+    return {w_.pnlTools, w_.pnlLeft, static_cast<QWidget*>(w_.Ctx.Menus->Bar())};
   }
-  void RecolourCheckBoxes() override { w_.Settings->UpdateCheckBoxColours(); }
 
  private:
   TView3Dfrm& w_;

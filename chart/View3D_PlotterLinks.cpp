@@ -20,8 +20,6 @@ class TPlotterLinks : public TPlotterArea::TNeeds {
  public:
   explicit TPlotterLinks(TView3Dfrm& w) : w_(w) {}
 
-  double SceneHeightOfDepth(double metres) const override { return w_.DepthToSceneHeight(metres); }
-  int32_t CellSizeForLatitude(double latitude) const override { return w_.FrameLoop->CellSizeForLatitude(latitude); }
   void ClearHighlight() override { w_.Marks->ClearHighlight(); }
   void UntickFollowBoat() override { w_.chkFollow->setChecked(false); }
   void RunPlotterSettings(const std::string& caption) override {

@@ -39,7 +39,6 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
     v.DisplayArpa = w_.Marks->mnuTracking;
     return v;
   }
-  QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   void UpdateSeabedButton() override { w_.Palettes->UpdateRHButton(); }
   void SetDepthView(bool depth) override { w_.Palettes->DepthView = depth; }
   void LoadPaletteSettings() override { w_.Palettes->LoadPaletteSettings(); }
@@ -87,7 +86,6 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
   void ApplyUTMDisplay() override { w_.Cameras->ApplyUTMDisplay(); }
   void ShowPosition(double latitude, double longitude) override { showPosition_(latitude, longitude); }
   void UpdateDropCaptions() override { w_.Marks->UpdateDropCaptions(); }
-  void RefreshMarks() override { w_.RefreshMarks(); }
   void RedrawLines() override {
     for (sg::Lines* l : {w_.Tracks->BoatTrackLine, w_.Tracks->NetTrackLine})
       if (l) l->lineWidth = float(HalvorixRecord.TrackWidth);
@@ -96,7 +94,7 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
   void RehangBoatAndNet() override {
     if (w_.BoatCube && w_.TerrainRenderer1 && w_.FHeightSource && w_.FHeightSource->LoaderState == 2) {
       const QVector3D p = w_.BoatCube->position();
-      w_.BoatCube->setPosition(p.x(), w_.FrameLoop->TerrainHeightAt(p.x(), p.z()), p.z());
+      w_.BoatCube->setPosition(p.x(), w_.Ctx.Heights->TerrainHeightAt(p.x(), p.z()), p.z());
     }
     // The net in use hangs again from the boat where it now is.
     if (w_.FNetInUse && w_.NetFrm) w_.ApplyNetSettings();

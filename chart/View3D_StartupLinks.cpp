@@ -64,7 +64,6 @@ class TStartupLinks : public TStartupArea::TNeeds {
   void SetWireOutMaximum(int value) override { w_.spnWireOut->setMaximum(value); }
   void ClearSelection() override { w_.Marks->SetSelectedObject(nullptr); }
   QComboBox* MapResolutionBox() override { return w_.cbxMapResolution; }
-  int32_t CellSizeForLatitude(double latitude) override { return w_.FrameLoop->CellSizeForLatitude(latitude); }
   void MakeDepthPalette() override {
     w_.FDepthPalette = std::make_unique<TDepthPalette>();
     w_.Ctx.DepthPalette = w_.FDepthPalette.get();
@@ -78,11 +77,6 @@ class TStartupLinks : public TStartupArea::TNeeds {
     w_.FShipData = std::make_unique<TShipData>();
     w_.Ctx.Ship = w_.FShipData.get();
   }
-  void SetFollowBoatQuietly(bool on) override {
-    const QSignalBlocker quiet(w_.chkFollow);
-    w_.chkFollow->setChecked(on);
-  }
-  bool FollowingBoat() const override { return w_.chkFollow->isChecked(); }
   void ShowInitialDataStatus(int16_t status) override { w_.Supervision->ShowInitialDataStatus(status); }
   void SetPositionFieldsReadOnly(bool readOnly) override { w_.Cameras->SetPositionFieldsReadOnly(readOnly); }
   void BindHeightSource() override {

@@ -27,7 +27,6 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
     return w_.Palettes->FRHGrid.get();
   }
   bool DepthView() const override { return w_.Palettes->DepthView; }
-  bool NightScheme() const override { return w_.Palettes->FNightScheme; }
   void PalettesTakeNewRaster(bool autoRange) override {
     w_.Palettes->FStarting = false;
     if (autoRange)
@@ -59,25 +58,14 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
   }
   void ShowVersionText() override { w_.lblVersion->setText(QString::fromStdString(w_.Startup->FVersionText)); }
   void ShowRoughSeaLabel() override { w_.Settings->UpdateRoughSeaLabel(); }
-  void RecolourCheckBoxes() override { w_.Settings->UpdateCheckBoxColours(); }
-  QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   void RebuildAtPositionFields() override { w_.Cameras->btnAcceptposClick(); }
-  bool FollowingBoat() const override { return w_.chkFollow->isChecked(); }
-  void SetFollowBoatQuietly(bool on) override {
-    const QSignalBlocker quiet(w_.chkFollow);
-    w_.chkFollow->setChecked(on);
-  }
   void SetPositionFieldsReadOnly(bool readOnly) override { w_.Cameras->SetPositionFieldsReadOnly(readOnly); }
   void FillGoToFields(double latitude, double longitude) override { w_.FillGoToFields(latitude, longitude); }
-  float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
-  sg::Camera* CurrentCamera() const override { return w_.FrameLoop->CurrentCamera(); }
-  int32_t CellSizeForLatitude(double latitude) const override { return w_.FrameLoop->CellSizeForLatitude(latitude); }
   void TickFrame() override { w_.GLCadencer1->tick(); }
   void TurnBoatToHeading() override {
     TFrameLoopArea::SetHeadingDirection(*w_.BoatCube, w_.FBoatHeading);
     w_.BoatNet->UpdateInfoHUD();
   }
-  void UpdateRangeBearingToBoat() override { w_.Marks->UpdateRangeBearingToBoat(); }
   void FocusView() override {
     if (!w_.isMinimized() && w_.GLSceneViewer1->isVisible()) w_.GLSceneViewer1->setFocus();
   }
@@ -92,7 +80,6 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
       w_.GLSceneViewer1->unsetCursor();
   }
   bool NetTrackRunning() const override { return w_.Tracks->actTrackNet && w_.Tracks->actTrackNet->isChecked(); }
-  void AskSaveNetTrack() override { w_.Tracks->AskSaveNetTrack(); }
   void EnableNetTracking(bool on) override {
     if (w_.Tracks->actTrackNet) w_.Tracks->actTrackNet->setEnabled(on);
   }

@@ -139,7 +139,6 @@ class TToolsMenuLinks : public TToolsMenuArea::TNeeds {
     return w_.MarksLines ? w_.MarksLines->ExportToCsv() : std::vector<std::string>{};
   }
   void RedrawPlotterPlots() override { w_.LoadPlotterPlots(true); }
-  void SetInfoRow(const std::string& row, const std::string& text) override { w_.Ctx.Info.SetInfoRow(row, text); }
   void ToggleFrameRate() override {
     if (w_.ViewModes->SpeedTimer->isActive())
       w_.ViewModes->SpeedTimer->stop();
@@ -147,7 +146,6 @@ class TToolsMenuLinks : public TToolsMenuArea::TNeeds {
       w_.ViewModes->SpeedTimer->start();
   }
   std::string MapResolutionText() const override { return w_.cbxMapResolution->currentText().toStdString(); }
-  bool FollowingBoat() const override { return w_.chkFollow->isChecked(); }
   void SetFollowBoat(bool on) override {
     w_.chkFollow->setChecked(on);
     w_.Cameras->chkFollowClick();

@@ -16,9 +16,6 @@ class TracksLinks final : public TTracksArea::TNeeds {
  public:
   explicit TracksLinks(TView3Dfrm& w) : w_(w) {}
 
-  scene::TMarksLines* MarksLines() const override { return w_.MarksLines.get(); }
-  float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
-  double DepthToSceneHeight(double depth) const override { return w_.DepthToSceneHeight(depth); }
   void RefreshMarkLines() override { w_.Marks->RefreshLines(false); }
   QWidget* LastToolRowLamp() const override { return w_.Supervision->ledVardeLog; }
   void PopupMenu(QMenu& menu, const QPoint& at) override {

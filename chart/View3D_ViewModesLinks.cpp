@@ -20,9 +20,7 @@ class TViewModesLinks : public TViewModesArea::TNeeds {
  public:
   explicit TViewModesLinks(TView3Dfrm& w) : w_(w) {}
 
-  QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   bool ContoursShown() override { return w_.Palettes->btnContours && w_.Palettes->btnContours->isChecked(); }
-  bool NightScheme() override { return w_.Palettes->FNightScheme; }
   bool DepthView() override { return w_.Palettes->DepthView; }
   int32_t SeabedClassColour(int32_t n) override {
     return w_.Palettes->FRHGrid ? w_.Palettes->FRHGrid->ClassColour(int(n)) : 0;
@@ -44,16 +42,14 @@ class TViewModesLinks : public TViewModesArea::TNeeds {
       land->texture().setImage(w_.TerrainDisplay->LandDepthLayer);
   }
   void RenderSeabedClassMapLayer() override { w_.RenderMapLayer(7, false); }
-  double TerrainDepthAt(const QVector3D& p) override { return w_.FrameLoop->TerrainDepthAt(p); }
   void ShowMapPosition(int heading, double latitude, double longitude) override {
     w_.TerrainDisplay->MapUpdate(nullptr, heading, longitude, latitude);
   }
-  double SceneHeightToDepth(double height) override { return w_.FrameLoop->SceneHeightToDepth(height); }
   sg::Camera* CameraByPinPNumber(int number) override { return w_.Cameras->CameraByPinPNumber(number); }
   void ResetCamera() override { w_.Cameras->actResetCamExecute(); }
   float CameraScaleFactor() override { return w_.BoatNet->CameraScaleFactor(); }
   void FocusPositionFields() override {
-    if (w_.FrameLoop->CurrentCamera() != w_.GLCameraRoam && w_.Lat_1->isVisible() && w_.Lat_1->isEnabled()) w_.Lat_1->setFocus();
+    if (w_.Ctx.CurrentCamera() != w_.GLCameraRoam && w_.Lat_1->isVisible() && w_.Lat_1->isEnabled()) w_.Lat_1->setFocus();
   }
   sg::Sprite* MapCursorSprite() override { return w_.MapViewCursor; }
   bool MarkPicked() override { return w_.Input->FMarkPicked; }
@@ -68,7 +64,6 @@ class TViewModesLinks : public TViewModesArea::TNeeds {
     auto it = w_.FInfoCaptions.find(row);
     return it == w_.FInfoCaptions.end() ? nullptr : &it->second;
   }
-  void SetInfoRow(const std::string& row, const std::string& text) override { w_.Ctx.Info.SetInfoRow(row, text); }
   void ShowInfoRow(const std::string& row, bool shown) override { w_.FInfoRows[row].Shown = shown; }
 
  private:

@@ -432,14 +432,14 @@ void TViewModesArea::BuildViewControls(const TViewPanels& panels) {
                    [this] { CrossSectionTypeChange(cbxCrossSectionType); });
 
   // Menus.
-  QMenu* display = needs_.TopMenu("Display");
+  QMenu* display = ctx_.Menus->TopMenu("Display");
   mnuXSection = display->addAction("Display Cross Section View", link, [this] { mnuXSectionClick(); });
   mnuInfoPanel = display->addAction("Information Panel Options...", link, [this] { mnuInfoPanelClick(); });
   mnuKeepInView = display->addAction("Keep Boat In View");
   mnuKeepInView->setCheckable(true);
   mnuKeepInView->setChecked(true);
-  FPSTest1 = needs_.TopMenu("Tools")->addAction("FPS Test", link, [this] { FPSTest1Click(); });
-  QMenu* debug = needs_.TopMenu("Debug");
+  FPSTest1 = ctx_.Menus->TopMenu("Tools")->addAction("FPS Test", link, [this] { FPSTest1Click(); });
+  QMenu* debug = ctx_.Menus->TopMenu("Debug");
   debug->addAction("FPS Test", link, [this] { FPSTest1Click(); });
   QMenu* sizes = debug->addMenu("RegridSize");
   for (int i = 0; i < 3; ++i) {
@@ -579,7 +579,7 @@ void TViewModesArea::SetMapViewMode(bool docked) {
       QApplication::restoreOverrideCursor();
     }
   }
-  MapView->SetDarkMode(needs_.NightScheme());
+  MapView->SetDarkMode(ctx_.State.FNightScheme);
   // Docked in the left panel, or floating over the view.
   if (docked) {
     if (!pnlLeft->layout()) {
@@ -591,7 +591,7 @@ void TViewModesArea::SetMapViewMode(bool docked) {
     // Its status bar and edges in the map's own colours, not the form's black.
     MapView->setAutoFillBackground(true);
     pnlLeft->layout()->addWidget(MapView);
-    MapView->btnSecondPal->setProperty("ImageIndex", needs_.NightScheme() ? 25 : 26);
+    MapView->btnSecondPal->setProperty("ImageIndex", ctx_.State.FNightScheme ? 25 : 26);
     AlignLeftPanel();
     pnlLeft->setFixedSize(300, 440);
     pnlLeft->show();
@@ -812,7 +812,7 @@ void TViewModesArea::ShowMapCursor() {
   sg::Sprite* cursor = needs_.MapCursorSprite();
   if (!cursor) return;
   const float terrain = ctx_.Parts.TerrainRenderer1->InterpolatedHeight(QVector3D(x, 0, z));
-  const float lift = (needs_.TerrainDepthAt(QVector3D(x, terrain, z)) < -300 ? 5.0f : 3.0f) * f * cursor->height * 2;
+  const float lift = (ctx_.Heights->TerrainDepthAt(QVector3D(x, terrain, z)) < -300 ? 5.0f : 3.0f) * f * cursor->height * 2;
   cursor->setPosition(x, terrain + lift, z);
   cursor->setScale(f);
   cursor->visible = true;
@@ -905,7 +905,7 @@ void TViewModesArea::FeedCrossSection() {
   const QPointF boat(std::round(-ctx_.Parts.BoatCube->position().x()), std::round(ctx_.Parts.BoatCube->position().z()));
   Xsection1->SetShowNet(ctx_.State.FNetInUse);
   Xsection1->SetPositions(net, boat, ctx_.State.FBoatHeading,
-                          float(needs_.SceneHeightToDepth(ctx_.Parts.NetCube->position().y()) *
+                          float(ctx_.Heights->SceneHeightToDepth(ctx_.Parts.NetCube->position().y()) *
                                 ctx_.Settings->HeightScale));
 }
 
@@ -1178,7 +1178,7 @@ void TViewModesArea::SpeedTimerTimer() {
   const float fps = elapsed > 0 ? float(double(frames - FFpsFrames) / elapsed) : 0;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.1f FPS - %lld", double(fps), ctx_.Viewer->lastStats().triangles);
-  needs_.SetInfoRow("Debug Msg", buf);
+  ctx_.Info.SetInfoRow("Debug Msg", buf);
   if (tmrTest->isActive()) FAvgFps = NextAverageFps(FAvgFps, fps);
   // The count starts again.
   FFpsFrames = frames;

@@ -67,14 +67,11 @@ class TViewModesArea {
   class TNeeds {
    public:
     virtual ~TNeeds() = default;
-    // The menu bar's top menu of that caption (made when missing).
-    virtual QMenu* TopMenu(const QString& caption) = 0;
     // The palettes: contour lines on, the night scheme, the depth view (not
     // the seabed classes), the seabed class colours of the class editor (0
     // without one), and their work before the first frame (the automatic
     // range when one is pending, otherwise the named palette if needed).
     virtual bool ContoursShown() = 0;
-    virtual bool NightScheme() = 0;
     virtual bool DepthView() = 0;
     virtual int32_t SeabedClassColour(int32_t classNumber) = 0;
     virtual int32_t SeabedColourAt(int32_t roughness, int32_t hardness) = 0;
@@ -86,11 +83,8 @@ class TViewModesArea {
     virtual void RefreshSeabedClassTexture() = 0;
     virtual void ShowLandLayerOnTerrain() = 0;
     virtual void RenderSeabedClassMapLayer() = 0;
-    virtual double TerrainDepthAt(const QVector3D& scenePoint) = 0;
     // A position picked on the map (or the map closed: 0, 0).
     virtual void ShowMapPosition(int heading, double latitude, double longitude) = 0;
-    // The frame loop's conversion of a scene height to a depth.
-    virtual double SceneHeightToDepth(double height) = 0;
     // The cameras: the inset's camera by its number, the reset, the scale
     // the cursor sprites take, and the latitude field taking the focus
     // (unless the roam camera is in use).
@@ -108,10 +102,9 @@ class TViewModesArea {
     virtual void StartIntro() = 0;
     // The frame loop's row table of the information panel: a row's shown
     // flag and text, and its caption (stable while the window lives; null
-    // when the table has none), and setting a row.
+    // when the table has none).
     virtual std::pair<const bool*, const std::string*> InfoRow(const std::string& row) = 0;
     virtual const std::string* InfoCaption(const std::string& row) = 0;
-    virtual void SetInfoRow(const std::string& row, const std::string& text) = 0;
     virtual void ShowInfoRow(const std::string& row, bool shown) = 0;
   };
 

@@ -596,7 +596,7 @@ class ChartMarksPanelTest : public ChartMarksTest {
     window->FHeightSource->LatLongToCell(lat, lon, x, z);
     const QVector3D s = window->TerrainRenderer1->scale();
     QVector3D p(-x * s.x(), 0, z * s.y());
-    p.setY(window->FrameLoop->TerrainHeightAt(p.x(), p.z()));
+    p.setY(window->Ctx.Heights->TerrainHeightAt(p.x(), p.z()));
     return p;
   }
   void BoatPosition(double& lat, double& lon) {
@@ -940,8 +940,8 @@ TEST_F(ChartMarksPanelTest, MenusCarryTheMarksBearingAndPlotterCommands) {
     };
     return walk(menu);
   };
-  QMenu* marks = window->ToolsMenu->TopMenu("Marks");
-  QMenu* plotter = window->ToolsMenu->TopMenu("Plotter");
+  QMenu* marks = window->Ctx.Menus->TopMenu("Marks");
+  QMenu* plotter = window->Ctx.Menus->TopMenu("Plotter");
   for (const char* t : {"Red Fish", "Add Danger Sign", "Add Red Line", "Add Line Help", "View Mark Records",
                         "View Line Records", "Bearing From Boat", "Bearing From Net", "Point to Point",
                         "Cancel Bearing", "Drop Fish"})

@@ -594,7 +594,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   net.applyBtnClick();
   ASSERT_TRUE(window->FNetInUse);
   window->Cameras->SelectCamera(1);
-  ASSERT_EQ(window->FrameLoop->CurrentCamera(), window->FishingCamera);
+  ASSERT_EQ(window->Ctx.CurrentCamera(), window->FishingCamera);
 
   // Before: no seabed classes, normal re-gridding; the record's net opening
   // cleared by the logger; the follow camera somewhere else.

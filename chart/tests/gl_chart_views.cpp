@@ -346,18 +346,18 @@ TEST_F(ChartViewsTest, PictureInPictureOnSwapAndOff) {
 
   // A double click inside the square swaps the cameras, a second swaps back;
   // one outside does nothing.
-  sg::Camera* main = window->FrameLoop->CurrentCamera();
+  sg::Camera* main = window->Ctx.CurrentCamera();
   window->ViewModes->PinPDblClick(QPoint(600, 600));
-  EXPECT_EQ(window->FrameLoop->CurrentCamera(), main);
+  EXPECT_EQ(window->Ctx.CurrentCamera(), main);
   window->ViewModes->PinPDblClick(QPoint(100, 100));
-  EXPECT_EQ(window->FrameLoop->CurrentCamera(), window->FromBoatCamera);
+  EXPECT_EQ(window->Ctx.CurrentCamera(), window->FromBoatCamera);
   EXPECT_EQ(window->ViewModes->FPinPCamera, main);
   window->ViewModes->PinPDblClick(QPoint(100, 100));
-  EXPECT_EQ(window->FrameLoop->CurrentCamera(), main);
+  EXPECT_EQ(window->Ctx.CurrentCamera(), main);
   // Right after a mark pick the cameras stay (the marks panel opens instead).
   window->Input->FMarkPicked = true;
   window->ViewModes->PinPDblClick(QPoint(100, 100));
-  EXPECT_EQ(window->FrameLoop->CurrentCamera(), main);
+  EXPECT_EQ(window->Ctx.CurrentCamera(), main);
   window->Input->FMarkPicked = false;
 
   // Off: the square goes and no more pictures are drawn.

@@ -34,7 +34,7 @@ TEST_F(ChartWindowTest, RasterCentredOnTheFixWithFollowBoatTicked) {
   EXPECT_TRUE(window->chkFollow->isChecked());
   EXPECT_NEAR(window->BoatCube->position().x(), -cx, 1e-3);
   EXPECT_NEAR(window->BoatCube->position().z(), cy, 1e-3);
-  EXPECT_EQ(s.CellSize, window->FrameLoop->CellSizeForLatitude(kLat));
+  EXPECT_EQ(s.CellSize, window->Ctx.Heights->CellSizeForLatitude(kLat));
   EXPECT_EQ(HalvorixRecord.HeightScale, 10);
   EXPECT_EQ(window->lblVersion->text().toStdString(), "Zeveriv Avu");
   EXPECT_TRUE(window->Startup->MessageEndpointOpen());
@@ -57,7 +57,7 @@ TEST_F(ChartWindowTest, RasterOnTheStoredCentreWithoutAFix) {
   EXPECT_NEAR(s.CentreX, cx, 1);
   EXPECT_NEAR(s.CentreY, cy, 1);
   EXPECT_FALSE(window->chkFollow->isChecked());
-  EXPECT_EQ(s.CellSize, window->FrameLoop->CellSizeForLatitude(63.4));
+  EXPECT_EQ(s.CellSize, window->Ctx.Heights->CellSizeForLatitude(63.4));
   EXPECT_EQ(window->lblVersion->text().toStdString(), "Zazezir Uze");
 }
 
@@ -888,13 +888,13 @@ TEST_F(ChartWindowTest, DayAndNightSchemesOfTheToolbar) {
   window->Palettes->btnSunClick();
   QCoreApplication::processEvents();
   GrabChartWindow(*window).save(QString::fromStdString(out + "/chart_day.png"));
-  EXPECT_FALSE(window->Palettes->FNightScheme);
+  EXPECT_FALSE(window->Palettes->NightScheme());
   EXPECT_EQ(window->pnlLeftToolbar->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
   EXPECT_EQ(ReadUserInt("DayPalette", -1, false), 0);
   window->Palettes->btnMoonClick();
   QCoreApplication::processEvents();
   GrabChartWindow(*window).save(QString::fromStdString(out + "/chart_night.png"));
-  EXPECT_TRUE(window->Palettes->FNightScheme);
+  EXPECT_TRUE(window->Palettes->NightScheme());
   EXPECT_EQ(window->pnlLeftToolbar->palette().color(QPalette::Window), QColor(0x3F, 0x3F, 0x3F));
   EXPECT_EQ(window->pnlTools->palette().color(QPalette::Window), QColor(0x3F, 0x3F, 0x3F));
   EXPECT_EQ(window->Palettes->btnApply->palette().color(QPalette::ButtonText), QColor(Qt::white));
@@ -905,7 +905,7 @@ TEST_F(ChartWindowTest, DayAndNightSchemesOfTheToolbar) {
   // Interface 3 keeps the light colours at night but still darkens the terrain.
   HalvorixRecord.Interface = 3;
   window->Palettes->ApplyNightColours(true);
-  EXPECT_FALSE(window->Palettes->FNightScheme);
+  EXPECT_FALSE(window->Palettes->NightScheme());
   EXPECT_EQ(window->GLMaterialLibrary1->find("contrast")->texture().image().pixelColor(0, 0), QColor(3, 3, 3));
   HalvorixRecord.Interface = 0;
 }

@@ -331,7 +331,7 @@ TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCurso
   EXPECT_FALSE(window->FNetInUse);
   EXPECT_EQ(window->TerrainDisplay->FNetTrackingKind, 0);
   EXPECT_TRUE(window->spnWireOut->isReadOnly());
-  EXPECT_EQ(HalvorixRecord.HeightSourceResolution, window->FrameLoop->CellSizeForLatitude(window->FCentreLat));
+  EXPECT_EQ(HalvorixRecord.HeightSourceResolution, window->Ctx.Heights->CellSizeForLatitude(window->FCentreLat));
   settled();
 
   // Back to a finer one: the source reloads and the net comes back; a failing
@@ -361,7 +361,7 @@ TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCurso
   box->setCurrentIndex(1);
   window->TerrainDisplay->cbxMapResolutionClick();
   EXPECT_EQ(HalvorixRecord.MapResolution, 1);
-  EXPECT_EQ(window->FHeightSource->CellSize, window->FrameLoop->CellSizeForLatitude(window->FCentreLat));
+  EXPECT_EQ(window->FHeightSource->CellSize, window->Ctx.Heights->CellSizeForLatitude(window->FCentreLat));
   settled();
 }
 

@@ -48,7 +48,7 @@ namespace {
 
 // What the area asked of the rest of the window, in order, and the row
 // table it reads.
-class RecordingNeeds : public TViewModesArea::TNeeds {
+class RecordingNeeds : public TViewModesArea::TNeeds, public TSceneHeights, public TChartMenus {
  public:
   std::vector<std::string> calls;
   std::map<QString, QMenu*> menus;
@@ -65,7 +65,6 @@ class RecordingNeeds : public TViewModesArea::TNeeds {
     return m;
   }
   bool ContoursShown() override { return false; }
-  bool NightScheme() override { return false; }
   bool DepthView() override { return true; }
   int32_t SeabedClassColour(int32_t) override { return 0; }
   int32_t SeabedColourAt(int32_t, int32_t) override { return 0; }
@@ -76,11 +75,11 @@ class RecordingNeeds : public TViewModesArea::TNeeds {
   void RefreshSeabedClassTexture() override { calls.push_back("seabed texture"); }
   void ShowLandLayerOnTerrain() override { calls.push_back("land layer"); }
   void RenderSeabedClassMapLayer() override { calls.push_back("seabed map layer"); }
-  double TerrainDepthAt(const QVector3D&) override { return -50; }
+  double TerrainDepthAt(const QVector3D&) const override { return -50; }
   void ShowMapPosition(int, double latitude, double longitude) override {
     mapPositions.emplace_back(latitude, longitude);
   }
-  double SceneHeightToDepth(double height) override { return height; }
+  double SceneHeightToDepth(double height) const override { return height; }
   sg::Camera* CameraByPinPNumber(int number) override {
     return number >= 1 && number <= int(insetCameras.size()) ? insetCameras[size_t(number - 1)] : nullptr;
   }
@@ -100,7 +99,6 @@ class RecordingNeeds : public TViewModesArea::TNeeds {
     auto it = captions.find(row);
     return it == captions.end() ? nullptr : &it->second;
   }
-  void SetInfoRow(const std::string& row, const std::string& text) override { rows[row].second = text; }
   void ShowInfoRow(const std::string& row, bool shown) override { rows[row].first = shown; }
 
   int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
@@ -153,6 +151,8 @@ class ViewModesArea : public ::testing::Test {
     ctx.Viewer = viewer;
     ctx.Materials = &materials;
     ctx.Settings = &settings;
+    ctx.Heights = &needs;
+    ctx.Menus = &needs;
     TViewPanels panels;
     panels.LeftToolbar = toolbar;
     panels.Left = left;
@@ -452,7 +452,7 @@ TEST_F(ViewModesArea, InformationPanelFollowsTheRowTable) {
   EXPECT_TRUE(area->SpeedTimer->isActive());
   clock += 2;
   area->SpeedTimerTimer();
-  EXPECT_EQ(needs.rows["Debug Msg"].second.rfind("0.0 FPS - ", 0), 0u) << needs.rows["Debug Msg"].second;
+  EXPECT_EQ(ctx.Info.Rows["Debug Msg"].Text.rfind("0.0 FPS - ", 0), 0u) << ctx.Info.Rows["Debug Msg"].Text;
   area->SpeedTimer->stop();
   area->tmrTest->stop();
 }

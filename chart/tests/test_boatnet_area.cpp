@@ -30,6 +30,7 @@
 #include "scenegraph/Scene.h"
 #include "scenegraph/Shapes.h"
 #include "scenegraph/Text.h"
+#include "scenegraph/Viewer.h"
 
 using namespace hx;
 using namespace hx::chart;
@@ -39,25 +40,21 @@ namespace {
 namespace fs = std::filesystem;
 
 // What the area asked of the rest of the window.
-class RecordingNeeds : public TBoatNetArea::TNeeds {
+// It stands in for the context's conversions, "Follow Boat" and menu bar too.
+class RecordingNeeds : public TBoatNetArea::TNeeds, public TSceneHeights, public TFollowBoat, public TChartMenus {
  public:
   std::vector<std::string> calls;
-  std::map<std::string, std::string> rows;  // the information panel's rows
-  sg::Camera* camera = nullptr;
   bool following = true;
   std::vector<bool> netTracking;
   std::vector<float> markScales, plotterScales;
   float followDistance = 0;
   QMenuBar menuBar;
 
-  sg::Camera* CurrentCamera() const override { return camera; }
   double DepthToSceneHeight(double depth) const override { return depth / 10; }
   double TerrainDepthAt(const QVector3D&) const override { return -100; }
   double LastFixLatitude() const override { return 57; }
   void BoatMercator(double& x, double& y) const override { x = y = 0; }
   bool FollowingBoat() const override { return following; }
-  void SetInfoRow(const std::string& row, const std::string& text) override { rows[row] = text; }
-  bool InfoRowShown(const std::string&) const override { return true; }
   void SaveCameraPresets() override { calls.push_back("camera presets"); }
   float FollowCameraDistance() const override { return followDistance; }
   void SetFollowCameraDistance(float d) override { followDistance = d; }
@@ -65,10 +62,8 @@ class RecordingNeeds : public TBoatNetArea::TNeeds {
   void ScalePlotterMarks(float f) override { plotterScales.push_back(f); }
   TNetFrm* NetDialog() const override { return nullptr; }
   void KeepNetDialog(TNetFrm*) override { calls.push_back("keep net dialog"); }
-  void AskSaveNetTrack() override { calls.push_back("save net track"); }
   void AllowNetTracking(bool on) override { netTracking.push_back(on); }
   void RunNetMatchingCheckSoon() override { calls.push_back("matching soon"); }
-  bool NightColours() const override { return false; }
   bool ShowCodEndSphere() const override { return false; }
   double FoldBearing(double b) const override { return b; }
   QMenu* TopMenu(const QString& caption) override {
@@ -122,6 +117,12 @@ class BoatNetArea : public ::testing::Test {
     ctx.Face = &chart;
     ctx.Scene = &scene;
     ctx.Settings = &HalvorixRecord;
+    viewer = new sg::SceneViewer(&bar);
+    ctx.Viewer = viewer;
+    ctx.Heights = &needs;
+    ctx.Follow = &needs;
+    ctx.Menus = &needs;
+    ctx.Calls.AskSaveNetTrack = [this] { needs.calls.push_back("save net track"); };
     area = std::make_unique<TBoatNetArea>(ctx, needs, wireOut, saveWire);
   }
   void TearDown() override { area.reset(); }
@@ -150,6 +151,7 @@ class BoatNetArea : public ::testing::Test {
   QSpinBox* wireOut = nullptr;
   QTimer* saveWire = nullptr;
   sg::Scene scene;
+  sg::SceneViewer* viewer = nullptr;
   TChartContext ctx;
   RecordingNeeds needs;
   std::unique_ptr<TBoatNetArea> area;
@@ -228,9 +230,9 @@ TEST_F(BoatNetArea, TheVirtualNetTrailsAsternAndIsParkedWhenTakenIn) {
   const QVector3D astern = ctx.Parts.NetCube->position() - boat;
   EXPECT_GT(NetToBoat(), 1.0f);
   EXPECT_LT(QVector3D::dotProduct(astern, ctx.Parts.BoatCube->direction()), 0);
-  EXPECT_EQ(needs.rows["Net Spread"], "40.0m");
-  EXPECT_EQ(needs.rows["Net Wire Out"], "150.0m");
-  EXPECT_FALSE(needs.rows["Net Depth"].empty());
+  EXPECT_EQ(ctx.Info.Rows["Net Spread"].Text, "40.0m");
+  EXPECT_EQ(ctx.Info.Rows["Net Wire Out"].Text, "150.0m");
+  EXPECT_FALSE(ctx.Info.Rows["Net Depth"].Text.empty());
   // The doors either side of the mouth, the wires ending at them.
   EXPECT_GT(area->Port_door->position().x(), 0);
   EXPECT_LT(area->StarBoard_Door->position().x(), 0);
@@ -241,7 +243,7 @@ TEST_F(BoatNetArea, TheVirtualNetTrailsAsternAndIsParkedWhenTakenIn) {
   wireOut->setValue(300);
   area->UpdateInfoHUD();
   EXPECT_GT(NetToBoat(), near + 1);
-  EXPECT_EQ(needs.rows["Net Wire Out"], "300.0m");
+  EXPECT_EQ(ctx.Info.Rows["Net Wire Out"].Text, "300.0m");
 
   area->SetNetInUse(false);
   area->UpdateInfoHUD();
@@ -250,8 +252,8 @@ TEST_F(BoatNetArea, TheVirtualNetTrailsAsternAndIsParkedWhenTakenIn) {
   EXPECT_FALSE(area->hudNetDepth->visible);
   EXPECT_NEAR(NetToBoat(), 25, 1e-3);
   EXPECT_LT(QVector3D::dotProduct(ctx.Parts.NetCube->position() - boat, ctx.Parts.BoatCube->direction()), 0);
-  EXPECT_EQ(needs.rows["Net Depth"], "");
-  EXPECT_EQ(needs.rows["Net Height"], "");
+  EXPECT_EQ(ctx.Info.Rows["Net Depth"].Text, "");
+  EXPECT_EQ(ctx.Info.Rows["Net Height"].Text, "");
 }
 
 // The wire-out box's keys: the step keys are the window's, others restart
@@ -311,7 +313,7 @@ TEST_F(BoatNetArea, RescaleFollowsTheSkyCamerasDistance) {
   } cases[] = {{ctx.Parts.SkyCamera, SkyCameraScaleFactor(distance)}, {ctx.Parts.FishingCamera, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.camera->name.toStdString());
-    needs.camera = c.camera;
+    viewer->camera = c.camera;
     needs.markScales.clear();
     needs.plotterScales.clear();
     ctx.State.FRescaleRequest = true;

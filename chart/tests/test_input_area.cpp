@@ -38,7 +38,7 @@ namespace {
 
 // What the area asked of the rest of the window, in order, and the answers
 // the test gives.
-class RecordingNeeds : public TInputArea::TNeeds {
+class RecordingNeeds : public TInputArea::TNeeds, public TSceneHeights, public TChartMenus {
  public:
   std::vector<std::string> calls;
   std::vector<float> headings;
@@ -71,14 +71,11 @@ class RecordingNeeds : public TInputArea::TNeeds {
   void StepWireOut(bool more) override { wireSteps.push_back(more); }
   QMenu* TopMenu(const QString& caption) override { return caption == "Display" ? &display : nullptr; }
   QWidget* PaletteStartButton() const override { return paletteButton; }
-  scene::TMarksLines* MarksLines() const override { return nullptr; }
-  float TerrainHeightAt(float, float) override { return 0; }
+  float TerrainHeightAt(float, float) const override { return 0; }
   double TerrainDepthAt(const QVector3D&) const override { return -20; }
   double SceneHeightToDepth(double h) const override { return h; }
   double DepthToSceneHeight(double d) const override { return d; }
   std::string SeabedClassDescription(long, long) override { return "None"; }
-  bool InfoRowShown(const std::string&) const override { return false; }
-  void SetInfoRow(const std::string&, const std::string&) override {}
   void HideCursorSprite() override {}
   void HideMapViewCursor() override {}
   void GhostCursorSent() override {}
@@ -110,10 +107,7 @@ class RecordingNeeds : public TInputArea::TNeeds {
   void PlaceBearingPoint(const QVector3D&) override {}
   void PlacePointToPointStart(const QVector3D&) override {}
   void PlacePointToPointEnd(const QVector3D&) override {}
-  void EndBearingMode() override {}
   void ShowDraggedMarkPosition(const std::string&, const std::string&) override {}
-  void StoreMovedMark() override {}
-  void UpdateRangeBearingToBoat() override {}
 };
 
 class InputAreaTest : public ::testing::Test {
@@ -159,6 +153,8 @@ class InputAreaTest : public ::testing::Test {
     ctx_.Scene = &scene_;
     ctx_.Viewer = viewer_;
     ctx_.Settings = &HalvorixRecord;
+    ctx_.Heights = &needs_;
+    ctx_.Menus = &needs_;
     area_ = std::make_unique<TInputArea>(ctx_, needs_);
   }
 

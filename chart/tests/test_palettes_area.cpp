@@ -35,7 +35,7 @@ using namespace hx::chart;
 namespace {
 
 // What the area asked of the rest of the window.
-class TRecordingNeeds : public TPalettesArea::TNeeds {
+class TRecordingNeeds : public TPalettesArea::TNeeds, public TSceneHeights {
  public:
   int TerrainRefreshes = 0, SeabedRefreshes = 0, ReliefRefreshes = 0, StripMaps = 0;
   int BoatPlacements = 0, MarkRedraws = 0, MapRefreshes = 0, CheckBoxRecolours = 0;
@@ -54,13 +54,12 @@ class TRecordingNeeds : public TPalettesArea::TNeeds {
     VerticalScale = scale;
     if (apply) ++VerticalScaleApplied;
   }
-  float TerrainHeightAt(float, float) override { return Ground; }
+  float TerrainHeightAt(float, float) const override { return Ground; }
   void PlaceBoatDisk() override { ++BoatPlacements; }
   void RedrawMarksAndPlots() override { ++MarkRedraws; }
   void RefreshMapContours() override { ++MapRefreshes; }
   std::string ProfileBoxText() const override { return "Trawl"; }
   std::vector<QWidget*> SchemePanels() const override { return {}; }
-  void RecolourCheckBoxes() override { ++CheckBoxRecolours; }
 };
 
 class PalettesArea : public ::testing::Test {
@@ -86,6 +85,8 @@ class PalettesArea : public ::testing::Test {
     boat = std::make_unique<sg::Dummy>();
     ctx.Window = &window;
     ctx.Settings = &HalvorixRecord;
+    ctx.Heights = &needs;
+    ctx.Calls.RecolourCheckBoxes = [this] { ++needs.CheckBoxRecolours; };
     ctx.DepthPalette = palette.get();
     ctx.Parts.TerrainRenderer1 = terrain.get();
     ctx.Parts.BoatCube = boat.get();
@@ -139,7 +140,7 @@ TEST_F(PalettesArea, NightThenDaySwitchesSchemeAndContrastAndRefreshesTheTerrain
   const QColor dayButton = area->btnApply->palette().color(QPalette::Button);
 
   area->btnMoonClick();
-  EXPECT_TRUE(area->FNightScheme);
+  EXPECT_TRUE(area->NightScheme());
   EXPECT_TRUE(area->btnMoon->isChecked());
   EXPECT_FALSE(area->btnSun->isChecked());
   ASSERT_FALSE(needs.Contrast.empty());
@@ -153,7 +154,7 @@ TEST_F(PalettesArea, NightThenDaySwitchesSchemeAndContrastAndRefreshesTheTerrain
   EXPECT_EQ(ReadUserBool("Pal-DayTime", true, false), false);
 
   area->btnSunClick();
-  EXPECT_FALSE(area->FNightScheme);
+  EXPECT_FALSE(area->NightScheme());
   EXPECT_TRUE(area->btnSun->isChecked());
   EXPECT_FALSE(area->btnMoon->isChecked());
   EXPECT_FALSE(needs.Contrast.back());

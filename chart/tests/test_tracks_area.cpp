@@ -42,10 +42,10 @@ namespace {
 
 constexpr double kLat = -41.2, kLon = 174.8;
 
-// What the area asked of the rest of the window, and the answers the test gives.
-class RecordingNeeds : public TTracksArea::TNeeds {
+// What the area asked of the rest of the window, and the answers the test
+// gives; it stands in for the context's conversions too.
+class RecordingNeeds : public TTracksArea::TNeeds, public TSceneHeights {
  public:
-  scene::TMarksLines* marks = nullptr;
   QWidget* lamp = nullptr;
   std::vector<std::string> calls;
   std::vector<QMenu*> menus;
@@ -56,8 +56,7 @@ class RecordingNeeds : public TTracksArea::TNeeds {
   int32_t styleColour = 0;
   std::string styleText;
 
-  scene::TMarksLines* MarksLines() const override { return marks; }
-  float TerrainHeightAt(float, float) override { return -10; }
+  float TerrainHeightAt(float, float) const override { return -10; }
   double DepthToSceneHeight(double depth) const override { return -depth; }
   void RefreshMarkLines() override { calls.push_back("refresh lines"); }
   QWidget* LastToolRowLamp() const override { return lamp; }
@@ -99,12 +98,13 @@ class TracksAreaTest : public ::testing::Test {
     row->addWidget(new QFrame(&bar_));
     row->addWidget(needs_.lamp);
     row->addWidget(new QFrame(&bar_));
-    needs_.marks = &marks_;
+    ctx_.MarksLines = &marks_;
 
     settings_.TrackMetres = 50;
     ctx_.Window = &bar_;
     ctx_.Scene = &scene_;
     ctx_.Settings = &settings_;
+    ctx_.Heights = &needs_;
     ctx_.HeightSource = &heights_;
     area_ = std::make_unique<TTracksArea>(ctx_, needs_, &bar_);
     area_->FTrackCycleMs = 5;
