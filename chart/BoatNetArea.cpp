@@ -251,7 +251,7 @@ void TBoatNetArea::BuildNetModel(int netType, float netLength, float opening) {
   const float c = ctx_.HeightSource ? float(ctx_.HeightSource->CellSize) : 1.0f;
   const float f = ctx_.CurrentCamera() == ctx_.Parts.SkyCamera ? CameraScaleFactor() : 1.0f;
   float twinWidth = 0;
-  if (TNetFrm* dialog = needs_.NetDialog(); dialog && dialog->edtNetWidth)
+  if (TNetFrm* dialog = ctx_.NetDialog; dialog && dialog->edtNetWidth)
     twinWidth = DepthUnitToMetres(float(dialog->edtNetWidth->GetSciIntegerValue()));
   const TNetRig rig = NetRigFor(netType, netLength, opening, c, f, twinWidth);
   const bool loadModel = ctx_.Settings->UseNetModels != 0;
@@ -327,7 +327,7 @@ void TBoatNetArea::UpdateInfoHUD() {
   const float c = ctx_.HeightSource ? float(std::max<int32_t>(1, ctx_.HeightSource->CellSize)) : 1.0f;
   const QVector3D boat = ctx_.Parts.BoatCube->position();
   const bool following = ctx_.Follow->FollowingBoat();
-  TNetFrm* const netDialog = needs_.NetDialog();
+  TNetFrm* const netDialog = ctx_.NetDialog;
   const bool heightsReady = ctx_.HeightSource && ctx_.HeightSource->LoaderState == 2 && ctx_.Parts.TerrainRenderer1;
   auto seabed = [&](float x, float z) {
     return ctx_.Parts.TerrainRenderer1 ? ctx_.Parts.TerrainRenderer1->InterpolatedHeight({x, 0, z}) : 0;
@@ -617,6 +617,17 @@ void TBoatNetArea::UpdateInfoHUD() {
   PlaceFollowCamera(boat, boat, ctx_.Parts.FishingCamera, target);
   if (ctx_.Parts.FishCameraCube) ctx_.Parts.FishCameraCube->setPosition(target);
   ShowNet(stale);
+}
+
+// ---- asked by the input area ----------------------------------------------------------------
+
+void TBoatNetArea::StepWireOut(bool more) {
+  QSpinBox* s = spnWireOut;
+  if (!s || s->isReadOnly()) return;
+  if (more)
+    s->setValue(std::min(s->maximum(), s->value() + s->singleStep()));
+  else
+    s->setValue(std::max(s->minimum(), s->value() - s->singleStep()));
 }
 
 }  // namespace hx::chart

@@ -51,32 +51,23 @@ class TBoatNetArea {
    public:
     virtual ~TNeeds() = default;
     // This pass's fix (the wire path's latitude) and the boat in Mercator.
-    virtual double LastFixLatitude() const = 0;
-    virtual void BoatMercator(double& x, double& y) const = 0;
+    virtual double LastFixLatitude() const { return 0; }
+    virtual void BoatMercator(double& x, double& y) const { x = y = 0; }
     // The cameras keep their places for a new boat as their reset presets.
-    virtual void SaveCameraPresets() = 0;
-    // The follow-boat camera's distance (it only backs away).
-    virtual float FollowCameraDistance() const = 0;
-    virtual void SetFollowCameraDistance(float distance) = 0;
+    virtual void SaveCameraPresets() {}
     // Marks and the plotter's marks take the camera's scale factor.
-    virtual void ScaleMarks(float factor) = 0;
-    virtual void ScalePlotterMarks(float factor) = 0;
-    // The net dialog the window keeps once "Apply net" made it (its lengths
-    // follow the depth unit), else null.
-    virtual TNetFrm* NetDialog() const = 0;
-    virtual void KeepNetDialog(TNetFrm* dialog) = 0;
+    virtual void ScaleMarks(float) {}
+    virtual void ScalePlotterMarks(float) {}
     // Net tracking: the track key allowed or not.
-    virtual void AllowNetTracking(bool on) = 0;
+    virtual void AllowNetTracking(bool) {}
     // The supervision's terrain-matching work runs on its next tick.
-    virtual void RunNetMatchingCheckSoon() = 0;
+    virtual void RunNetMatchingCheckSoon() {}
     // The Debug menu's cod-end sphere item is ticked.
-    virtual bool ShowCodEndSphere() const = 0;
+    virtual bool ShowCodEndSphere() const { return false; }
     // A bearing as the read-outs show it (0 <= b < 360, 359.5 and up north).
-    virtual double FoldBearing(double bearing) const = 0;
+    virtual double FoldBearing(double bearing) const { return bearing; }
     // The capture items go on the menus after the net's.
-    virtual void BuildCaptureMenus() = 0;
-    // The font of the view's labels.
-    virtual sg::BitmapFont* LabelFont() const = 0;
+    virtual void BuildCaptureMenus() {}
   };
 
   // The wire-out box and its save timer are the window's (the box sits in
@@ -201,6 +192,11 @@ class TBoatNetArea {
   QMenu* popScaleBoat = nullptr;
   // The beep and message of a refused "Apply net" (tests count them).
   int FNetRefusals = 0;
+
+  // ---- asked by the input area
+  // "+" and "-": the wire-out box steps up or down unless it is read only.
+  void StepWireOut(bool more);
+  QMenu* BoatScaleMenu() const { return popScaleBoat; }
 
  private:
   TChartContext& ctx_;

@@ -90,7 +90,7 @@ bool TBoatNetArea::UseNetOpening() const { return ctx_.Settings->UseNetOpening !
 void TBoatNetArea::SetUseNetOpening(bool on) { ctx_.Settings->UseNetOpening = on ? 1 : 0; }
 
 void TBoatNetArea::ApplyNetSettings() {
-  TNetFrm* const dialog = needs_.NetDialog();
+  TNetFrm* const dialog = ctx_.NetDialog;
   if (!dialog) return;
   TNetFrm& d = *dialog;
   // Whole metres of what the dialog shows; a length the dialog shows as the
@@ -233,11 +233,11 @@ void TBoatNetArea::btnNetOutClick() {
     ShowInformation("Net display not available at max resolution");
     return;
   }
-  TNetFrm* dialog = needs_.NetDialog();
+  TNetFrm* dialog = ctx_.NetDialog;
   if (!dialog) {
     dialog = new TNetFrm(*ctx_.Face, ctx_.Window);
     dialog->setObjectName("NetFrm");
-    needs_.KeepNetDialog(dialog);
+    ctx_.NetDialog = dialog;
   }
   TNetFrm& d = *dialog;
   d.NetLength->SetSciIntegerValue(RoundToInt(MetresToDepthUnit(ctx_.State.FNetSettings.NetLength)));
@@ -297,7 +297,7 @@ void TBoatNetArea::ShowTrawlValues(const TNetSensorData& net, float spread) {
 // ---- the wire-out box -------------------------------------------------------------
 
 void TBoatNetArea::spnWireOutChange(bool fromBox) {
-  TNetFrm* const dialog = needs_.NetDialog();
+  TNetFrm* const dialog = ctx_.NetDialog;
   if (!fromBox || !dialog || dialog->cbxNetOpt->currentIndex() >= 3) return;
   dialog->SetWireOut(float(spnWireOut->value()));
   ApplyNetSettings();
@@ -311,7 +311,7 @@ bool TBoatNetArea::spnWireOutKeyPress(const QString& text) {
 
 void TBoatNetArea::tmrSaveWireLenghtTimer() {
   tmrSaveWireLenght->stop();
-  if (TNetFrm* const dialog = needs_.NetDialog()) {
+  if (TNetFrm* const dialog = ctx_.NetDialog) {
     dialog->SetWireOut(float(spnWireOut->value()));
     ApplyNetSettings();
   }
@@ -333,8 +333,8 @@ void TBoatNetArea::PlaceFollowCamera(const QVector3D& boat, const QVector3D& net
                      (boat.z() + net.z()) / 2);
   const float d = QVector2D(boat.x() - net.x(), boat.z() - net.z()).length();
   // The camera only backs away as the net falls back.
-  if (std::fabs(d) < 1024 && d > needs_.FollowCameraDistance() + 2) {
-    needs_.SetFollowCameraDistance(d);
+  if (std::fabs(d) < 1024 && d > ctx_.State.FFollowDistance + 2) {
+    ctx_.State.FFollowDistance = d;
     const QVector3D p = camera->position();
     camera->setPosition(p.x(), p.y(), p.z() < 0 ? -d : d);
   }
@@ -392,7 +392,7 @@ bool TBoatNetArea::MatchedNetPosition(const TNetSensorData& net, QPointF& merc) 
     const float diff = std::fabs(std::remainder(model - ctx_.State.FBoatHeading, 360.0f));
     if (diff > 20) heading = model;
   }
-  TNetFrm* const dialog = needs_.NetDialog();
+  TNetFrm* const dialog = ctx_.NetDialog;
   const int32_t wire = dialog ? dialog->GetWireOutMetres()
                               : RoundToInt(DepthUnitToMetres(float(spnWireOut ? spnWireOut->value() : 0)));
   scene::TNetMatchSensors sensors{net.NetDepth, net.NetHeight};
@@ -416,12 +416,12 @@ void TBoatNetArea::BuildNetControls() {
   sg::SceneObject& root = ctx_.Scene->root();
   if (!hudNetDepth) {
     hudNetDepth = root.addNew<sg::HUDText>("hudNetDepth");
-    hudNetDepth->font = needs_.LabelFont();
+    hudNetDepth->font = ctx_.Font;
     hudNetDepth->align = sg::TextAlign::Centre;
     hudNetDepth->colour = sg::Colour(1, 1, 1, 1);
     hudNetDepth->visible = false;
     HUDWire = root.addNew<sg::HUDText>("HUDWire");
-    HUDWire->font = needs_.LabelFont();
+    HUDWire->font = ctx_.Font;
     HUDWire->x = 10;
     HUDWire->y = 50;
     HUDWire->colour = sg::Colour(1, 1, 0.4f, 1);

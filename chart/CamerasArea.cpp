@@ -148,8 +148,8 @@ void TCamerasArea::PlaceNetDepthLabel() {
   label->x = float(p.x());
   label->y = h - float(p.y()) - 16;
   // The selected radar target's read-out sits under the target.
-  sg::HUDText* readout = needs_.RadarTargetLabel();
-  sg::SceneObject* target = needs_.ShownRadarTarget();
+  sg::SceneObject* target = nullptr;
+  sg::HUDText* readout = needs_.RadarTargetLabel(target);
   if (readout && target && target->visible && ScreenOf(*target, p)) {
     readout->x = float(p.x());
     readout->y = h - float(p.y()) - 36;
@@ -171,15 +171,6 @@ void TCamerasArea::PlaceLabelAt(const char* labelName, const char* pointName) {
 void TCamerasArea::PlaceBearingLabel() { PlaceLabelAt("BearingText", "BearingCube"); }
 void TCamerasArea::PlaceBearingStartLabel() { PlaceLabelAt("BearingTextStart", "BearingCubeStart"); }
 
-void TCamerasArea::ShowMouseInfoLabel(int x, int y, const std::string& text) {
-  auto* label = dynamic_cast<sg::HUDText*>(ctx_.Scene->root().findChild("MouseInfoHUD"));
-  if (!label) return;
-  label->x = float(x + 16);
-  label->y = float(y - 45);
-  label->text = QString::fromStdString(text);
-  label->visible = true;
-}
-
 void TCamerasArea::NorthTspClick() {}
 
 void TCamerasArea::KeepSkyOnBoat(bool keepSkyOnBoat) {
@@ -197,7 +188,7 @@ void TCamerasArea::SelectCamera(int number) {
   if (number == 1) {
     // The follow camera looks the way the boat heads, from its nearest place.
     parts.FishCameraCube->setDirection(parts.BoatCube->direction());
-    FFollowDistance = 0;
+    ctx_.State.FFollowDistance = 0;
   } else if (number == 2) {
     parts.SkyCube->setPosition(parts.BoatCube->position());
   }
@@ -467,5 +458,7 @@ void TCamerasArea::BuildControls(QWidget* toolRow, QWidget* placeAfter) {
   InstallKeyStateTracker();
   KeyHeld = [](int key) { return IsKeyDown(key); };
 }
+
+void TCamerasArea::ClickAcceptPos() { btnAcceptPos->click(); }
 
 }  // namespace hx::chart

@@ -49,33 +49,34 @@ class TCamerasArea : public QObject {
    public:
     virtual ~TNeeds() = default;
     // The exaggeration typed in the palette tool bar's scale box.
-    virtual float ExaggerationSetting() = 0;
+    virtual float ExaggerationSetting() { return 1; }
     // The terrain (and what lies on it) takes this vertical exaggeration.
-    virtual void SetTerrainVerticalScale(float factor) = 0;
+    virtual void SetTerrainVerticalScale(float) {}
     // A line or area of the marks is being drawn: the exaggeration holds.
-    virtual bool DrawingMarkShape() = 0;
+    virtual bool DrawingMarkShape() { return false; }
     // The information panel names its position rows for UTM or degrees.
-    virtual void NamePositionRows(bool utm) = 0;
+    virtual void NamePositionRows(bool) {}
     // The data lamps show a status read from the ship record.
-    virtual void ShowDataStatus(int16_t status) = 0;
+    virtual void ShowDataStatus(int16_t) {}
     // The information HUD shows the new position.
-    virtual void UpdateInfoHUD() = 0;
-    // The net system in use (1-based; some report the net's own position).
-    virtual int NetSystem() = 0;
+    virtual void UpdateInfoHUD() {}
     // The net track is being recorded; whether net tracking may be started.
-    virtual bool NetTrackRunning() = 0;
-    virtual void AllowNetTracking(bool on) = 0;
+    virtual bool NetTrackRunning() { return false; }
+    virtual void AllowNetTracking(bool) {}
     // Going elsewhere: the marks, tracks and bearings of the area being
     // left are put away.
-    virtual void LeaveArea() = 0;
+    virtual void LeaveArea() {}
     // The plotter's plots load again for the new area.
-    virtual void ReloadPlotterPlots() = 0;
+    virtual void ReloadPlotterPlots() {}
     // A "User Defined" go-to place of "dl.txt" (tag 0 or 1); false when that
     // line is not in use.
-    virtual bool UserDefinedPlace(int tag, std::string& latitude, std::string& longitude) = 0;
-    // The radar target shown with its read-out label, or null.
-    virtual sg::SceneObject* ShownRadarTarget() = 0;
-    virtual sg::HUDText* RadarTargetLabel() = 0;
+    virtual bool UserDefinedPlace(int, std::string&, std::string&) { return false; }
+    // The radar target's read-out label and the target shown with it (null
+    // when there is none).
+    virtual sg::HUDText* RadarTargetLabel(sg::SceneObject*& target) {
+      target = nullptr;
+      return nullptr;
+    }
   };
 
   // Builds the buttons on the tool row (the camera buttons after the widget
@@ -104,7 +105,6 @@ class TCamerasArea : public QObject {
   void PlaceBearingLabel();
   void PlaceBearingStartLabel();
   void PlaceNetDepthLabel();
-  void ShowMouseInfoLabel(int x, int y, const std::string& text);
   void NorthTspClick();
   // The sky camera's rig stays over the boat while keepSkyOnBoat is set.
   void KeepSkyOnBoat(bool keepSkyOnBoat);
@@ -169,11 +169,20 @@ class TCamerasArea : public QObject {
   float FVerticalExaggeration = 1;
   bool FSeaFadeRequest = false;
   bool FRoaming = false;
-  // Follow-camera distance (the net area places the fishing camera by it).
-  float FFollowDistance = 0;
   // Pause lengths of follow and go-to, milliseconds (the long one; the short
   // one is a fifth of it).
   int FNavigationPauseMs = 500;
+
+  // ---- asked by the input area
+  bool Roaming() const { return FRoaming; }
+  // A key is held (through the key-state hook; none: no key).
+  bool KeyIsHeld(int key) const { return KeyHeld && KeyHeld(key); }
+
+  // ---- asked by Marks
+  // The records dialog's go-to presses "Accept" of the position fields, when
+  // the button is there.
+  bool HasAcceptPos() const { return btnAcceptPos != nullptr; }
+  void ClickAcceptPos();
 
  private:
   void BuildControls(QWidget* toolRow, QWidget* placeAfter);

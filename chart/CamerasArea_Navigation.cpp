@@ -56,7 +56,7 @@ void TCamerasArea::chkFollowClick() {
   ctx_.Calls.RecolourCheckBoxes();
   SetPositionFieldsReadOnly(following);
   // The view's net track ends with following: offer to keep it.
-  const bool viewNetTrack = state.FNetInUse && !NetReportsPosition(needs_.NetSystem());
+  const bool viewNetTrack = state.FNetInUse && !NetReportsPosition(ctx_.State.FNetSettings.NetOption + 1);
   if (!following) {
     if (auto* label = dynamic_cast<sg::HUDText*>(ctx_.Scene->root().findChild("hudNetDepth"))) label->text.clear();
     if (viewNetTrack && needs_.NetTrackRunning()) ctx_.Calls.AskSaveNetTrack();

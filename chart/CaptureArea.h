@@ -73,6 +73,9 @@ class TCaptureArea {
   // cancelled (tests replace it).
   std::function<std::string(const std::string& proposed)> ChooseScreenshotFile;
 
+  // ---- asked by the input area
+  bool Recording() const { return FRecording; }
+
  private:
   // Repeats the last picture until the movie holds frames frames; false with
   // the reason when the file takes no more.

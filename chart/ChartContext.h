@@ -24,6 +24,7 @@ class TKVTBitmapHDS;
 class TDepthPalette;
 class TShipData;
 class TQ7TDataModule;
+class TNetFrm;
 class IChartWindow;
 class IProgressWindow;
 struct THalvorixRecord;
@@ -95,10 +96,16 @@ struct TChartState {
   TNetSettings FNetSettings;
   int32_t FBoatHeight = 0;
   float FNetClearance = 0;
+  // The follow-boat camera's distance: the net's framing backs it away,
+  // choosing the fishing camera brings it back.
+  float FFollowDistance = 0;
   // Settings, show and close: the information panel's size and the marks
   // lock, read at show; the view modes and the marks keep to them.
   int FInfoPanelSize = 1;
   bool FMarkLock = false;
+  // What the marks panel's Save applies to: 0 the selected mark, 1 the boat
+  // track, 2 the net track (the panel sets it as it shows).
+  int FMarksEditTarget = 0;
 };
 
 // The scene objects the window builds once and several areas move or read.
@@ -131,6 +138,8 @@ struct TChartScene {
   sg::HUDText* txtDepth = nullptr;
   // Plotter link: the plotter's ghost cursor over the terrain (the mouse hides it).
   sg::Sprite* CursorSprite = nullptr;
+  // The 2D map's ghost cursor over the terrain (the mouse hides it).
+  sg::Sprite* MapViewCursor = nullptr;
 };
 
 // The information panel's rows by name: shown flag and text. The frame loop
@@ -141,11 +150,24 @@ struct TInfoRow {
 };
 struct TInfoRows {
   std::map<std::string, TInfoRow> Rows;
+  // Captions that differ from a row's name (UTM in use), by row; entries are
+  // never removed, so the panel keeps pointers to them.
+  std::map<std::string, std::string> Captions;
   void SetInfoRow(const std::string& row, const std::string& text) { Rows[row].Text = text; }
   // A row nobody chose yet counts as shown.
   bool InfoRowShown(const std::string& row) const {
     auto it = Rows.find(row);
     return it == Rows.end() || it->second.Shown;
+  }
+  // The position rows named for UTM or degrees.
+  void NamePositionRows(bool utm) {
+    Captions["Latitude"] = utm ? "Northing" : "Latitude";
+    Captions["Longitude"] = utm ? "Easting" : "Longitude";
+    Captions["Latitude at Cursor"] = utm ? "Northing at Cursor" : "Latitude at Cursor";
+    Captions["Longitude at Cursor"] = utm ? "Easting at Cursor" : "Longitude at Cursor";
+    // The zone rows show with UTM where their position rows show.
+    Rows["UTM Zone"].Shown = utm && InfoRowShown("Latitude");
+    Rows["UTM Zone at Cursor"].Shown = utm && InfoRowShown("Latitude at Cursor");
   }
 };
 
@@ -182,6 +204,9 @@ struct TChartContext {
   // Frame loop and start-up: the information panel's rows, the progress
   // window of the height source's builds.
   TInfoRows Info;
+  // Boat and net: the net dialog the window keeps once "Apply net" made it
+  // (its lengths follow the depth unit), else null.
+  TNetFrm* NetDialog = nullptr;
   IProgressWindow* Progress = nullptr;
   // Start-up: problems with stored settings met while the window is made,
   // told once it is up (null: told at once).

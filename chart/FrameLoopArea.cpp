@@ -579,4 +579,10 @@ void TFrameLoopArea::ShowPosition(double lat, double lon) {
   ctx_.Info.SetInfoRow("Longitude", t);
 }
 
+// ---- asked by the input area ----------------------------------------------------------------
+
+void TFrameLoopArea::TurnBoatTo(float heading) {
+  if (ctx_.Parts.BoatCube) SetHeadingDirection(*ctx_.Parts.BoatCube, heading);
+}
+
 }  // namespace hx::chart

@@ -178,6 +178,18 @@ class TFrameLoopArea {
   // Clears the re-grid distance and the counters (window creation).
   void ResetCounters();
 
+  // ---- asked by the input area
+  // The boat's scene object points to a compass heading.
+  void TurnBoatTo(float heading);
+
+  // ---- asked by BoatNet
+  // This pass's fix latitude (the net's wire path) and the boat in Mercator.
+  double LastFixLatitude() const { return FLastFixLatitude; }
+  void BoatMercator(double& x, double& y) const {
+    x = FBoatMercX;
+    y = FBoatMercY;
+  }
+
  private:
   void LiveData(bool& refresh);
   bool AcceptFix(const TFixData& fix);

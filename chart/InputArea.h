@@ -46,92 +46,85 @@ namespace hx::chart {
 
 class TInputArea {
  public:
-  // What the keys and the mouse ask of the rest of the window.
+  // What the keys and the mouse ask of the rest of the window. The defaults
+  // answer as a window without that part would, so a test's fake gives only
+  // what it looks at.
   class TNeeds {
    public:
     virtual ~TNeeds() = default;
     // ---- the keys
     // The test rotation of the sky camera runs.
-    virtual bool TestRotationRunning() const = 0;
+    virtual bool TestRotationRunning() const { return false; }
     // The roam camera is in use; EndRoaming goes back to the camera before it.
-    virtual bool Roaming() const = 0;
-    virtual void EndRoaming() = 0;
+    virtual bool Roaming() const { return false; }
+    virtual void EndRoaming() {}
     // A key is held (the cameras' key-state hook, which tests replace).
-    virtual bool KeyHeld(int key) const = 0;
+    virtual bool KeyHeld(int /*key*/) const { return false; }
     // The sky camera's depth of view at its camera resolution.
     virtual float SkyResolutionDepthOfView() const = 0;
     // The boat's scene object points to a compass heading.
-    virtual void TurnBoatTo(float heading) = 0;
+    virtual void TurnBoatTo(float /*heading*/) {}
     // F1: the help.
-    virtual void ShowHelp() = 0;
+    virtual void ShowHelp() {}
     // A movie being recorded; "E" stops it.
-    virtual bool RecordingMovie() const = 0;
-    virtual void StopMovie() = 0;
+    virtual bool RecordingMovie() const { return false; }
+    virtual void StopMovie() {}
     // The "Debug" menu shows or hides.
-    virtual void ShowDebugMenu(bool show) = 0;
+    virtual void ShowDebugMenu(bool /*show*/) {}
     // Shift + B with "+", "-", "r": the boat grows (0), shrinks (1), takes
     // its own size (2).
-    virtual void ScaleBoat(int mode) = 0;
+    virtual void ScaleBoat(int /*mode*/) {}
     // "+" and "-": the wire-out box steps up or down unless it is read only.
-    virtual void StepWireOut(bool more) = 0;
+    virtual void StepWireOut(bool /*more*/) {}
     // ---- the window's parts
     // The palette button "Click" follows on the top tool row.
-    virtual QWidget* PaletteStartButton() const = 0;
+    virtual QWidget* PaletteStartButton() const { return nullptr; }
     // The seabed class's text for a roughness and hardness ("None" without
     // seabed classes).
-    virtual std::string SeabedClassDescription(long roughness, long hardness) = 0;
-    // The 3D view's own cursor sprites hide while the mouse moves over it.
-    virtual void HideCursorSprite() = 0;
-    virtual void HideMapViewCursor() = 0;
+    virtual std::string SeabedClassDescription(long /*roughness*/, long /*hardness*/) { return "None"; }
     // The plotter was sent the cursor's position (its ghost cursor shows).
-    virtual void GhostCursorSent() = 0;
+    virtual void GhostCursorSent() {}
     // The view's menu (a right click that did not drag).
-    virtual void PopupViewMenu(const QPoint& global) = 0;
+    virtual void PopupViewMenu(const QPoint& /*global*/) {}
     // ---- the cameras
-    virtual void PlaceNetDepthLabel() = 0;
-    virtual void CameraMovedInVEMode() = 0;  // the exaggeration follows the camera
-    virtual void ShowMouseInfoLabel(int x, int y, const std::string& text) = 0;
+    virtual void PlaceNetDepthLabel() {}
+    virtual void CameraMovedInVEMode() {}  // the exaggeration follows the camera
     // ---- the palettes: the depth range from two picks, applied.
-    virtual void ApplyPickedDepthRange(const QString& low, const QString& high) = 0;
+    virtual void ApplyPickedDepthRange(const QString& /*low*/, const QString& /*high*/) {}
     // ---- the tracks: the marks panel for a live track (0 boat, 1 net).
-    virtual void ShowTrackDetails(int which) = 0;
+    virtual void ShowTrackDetails(int /*which*/) {}
     // ---- the boat, the net and the plotter's targets
-    virtual bool IsBoatForm(const sg::SceneObject* object) const = 0;
-    virtual QMenu* BoatScaleMenu() const = 0;
-    virtual QMenu* TargetMenu() const = 0;
-    virtual void SelectTarget(sg::SceneObject* target) = 0;
+    virtual QMenu* BoatScaleMenu() const { return nullptr; }
+    virtual QMenu* TargetMenu() const { return nullptr; }
+    virtual void SelectTarget(sg::SceneObject* /*target*/) {}
     // ---- the marks
-    virtual sg::SceneObject* SelectedObject() const = 0;
+    virtual sg::SceneObject* SelectedObject() const { return nullptr; }
     // The selection moves to object: highlight, range and bearing follow.
-    virtual void SelectObject(sg::SceneObject* object) = 0;
-    virtual void ClearHighlight() = 0;
+    virtual void SelectObject(sg::SceneObject* /*object*/) {}
+    virtual void ClearHighlight() {}
     // The selected mark may be dragged (picked, not a track).
-    virtual bool MarkGrabbed() const = 0;
-    virtual void SetMarkGrabbed(bool grabbed) = 0;
-    virtual void ShowMarksPanel(bool show) = 0;
-    virtual void ShowSelectedMarkDetails(bool showPanel) = 0;
+    virtual bool MarkGrabbed() const { return false; }
+    virtual void SetMarkGrabbed(bool /*grabbed*/) {}
+    virtual void ShowMarksPanel(bool /*show*/) {}
+    virtual void ShowSelectedMarkDetails(bool /*showPanel*/) {}
     // The marks panel's text takes the focus once the clicks are over.
-    virtual void FocusMarksPanelText() = 0;
+    virtual void FocusMarksPanelText() {}
     // The marks panel's lock button is down (before the panel is made, the
     // lock restored at show).
-    virtual bool MarkLocked() const = 0;
+    virtual bool MarkLocked() const { return false; }
     // The marks panel's depth slider (its change event quiet).
-    virtual void ShowMarkDepthSlider(int min, int max, int value, int increment) = 0;
+    virtual void ShowMarkDepthSlider(int /*min*/, int /*max*/, int /*value*/, int /*increment*/) {}
     // The mark menu with its items set for the selection; null without one.
-    virtual QMenu* MarkMenuForSelection() = 0;
-    // Placing at a viewer pixel: a mark (selected, new colours kept), the
-    // start of a line, the line's next node (true when it made the line).
-    virtual void PlaceMarkAt(int x, int y) = 0;
-    virtual void StartLineAt(int x, int y) = 0;
-    virtual bool ExtendLineAt(int x, int y, bool shiftHeld) = 0;
+    virtual QMenu* MarkMenuForSelection() { return nullptr; }
+    // What a click on the terrain at a viewer pixel does in the marks' edit
+    // mode (at: the terrain point under it): a mark, a line's start or next
+    // node, the bearing's or the point-to-point ends. True when it made a
+    // mark or finished the line.
+    virtual bool PlaceAtClick(int /*x*/, int /*y*/, const QVector3D& /*at*/, bool /*shiftHeld*/) { return false; }
     // The line being drawn (its last node is where the read-out measures from).
-    virtual sg::SceneObject* LineBeingDrawn() const = 0;
-    // The bearing and point-to-point modes' points, and the bearing's end.
-    virtual void PlaceBearingPoint(const QVector3D& point) = 0;
-    virtual void PlacePointToPointStart(const QVector3D& point) = 0;
-    virtual void PlacePointToPointEnd(const QVector3D& point) = 0;
+    virtual sg::SceneObject* LineBeingDrawn() const { return nullptr; }
     // A dragged mark's position texts into the marks panel.
-    virtual void ShowDraggedMarkPosition(const std::string& lat, const std::string& lon) = 0;
+    virtual void ShowDraggedMarkPosition(const std::string& /*lat*/, const std::string& /*lon*/) {}
   };
 
   TInputArea(TChartContext& ctx, TNeeds& needs);
@@ -222,6 +215,8 @@ class TInputArea {
   TfrmMouseInfo* frmMouseInfo = nullptr;  // "Cursor Information", owned by the window
   // Opens a menu at a screen point (tests replace it).
   std::function<void(QMenu& menu, const QPoint& at)> PopupMenu;
+  // The menu at a screen point, through the hook when a test set one.
+  void PopupMenuAt(QMenu& menu, const QPoint& at);
   // The open 2D map, or none.
   std::function<TMapFrm*()> MapWindow;
   int32_t FLastMouseX = 0, FLastMouseY = 0;
@@ -247,11 +242,17 @@ class TInputArea {
   int FMenusOpened = 0;  // menus the presses opened
   void Beep();
 
+  // ---- asked by ViewModes
+  // The mouse picked a mark with the press of this double click.
+  bool MarkPicked() const { return FMarkPicked; }
+
  private:
   void DragMarkStep(const QVector3D& planePoint);
   void RejectMarkMove(const QVector3D& kept);
   void CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButtons buttons);
   void OpenMarkMenu(const QPoint& at);
+  // The range and bearing label beside the cursor while a line is drawn.
+  void ShowMouseInfoLabel(int x, int y, const std::string& text);
   sg::SceneObject* PickObject(int x, int y) const;
   sg::Camera* CurrentCamera() const;
 

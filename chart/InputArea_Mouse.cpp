@@ -45,10 +45,10 @@ bool IsBearingObject(const sg::SceneObject* o) {
   return o && (o->name == "BearingArrow" || o->name == "BearingText" || o->name == "BearingLine");
 }
 
-// The boat model or one of its parts.
-bool IsBoat(const sg::SceneObject* o, const TInputArea::TNeeds& needs, const sg::SceneObject* boatModel) {
+// The boat model or one of its parts (the loaded model is "BoatForm").
+bool IsBoat(const sg::SceneObject* o, const sg::SceneObject* boatModel) {
   for (; o; o = o->parent())
-    if (o->name == "BoatForm" || needs.IsBoatForm(o) || (boatModel && o == boatModel)) return true;
+    if (o->name == "BoatForm" || (boatModel && o == boatModel)) return true;
   return false;
 }
 
@@ -221,10 +221,14 @@ void TInputArea::OpenMarkMenu(const QPoint& at) {
   QMenu* ppmMarkOptions = needs_.MarkMenuForSelection();
   if (!ppmMarkOptions) return;
   ++FMenusOpened;
+  PopupMenuAt(*ppmMarkOptions, at);
+}
+
+void TInputArea::PopupMenuAt(QMenu& menu, const QPoint& at) {
   if (PopupMenu)
-    PopupMenu(*ppmMarkOptions, at);
+    PopupMenu(menu, at);
   else
-    ppmMarkOptions->popup(at);
+    menu.popup(at);
 }
 
 sg::Camera* TInputArea::CurrentCamera() const { return ctx_.Viewer ? ctx_.Viewer->camera : nullptr; }
@@ -385,13 +389,13 @@ void TInputArea::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
       return;
     }
     if (mode == 0) {
-      if (IsBoat(under, needs_, ctx_.Parts.BoatModel)) {
+      if (IsBoat(under, ctx_.Parts.BoatModel)) {
         needs_.ClearHighlight();
         needs_.SetMarkGrabbed(false);
         needs_.ShowMarksPanel(false);
         if (QMenu* popScaleBoat = needs_.BoatScaleMenu(); right && popScaleBoat) {
           ++FMenusOpened;
-          PopupMenu ? PopupMenu(*popScaleBoat, global) : popScaleBoat->popup(global);
+          PopupMenuAt(*popScaleBoat, global);
         }
         return;
       }
@@ -399,7 +403,7 @@ void TInputArea::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
         needs_.SelectTarget(under);
         if (QMenu* PopTarget = needs_.TargetMenu(); right && PopTarget) {
           ++FMenusOpened;
-          PopupMenu ? PopupMenu(*PopTarget, global) : PopTarget->popup(global);
+          PopupMenuAt(*PopTarget, global);
         }
         return;
       }
@@ -418,29 +422,7 @@ void TInputArea::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
       SetDriftLine(at);
       FDriftRequest = false;
     }
-    switch (mode) {
-      case 1:
-        needs_.PlaceMarkAt(x, y);
-        created = true;
-        break;
-      case 3:
-        needs_.StartLineAt(x, y);
-        break;
-      case 4:
-        if (needs_.LineBeingDrawn()) created = needs_.ExtendLineAt(x, y, modifiers & Qt::ShiftModifier);
-        break;
-      case 5:
-        needs_.PlaceBearingPoint(at);
-        break;
-      case 6:
-        needs_.PlacePointToPointStart(at);
-        break;
-      case 7:
-        needs_.PlacePointToPointEnd(at);
-        break;
-      default:
-        break;
-    }
+    created = needs_.PlaceAtClick(x, y, at, modifiers & Qt::ShiftModifier);
   }
   if (MarksLines->EditMode() == 0) window->unsetCursor();
 
@@ -562,7 +544,7 @@ void TInputArea::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
   // The plotter and the 2D map follow the cursor while no drag runs.
   if (!(buttons & (Qt::MiddleButton | Qt::LeftButton)) && (HalvorixRecord.GhostCursor || HalvorixRecord.GhostMapView)) {
     const double lon = cLon > 180 ? cLon - 360 : cLon;
-    needs_.HideMapViewCursor();
+    if (sg::Sprite* MapViewCursor = ctx_.Parts.MapViewCursor) MapViewCursor->visible = false;
     if (HalvorixRecord.GhostMapView && MapWindow)
       if (TMapFrm* map = MapWindow()) map->ShowCursorAt(float(cLat), float(lon));
     if (HalvorixRecord.GhostCursor) {
@@ -583,8 +565,17 @@ void TInputArea::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
       std::string distance;
       DistanceText(metric, distance, nLat, nLon, cLat, cLon);
       const double b = FoldBearing(VectorBearing(QVector3D(last.x() - at.x(), 0, last.z() - at.z())));
-      needs_.ShowMouseInfoLabel(x, y, "Rng " + distance + " Brg " + FormatFloat("000", b));
+      ShowMouseInfoLabel(x, y, "Rng " + distance + " Brg " + FormatFloat("000", b));
     }
+}
+
+void TInputArea::ShowMouseInfoLabel(int x, int y, const std::string& text) {
+  auto* label = dynamic_cast<sg::HUDText*>(ctx_.Scene->root().findChild("MouseInfoHUD"));
+  if (!label) return;
+  label->x = float(x + 16);
+  label->y = float(y - 45);
+  label->text = QString::fromStdString(text);
+  label->visible = true;
 }
 
 void TInputArea::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y) {
@@ -596,7 +587,7 @@ void TInputArea::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardM
   TChartState& st = ctx_.State;
   sg::Camera* cam = CurrentCamera();
   if (!cam || GLSceneViewer1->cursor().shape() == Qt::BlankCursor) return;
-  needs_.HideCursorSprite();
+  if (sg::Sprite* CursorSprite = ctx_.Parts.CursorSprite) CursorSprite->visible = false;
   // Without the focus (another control of the window has it) the moves only
   // follow the mouse.
   if (!GLSceneViewer1->hasFocus() && ctx_.Window->window()->focusWidget() != GLSceneViewer1) {

@@ -5,7 +5,9 @@
 #include <QColorDialog>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QSlider>
 #include <QTimer>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 
 #include "chart/NamedTimer.h"
 #include "chart/PlotterLink.h"
+#include "controls/KVXLED.h"
 #include "mapedit/TBMarks.h"
 #include "controls/Prompt.h"
 #include "foundation/DateTime.h"
@@ -534,6 +537,176 @@ float TMarksArea::UpdateRangeBearingToBoat() {
     ClearHighlight();
     return 0;
   }
+}
+
+// ---- asked by the input area ---------------------------------------------------------------
+
+void TMarksArea::SelectObject(sg::SceneObject* object) {
+  ClearHighlight();
+  SetSelectedObject(object);
+  UpdateRangeBearingToBoat();
+  HighlightSelection();
+}
+
+void TMarksArea::FocusMarksPanelText() {
+  if (dlgTBMarks) dlgTBMarks->tmrFocus->start();
+}
+
+bool TMarksArea::MarkLocked() const { return dlgTBMarks ? dlgTBMarks->MarkLocked() : ctx_.State.FMarkLock; }
+
+void TMarksArea::ShowMarkDepthSlider(int min, int max, int value, int increment) {
+  TdlgTBMarks* panel = MarksPanel();
+  if (!panel) return;
+  panel->SetDepthSliderQuietly(min, max, value);
+  panel->sldMarkDepth->setSingleStep(increment);
+  panel->sldMarkDepth->setPageStep(increment * 10);
+}
+
+QMenu* TMarksArea::MarkMenuForSelection() {
+  if (!ppmMarkOptions) return nullptr;
+  if (mnuDisplayOnPlotter) {
+    mnuDisplayOnPlotter->setChecked(FSelectedMark.OnPlotter != 0);
+    mnuDisplayOnPlotter->setEnabled(!(FSelectedObject && FSelectedObject->name.startsWith("trk")));
+  }
+  return ppmMarkOptions;
+}
+
+bool TMarksArea::PlaceAtClick(int x, int y, const QVector3D& at, bool shiftHeld) {
+  bool created = false;
+  switch (ctx_.MarksLines->EditMode()) {
+    case 1:
+      PlaceMarkAt(x, y);
+      created = true;
+      break;
+    case 3:
+      StartLineAt(x, y);
+      break;
+    case 4:
+      if (LineBeingDrawn()) created = ExtendLineAt(x, y, shiftHeld);
+      break;
+    case 5:
+      PlaceBearingPoint(at);
+      break;
+    case 6:
+      PlacePointToPointStart(at);
+      break;
+    case 7:
+      PlacePointToPointEnd(at);
+      break;
+    default:
+      break;
+  }
+  return created;
+}
+
+void TMarksArea::PlaceMarkAt(int x, int y) {
+  TMarkRecord record;
+  ctx_.MarksLines->CreateMark(x, y, false, {}, record);
+  FSelectedMark = record;
+  FKeepNewColours = true;
+}
+
+void TMarksArea::StartLineAt(int x, int y) {
+  ClearHighlight();
+  sg::Pipe* pipe = nullptr;
+  TMarkRecord record;
+  ctx_.MarksLines->CreateLine(x, y, pipe, record);
+  FSelectedMark = record;
+  FLineObject = pipe;
+  if (pipe) {
+    const sg::Material& m = pipe->material();
+    FSelectedColour = {m.emission.x(), m.emission.y(), m.emission.z(), m.emission.w()};
+    FSelectedAmbient = {m.ambient.x(), m.ambient.y(), m.ambient.z(), m.ambient.w()};
+    FSelectedDiffuse = {m.diffuse.x(), m.diffuse.y(), m.diffuse.z(), m.diffuse.w()};
+  }
+  FKeepNewColours = true;
+  if (auto* hud = ctx_.Scene->root().findChild("MouseInfoHUD")) hud->visible = true;
+}
+
+bool TMarksArea::ExtendLineAt(int x, int y, bool shiftHeld) {
+  if (AddPipeNode(x, y) && !shiftHeld) {
+    ctx_.MarksLines->SetEditMode(0);
+    if (auto* hud = ctx_.Scene->root().findChild("MouseInfoHUD")) hud->visible = false;
+  }
+  const bool made = ctx_.MarksLines->EditMode() == 0;
+  SetSelectedObject(nullptr);
+  needs_.WritePlotterLines();
+  return made;
+}
+
+void TMarksArea::ShowDraggedMarkPosition(const std::string& lat, const std::string& lon) {
+  FMarksPanel.Lat = lat;
+  FMarksPanel.Long = lon;
+  SyncMarksPanel();
+}
+
+// ---- asked by the tracks area ----------------------------------------------------------------
+
+void TMarksArea::ShowTrackInMarksPanel(const std::string& title, const TMarkRecord& record, int target) {
+  FMarksPanel.Title = title;
+  SetMarksPanelRecord(record);
+  ctx_.State.FMarksEditTarget = target;
+  ShowMarksPanel(true);
+}
+
+void TMarksArea::MarksPanelStyle(int32_t& colour, std::string& text) {
+  // The panel's swatch and text are what the skipper chose there.
+  if (TdlgTBMarks* panel = dlgTBMarks) {
+    FMarksPanel.Text = panel->mmoMark->toPlainText().toStdString();
+    FMarksPanel.Colour = panel->shpColour->BrushColor();
+  }
+  colour = FMarksPanel.Colour;
+  text = FMarksPanel.Text;
+}
+
+// ---- the plotter link's items ----------------------------------------------------------
+
+std::optional<bool> TMarksArea::RadarTargetsTicked() const {
+  if (!mnuTracking) return std::nullopt;
+  return mnuTracking->isChecked();
+}
+
+bool TMarksArea::ToggleSelectionOnPlotter(bool& line) {
+  QAction* item = mnuDisplayOnPlotter;
+  const bool on = item ? !item->isChecked() : !FSelectedMark.OnPlotter;
+  if (item) item->setChecked(on);
+  line = FSelectedMark.MarkType >= 100;
+  if (!FSelectedObject || !ctx_.MarksLines) return false;
+  FSelectedMark.OnPlotter = on ? 1 : 0;
+  const int32_t key = int32_t(FSelectedObject->tag);
+  ctx_.MarksLines->SetShowOnPlotter(key, on);
+  return ctx_.MarksLines->UpdatePlotterFlag(key, on);
+}
+
+bool TMarksArea::ClearPlotterFlags() {
+  if (ctx_.MarksLines) ctx_.MarksLines->ClearPlotterFlags();
+  return FSelectedMark.MarkType >= 100;
+}
+
+void TMarksArea::EnableRemoveAllFromPlotter(bool on) {
+  if (mnuRemoveAll) mnuRemoveAll->setEnabled(on);
+}
+
+// ---- asked by BoatNet
+
+void TMarksArea::SetMarkScale(float factor) {
+  if (ctx_.MarksLines) ctx_.MarksLines->SetMarkScale(factor);
+}
+
+// ---- asked by Cameras
+
+bool TMarksArea::DrawingShape() const {
+  return ctx_.MarksLines && (ctx_.MarksLines->EditMode() == 3 || ctx_.MarksLines->EditMode() == 4);
+}
+
+void TMarksArea::LeaveArea() {
+  SetSelectedObject(nullptr);
+  if (ctx_.MarksLines) {
+    ctx_.MarksLines->ClearMarks();
+    ctx_.MarksLines->ClearLines();
+  }
+  EndBearingMode();
+  EndPointToPointMode();
 }
 
 }  // namespace hx::chart

@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "chart/ChartContext.h"
+#include "chart/PlotterLink.h"
 #include "foundation/Records.h"
 #include "mapedit/ChartWindow.h"
 
@@ -45,52 +47,33 @@ namespace hx::chart {
 class TMarksArea {
  public:
   // What the marks ask of the rest of the window.
+  // The bodies here answer for a test that need not: nothing done.
   class TNeeds {
    public:
     virtual ~TNeeds() = default;
     // The plotter's scene groups (its marks, lines, radar targets and their
     // label) are made once, before the marks' own objects.
-    virtual void MakePlotterGroups() = 0;
+    virtual void MakePlotterGroups() {}
     // The plotter link writes the marks or the lines block again.
-    virtual void WritePlotterMarks() = 0;
-    virtual void WritePlotterLines() = 0;
+    virtual void WritePlotterMarks() {}
+    virtual void WritePlotterLines() {}
     // The tracks show or hide by the plot filter.
-    virtual void UpdateTrackVisibility() = 0;
-    // The lock of the marks panel as the settings keep it, and the panel's
-    // button clicked it to a new state.
-    virtual bool MarkLockSetting() const = 0;
-    virtual void KeepMarkLock(bool locked) = 0;
-    // What the panel's Save applies to: 0 the selection, 1 the boat track,
-    // 2 the net track.
-    virtual void SetPanelEditTarget(int target) = 0;
+    virtual void UpdateTrackVisibility() {}
     // The position fields take a place and the view goes there ("Goto
     // Location").
-    virtual void GoToPosition(double latitude, double longitude) = 0;
+    virtual void GoToPosition(double /*latitude*/, double /*longitude*/) {}
     // The cameras: the HUD labels of the bearing markers follow them; a
     // camera by its dialog number becomes the view's.
-    virtual void PlaceBearingLabel() = 0;
-    virtual void PlaceBearingStartLabel() = 0;
-    virtual void SelectCamera(int number) = 0;
+    virtual void PlaceBearingLabel() {}
+    virtual void PlaceBearingStartLabel() {}
+    virtual void SelectCamera(int /*number*/) {}
     // The plotter link's and radar targets' commands on the area's menus.
-    enum class TPlotterCommand {
-      GotoPlotter,
-      PlotterSetup,
-      RemoveAllFromPlotter,
-      DisplayOnPlotter,
-      DisplayArpaTargets,
-      RefreshAllTargets,
-      DisplayTargetData,
-      ClearTargetData,
-      ChangeTargetColour
-    };
-    virtual void RunPlotterCommand(TPlotterCommand command) = 0;
+    using TPlotterCommand = chart::TPlotterCommand;
+    virtual void RunPlotterCommand(TPlotterCommand) {}
     // The plotter re-captions its setup item by the plotter in use.
-    virtual void KeepPlotterSetupItem(QAction* item) = 0;
-    // The radar target the skipper picked, and the group of the targets.
-    virtual sg::SceneObject* SelectedRadarTarget() = 0;
-    virtual sg::SceneObject* RadarTargets() = 0;
+    virtual void KeepPlotterSetupItem(QAction*) {}
     // A drop key's slot (F2 .. F8 as 2 .. 8): colour and object kind.
-    virtual std::pair<int32_t, int32_t> DropKey(int key) const = 0;
+    virtual std::pair<int32_t, int32_t> DropKey(int /*key*/) const { return {0, 0}; }
   };
 
   // Makes the save timer (a child of the context's window); the controls
@@ -170,6 +153,16 @@ class TMarksArea {
   void ApplyMarkRecord(const TMarkRecord& record);
   void DeleteFromMarkTable(int32_t key);
   bool HasSelectedObject() const { return FSelectedObject != nullptr; }
+  // The plotter link: the tick of "Display Radar Targets" (none before the
+  // menus exist); "Display On Plotter" flipped for the selection (the item's
+  // tick, the selection's record and the marks store), true when the
+  // store's flag changed, with line true for a line; every plotter flag
+  // dropped, true when the selection is a line; "Remove all from Plotter"
+  // enabled or disabled.
+  std::optional<bool> RadarTargetsTicked() const;
+  bool ToggleSelectionOnPlotter(bool& line);
+  bool ClearPlotterFlags();
+  void EnableRemoveAllFromPlotter(bool on);
   TMarkRecord* SelectedMark() { return FSelectedObject ? &FSelectedMark : nullptr; }
   void SetSelectedObjectHeight(float y);
   void ApplySelectedColours(const TSelectedColours& colours);
@@ -233,7 +226,7 @@ class TMarksArea {
   // The 3D view's menu at a screen point: the mark options with a
   // selection, else the marks and bearing commands.
   void PopupViewMenu(const QPoint& globalPos);
-  // "Add Smoke Trail" of the radar target menu.
+  // "Add Smoke Trail" of the radar target menu (the plotter link's).
   void mnuTrackTargetClick();
   QMenu* ppmMarks = nullptr;
   QMenu* ppmMarkOptions = nullptr;
@@ -258,6 +251,55 @@ class TMarksArea {
     int32_t Colour = 16777215;
     std::string Range = "Range: ", Bearing = "Bearing: ";
   } FMarksPanel;
+
+  // ---- asked by the input area
+  sg::SceneObject* SelectedObject() const { return FSelectedObject; }
+  // The selection moves to object: highlight, range and bearing follow.
+  void SelectObject(sg::SceneObject* object);
+  // The selected mark may be dragged (picked, not a track).
+  bool MarkGrabbed() const { return FMarkGrabbed; }
+  void SetMarkGrabbed(bool grabbed) { FMarkGrabbed = grabbed; }
+  // The panel's text takes the focus once the clicks are over.
+  void FocusMarksPanelText();
+  // The panel's lock button is down (before the panel is made, the lock
+  // restored at show).
+  bool MarkLocked() const;
+  // The panel's depth slider (its change event quiet).
+  void ShowMarkDepthSlider(int min, int max, int value, int increment);
+  // The mark menu with its items set for the selection; null without one.
+  QMenu* MarkMenuForSelection();
+  // What a click on the terrain at a viewer pixel does in the edit mode
+  // (at: the terrain point under it): a mark, the start of a line, its next
+  // node, the bearing's point, the point-to-point ends. True when it made a
+  // mark or finished the line.
+  bool PlaceAtClick(int x, int y, const QVector3D& at, bool shiftHeld);
+  // A mark (selected, new colours kept), the start of a line, the line's
+  // next node (true when it made the line).
+  void PlaceMarkAt(int x, int y);
+  void StartLineAt(int x, int y);
+  bool ExtendLineAt(int x, int y, bool shiftHeld);
+  // The line being drawn (its last node is where the read-out measures from).
+  sg::SceneObject* LineBeingDrawn() const { return FLineObject; }
+  // A dragged mark's position texts into the panel.
+  void ShowDraggedMarkPosition(const std::string& lat, const std::string& lon);
+  QMenu* TargetMenu() const { return PopTarget; }
+
+  // ---- asked by the tracks area
+  // The panel for a live track: its title and record, and the track it
+  // edits (1 boat, 2 net).
+  void ShowTrackInMarksPanel(const std::string& title, const TMarkRecord& record, int target);
+  // The panel's swatch colour and text (read from the panel when it is open).
+  void MarksPanelStyle(int32_t& colour, std::string& text);
+
+  // ---- asked by BoatNet
+  // The marks take the camera's scale factor.
+  void SetMarkScale(float factor);
+  // ---- asked by Cameras
+  // A line or area is being drawn.
+  bool DrawingShape() const;
+  // Going elsewhere: no selection, the marks and lines cleared, the bearing
+  // and point-to-point modes ended.
+  void LeaveArea();
 
  private:
   TChartContext& ctx_;

@@ -12,7 +12,6 @@
 #include "foundation/Records.h"
 #include "scene/MarksLines.h"
 #include "scenegraph/Scene.h"
-#include "scenegraph/Trail.h"
 #include "scenegraph/Viewer.h"
 
 namespace hx::chart {
@@ -177,23 +176,6 @@ void TMarksArea::PopupViewMenu(const QPoint& globalPos) {
 
 // ---- smoke trails ---------------------------------------------------------------------------
 
-void TMarksArea::mnuTrackTargetClick() {
-  sg::SceneObject* target = needs_.SelectedRadarTarget();
-  sg::SceneObject* targets = needs_.RadarTargets();
-  if (!target || !targets) return;
-  // A target has one trail at most; the trail carries the target's name.
-  const QString name = "Trail" + target->name;
-  if (targets->findChild(name, false)) return;
-  auto* trail = targets->addNew<sg::Trail>(name);
-  trail->follow = target;
-  trail->timeLimit = 300;
-  trail->vertexLimit = 300;
-  trail->minDistance = 0.2f;
-  trail->facingCamera = true;
-  trail->markWidth = 0.2f;
-  trail->colour = sg::Colour(1, 1, 1, 1);
-  trail->tag = target->tag;
-  ctx_.State.FViewChanged = true;
-}
+void TMarksArea::mnuTrackTargetClick() { needs_.RunPlotterCommand(TNeeds::TPlotterCommand::AddSmokeTrail); }
 
 }  // namespace hx::chart

@@ -46,11 +46,11 @@ TdlgTBMarks* TMarksArea::MarksPanel() {
     dlgTBMarks = FMarksPanelOwner.get();
     // The lock as the window's show restored it; the window's copy follows
     // the skipper's clicks on the button.
-    dlgTBMarks->SetMarkLock(needs_.MarkLockSetting());
+    dlgTBMarks->SetMarkLock(ctx_.State.FMarkLock);
     if (auto click = dlgTBMarks->btnMarkLock->OnClick)
       dlgTBMarks->btnMarkLock->OnClick = [this, click](TKVXTransparentButton* b) {
         click(b);
-        needs_.KeepMarkLock(dlgTBMarks->MarkLocked());
+        ctx_.State.FMarkLock = dlgTBMarks->MarkLocked();
       };
     // Closed by its own button or its title bar: the window knows it is gone.
     QObject::connect(dlgTBMarks, &QDialog::finished, guard_.get(), [this] { FMarksPanel.Visible = false; });
@@ -65,7 +65,7 @@ void TMarksArea::SyncMarksPanel(bool withText) {
   d.SetDarkMode(ctx_.State.FNightScheme);
   // What the panel's Save applies to: a live track shown, else the selection.
   const int target = p.Title == "Boat Track" ? 1 : p.Title == "Net Track" ? 2 : 0;
-  needs_.SetPanelEditTarget(target);
+  ctx_.State.FMarksEditTarget = target;
   d.SetEditTarget(target);
   d.lblLineMark->setText(Q(p.Title));
   d.sldMarkDepth->setToolTip(Q(p.DepthHint));

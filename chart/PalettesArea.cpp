@@ -1212,4 +1212,46 @@ void TPalettesArea::btnStartClick() {
 
 void TPalettesArea::mnuPaletteToolbarClick() { btnStart->click(); }
 
+// ---- asked by the input area ----------------------------------------------------------------
+
+QWidget* TPalettesArea::StartButton() const { return btnStart; }
+
+std::string TPalettesArea::SeabedClassDescription(long roughness, long hardness) {
+  if (!FRHGrid) CreateRHEditor();
+  if (!FRHGrid) return "None";
+  return FRHGrid->ClassDescription(Roughness(int32_t(roughness)), Hardness(int32_t(hardness)));
+}
+
+void TPalettesArea::ApplyPickedDepthRange(const QString& low, const QString& high) {
+  if (minDepth) minDepth->setCurrentText(low);
+  if (maxDepth) maxDepth->setCurrentText(high);
+  btnApplyClick();
+}
+
+bool TPalettesArea::ContoursShown() const { return btnContours && btnContours->isChecked(); }
+
+int32_t TPalettesArea::SeabedClassColour(int32_t n) const { return FRHGrid ? FRHGrid->ClassColour(int(n)) : 0; }
+
+int32_t TPalettesArea::SeabedColourAt(int32_t r, int32_t h) const {
+  return FRHGrid ? FRHGrid->ColourAt(Roughness(r), Hardness(h)) : 0;
+}
+
+QRect TPalettesArea::ApplyButtonGeometry() const { return btnApply ? btnApply->geometry() : QRect(); }
+
+void TPalettesArea::BeforeFirstRender(bool autoRange) {
+  if (autoRange) {
+    if (btnAuto) btnAuto->click();
+  } else {
+    PaletteFirstRender();
+  }
+}
+
+// ---- asked by Cameras
+
+float TPalettesArea::ExaggerationSetting() const { return float(VEEdit->value()); }
+
+void TPalettesArea::OnExaggerationEdited(QObject* receiver, std::function<void()> changed) {
+  if (VEEdit) QObject::connect(VEEdit, &QSpinBox::valueChanged, receiver, std::move(changed));
+}
+
 }  // namespace hx::chart

@@ -10,6 +10,7 @@
 // terrain display to refresh or to wear the strip, it never touches the
 // terrain's materials itself.
 #include <QColor>
+#include <QRect>
 
 #include <array>
 #include <cstdint>
@@ -186,8 +187,6 @@ class TPalettesArea {
   std::string FPalettePath;  // the palette file last loaded
   bool FRangeReset = false;
   bool FStarting = true;
-  // The night colours are on (kept in the context's state, which other areas read).
-  bool NightScheme() const { return ctx_.State.FNightScheme; }
   int FDayPalette = 0;  // "DayPalette": 1 night, 0 day
   bool DepthView = true;
   // Automatic colouring after every raster change ("AutoColour").
@@ -209,6 +208,37 @@ class TPalettesArea {
   // The seabed class editor, made hidden with the window (no owner).
   std::shared_ptr<TdlgRHGrid> FRHGrid;
   void CreateRHEditor();
+
+  // ---- asked by the input area
+  // The button "Click" follows on the top tool row.
+  QWidget* StartButton() const;
+  // The seabed class's text for a roughness and hardness ("None" without
+  // seabed classes).
+  std::string SeabedClassDescription(long roughness, long hardness);
+  // The depth range from two picks, applied.
+  void ApplyPickedDepthRange(const QString& low, const QString& high);
+
+  // ---- asked by ViewModes
+  // The Contours button is down.
+  bool ContoursShown() const;
+  // The seabed class colours of the class editor (0 without one).
+  int32_t SeabedClassColour(int32_t classNumber) const;
+  int32_t SeabedColourAt(int32_t roughness, int32_t hardness) const;
+  // The work before the first frame: the automatic range when one is
+  // pending, otherwise the named palette if needed.
+  void BeforeFirstRender(bool autoRange);
+  // Where "Apply Changes" stands on the left tool bar (empty before it is
+  // made): the view modes' controls go below it.
+  QRect ApplyButtonGeometry() const;
+
+  // ---- asked by BoatNet
+  // The night colours are on (kept in the context's state, which other areas read).
+  bool NightScheme() const { return ctx_.State.FNightScheme; }
+  // ---- asked by Cameras
+  // The exaggeration typed in the scale box, and a call each time it changes
+  // (made with receiver's life).
+  float ExaggerationSetting() const;
+  void OnExaggerationEdited(QObject* receiver, std::function<void()> changed);
 
  private:
   void RunAuto(int area);

@@ -23,6 +23,7 @@
 #include "scenegraph/Scene.h"
 #include "scenegraph/Shapes.h"
 #include "scenegraph/Text.h"
+#include "scenegraph/Trail.h"
 #include "scenegraph/Viewer.h"
 #include "store/BitmapHDS.h"
 
@@ -507,5 +508,65 @@ void TPlotterArea::mnuClearTargetDataClick() {
   FShownTarget = nullptr;
 }
 
+// A smoke trail follows the picked radar target.
+void TPlotterArea::mnuTrackTargetClick() {
+  sg::SceneObject* target = FSelectedTarget;
+  sg::SceneObject* targets = dcTargets;
+  if (!target || !targets) return;
+  // A target has one trail at most; the trail carries the target's name.
+  const QString name = "Trail" + target->name;
+  if (targets->findChild(name, false)) return;
+  auto* trail = targets->addNew<sg::Trail>(name);
+  trail->follow = target;
+  trail->timeLimit = 300;
+  trail->vertexLimit = 300;
+  trail->minDistance = 0.2f;
+  trail->facingCamera = true;
+  trail->markWidth = 0.2f;
+  trail->colour = sg::Colour(1, 1, 1, 1);
+  trail->tag = target->tag;
+  ctx_.State.FViewChanged = true;
+}
+
+// ---- wiring ----------------------------------------------------------------------------
+
+void TPlotterArea::RunCommand(TPlotterCommand command) {
+  switch (command) {
+    case TPlotterCommand::GotoPlotter: btnPlotterClick(); break;
+    case TPlotterCommand::PlotterSetup: mnuPlotterClick(); break;
+    case TPlotterCommand::RemoveAllFromPlotter: mnuRemoveAllClick(); break;
+    case TPlotterCommand::DisplayOnPlotter: mnuDisplayOnPlotterClick(); break;
+    case TPlotterCommand::DisplayArpaTargets: mnuTrackingClick(); break;
+    case TPlotterCommand::RefreshAllTargets: mnuClearallTargetsClick(); break;
+    case TPlotterCommand::DisplayTargetData: mnuTargetDataClick(); break;
+    case TPlotterCommand::ClearTargetData: mnuClearTargetDataClick(); break;
+    case TPlotterCommand::ChangeTargetColour: mnuChangeColourClick(); break;
+    case TPlotterCommand::AddSmokeTrail: mnuTrackTargetClick(); break;
+  }
+}
+
+void TPlotterArea::MakeSceneGroups() {
+  if (MarksCube) return;
+  sg::SceneObject& root = ctx_.Scene->root();
+  MarksCube = root.addNew<sg::Dummy>("MarksCube");
+  LinesCube = root.addNew<sg::Dummy>("LinesCube");
+  dcTargets = root.addNew<sg::Dummy>("dcTargets");
+  hudTarget = root.addNew<sg::HUDText>("hudTarget");
+  hudTarget->font = ctx_.Font;
+  hudTarget->x = 10;
+  hudTarget->y = 60;
+}
+
+// ---- asked by BoatNet
+
+void TPlotterArea::ScaleMarks(float factor) {
+  if (!MarksCube) return;
+  const float c = factor * (HalvorixRecord.PlotterMarkSize != 0 ? float(HalvorixRecord.PlotterMarkSize) : 0.5f);
+  for (int i = MarksCube->childCount() - 1; i >= 0; --i) {
+    sg::SceneObject* mark = MarksCube->child(i);
+    const QVector3D unit = mark->scale().normalized();
+    mark->setScale(unit * c);
+  }
+}
 
 }  // namespace hx::chart

@@ -27,30 +27,31 @@ namespace hx::chart {
 class TPlotterArea {
  public:
   // What the plotter link asks of the rest of the window.
+  // The bodies here answer for a test that need not: nothing done.
   class TNeeds {
    public:
     virtual ~TNeeds() = default;
     // The marks: the selection loses its highlight.
-    virtual void ClearHighlight() = 0;
+    virtual void ClearHighlight() {}
     // "Follow Boat" is unticked, without its click handler.
-    virtual void UntickFollowBoat() = 0;
+    virtual void UntickFollowBoat() {}
     // The window's one plotter settings window runs modally with a caption.
-    virtual void RunPlotterSettings(const std::string& caption) = 0;
+    virtual void RunPlotterSettings(const std::string& /*caption*/) {}
     // Turns an object's bow along a compass heading, the way the boat's is.
-    virtual void TurnToHeading(sg::SceneObject& object, float heading) = 0;
+    virtual void TurnToHeading(sg::SceneObject& /*object*/, float /*heading*/) {}
     // The tick of "Display Radar Targets"; none before the menus exist.
-    virtual std::optional<bool> RadarTargetsTicked() const = 0;
+    virtual std::optional<bool> RadarTargetsTicked() const { return std::nullopt; }
     // The colour dialog; true with the chosen colour (Windows value).
     virtual bool ChooseColour(int32_t& colour) = 0;
     // The marks flip "Display On Plotter" for the selection (the item's
     // tick, the selection's record and the marks store); true when the
     // store's flag changed, with line true for a line.
-    virtual bool FlipSelectionOnPlotter(bool& line) = 0;
+    virtual bool FlipSelectionOnPlotter(bool& /*line*/) { return false; }
     // The marks store drops every plotter flag; true when the selection is a
     // line (the block of its kind is written again).
-    virtual bool ClearPlotterFlags() = 0;
+    virtual bool ClearPlotterFlags() { return false; }
     // "Remove all from Plotter" is enabled or disabled.
-    virtual void EnableRemoveAllFromPlotter(bool on) = 0;
+    virtual void EnableRemoveAllFromPlotter(bool /*on*/) {}
   };
 
   TPlotterArea(TChartContext& ctx, TNeeds& needs);
@@ -88,6 +89,16 @@ class TPlotterArea {
   void mnuChangeColourClick();
   void mnuTargetDataClick();
   void mnuClearTargetDataClick();
+  // "Add Smoke Trail" of the radar target menu.
+  void mnuTrackTargetClick();
+  // The marks' menus run the plotter's and the radar targets' commands.
+  void RunCommand(TPlotterCommand command);
+  // The scene groups of the plotter's marks, lines and radar targets, and
+  // the targets' read-out; made once, before the marks' own objects.
+  void MakeSceneGroups();
+  // The radar target the skipper picked, and the group of the targets.
+  sg::SceneObject* SelectedTarget() const { return FSelectedTarget; }
+  sg::Dummy* Targets() const { return dcTargets; }
 
   // Scene groups (made with the marks' groups) and the target read-out.
   sg::Dummy* MarksCube = nullptr;  // the plotter's marks
@@ -118,6 +129,22 @@ class TPlotterArea {
   std::array<TTargetEntry, 21> FTargets{};
   sg::SceneObject* FSelectedTarget = nullptr;
   sg::SceneObject* FShownTarget = nullptr;
+
+  // ---- asked by the input area
+  // The plotter was sent the cursor's position (its ghost cursor shows).
+  void GhostCursorSent() { FCursorInView = true; }
+  void SelectTarget(sg::SceneObject* target) { FSelectedTarget = target; }
+
+  // ---- asked by BoatNet
+  // The plotter's marks take the camera's scale factor.
+  void ScaleMarks(float factor);
+  // ---- asked by Cameras
+  // The radar target's read-out label, and the target shown with it (null
+  // when none).
+  sg::HUDText* ShownTargetLabel(sg::SceneObject*& target) const {
+    target = FShownTarget;
+    return hudTarget;
+  }
 
  private:
   bool OverView() const;

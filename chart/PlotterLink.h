@@ -25,6 +25,20 @@ inline constexpr int kPlotterReadLines = 32;
 inline constexpr int kPlotterLinePoints = 100;
 inline constexpr int kPlotterLineCopyBytes = 26;  // header and first point
 
+// The plotter link's and radar targets' commands on the marks' menus.
+enum class TPlotterCommand {
+  GotoPlotter,
+  PlotterSetup,
+  RemoveAllFromPlotter,
+  DisplayOnPlotter,
+  DisplayArpaTargets,
+  RefreshAllTargets,
+  DisplayTargetData,
+  ClearTargetData,
+  ChangeTargetColour,
+  AddSmokeTrail
+};
+
 // One 36-byte mark entry, decoded.
 struct TPlotterMark {
   double Lat = 0, Lon = 0;

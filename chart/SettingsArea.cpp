@@ -748,4 +748,11 @@ void TSettingsArea::UpdateCheckBoxColours() {
   for (const auto& [box, on] : needs_.StateCheckBoxes()) Colour(box, StateColour(on, light));
 }
 
+// ---- asked by the input area ----------------------------------------------------------------
+
+float TSettingsArea::SkyResolutionDepthOfView() const {
+  const TCameraDepthRow& row = FCameraDepths[1];
+  return row.Depth[size_t(std::clamp(row.Resolution, 1, 3) - 1)];
+}
+
 }  // namespace hx::chart

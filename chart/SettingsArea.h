@@ -163,6 +163,10 @@ class TSettingsArea {
   bool FRunModeRestart = false;  // the setup dialog changed the run mode
   QWidget* FSysInfo = nullptr;
 
+  // ---- asked by the input area
+  // The sky camera's depth of view at its camera resolution.
+  float SkyResolutionDepthOfView() const;
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

@@ -430,4 +430,11 @@ void TShowCloseArea::ApplyPlotterKind() {
   if (mnuPlotter) mnuPlotter->setText(other ? "Plotter Setup..." : "Ondrix Setup...");
 }
 
+void TShowCloseArea::RunPlotterSettings(const std::string& caption) {
+  // One plotter settings window for the program's life.
+  if (!QuillmarproFrm) QuillmarproFrm = new TQuillmarproFrm(*ctx_.Face, ctx_.Window);
+  QuillmarproFrm->setWindowTitle(QString::fromStdString(caption));
+  ExecModal(*QuillmarproFrm);
+}
+
 }  // namespace hx::chart

@@ -160,6 +160,14 @@ class TShowCloseArea {
   int FTrackCloseWaitMs = 30000;
   bool FTrackCloseTimedOut = false;
 
+  // ---- asked by Marks
+  // The marks' "Plotter" menu hands over its setup item.
+  void SetPlotterSetupItem(QAction* item) { mnuPlotter = item; }
+  // ---- asked by Plotter
+  // The one plotter settings window (for the program's life) runs modally
+  // with a caption.
+  void RunPlotterSettings(const std::string& caption);
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

@@ -386,4 +386,12 @@ void TStartupArea::InitialiseData() {
   if (ctx_.Viewer) ctx_.Viewer->setEnabled(true);
 }
 
+// ---- asked by Cameras
+
+bool TStartupArea::UserDefinedPlace(int tag, std::string& latitude, std::string& longitude) const {
+  if (tag < 0 || tag > 1 || !FUserMenuVisible[tag]) return false;
+  std::tie(latitude, longitude) = FUserMenu[size_t(tag)];
+  return true;
+}
+
 }  // namespace hx::chart

@@ -136,6 +136,11 @@ class TStartupArea {
   // the window is up (the context's Notices).
   TStartNotices FNotices;
 
+  // ---- asked by Cameras
+  // A "User Defined" go-to place of "dl.txt" (tag 0 or 1); false when that
+  // line is not in use.
+  bool UserDefinedPlace(int tag, std::string& latitude, std::string& longitude) const;
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

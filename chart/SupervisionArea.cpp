@@ -437,4 +437,12 @@ void TSupervisionArea::SyncRecordData(bool loggingSuspended) {
 
 bool TSupervisionArea::RecordDataOn() const { return chkRecordData->isChecked(); }
 
+// ---- asked by the tracks area ----------------------------------------------------------------
+
+QWidget* TSupervisionArea::LastToolRowLamp() const { return ledVardeLog; }
+
+// ---- asked by Cameras
+
+QWidget* TSupervisionArea::RecordDataBox() const { return chkRecordData; }
+
 }  // namespace hx::chart

@@ -19,6 +19,7 @@
 
 class QBoxLayout;
 class QCheckBox;
+class QWidget;
 class QTimer;
 
 namespace hx {
@@ -147,6 +148,17 @@ class TSupervisionArea {
   int FServicePolls = 10, FServicePollMs = 1000;
   int64_t FBackupReminders = 0, FServiceChecks = 0, FDatabaseReconnects = 0;
   bool FDatabaseReconnectPending = false;
+
+  // ---- asked by the tracks area
+  // The last lamp of the tool row; the tracking lamps follow it.
+  QWidget* LastToolRowLamp() const;
+
+  // ---- asked by BoatNet
+  // The terrain-matching work runs on the next tick.
+  void RunNetMatchingCheckSoon() { FSecondsCounter = 19; }
+  // ---- asked by Cameras
+  // The "Record Data" box (the camera buttons follow it on the tool row).
+  QWidget* RecordDataBox() const;
 
  private:
   TChartContext& ctx_;

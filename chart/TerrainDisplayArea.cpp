@@ -531,4 +531,8 @@ void TTerrainDisplayArea::ApplyVerticalScale() {
   scene::SetTerrainVerticalScale(z);
 }
 
+void TTerrainDisplayArea::ShowLandLayerOnTerrain() {
+  if (sg::LibMaterial* land = ctx_.Materials->find("landtex")) land->texture().setImage(LandDepthLayer);
+}
+
 }  // namespace hx::chart

@@ -206,6 +206,10 @@ class TTerrainDisplayArea {
   // go-to; tests make it fail or watch what it reads.
   std::function<void()> RebuildAtPosition;
 
+  // ---- asked by ViewModes
+  // The land layer put on the terrain again.
+  void ShowLandLayerOnTerrain();
+
  private:
   TChartContext& ctx_;
   TNeeds& needs_;

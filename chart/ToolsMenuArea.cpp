@@ -469,4 +469,22 @@ void TToolsMenuArea::mnuKelpakManageClick() {
   GoToChosenPackage(dialog);
 }
 
+// ---- asked by the input area ----------------------------------------------------------------
+
+void TToolsMenuArea::ShowDebugMenu(bool show) {
+  if (ctx_.Menus->Bar()) ctx_.Menus->TopMenu("Debug")->menuAction()->setVisible(show);
+}
+
+// ---- asked by BoatNet
+
+bool TToolsMenuArea::ShowCodEndSphere() const {
+  if (!ctx_.Menus->Bar()) return false;
+  for (QAction* top : ctx_.Menus->Bar()->actions()) {
+    if (!top->menu() || top->text() != "Debug") continue;
+    for (QAction* a : top->menu()->actions())
+      if (a->data().toInt() == 1 && a->isCheckable()) return a->isChecked();
+  }
+  return false;
+}
+
 }  // namespace hx::chart

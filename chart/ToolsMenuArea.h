@@ -144,6 +144,14 @@ class TToolsMenuArea {
   // The information panel's roughness/hardness description (debug menu).
   std::string FRHDescription;
 
+  // ---- asked by the input area
+  // The "Debug" menu shows or hides.
+  void ShowDebugMenu(bool show);
+
+  // ---- asked by BoatNet
+  // The Debug menu's cod-end sphere item is ticked.
+  bool ShowCodEndSphere() const;
+
  private:
   // Restore, validation and the chart manager: the chart closes only once
   // the program runs.

@@ -507,4 +507,17 @@ void TTracksArea::ApplyNetTrackStyle() {
   }
 }
 
+// ---- asked by BoatNet and Cameras
+
+void TTracksArea::AllowNetTracking(bool on) {
+  if (actTrackNet) actTrackNet->setEnabled(on);
+}
+
+bool TTracksArea::NetTrackRunning() const { return actTrackNet && actTrackNet->isChecked(); }
+
+void TTracksArea::HideTrackLines() {
+  for (sg::Lines* track : {BoatTrackLine, NetTrackLine})
+    if (track) track->visible = false;
+}
+
 }  // namespace hx::chart

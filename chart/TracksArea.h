@@ -39,24 +39,26 @@ namespace hx::chart {
 
 class TTracksArea {
  public:
-  // What the tracks ask of the rest of the window.
+  // What the tracks ask of the rest of the window. The defaults answer as a
+  // window without that part would, so a test's fake gives only what it
+  // looks at.
   class TNeeds {
    public:
     virtual ~TNeeds() = default;
     // The marks and lines drawn again (after the recorder took a jump).
-    virtual void RefreshMarkLines() = 0;
+    virtual void RefreshMarkLines() {}
     // The last lamp of the tool row; the tracking lamps follow it.
-    virtual QWidget* LastToolRowLamp() const = 0;
+    virtual QWidget* LastToolRowLamp() const { return nullptr; }
     // Opens a menu at a screen point (the window's menu hook).
-    virtual void PopupMenu(QMenu& menu, const QPoint& at) = 0;
+    virtual void PopupMenu(QMenu& /*menu*/, const QPoint& /*at*/) {}
     // The colour chooser tests put in the window's place (empty: the dialog).
     virtual std::function<bool(int32_t& colour)> ColourChooser() const = 0;
     // The marks panel for a live track: its title and record, and the track
     // it edits (1 boat, 2 net).
-    virtual void ShowTrackInMarksPanel(const std::string& title, const TMarkRecord& record, int target) = 0;
+    virtual void ShowTrackInMarksPanel(const std::string& /*title*/, const TMarkRecord& /*record*/, int /*target*/) {}
     // The marks panel's swatch colour and text (read from the panel when it
     // is open).
-    virtual void MarksPanelStyle(int32_t& colour, std::string& text) = 0;
+    virtual void MarksPanelStyle(int32_t& /*colour*/, std::string& /*text*/) {}
   };
 
   // The actions, lamps and menu are made by CreateTrackActions, on the
@@ -123,6 +125,14 @@ class TTracksArea {
   // The marks panel's colour and text onto the live boat or net track.
   void ApplyBoatTrackStyle();
   void ApplyNetTrackStyle();
+
+  // ---- asked by BoatNet and Cameras
+  // The "Track Net" key allowed or not; the net track being recorded.
+  void AllowNetTracking(bool on);
+  bool NetTrackRunning() const;
+  // ---- asked by Cameras
+  // The boat's and net's track lines hidden (the area is left).
+  void HideTrackLines();
 
  private:
   TChartContext& ctx_;

@@ -136,7 +136,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   sg::Camera *&AtBottomCamera = Ctx.Parts.AtBottomCamera, *&BehindCamera = Ctx.Parts.BehindCamera;
   sg::Camera *&NetCamera = Ctx.Parts.NetCamera, *&GLCameraRoam = Ctx.Parts.GLCameraRoam;
   sg::HUDText *&hudInfo = Ctx.Parts.hudInfo, *&txtDepth = Ctx.Parts.txtDepth;
-  sg::Sprite* MapViewCursor = nullptr;
+  sg::Sprite*& MapViewCursor = Ctx.Parts.MapViewCursor;
   sg::Sprite*& CursorSprite = Ctx.Parts.CursorSprite;
   std::unique_ptr<scene::TMarksLines> MarksLines;
 
@@ -203,7 +203,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void MakeCamerasArea();
   void RestoreCameraPreset(int camera, int slot) override;
   // Information panel captions by row key (position rows follow the UTM choice).
-  std::map<std::string, std::string> FInfoCaptions;
+  std::map<std::string, std::string>& FInfoCaptions = Ctx.Info.Captions;
 
   // ======================================================================
   // Supervision (chart/SupervisionArea.h; made in View3D_SupervisionLinks.cpp)
@@ -223,6 +223,9 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::function<bool(int32_t& colour)>& ChooseColour = Ctx.ChooseColour;
   // Fills the position fields (degrees and UTM) for a go-to.
   void FillGoToFields(double latitude, double longitude);
+  // The records dialog's go-to: the fields filled, then "Accept" pressed.
+  void GoToPosition(double latitude, double longitude);
+  void FocusPositionFields();
   // IChartWindow: what the marks panel and the records dialog ask.
   void GetMarkRecord(int32_t key, TMarkRecord& record) override { Marks->GetMarkRecord(key, record); }
   void ApplyMarkRecord(const TMarkRecord& record) override { Marks->ApplyMarkRecord(record); }
@@ -328,7 +331,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   // The net dialog, once "Apply net" has made it (null before; the
   // window does not own it). Its lengths follow the depth unit. It is the
   // boat and net's; the tools reach it through their needs.
-  TNetFrm* NetFrm = nullptr;
+  TNetFrm*& NetFrm = Ctx.NetDialog;
 
   // ======================================================================
   // Mouse, keys and tracks (chart/InputArea.h, chart/TracksArea.h; made in
@@ -343,7 +346,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   void ApplyBoatTrackStyle() override { Tracks->ApplyBoatTrackStyle(); }
   void ApplyNetTrackStyle() override { Tracks->ApplyNetTrackStyle(); }
   // The marks panel's edit target (set as the panel shows a mark or a track).
-  int FMarksEditTarget = 0;  // 0 the selected mark, 1 the boat track, 2 the net track
+  int& FMarksEditTarget = Ctx.State.FMarksEditTarget;  // 0 the selected mark, 1 the boat track, 2 the net track
 
   // ======================================================================
   // Settings, profiles and closing (chart/SettingsArea.h, chart/ShowCloseArea.h;

@@ -18,50 +18,23 @@ class CamerasNeeds final : public TCamerasArea::TNeeds {
  public:
   explicit CamerasNeeds(TView3Dfrm& w) : w_(w) {}
 
-  float ExaggerationSetting() override { return float(w_.Palettes->VEEdit->value()); }
-  void SetTerrainVerticalScale(float factor) override {
-    w_.TerrainDisplay->FVerticalScale = factor;
-    w_.TerrainDisplay->ApplyVerticalScale();
-  }
-  bool DrawingMarkShape() override {
-    return w_.MarksLines && (w_.MarksLines->EditMode() == 3 || w_.MarksLines->EditMode() == 4);
-  }
-  void NamePositionRows(bool utm) override {
-    auto& captions = w_.FInfoCaptions;
-    captions["Latitude"] = utm ? "Northing" : "Latitude";
-    captions["Longitude"] = utm ? "Easting" : "Longitude";
-    captions["Latitude at Cursor"] = utm ? "Northing at Cursor" : "Latitude at Cursor";
-    captions["Longitude at Cursor"] = utm ? "Easting at Cursor" : "Longitude at Cursor";
-    // The zone rows show with UTM where their position rows show.
-    w_.FInfoRows["UTM Zone"].Shown = utm && w_.Ctx.Info.InfoRowShown("Latitude");
-    w_.FInfoRows["UTM Zone at Cursor"].Shown = utm && w_.Ctx.Info.InfoRowShown("Latitude at Cursor");
-  }
+  float ExaggerationSetting() override { return w_.Palettes->ExaggerationSetting(); }
+  void SetTerrainVerticalScale(float factor) override { w_.TerrainDisplay->SetVerticalScale(factor, true); }
+  bool DrawingMarkShape() override { return w_.Marks->DrawingShape(); }
+  void NamePositionRows(bool utm) override { w_.Ctx.Info.NamePositionRows(utm); }
   void ShowDataStatus(int16_t status) override { w_.Supervision->ShowInitialDataStatus(status); }
   void UpdateInfoHUD() override { w_.BoatNet->UpdateInfoHUD(); }
-  int NetSystem() override { return w_.NetOption(); }
-  bool NetTrackRunning() override { return w_.Tracks->actTrackNet && w_.Tracks->actTrackNet->isChecked(); }
-  void AllowNetTracking(bool on) override {
-    if (w_.Tracks->actTrackNet) w_.Tracks->actTrackNet->setEnabled(on);
-  }
+  bool NetTrackRunning() override { return w_.Tracks->NetTrackRunning(); }
+  void AllowNetTracking(bool on) override { w_.Tracks->AllowNetTracking(on); }
   void LeaveArea() override {
-    w_.Marks->SetSelectedObject(nullptr);
-    if (w_.MarksLines) {
-      w_.MarksLines->ClearMarks();
-      w_.MarksLines->ClearLines();
-    }
-    for (sg::Lines* track : {w_.Tracks->BoatTrackLine, w_.Tracks->NetTrackLine})
-      if (track) track->visible = false;
-    w_.Marks->EndBearingMode();
-    w_.Marks->EndPointToPointMode();
+    w_.Marks->LeaveArea();
+    w_.Tracks->HideTrackLines();
   }
   void ReloadPlotterPlots() override { w_.LoadPlotterPlots(true); }
   bool UserDefinedPlace(int tag, std::string& latitude, std::string& longitude) override {
-    if (tag < 0 || tag > 1 || !w_.Startup->FUserMenuVisible[tag]) return false;
-    std::tie(latitude, longitude) = w_.Startup->FUserMenu[size_t(tag)];
-    return true;
+    return w_.Startup->UserDefinedPlace(tag, latitude, longitude);
   }
-  sg::SceneObject* ShownRadarTarget() override { return w_.Plotter->FShownTarget; }
-  sg::HUDText* RadarTargetLabel() override { return w_.Plotter->hudTarget; }
+  sg::HUDText* RadarTargetLabel(sg::SceneObject*& target) override { return w_.Plotter->ShownTargetLabel(target); }
 
  private:
   TView3Dfrm& w_;
@@ -84,11 +57,10 @@ void TView3Dfrm::MakeCamerasArea() {
   fields.cboZone = cboZone;
   fields.cboNS = cboNS;
   fields.chkFollow = chkFollow;
-  Cameras = std::make_unique<TCamerasArea>(Ctx, *needs, pnlTools, Supervision->chkRecordData, fields);
+  Cameras = std::make_unique<TCamerasArea>(Ctx, *needs, pnlTools, Supervision->RecordDataBox(), fields);
   // The palette tool bar's scale box also drives the exaggeration that
   // follows the camera.
-  if (Palettes->VEEdit)
-    connect(Palettes->VEEdit, &QSpinBox::valueChanged, Cameras.get(), [this] { Cameras->VEEditChange(); });
+  Palettes->OnExaggerationEdited(Cameras.get(), [this] { Cameras->VEEditChange(); });
 }
 
 void TView3Dfrm::RestoreCameraPreset(int camera, int slot) { Cameras->RestoreCameraPreset(camera, slot); }

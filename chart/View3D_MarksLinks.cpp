@@ -25,47 +25,16 @@ class TMarksLinks : public TMarksArea::TNeeds {
  public:
   explicit TMarksLinks(TView3Dfrm& w) : w_(w) {}
 
-  void MakePlotterGroups() override {
-    if (w_.Plotter->MarksCube) return;
-    sg::SceneObject& root = w_.Scene->root();
-    w_.Plotter->MarksCube = root.addNew<sg::Dummy>("MarksCube");
-    w_.Plotter->LinesCube = root.addNew<sg::Dummy>("LinesCube");
-    w_.Plotter->dcTargets = root.addNew<sg::Dummy>("dcTargets");
-    w_.Plotter->hudTarget = root.addNew<sg::HUDText>("hudTarget");
-    w_.Plotter->hudTarget->font = w_.GLWindowsBitmapFont2.get();
-    w_.Plotter->hudTarget->x = 10;
-    w_.Plotter->hudTarget->y = 60;
-  }
+  void MakePlotterGroups() override { w_.Plotter->MakeSceneGroups(); }
   void WritePlotterMarks() override { w_.Plotter->WritePlotterMarks(false); }
   void WritePlotterLines() override { w_.Plotter->WritePlotterLines(false); }
   void UpdateTrackVisibility() override { w_.Tracks->UpdateTrackVisibility(); }
-  bool MarkLockSetting() const override { return w_.FMarkLock; }
-  void KeepMarkLock(bool locked) override { w_.FMarkLock = locked; }
-  void SetPanelEditTarget(int target) override { w_.FMarksEditTarget = target; }
-  void GoToPosition(double latitude, double longitude) override {
-    if (!w_.Cameras->btnAcceptPos) return;
-    w_.FillGoToFields(latitude, longitude);
-    w_.Cameras->btnAcceptPos->click();
-  }
+  void GoToPosition(double latitude, double longitude) override { w_.GoToPosition(latitude, longitude); }
   void PlaceBearingLabel() override { w_.Cameras->PlaceBearingLabel(); }
   void PlaceBearingStartLabel() override { w_.Cameras->PlaceBearingStartLabel(); }
   void SelectCamera(int number) override { w_.Cameras->SelectCamera(number); }
-  void RunPlotterCommand(TPlotterCommand command) override {
-    switch (command) {
-      case TPlotterCommand::GotoPlotter: w_.Plotter->btnPlotterClick(); break;
-      case TPlotterCommand::PlotterSetup: w_.Plotter->mnuPlotterClick(); break;
-      case TPlotterCommand::RemoveAllFromPlotter: w_.Plotter->mnuRemoveAllClick(); break;
-      case TPlotterCommand::DisplayOnPlotter: w_.Plotter->mnuDisplayOnPlotterClick(); break;
-      case TPlotterCommand::DisplayArpaTargets: w_.Plotter->mnuTrackingClick(); break;
-      case TPlotterCommand::RefreshAllTargets: w_.Plotter->mnuClearallTargetsClick(); break;
-      case TPlotterCommand::DisplayTargetData: w_.Plotter->mnuTargetDataClick(); break;
-      case TPlotterCommand::ClearTargetData: w_.Plotter->mnuClearTargetDataClick(); break;
-      case TPlotterCommand::ChangeTargetColour: w_.Plotter->mnuChangeColourClick(); break;
-    }
-  }
-  void KeepPlotterSetupItem(QAction* item) override { w_.ShowClose->mnuPlotter = item; }
-  sg::SceneObject* SelectedRadarTarget() override { return w_.Plotter->FSelectedTarget; }
-  sg::SceneObject* RadarTargets() override { return w_.Plotter->dcTargets; }
+  void RunPlotterCommand(TPlotterCommand command) override { w_.Plotter->RunCommand(command); }
+  void KeepPlotterSetupItem(QAction* item) override { w_.ShowClose->SetPlotterSetupItem(item); }
   std::pair<int32_t, int32_t> DropKey(int key) const override { return w_.FDropKeys[size_t(key - 2)]; }
 
  private:
@@ -77,6 +46,12 @@ class TMarksLinks : public TMarksArea::TNeeds {
 void TView3Dfrm::MakeMarksArea() {
   FMarksNeeds = std::make_unique<TMarksLinks>(*this);
   Marks = std::make_unique<TMarksArea>(Ctx, *FMarksNeeds, qobject_cast<QBoxLayout*>(pnlTools->layout()));
+}
+
+void TView3Dfrm::GoToPosition(double latitude, double longitude) {
+  if (!Cameras->HasAcceptPos()) return;
+  FillGoToFields(latitude, longitude);
+  Cameras->ClickAcceptPos();
 }
 
 // The position fields are the window's (the cameras area reads them); the

@@ -7,10 +7,7 @@
 
 #include "chart/View3D.h"
 #include "chart/ViewModesArea.h"
-#include "mapedit/RHGrid.h"
-#include "mapedit/RHPalette.h"
 #include "scene/Xsection.h"
-#include "scenegraph/Material.h"
 
 namespace hx::chart {
 
@@ -20,27 +17,14 @@ class TViewModesLinks : public TViewModesArea::TNeeds {
  public:
   explicit TViewModesLinks(TView3Dfrm& w) : w_(w) {}
 
-  bool ContoursShown() override { return w_.Palettes->btnContours && w_.Palettes->btnContours->isChecked(); }
+  bool ContoursShown() override { return w_.Palettes->ContoursShown(); }
   bool DepthView() override { return w_.Palettes->DepthView; }
-  int32_t SeabedClassColour(int32_t n) override {
-    return w_.Palettes->FRHGrid ? w_.Palettes->FRHGrid->ClassColour(int(n)) : 0;
-  }
-  int32_t SeabedColourAt(int32_t r, int32_t h) override {
-    return w_.Palettes->FRHGrid ? w_.Palettes->FRHGrid->ColourAt(Roughness(r), Hardness(h)) : 0;
-  }
-  void PaletteBeforeFirstRender(bool autoRange) override {
-    if (autoRange) {
-      if (w_.Palettes->btnAuto) w_.Palettes->btnAuto->click();
-    } else {
-      w_.Palettes->PaletteFirstRender();
-    }
-  }
+  int32_t SeabedClassColour(int32_t n) override { return w_.Palettes->SeabedClassColour(n); }
+  int32_t SeabedColourAt(int32_t r, int32_t h) override { return w_.Palettes->SeabedColourAt(r, h); }
+  void PaletteBeforeFirstRender(bool autoRange) override { w_.Palettes->BeforeFirstRender(autoRange); }
   void RefreshTerrainTexture() override { w_.TerrainDisplay->RefreshTerrainTexture(); }
   void RefreshSeabedClassTexture() override { w_.RefreshRHTexture(); }
-  void ShowLandLayerOnTerrain() override {
-    if (sg::LibMaterial* land = w_.GLMaterialLibrary1->find("landtex"))
-      land->texture().setImage(w_.TerrainDisplay->LandDepthLayer);
-  }
+  void ShowLandLayerOnTerrain() override { w_.TerrainDisplay->ShowLandLayerOnTerrain(); }
   void RenderSeabedClassMapLayer() override { w_.RenderMapLayer(7, false); }
   void ShowMapPosition(int heading, double latitude, double longitude) override {
     w_.TerrainDisplay->MapUpdate(nullptr, heading, longitude, latitude);
@@ -48,23 +32,10 @@ class TViewModesLinks : public TViewModesArea::TNeeds {
   sg::Camera* CameraByPinPNumber(int number) override { return w_.Cameras->CameraByPinPNumber(number); }
   void ResetCamera() override { w_.Cameras->actResetCamExecute(); }
   float CameraScaleFactor() override { return w_.BoatNet->CameraScaleFactor(); }
-  void FocusPositionFields() override {
-    if (w_.Ctx.CurrentCamera() != w_.GLCameraRoam && w_.Lat_1->isVisible() && w_.Lat_1->isEnabled()) w_.Lat_1->setFocus();
-  }
-  sg::Sprite* MapCursorSprite() override { return w_.MapViewCursor; }
-  bool MarkPicked() override { return w_.Input->FMarkPicked; }
+  void FocusPositionFields() override { w_.FocusPositionFields(); }
+  bool MarkPicked() override { return w_.Input->MarkPicked(); }
   bool RecordingData() override { return w_.Supervision->RecordDataOn(); }
   void StartIntro() override { w_.tmrTasks->start(); }
-  std::pair<const bool*, const std::string*> InfoRow(const std::string& row) override {
-    auto it = w_.FInfoRows.find(row);
-    if (it == w_.FInfoRows.end()) return {nullptr, nullptr};
-    return {&it->second.Shown, &it->second.Text};
-  }
-  const std::string* InfoCaption(const std::string& row) override {
-    auto it = w_.FInfoCaptions.find(row);
-    return it == w_.FInfoCaptions.end() ? nullptr : &it->second;
-  }
-  void ShowInfoRow(const std::string& row, bool shown) override { w_.FInfoRows[row].Shown = shown; }
 
  private:
   TView3Dfrm& w_;
@@ -78,10 +49,15 @@ void TView3Dfrm::MakeViewModesArea() {
   panels.LeftToolbar = pnlLeftToolbar;
   panels.Left = pnlLeft;
   panels.StripChoicesTop = Palettes->FreeTop();
-  if (Palettes->btnApply) panels.Below = Palettes->btnApply->geometry();
+  panels.Below = Palettes->ApplyButtonGeometry();
   ViewModes = std::make_unique<TViewModesArea>(Ctx, *FViewModesNeeds, panels);
   // The cross-section follows the line the marks select.
-  Marks->OnSectionLineChanged = [this](sg::SceneObject* line) { ViewModes->Xsection1->SetSelectedLine(line); };
+  Marks->OnSectionLineChanged = [this](sg::SceneObject* line) { ViewModes->SetSectionLine(line); };
+}
+
+// The latitude field takes the focus, unless the roam camera is in use.
+void TView3Dfrm::FocusPositionFields() {
+  if (Ctx.CurrentCamera() != GLCameraRoam && Lat_1->isVisible() && Lat_1->isEnabled()) Lat_1->setFocus();
 }
 
 // The map window and the camera dialog reach the view modes through the

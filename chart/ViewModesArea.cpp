@@ -798,7 +798,7 @@ void TViewModesArea::RefreshMapView(unsigned what) {
 void TViewModesArea::ShowMapCursor() {
   // The cursor of the 2D map shown on the terrain, while there is a map.
   if (!MapViewVisible()) {
-    sg::Sprite* cursor = needs_.MapCursorSprite();
+    sg::Sprite* cursor = ctx_.Parts.MapViewCursor;
     if (cursor && cursor->visible) cursor->visible = false;
     return;
   }
@@ -809,7 +809,7 @@ void TViewModesArea::ShowMapCursor() {
   ctx_.HeightSource->LatLongToCell(lat, lon, cx, cy);
   const float x = -cx * ctx_.Parts.TerrainRenderer1->scale().x(), z = cy * ctx_.Parts.TerrainRenderer1->scale().y();
   const float f = needs_.CameraScaleFactor();
-  sg::Sprite* cursor = needs_.MapCursorSprite();
+  sg::Sprite* cursor = ctx_.Parts.MapViewCursor;
   if (!cursor) return;
   const float terrain = ctx_.Parts.TerrainRenderer1->InterpolatedHeight(QVector3D(x, 0, z));
   const float lift = (ctx_.Heights->TerrainDepthAt(QVector3D(x, terrain, z)) < -300 ? 5.0f : 3.0f) * f * cursor->height * 2;
@@ -898,6 +898,8 @@ void TViewModesArea::Splitter1Moved() {
   // layout keeps it there); the section is drawn again at its new size.
   Xsection1->update();
 }
+
+void TViewModesArea::SetSectionLine(sg::SceneObject* line) { Xsection1->SetSelectedLine(line); }
 
 void TViewModesArea::FeedCrossSection() {
   if (!Xsection1 || !ctx_.HeightSource) return;
@@ -1164,7 +1166,7 @@ void TViewModesArea::FPSTest1Click() {
   FFpsFrames = ctx_.Viewer->framesRendered();
   FFpsClock = FpsClock();
   SpeedTimer->start();
-  needs_.ShowInfoRow("Debug Msg", true);
+  ctx_.Info.Rows["Debug Msg"].Shown = true;
   tmrTest->start();
 }
 
@@ -1204,8 +1206,17 @@ void TViewModesArea::SyncInfoPanel() {
   for (int i = 0; i < scene::TGLKVXMenu::kRows; ++i) {
     scene::THalvorixHud& row = hudDisplayInfo->Rows[i];
     TInfoPanelLink& link = FInfoPanelLinks[size_t(i)];
-    if (!link.Shown) std::tie(link.Shown, link.Text) = needs_.InfoRow(kInfoRowNames[i]);
-    if (!link.Caption) link.Caption = needs_.InfoCaption(kInfoRowNames[i]);
+    if (!link.Shown) {
+      auto it = ctx_.Info.Rows.find(kInfoRowNames[i]);
+      if (it != ctx_.Info.Rows.end()) {
+        link.Shown = &it->second.Shown;
+        link.Text = &it->second.Text;
+      }
+    }
+    if (!link.Caption) {
+      auto it = ctx_.Info.Captions.find(kInfoRowNames[i]);
+      if (it != ctx_.Info.Captions.end()) link.Caption = &it->second;
+    }
     if (link.Shown && link.Text) {
       row.Visible = *link.Shown;
       if (*link.Text != link.Value) {
@@ -1230,8 +1241,12 @@ void TViewModesArea::mnuInfoPanelClick() {
   ctx_.State.FInfoPanelSize = int(ReadUserInt("DisplayInfoPanelSize", 1, true));
   FInfoPanelApplied = ctx_.State.FInfoPanelSize;
   for (int i = 0; i < scene::TGLKVXMenu::kRows; ++i)
-    needs_.ShowInfoRow(kInfoRowNames[i], hudDisplayInfo->Rows[i].Visible);
+    ctx_.Info.Rows[kInfoRowNames[i]].Shown = hudDisplayInfo->Rows[i].Visible;
   ctx_.Viewer->update();
 }
+
+// ---- asked by the input area ----------------------------------------------------------------
+
+bool TViewModesArea::TestRotationRunning() const { return tmrTest && tmrTest->isActive(); }
 
 }  // namespace hx::chart

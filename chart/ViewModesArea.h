@@ -71,41 +71,33 @@ class TViewModesArea {
     // the seabed classes), the seabed class colours of the class editor (0
     // without one), and their work before the first frame (the automatic
     // range when one is pending, otherwise the named palette if needed).
-    virtual bool ContoursShown() = 0;
-    virtual bool DepthView() = 0;
-    virtual int32_t SeabedClassColour(int32_t classNumber) = 0;
-    virtual int32_t SeabedColourAt(int32_t roughness, int32_t hardness) = 0;
-    virtual void PaletteBeforeFirstRender(bool autoRange) = 0;
+    virtual bool ContoursShown() { return false; }
+    virtual bool DepthView() { return true; }
+    virtual int32_t SeabedClassColour(int32_t) { return 0; }
+    virtual int32_t SeabedColourAt(int32_t /*roughness*/, int32_t /*hardness*/) { return 0; }
+    virtual void PaletteBeforeFirstRender(bool /*autoRange*/) {}
     // The terrain display: its texture redrawn, its seabed class texture
     // rebuilt, the land layer put on the terrain again, the map's seabed
     // class layer rendered, and the depth under a scene point.
-    virtual void RefreshTerrainTexture() = 0;
+    virtual void RefreshTerrainTexture() {}
     virtual void RefreshSeabedClassTexture() = 0;
-    virtual void ShowLandLayerOnTerrain() = 0;
-    virtual void RenderSeabedClassMapLayer() = 0;
+    virtual void ShowLandLayerOnTerrain() {}
+    virtual void RenderSeabedClassMapLayer() {}
     // A position picked on the map (or the map closed: 0, 0).
-    virtual void ShowMapPosition(int heading, double latitude, double longitude) = 0;
+    virtual void ShowMapPosition(int /*heading*/, double /*latitude*/, double /*longitude*/) {}
     // The cameras: the inset's camera by its number, the reset, the scale
     // the cursor sprites take, and the latitude field taking the focus
     // (unless the roam camera is in use).
-    virtual sg::Camera* CameraByPinPNumber(int number) = 0;
-    virtual void ResetCamera() = 0;
-    virtual float CameraScaleFactor() = 0;
-    virtual void FocusPositionFields() = 0;
-    // The sprite that marks the 2D map's cursor on the terrain.
-    virtual sg::Sprite* MapCursorSprite() = 0;
+    virtual sg::Camera* CameraByPinPNumber(int) { return nullptr; }
+    virtual void ResetCamera() {}
+    virtual float CameraScaleFactor() { return 1; }
+    virtual void FocusPositionFields() {}
     // The mouse picked a mark with the press of this double click.
-    virtual bool MarkPicked() = 0;
+    virtual bool MarkPicked() { return false; }
     // "Record Data" is ticked (the first frame's title says otherwise).
-    virtual bool RecordingData() = 0;
+    virtual bool RecordingData() { return true; }
     // The sea-level intro after the first frame.
-    virtual void StartIntro() = 0;
-    // The frame loop's row table of the information panel: a row's shown
-    // flag and text, and its caption (stable while the window lives; null
-    // when the table has none).
-    virtual std::pair<const bool*, const std::string*> InfoRow(const std::string& row) = 0;
-    virtual const std::string* InfoCaption(const std::string& row) = 0;
-    virtual void ShowInfoRow(const std::string& row, bool shown) = 0;
+    virtual void StartIntro() {}
   };
 
   // Builds the view buttons, the strip and its choices, the menus, timers
@@ -152,6 +144,8 @@ class TViewModesArea {
   void TrackBar1Change();
   void Splitter1Moved();
   bool CrossSectionVisible() const;
+  // The line the cross-section follows (null: none).
+  void SetSectionLine(sg::SceneObject* line);
   // The frame loop's feed of the cross-section (under the source's read lock).
   void FeedCrossSection();
   // Picture-in-picture (the IChartWindow calls of the camera dialog).
@@ -271,6 +265,10 @@ class TViewModesArea {
     QString ValueText, CaptionText;
   };
   std::array<TInfoPanelLink, 27> FInfoPanelLinks;
+
+  // ---- asked by the input area
+  // The test rotation of the sky camera runs.
+  bool TestRotationRunning() const;
 
  private:
   void BuildViewControls(const TViewPanels& panels);

@@ -714,13 +714,13 @@ TEST_F(BoatNetTest, TheTrawlWindowAndTheWireLabel) {
 TEST_F(BoatNetTest, TheFollowCameraFramesBoatAndNetAndOnlyBacksAway) {
   window->GLSceneViewer1->camera = window->FishingCamera;
   window->FNetInUse = true;
-  window->Cameras->FFollowDistance = 0;
+  window->Ctx.State.FFollowDistance = 0;
   window->FishingCamera->setPosition(0, 15, -15);
   const QVector3D boat(0, 0, 0);
   QVector3D target;
   window->BoatNet->PlaceFollowCamera(boat, {0, -6, -40}, window->FishingCamera, target);
   EXPECT_EQ(target, QVector3D(0, -3, -20));
-  EXPECT_FLOAT_EQ(window->Cameras->FFollowDistance, 40);
+  EXPECT_FLOAT_EQ(window->Ctx.State.FFollowDistance, 40);
   EXPECT_FLOAT_EQ(window->FishingCamera->position().z(), -40);
   // A nearer net leaves the camera where it is.
   window->BoatNet->PlaceFollowCamera(boat, {0, -6, -20}, window->FishingCamera, target);

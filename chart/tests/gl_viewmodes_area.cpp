@@ -53,21 +53,15 @@ class RecordingNeeds : public TViewModesArea::TNeeds, public TSceneHeights, publ
   std::vector<std::string> calls;
   std::map<QString, QMenu*> menus;
   std::map<std::string, std::pair<bool, std::string>> rows;
-  std::map<std::string, std::string> captions;
   bool markPicked = false, recording = true;
   std::vector<sg::Camera*> insetCameras;  // by number - 1
   std::vector<std::pair<double, double>> mapPositions;
-  sg::Sprite* mapCursor = nullptr;  // the map's cursor on the terrain
 
   QMenu* TopMenu(const QString& caption) override {
     QMenu*& m = menus[caption];
     if (!m) m = owned_.emplace_back(std::make_unique<QMenu>(caption)).get();
     return m;
   }
-  bool ContoursShown() override { return false; }
-  bool DepthView() override { return true; }
-  int32_t SeabedClassColour(int32_t) override { return 0; }
-  int32_t SeabedColourAt(int32_t, int32_t) override { return 0; }
   void PaletteBeforeFirstRender(bool autoRange) override {
     calls.push_back(autoRange ? "auto range" : "palette first render");
   }
@@ -84,22 +78,10 @@ class RecordingNeeds : public TViewModesArea::TNeeds, public TSceneHeights, publ
     return number >= 1 && number <= int(insetCameras.size()) ? insetCameras[size_t(number - 1)] : nullptr;
   }
   void ResetCamera() override { calls.push_back("reset camera"); }
-  float CameraScaleFactor() override { return 1; }
   void FocusPositionFields() override { calls.push_back("focus fields"); }
-  sg::Sprite* MapCursorSprite() override { return mapCursor; }
   bool MarkPicked() override { return markPicked; }
   bool RecordingData() override { return recording; }
   void StartIntro() override { calls.push_back("intro"); }
-  std::pair<const bool*, const std::string*> InfoRow(const std::string& row) override {
-    auto it = rows.find(row);
-    if (it == rows.end()) return {nullptr, nullptr};
-    return {&it->second.first, &it->second.second};
-  }
-  const std::string* InfoCaption(const std::string& row) override {
-    auto it = captions.find(row);
-    return it == captions.end() ? nullptr : &it->second;
-  }
-  void ShowInfoRow(const std::string& row, bool shown) override { rows[row].first = shown; }
 
   int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
 
@@ -340,8 +322,8 @@ TEST_F(ViewModesArea, MapCursorOnTheTerrainGoesWithTheMap) {
   heights.WindowRight = heights.WindowTop = 15;
   ctx.HeightSource = &heights;
   Show();
-  needs.mapCursor = scene.root().addNew<sg::Sprite>("MapViewCursor");
-  needs.mapCursor->visible = false;
+  ctx.Parts.MapViewCursor = scene.root().addNew<sg::Sprite>("MapViewCursor");
+  ctx.Parts.MapViewCursor->visible = false;
   for (bool split : {false, true}) {
     SCOPED_TRACE(split ? "docked" : "floating");
     (split ? area->btnSplit : area->btnMapView)->click();
@@ -349,11 +331,11 @@ TEST_F(ViewModesArea, MapCursorOnTheTerrainGoesWithTheMap) {
     settings.CursorPosition[0] = 57.5;  // hovered on the map
     settings.CursorPosition[1] = 10.25;
     area->ShowMapCursor();
-    EXPECT_TRUE(needs.mapCursor->visible);
+    EXPECT_TRUE(ctx.Parts.MapViewCursor->visible);
     (split ? area->btnSplit : area->btnMapView)->click();
     ASSERT_FALSE(area->MapViewVisible());
     area->ShowMapCursor();
-    EXPECT_FALSE(needs.mapCursor->visible);
+    EXPECT_FALSE(ctx.Parts.MapViewCursor->visible);
   }
 }
 
@@ -429,15 +411,15 @@ TEST_F(ViewModesArea, DoubleClickInsideTheInsetSwapsTheCameras) {
 // The panel's rows come from the window's row table, found when they
 // appear, and change text only when the table's text changed.
 TEST_F(ViewModesArea, InformationPanelFollowsTheRowTable) {
-  needs.rows["Latitude"] = {true, "57 30.000 N"};
-  needs.captions["Latitude"] = "Northing";
+  ctx.Info.Rows["Latitude"] = {true, "57 30.000 N"};
+  ctx.Info.Captions["Latitude"] = "Northing";
   area->SyncInfoPanel();
   scene::TGLKVXMenu& panel = *area->hudDisplayInfo;
   EXPECT_TRUE(panel.Rows[1].Visible);
   EXPECT_EQ(panel.Rows[1].Value, "57 30.000 N");
   EXPECT_EQ(panel.Rows[1].Caption, "Northing");
-  needs.rows["Latitude"].second = "57 31.000 N";
-  needs.rows["Tide"] = {false, "1.2 m"};  // a row that came later
+  ctx.Info.Rows["Latitude"].Text = "57 31.000 N";
+  ctx.Info.Rows["Tide"] = {false, "1.2 m"};  // a row that came later
   area->SyncInfoPanel();
   EXPECT_EQ(panel.Rows[1].Value, "57 31.000 N");
   EXPECT_FALSE(panel.Rows[6].Visible);
@@ -448,7 +430,7 @@ TEST_F(ViewModesArea, InformationPanelFollowsTheRowTable) {
   area->FpsClock = [&] { return clock; };
   area->FPSTest1Click();
   EXPECT_EQ(needs.Count("reset camera"), 1);
-  EXPECT_TRUE(needs.rows["Debug Msg"].first);
+  EXPECT_TRUE(ctx.Info.Rows["Debug Msg"].Shown);
   EXPECT_TRUE(area->SpeedTimer->isActive());
   clock += 2;
   area->SpeedTimerTimer();

@@ -47,7 +47,6 @@ class RecordingNeeds : public TBoatNetArea::TNeeds, public TSceneHeights, public
   bool following = true;
   std::vector<bool> netTracking;
   std::vector<float> markScales, plotterScales;
-  float followDistance = 0;
   QMenuBar menuBar;
 
   double DepthToSceneHeight(double depth) const override { return depth / 10; }
@@ -56,12 +55,8 @@ class RecordingNeeds : public TBoatNetArea::TNeeds, public TSceneHeights, public
   void BoatMercator(double& x, double& y) const override { x = y = 0; }
   bool FollowingBoat() const override { return following; }
   void SaveCameraPresets() override { calls.push_back("camera presets"); }
-  float FollowCameraDistance() const override { return followDistance; }
-  void SetFollowCameraDistance(float d) override { followDistance = d; }
   void ScaleMarks(float f) override { markScales.push_back(f); }
   void ScalePlotterMarks(float f) override { plotterScales.push_back(f); }
-  TNetFrm* NetDialog() const override { return nullptr; }
-  void KeepNetDialog(TNetFrm*) override { calls.push_back("keep net dialog"); }
   void AllowNetTracking(bool on) override { netTracking.push_back(on); }
   void RunNetMatchingCheckSoon() override { calls.push_back("matching soon"); }
   bool ShowCodEndSphere() const override { return false; }
@@ -72,7 +67,6 @@ class RecordingNeeds : public TBoatNetArea::TNeeds, public TSceneHeights, public
     return menuBar.addMenu(caption);
   }
   void BuildCaptureMenus() override { calls.push_back("capture menus"); }
-  sg::BitmapFont* LabelFont() const override { return nullptr; }
 
   int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
 };

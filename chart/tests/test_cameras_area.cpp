@@ -46,21 +46,13 @@ class RecordingNeeds : public TCamerasArea::TNeeds, public TSceneHeights {
   void SetTerrainVerticalScale(float factor) override { verticalScales.push_back(factor); }
   bool DrawingMarkShape() override { return drawingShape; }
   void NamePositionRows(bool utm) override { namedRows.push_back(utm); }
-  void ShowDataStatus(int16_t) override {}
   int32_t CellSizeForLatitude(double) const override { return 10; }
-  void UpdateInfoHUD() override {}
-  int NetSystem() override { return 1; }
-  bool NetTrackRunning() override { return false; }
-  void AllowNetTracking(bool) override {}
   void LeaveArea() override { ++leaves; }
-  void ReloadPlotterPlots() override {}
   bool UserDefinedPlace(int tag, std::string& latitude, std::string& longitude) override {
     if (!userPlaceShown[size_t(tag)]) return false;
     std::tie(latitude, longitude) = userPlaces[size_t(tag)];
     return true;
   }
-  sg::SceneObject* ShownRadarTarget() override { return nullptr; }
-  sg::HUDText* RadarTargetLabel() override { return nullptr; }
 };
 
 // The chart's cameras, each on its own rig looking at it, a boat, the

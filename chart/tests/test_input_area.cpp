@@ -51,7 +51,6 @@ class RecordingNeeds : public TInputArea::TNeeds, public TSceneHeights, public T
 
   int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
 
-  bool TestRotationRunning() const override { return false; }
   bool Roaming() const override { return roaming; }
   void EndRoaming() override {
     calls.push_back("end roam");
@@ -75,39 +74,9 @@ class RecordingNeeds : public TInputArea::TNeeds, public TSceneHeights, public T
   double TerrainDepthAt(const QVector3D&) const override { return -20; }
   double SceneHeightToDepth(double h) const override { return h; }
   double DepthToSceneHeight(double d) const override { return d; }
-  std::string SeabedClassDescription(long, long) override { return "None"; }
-  void HideCursorSprite() override {}
-  void HideMapViewCursor() override {}
-  void GhostCursorSent() override {}
   void PopupViewMenu(const QPoint&) override { calls.push_back("view menu"); }
   void PlaceNetDepthLabel() override { calls.push_back("net depth label"); }
   void CameraMovedInVEMode() override { calls.push_back("exaggeration"); }
-  void ShowMouseInfoLabel(int, int, const std::string&) override {}
-  void ApplyPickedDepthRange(const QString&, const QString&) override {}
-  void ShowTrackDetails(int) override {}
-  bool IsBoatForm(const sg::SceneObject*) const override { return false; }
-  QMenu* BoatScaleMenu() const override { return nullptr; }
-  QMenu* TargetMenu() const override { return nullptr; }
-  void SelectTarget(sg::SceneObject*) override {}
-  sg::SceneObject* SelectedObject() const override { return nullptr; }
-  void SelectObject(sg::SceneObject*) override {}
-  void ClearHighlight() override {}
-  bool MarkGrabbed() const override { return false; }
-  void SetMarkGrabbed(bool) override {}
-  void ShowMarksPanel(bool) override {}
-  void ShowSelectedMarkDetails(bool) override {}
-  void FocusMarksPanelText() override {}
-  bool MarkLocked() const override { return false; }
-  void ShowMarkDepthSlider(int, int, int, int) override {}
-  QMenu* MarkMenuForSelection() override { return nullptr; }
-  void PlaceMarkAt(int, int) override {}
-  void StartLineAt(int, int) override {}
-  bool ExtendLineAt(int, int, bool) override { return false; }
-  sg::SceneObject* LineBeingDrawn() const override { return nullptr; }
-  void PlaceBearingPoint(const QVector3D&) override {}
-  void PlacePointToPointStart(const QVector3D&) override {}
-  void PlacePointToPointEnd(const QVector3D&) override {}
-  void ShowDraggedMarkPosition(const std::string&, const std::string&) override {}
 };
 
 class InputAreaTest : public ::testing::Test {

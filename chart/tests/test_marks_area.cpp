@@ -57,8 +57,6 @@ class RecordingNeeds : public TMarksArea::TNeeds, public TSceneHeights, public T
   std::vector<TPlotterCommand> commands;
   QAction* setupItem = nullptr;
   std::array<std::pair<int32_t, int32_t>, 7> dropKeys{};
-  bool lock = false;
-  int editTarget = -1;
 
   void MakePlotterGroups() override { calls.push_back("plotter groups"); }
   double SceneHeightToDepth(double h) const override {
@@ -75,9 +73,6 @@ class RecordingNeeds : public TMarksArea::TNeeds, public TSceneHeights, public T
   void WritePlotterMarks() override { calls.push_back("plotter marks"); }
   void WritePlotterLines() override { calls.push_back("plotter lines"); }
   void UpdateTrackVisibility() override { calls.push_back("tracks"); }
-  bool MarkLockSetting() const override { return lock; }
-  void KeepMarkLock(bool locked) override { lock = locked; }
-  void SetPanelEditTarget(int target) override { editTarget = target; }
   void GoToPosition(double, double) override { calls.push_back("goto"); }
   void PlaceBearingLabel() override { calls.push_back("bearing label"); }
   void PlaceBearingStartLabel() override { calls.push_back("start label"); }
@@ -89,8 +84,6 @@ class RecordingNeeds : public TMarksArea::TNeeds, public TSceneHeights, public T
   }
   void RunPlotterCommand(TPlotterCommand command) override { commands.push_back(command); }
   void KeepPlotterSetupItem(QAction* item) override { setupItem = item; }
-  sg::SceneObject* SelectedRadarTarget() override { return nullptr; }
-  sg::SceneObject* RadarTargets() override { return nullptr; }
   std::pair<int32_t, int32_t> DropKey(int key) const override { return dropKeys[size_t(key - 2)]; }
 
   int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
@@ -162,6 +155,7 @@ class MarksArea : public hx::testing::DbTest {
     ctx.MarksLines = marks.get();
     ctx.Heights = &needs;
     ctx.Menus = &needs;
+    ctx.State.FMarksEditTarget = -1;  // unset until the panel shows
     ctx.Parts.TerrainRenderer1 = terrain;
     ctx.Parts.BoatCube = boat;
     ctx.State.FMarksEnabled = true;
@@ -258,7 +252,7 @@ TEST_F(MarksArea, DroppedMarkShowsInThePanelAndTypedTextIsSaved) {
   EXPECT_EQ(panel->lblMkDepth->text(), "5");
   EXPECT_EQ(panel->lblMkGroup->text(), "Main");
   EXPECT_FALSE(panel->lblMkLat->text().isEmpty());
-  EXPECT_EQ(needs.editTarget, 0);
+  EXPECT_EQ(ctx.State.FMarksEditTarget, 0);
 
   panel->mmoMark->setPlainText("Snag, lost gear");
   EXPECT_TRUE(area->tmrSaveMark->isActive());
