@@ -63,9 +63,6 @@ class TCaptureArea {
   bool FRecording = false;
   std::unique_ptr<TAviWriter> FMovie;
   int FRecordFps = 10;  // the last rate chosen; "Camera Record" records at it
-  // Seconds on a steady clock: the times the movie's pictures were taken
-  // (tests replace it).
-  std::function<double()> RecordClock;
   // The movie's frame that a picture taken seconds after the first one
   // belongs to at fps frames a second.
   static int MovieFrameAt(double seconds, int fps);
@@ -80,7 +77,7 @@ class TCaptureArea {
   // Repeats the last picture until the movie holds frames frames; false with
   // the reason when the file takes no more.
   bool FillMovieTo(int frames, QString* error);
-  double FFirstPictureAt = -1;  // RecordClock() at the movie's first picture
+  double FFirstPictureAt = -1;  // the context's steady seconds at the movie's first picture
   TChartContext& ctx_;
   TNeeds& needs_;
   // The receiver of the timer's and menu items' signals and the parent of

@@ -195,12 +195,9 @@ struct TChartContext {
   THalvorixRecord* Settings = nullptr;  // the program's settings record
   TChartState State;
   TChartScene Parts;
-  // Marks area: the window's marks manager and HUD font, and the colour
-  // dialog that marks, tracks and radar targets share (tests replace it;
-  // true with the colour on OK).
+  // Marks area: the window's marks manager and HUD font.
   scene::TMarksLines* MarksLines = nullptr;
   sg::BitmapFont* Font = nullptr;
-  std::function<bool(int32_t& colour)> ChooseColour;
   // Frame loop and start-up: the information panel's rows, the progress
   // window of the height source's builds.
   TInfoRows Info;
@@ -217,6 +214,8 @@ struct TChartContext {
   TChartMenus* Menus = &ownMenus_;
   TFollowBoat* Follow = &ownFollow_;
   TSharedCalls Calls;
+  TChartClock Clock;
+  TDialogRunner Dialogs;
   // The camera the 3D view draws with (null without a viewer).
   sg::Camera* CurrentCamera() const;
 

@@ -9,7 +9,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <chrono>
+
 #include "chart/ChartContext.h"
+#include "foundation/DateTime.h"
 #include "scenegraph/Viewer.h"
 
 namespace hx::chart {
@@ -31,6 +34,12 @@ QMenu* TChartMenus::TopMenu(const QString& caption) {
     if (a->menu() && a->text() == caption) return a->menu();
   return bar_->addMenu(caption);
 }
+
+TChartClock::TChartClock()
+    : Seconds([] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+      }),
+      LocalNow([] { return hx::Now(); }) {}
 
 bool TFollowBoat::FollowingBoat() const { return Box && Box->isChecked(); }
 

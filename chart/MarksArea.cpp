@@ -349,7 +349,7 @@ bool TMarksArea::AddMarkClick(int32_t markType, int tag) {
   int32_t colour = ColourForMenuTag(tag);
   if (colour == -1) {
     colour = FSelectedMark.Colour;
-    const bool chosen = ctx_.ChooseColour ? ctx_.ChooseColour(colour) : [&] {
+    const bool chosen = ctx_.Dialogs.ChooseColour ? ctx_.Dialogs.ChooseColour(colour) : [&] {
       const QColor c = QColorDialog::getColor(Qt::white, ctx_.Window, "Custom Colour");
       if (!c.isValid()) return false;
       colour = c.red() | (c.green() << 8) | (c.blue() << 16);

@@ -144,8 +144,6 @@ class TMarksArea {
   void ShowMarksLinesDialog(int32_t kind);
   void actViewMarksExecute() { ShowMarksLinesDialog(1); }
   void actViewLinesExecute() { ShowMarksLinesDialog(100); }
-  // Runs the records dialog modally; tests replace it.
-  std::function<void(TdlgLinesMarks&)> RunMarksLinesDialog;
   TdlgTBMarks* dlgTBMarks = nullptr;
   // What the panel and the records dialog ask of the window (the window's
   // IChartWindow answers forward here).

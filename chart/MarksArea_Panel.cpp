@@ -188,8 +188,8 @@ void TMarksArea::ShowMarksLinesDialog(int32_t kind) {
   {
     TdlgLinesMarks dlg(*ctx_.Data, ctx_.Face, ctx_.Window);
     dlg.SetListKind(kind);
-    if (RunMarksLinesDialog)
-      RunMarksLinesDialog(dlg);
+    if (ctx_.Dialogs.Run)
+      ctx_.Dialogs.Run(dlg);
     else
       ExecModal(dlg);
     lat = dlg.GotoLatitude;

@@ -1,6 +1,7 @@
 // The chart window's plotter link and radar targets.
 #include "chart/PlotterArea.h"
 
+#include <QColorDialog>
 #include <QDateTime>
 #include <QTimer>
 #include <QWidget>
@@ -493,7 +494,13 @@ void TPlotterArea::mnuClearallTargetsClick() {
 void TPlotterArea::mnuChangeColourClick() {
   if (!FSelectedTarget) return;
   int32_t colour = 255;
-  if (needs_.ChooseColour(colour))
+  const bool chosen = ctx_.Dialogs.ChooseColour ? ctx_.Dialogs.ChooseColour(colour) : [&] {
+    const QColor c = QColorDialog::getColor(Qt::red, ctx_.Window);
+    if (!c.isValid()) return false;
+    colour = c.red() | (c.green() << 8) | (c.blue() << 16);
+    return true;
+  }();
+  if (chosen)
     FSelectedTarget->material().diffuse = sg::colourFromWin(unsigned(colour));
   FSelectedTarget = nullptr;
 }

@@ -41,8 +41,6 @@ class TPlotterArea {
     virtual void TurnToHeading(sg::SceneObject& /*object*/, float /*heading*/) {}
     // The tick of "Display Radar Targets"; none before the menus exist.
     virtual std::optional<bool> RadarTargetsTicked() const { return std::nullopt; }
-    // The colour dialog; true with the chosen colour (Windows value).
-    virtual bool ChooseColour(int32_t& colour) = 0;
     // The marks flip "Display On Plotter" for the selection (the item's
     // tick, the selection's record and the marks store); true when the
     // store's flag changed, with line true for a line.

@@ -641,7 +641,7 @@ void TSettingsArea::actHalvorixOptionsExecute() {
   dlg.setWindowTitle(QString::fromStdString(AppClass.Title + " Setup"));
   dlg.SetLineHeight(r.LineHeight);
   dlg.SetMarkHeight(r.MarkHeight);
-  const int result = RunSetupDialog ? RunSetupDialog(dlg) : ExecModal(dlg);
+  const int result = ctx_.Dialogs.Run ? ctx_.Dialogs.Run(dlg) : ExecModal(dlg);
   // Accepted: the window takes the new settings; a new run mode restarts.
   if (result == QDialog::Accepted) {
     // The 2D map's seabed layer follows the roughness/hardness switch (the

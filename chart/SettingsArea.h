@@ -147,9 +147,6 @@ class TSettingsArea {
   // The window's status row under the view (other status texts may join it).
   QWidget* pnlStatusBar = nullptr;
   QLabel* txtLake = nullptr;  // "Rough Sea Mode: On/Off"
-  // Runs the setup dialog modally; tests replace it. Returns the dialog's
-  // result (QDialog::Accepted on OK).
-  std::function<int(QDialog&)> RunSetupDialog;
   // Camera depth table: per camera (fishing, sky, from boat, under boat,
   // behind, net, at bottom) the resolution in force and the depth of view
   // for resolutions 1, 2 and 3.

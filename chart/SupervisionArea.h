@@ -133,8 +133,6 @@ class TSupervisionArea {
   FreedMemoryGiver FFreedMemory{16ull << 20};
   double FLastBackupReminder = 0;
   double FLastBackupDate = 0;
-  // Local date-time of the supervision (tests set their own).
-  std::function<double()> SupervisionClock;
   // Runs the backup reminder window with its text; returns its modal result
   // (tests replace it).
   std::function<int(const std::string& text)> RunBackupReminder;

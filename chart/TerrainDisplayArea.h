@@ -198,10 +198,6 @@ class TTerrainDisplayArea {
   QTimer* tmrTasks = nullptr;
   QAction* mnuSea = nullptr;
   QAction* mnuSetupLake = nullptr;
-  // Dialog runners; tests replace them. True when the dialog was confirmed.
-  std::function<bool(TdlgLakes&)> RunLakesDialog;
-  std::function<bool(TdlgSealevel&)> RunSealevelDialog;
-  std::function<void(QDialog&)> RunModalDialog;
   // The rebuild at the position boxes after a resolution change or a lake
   // go-to; tests make it fail or watch what it reads.
   std::function<void()> RebuildAtPosition;

@@ -265,8 +265,8 @@ void TTerrainDisplayArea::mnuSetupLakeClick() {
   TdlgLakes dialog(*ctx_.Data, ctx_.Window);
   dialog.SetLatitude(float(ctx_.State.FViewLatitude));
   dialog.SetLongitude(float(ctx_.State.FViewLongitude));
-  if (RunLakesDialog)
-    RunLakesDialog(dialog);
+  if (ctx_.Dialogs.Run)
+    ctx_.Dialogs.Run(dialog);
   else
     ExecModal(dialog);
   const double lat = dialog.GotoLatitude, lon = dialog.GotoLongitude;
@@ -303,7 +303,7 @@ void TTerrainDisplayArea::mnuDisplaySeaSurfaceClick() {
   TdlgSealevel dialog(ctx_.Window);
   dialog.chkDisplaySealevel->setChecked(HalvorixRecord.SeaLevel != 0);
   dialog.tbTransp->setValue(HalvorixRecord.SeaAlpha);
-  const bool ok = RunSealevelDialog ? RunSealevelDialog(dialog) : ExecModal(dialog) == QDialog::Accepted;
+  const bool ok = (ctx_.Dialogs.Run ? ctx_.Dialogs.Run(dialog) : ExecModal(dialog)) == QDialog::Accepted;
   // Confirmed or not, the plane is made to cover the raster again (not after
   // the missing-texture message).
   sg::Plane* const sea = ctx_.Parts.SeaPlane;
@@ -353,16 +353,16 @@ void TTerrainDisplayArea::tmrTasksTimer() {
 
 void TTerrainDisplayArea::mnuLightDirectionClick() {
   TfrmLight dialog(*ctx_.Face, ctx_.Window);
-  if (RunModalDialog)
-    RunModalDialog(dialog);
+  if (ctx_.Dialogs.Run)
+    ctx_.Dialogs.Run(dialog);
   else
     ExecModal(dialog);
 }
 
 void TTerrainDisplayArea::mnuUpdateHistoryClick() {
   TdlgHistory dialog(ctx_.Window);
-  if (RunModalDialog)
-    RunModalDialog(dialog);
+  if (ctx_.Dialogs.Run)
+    ctx_.Dialogs.Run(dialog);
   else
     ExecModal(dialog);
 }

@@ -379,8 +379,8 @@ void TToolsMenuArea::GoToChosenPackage(const TfrmKelpak& dialog) {
 }
 
 void TToolsMenuArea::RunPackageDialog(TfrmKelpak& dialog) {
-  if (PackageDialogRunner)
-    PackageDialogRunner(dialog);
+  if (ctx_.Dialogs.Run)
+    ctx_.Dialogs.Run(dialog);
   else
     dialog.exec();
 }

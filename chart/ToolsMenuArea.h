@@ -129,8 +129,7 @@ class TToolsMenuArea {
   std::function<bool(const std::string&)> OpenWithViewer;
   // A log to the viewer, or the user told there is none.
   void ShowInViewer(const std::string& path);
-  // Runs the map-package window (modal by default; tests replace it).
-  std::function<void(TfrmKelpak&)> PackageDialogRunner;
+  // Runs the map-package window (modal unless the context's runner answers).
   void RunPackageDialog(TfrmKelpak& dialog);
   // The create page prepared (preview, rasters, palette, marks) and run;
   // false after the message when the preparation failed.

@@ -136,7 +136,7 @@ void TTracksArea::shpBoatTrackingMouseDown(QFrame* shape, const QPoint& at) {
 // A track's default colour from the colour dialog, stored under key.
 void TTracksArea::ChooseTrackColour(int32_t& colour, const char* key) {
   int32_t c = colour;
-  const std::function<bool(int32_t&)> ChooseColour = needs_.ColourChooser();
+  const std::function<bool(int32_t&)>& ChooseColour = ctx_.Dialogs.ChooseColour;
   const bool chosen = ChooseColour ? ChooseColour(c) : [&] {
     const QColor q = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), ctx_.Window);
     if (!q.isValid()) return false;

@@ -52,7 +52,6 @@ class TTracksArea {
     // Opens a menu at a screen point (the window's menu hook).
     virtual void PopupMenu(QMenu& /*menu*/, const QPoint& /*at*/) {}
     // The colour chooser tests put in the window's place (empty: the dialog).
-    virtual std::function<bool(int32_t& colour)> ColourChooser() const = 0;
     // The marks panel for a live track: its title and record, and the track
     // it edits (1 boat, 2 net).
     virtual void ShowTrackInMarksPanel(const std::string& /*title*/, const TMarkRecord& /*record*/, int /*target*/) {}

@@ -220,7 +220,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::unique_ptr<TMarksArea> Marks;
   void MakeMarksArea();
   // The colour dialog the marks, tracks and radar targets share (the context's).
-  std::function<bool(int32_t& colour)>& ChooseColour = Ctx.ChooseColour;
+  std::function<bool(int32_t& colour)>& ChooseColour = Ctx.Dialogs.ChooseColour;
   // Fills the position fields (degrees and UTM) for a go-to.
   void FillGoToFields(double latitude, double longitude);
   // The records dialog's go-to: the fields filled, then "Accept" pressed.

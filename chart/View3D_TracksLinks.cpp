@@ -14,7 +14,6 @@ class TracksLinks final : public TTracksArea::TNeeds {
   void RefreshMarkLines() override { w_.Marks->RefreshLines(false); }
   QWidget* LastToolRowLamp() const override { return w_.Supervision->LastToolRowLamp(); }
   void PopupMenu(QMenu& menu, const QPoint& at) override { w_.Input->PopupMenuAt(menu, at); }
-  std::function<bool(int32_t& colour)> ColourChooser() const override { return w_.ChooseColour; }
   void ShowTrackInMarksPanel(const std::string& title, const TMarkRecord& record, int target) override {
     w_.Marks->ShowTrackInMarksPanel(title, record, target);
   }

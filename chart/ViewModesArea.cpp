@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -266,15 +265,6 @@ class TLeftColumnFollows : public QObject {
   QPointer<QWidget> column_, left_, toolbar_;
 };
 
-double SteadySeconds() {
-  static QElapsedTimer t = [] {
-    QElapsedTimer e;
-    e.start();
-    return e;
-  }();
-  return double(t.nsecsElapsed()) / 1e9;
-}
-
 QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, const QString& hint) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
@@ -456,7 +446,6 @@ void TViewModesArea::BuildViewControls(const TViewPanels& panels) {
   QObject::connect(tmrPinP, &QTimer::timeout, link, [this] { tmrPinPTimer(); });
   QObject::connect(SpeedTimer, &QTimer::timeout, link, [this] { SpeedTimerTimer(); });
   QObject::connect(tmrTest, &QTimer::timeout, link, [this] { tmrTestTimer(); });
-  if (!FpsClock) FpsClock = SteadySeconds;
 
   // Scene: the information panel, the compass and the inset, drawn last.
   sg::SceneObject& root = ctx_.Scene->root();
@@ -1164,7 +1153,7 @@ void TViewModesArea::FPSTest1Click() {
   FAvgFps = 0;
   needs_.ResetCamera();
   FFpsFrames = ctx_.Viewer->framesRendered();
-  FFpsClock = FpsClock();
+  FFpsClock = ctx_.Clock.Seconds();
   SpeedTimer->start();
   ctx_.Info.Rows["Debug Msg"].Shown = true;
   tmrTest->start();
@@ -1173,7 +1162,7 @@ void TViewModesArea::FPSTest1Click() {
 float TViewModesArea::NextAverageFps(float average, float fps) { return average == 0 ? fps : (fps + average) / 2; }
 
 void TViewModesArea::SpeedTimerTimer() {
-  const double now = FpsClock();
+  const double now = ctx_.Clock.Seconds();
   const long long frames = ctx_.Viewer->framesRendered();
   const double elapsed = now - FFpsClock;
   if (elapsed <= 0) return;

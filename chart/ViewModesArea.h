@@ -251,7 +251,6 @@ class TViewModesArea {
   long long FFpsFrames = 0;
   double FFpsClock = 0;
   float FAvgFps = 0;
-  std::function<double()> FpsClock;  // seconds; tests set their own
   // The last picture-in-picture error (for the report of the render).
   std::string FPinPError;
   bool FLandTexturesLoaded = false;

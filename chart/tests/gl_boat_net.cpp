@@ -282,7 +282,7 @@ TEST_F(BoatNetTest, MoviesOfTheViewAtEachRateAndOneCutShortByClosing) {
   Show();
   // The record timer's ticks on time: one picture for each frame.
   double clock = 0;
-  window->Capture->RecordClock = [&clock] { return clock; };
+  window->Ctx.Clock.Seconds = [&clock] { return clock; };
   const QSize size = window->GLSceneViewer1->size() * window->GLSceneViewer1->devicePixelRatio();
   for (int fps : {5, 10, 15, 20, 30}) {
     SCOPED_TRACE(fps);

@@ -157,7 +157,7 @@ TEST_F(CaptureArea, ScreenShotItemAsksForTheFile) {
 TEST_F(CaptureArea, RecordingRunsUntilEAndTheMovieHoldsItsFrames) {
   // The record timer's ticks on time: one picture for each frame.
   double clock = 0;
-  area->RecordClock = [&clock] { return clock; };
+  ctx.Clock.Seconds = [&clock] { return clock; };
   area->N5FPS1Click(20);
   ASSERT_TRUE(area->FRecording);
   EXPECT_TRUE(area->tmrRecord->isActive());

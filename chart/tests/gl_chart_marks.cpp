@@ -682,7 +682,7 @@ TEST_F(ChartMarksPanelTest, RecordsDialogDeletesFromTheSceneAndSendsTheChartToAR
   int kind = 0;
   // Runs the dialog as the skipper would: picks the row of a key, then a button.
   auto run = [&](int32_t key, bool remove) {
-    window->Marks->RunMarksLinesDialog = [&, key, remove](TdlgLinesMarks& dlg) {
+    window->Ctx.Dialogs.Run = TDialogRunner::As<TdlgLinesMarks>([&, key, remove](TdlgLinesMarks& dlg) {
       kind = dlg.ListKind;
       dlg.show();
       // The list loads on the dialog's timer.
@@ -701,7 +701,7 @@ TEST_F(ChartMarksPanelTest, RecordsDialogDeletesFromTheSceneAndSendsTheChartToAR
         dlg.btnDeleteClick();
       else
         dlg.btnGoToClick();
-    };
+    });
     window->Marks->actViewMarksExecute();
   };
   run(a, true);
@@ -724,7 +724,7 @@ TEST_F(ChartMarksPanelTest, RecordsDialogDeletesFromTheSceneAndSendsTheChartToAR
   EXPECT_NEAR(window->FCentreLon, target.Lon, 1e-4);
 
   // The lines list.
-  window->Marks->RunMarksLinesDialog = [&](TdlgLinesMarks& dlg) { kind = dlg.ListKind; };
+  window->Ctx.Dialogs.Run = TDialogRunner::As<TdlgLinesMarks>([&](TdlgLinesMarks& dlg) { kind = dlg.ListKind; });
   window->Marks->actViewLinesExecute();
   EXPECT_EQ(kind, 100);
 }

@@ -528,7 +528,7 @@ TEST_F(ChartSettingsTest, ARunModeChangeStopsTheServiceAsksForARestartAndClosesS
   window->Supervision->FServicePollMs = 100;
   window->ShowClose->FormShow();
   window->FNetSettings.NetLength = 91;
-  window->Settings->RunSetupDialog = [](QDialog& d) {
+  window->Ctx.Dialogs.Run = [](QDialog& d) {
     auto& dlg = static_cast<TdlgHalvorixOptions&>(d);
     dlg.show();
     dlg.rbnDeepSea->setChecked(true);
@@ -610,7 +610,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   window->FishCameraCube->setPosition(0, 900, 0);
   const float boatBefore = window->BoatCube->position().y();
 
-  window->Settings->RunSetupDialog = [](QDialog& d) {
+  window->Ctx.Dialogs.Run = [](QDialog& d) {
     auto& dlg = static_cast<TdlgHalvorixOptions&>(d);
     dlg.show();
     dlg.chkRHEnabled->setChecked(true);
@@ -654,7 +654,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   window->SetNetInUse(false);
   ASSERT_FALSE(window->FNetInUse);
   window->FishCameraCube->setPosition(0, 900, 0);
-  window->Settings->RunSetupDialog = [](QDialog& d) {
+  window->Ctx.Dialogs.Run = [](QDialog& d) {
     auto& dlg = static_cast<TdlgHalvorixOptions&>(d);
     dlg.show();
     dlg.tbBoatHeight->setValue(TdlgHalvorixOptions::BoatHeightForPosition(15));

@@ -571,7 +571,7 @@ TEST_F(ChartViewsTest, InformationPanelRowsAreDrawnInTheView) {
 
   // The frame-rate test shows the debug row with the rate and triangles.
   double clock = 10;
-  window->ViewModes->FpsClock = [&] { return clock; };
+  window->Ctx.Clock.Seconds = [&] { return clock; };
   window->ViewModes->FPSTest1Click();
   EXPECT_TRUE(window->ViewModes->SpeedTimer->isActive());
   EXPECT_TRUE(window->ViewModes->tmrTest->isActive());

@@ -427,7 +427,7 @@ TEST_F(ViewModesArea, InformationPanelFollowsTheRowTable) {
 
   // The frame-rate test resets the camera, shows its row and writes the rate.
   double clock = 100;
-  area->FpsClock = [&] { return clock; };
+  ctx.Clock.Seconds = [&] { return clock; };
   area->FPSTest1Click();
   EXPECT_EQ(needs.Count("reset camera"), 1);
   EXPECT_TRUE(ctx.Info.Rows["Debug Msg"].Shown);

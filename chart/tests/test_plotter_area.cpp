@@ -54,10 +54,6 @@ class RecordingNeeds : public TPlotterArea::TNeeds, public TSceneHeights {
   void RunPlotterSettings(const std::string& caption) override { calls.push_back("settings " + caption); }
   void TurnToHeading(sg::SceneObject&, float heading) override { headings.push_back(heading); }
   std::optional<bool> RadarTargetsTicked() const override { return targetsTicked; }
-  bool ChooseColour(int32_t& colour) override {
-    colour = 0x00FF00;
-    return true;
-  }
   bool FlipSelectionOnPlotter(bool& line) override {
     calls.push_back("flip");
     line = selectionIsLine;
@@ -102,6 +98,10 @@ class PlotterArea : public ::testing::Test {
     ctx.Window = &window;
     ctx.Settings = &settings;
     ctx.Heights = &needs;
+    ctx.Dialogs.ChooseColour = [](int32_t& colour) {
+      colour = 0x00FF00;
+      return true;
+    };
     ctx.Ship = &ship;
     ctx.HeightSource = &heights;
     ctx.Parts.TerrainRenderer1 = &terrain;

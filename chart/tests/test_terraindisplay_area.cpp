@@ -320,11 +320,11 @@ TEST_F(TerrainDisplayArea, SeaSurfaceDialogSetsThePlaneAndKeepsTheChoice) {
     SCOPED_TRACE(std::to_string(c.alpha));
     sea->width = sea->height = 1;
     const int16_t alphaBefore = HalvorixRecord.SeaAlpha;
-    area->RunSealevelDialog = [&](TdlgSealevel& d) {
+    ctx.Dialogs.Run = TDialogRunner::As<TdlgSealevel>([&](TdlgSealevel& d) {
       d.chkDisplaySealevel->setChecked(c.level);
       d.tbTransp->setValue(c.alpha);
       return c.confirm;
-    };
+    });
     area->mnuDisplaySeaSurfaceClick();
     EXPECT_FLOAT_EQ(sea->position().y(), c.y);
     EXPECT_FLOAT_EQ(seatex->material.diffuse.w(), c.diffuseAlpha);

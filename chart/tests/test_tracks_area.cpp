@@ -49,7 +49,6 @@ class RecordingNeeds : public TTracksArea::TNeeds, public TSceneHeights {
   QWidget* lamp = nullptr;
   std::vector<std::string> calls;
   std::vector<QMenu*> menus;
-  std::function<bool(int32_t&)> chooser;
   std::string panelTitle, panelText;
   TMarkRecord panelRecord;
   int panelTarget = -1;
@@ -61,7 +60,6 @@ class RecordingNeeds : public TTracksArea::TNeeds, public TSceneHeights {
   void RefreshMarkLines() override { calls.push_back("refresh lines"); }
   QWidget* LastToolRowLamp() const override { return lamp; }
   void PopupMenu(QMenu& menu, const QPoint&) override { menus.push_back(&menu); }
-  std::function<bool(int32_t& colour)> ColourChooser() const override { return chooser; }
   void ShowTrackInMarksPanel(const std::string& title, const TMarkRecord& record, int target) override {
     panelTitle = title;
     panelRecord = record;
@@ -275,14 +273,14 @@ TEST_F(TracksAreaTest, LimitPanelStyleDefaultColoursAndTheLampsMenu) {
   EXPECT_EQ(t.BoatTrackRecord().Colour, 0x00FFFF);
   EXPECT_EQ(t.BoatTrackRecord().Text, "along the bank");
 
-  needs_.chooser = [](int32_t& c) {
+  ctx_.Dialogs.ChooseColour = [](int32_t& c) {
     c = 0x123456;
     return true;
   };
   area_->mnuTrackNetColourClick();
   EXPECT_EQ(area_->FNetTrackColour, 0x123456);
   EXPECT_EQ(ReadUserInt("NetTrackColour", 0, false), 0x123456);
-  needs_.chooser = [](int32_t&) { return false; };
+  ctx_.Dialogs.ChooseColour = [](int32_t&) { return false; };
   area_->mnuTrackBoatColourClick();
   EXPECT_EQ(ReadUserInt("BoatTrackColour", 255, false), 255);
 
