@@ -122,7 +122,7 @@ void BM_FramePass_FixAndPush(benchmark::State& state) {
   w.window->chkFollow->setChecked(true);
   // Back and forth along 60 cells, so the raster never has to reload.
   int i = 0;
-  const int64_t pushes = w.window->FrameLoop->FPushCount;
+  const int64_t pushes = w.window->FrameLoop->PushCount();
   for (auto _ : state) {
     state.PauseTiming();
     const int k = i++ % 120;
@@ -131,7 +131,7 @@ void BM_FramePass_FixAndPush(benchmark::State& state) {
     w.Pass();
   }
   state.counters["pushes_per_pass"] =
-      benchmark::Counter(double(w.window->FrameLoop->FPushCount - pushes) / double(std::max<int64_t>(1, i)));
+      benchmark::Counter(double(w.window->FrameLoop->PushCount() - pushes) / double(std::max<int64_t>(1, i)));
 }
 
 
@@ -286,9 +286,9 @@ void BM_PictureInPicture(benchmark::State& state) {
   // Untimed frames first: tiles compile, the inset draws once.
   inset(true);
   for (int k = 0; k < 12; ++k) Frame(w);
-  if (w.window->ViewModes->FPinPRefreshes == 0) state.SkipWithError("the inset did not draw");
+  if (w.window->ViewModes->PinPRefreshes() == 0) state.SkipWithError("the inset did not draw");
   const int block = 3 * std::max(1, int(HalvorixRecord.PinPFrameRate));
-  const int64_t insetsBefore = w.window->ViewModes->FPinPRefreshes;
+  const int64_t insetsBefore = w.window->ViewModes->PinPRefreshes();
   const long long drawnBefore = w.window->GLSceneViewer1->framesRendered();
   double off = 0, on = 0;
   long long blocks = 0;
@@ -306,9 +306,9 @@ void BM_PictureInPicture(benchmark::State& state) {
   state.counters["off_ms"] = off / frames * 1e3;
   state.counters["on_ms"] = on / frames * 1e3;
   state.counters["on_vs_off"] = off > 0 ? on / off : 0;
-  state.counters["insets"] = double(w.window->ViewModes->FPinPRefreshes - insetsBefore);
+  state.counters["insets"] = double(w.window->ViewModes->PinPRefreshes() - insetsBefore);
   state.counters["drawn"] = double(w.window->GLSceneViewer1->framesRendered() - drawnBefore);
-  if (!w.window->ViewModes->FPinPError.empty()) state.SkipWithError(w.window->ViewModes->FPinPError.c_str());
+  if (!w.window->ViewModes->PinPError().empty()) state.SkipWithError(w.window->ViewModes->PinPError().c_str());
 }
 
 BENCHMARK(BM_PictureInPicture)->Arg(1024)->Iterations(10)->Unit(benchmark::kMillisecond);

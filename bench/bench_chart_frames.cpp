@@ -112,7 +112,7 @@ void RunBlock(World& w, int ms, bool fixes, Tally& t) {
   t.cpu += used;
   t.frames += drawn;
   std::fprintf(stderr, "%s block: %.1f s, %lld frames, CPU %.1f%%, view %s\n",
-               w.window->FrameLoop->FForceEveryPass ? "forced" : "on change", seconds, drawn, 100 * used / seconds,
+               w.window->FrameLoop->ForceEveryPass() ? "forced" : "on change", seconds, drawn, 100 * used / seconds,
                w.View().isVisible() ? "shown" : "hidden");
 }
 
@@ -131,18 +131,18 @@ void BM_ChartAtRest(benchmark::State& state) {
   // Tiles compile, the first fixes arrive and the opening text fades (9 s)
   // before anything is counted.
   Tally warm;
-  w.window->FrameLoop->FForceEveryPass = false;
+  w.window->FrameLoop->SetForceEveryPass(false);
   RunBlock(w, 12000, true, warm);
   Tally onChange, forced;
   constexpr int kBlocks = 6, kBlockMs = 5000;  // 30 s each way
   for (auto _ : state) {
     for (int b = 0; b < kBlocks; ++b)
       for (const bool force : {false, true}) {
-        w.window->FrameLoop->FForceEveryPass = force;
+        w.window->FrameLoop->SetForceEveryPass(force);
         RunBlock(w, kBlockMs, fixes, force ? forced : onChange);
       }
   }
-  w.window->FrameLoop->FForceEveryPass = false;
+  w.window->FrameLoop->SetForceEveryPass(false);
   state.counters["fps"] = onChange.Fps();
   state.counters["cpu_pct"] = onChange.CpuPercent();
   state.counters["forced_fps"] = forced.Fps();
@@ -176,7 +176,7 @@ void BM_SurveySoak(benchmark::State& state) {
   World& w = TheWorld(800, 600);
   double now = w.window->GLCadencer1->currentTime() + 1;
   w.window->GLCadencer1->clock = [&now] { return now; };
-  w.window->FrameLoop->FForceEveryPass = false;
+  w.window->FrameLoop->SetForceEveryPass(false);
   const char* env = std::getenv("HX_SOAK_FIXES");
   const long fixes = env ? std::atol(env) : 3 * 3600;
   constexpr long kTenMinutes = 600;
@@ -210,7 +210,7 @@ void BM_SurveySoak(benchmark::State& state) {
   state.counters["rss_end_MB"] = rssEnd;
   state.counters["growth_MB"] = rssEnd - rssTen;
   state.counters["frames"] = double(w.View().framesRendered() - framesBefore);
-  state.counters["pushes"] = double(w.window->FrameLoop->FPushCount);
+  state.counters["pushes"] = double(w.window->FrameLoop->PushCount());
 }
 
 BENCHMARK(BM_SurveySoak)->Iterations(1)->Unit(benchmark::kSecond);

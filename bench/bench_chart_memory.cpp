@@ -107,8 +107,8 @@ void SkySteps(World& w, bool out, int steps) {
                                               cam->depthOfView < in.FSkyFarDepthOfView ? cam->depthOfView : 4000);
     if (step.Distance != d && d > 0) cam->adjustDistanceToTarget(step.Distance / d);
     cam->depthOfView = step.DepthOfView;
-    w.window->FRescaleRequest = true;
-    w.window->FCameraChanged = true;
+    w.window->Ctx.Requests.Raise(TFrameRequest::Rescale);
+    w.window->Ctx.Requests.Raise(TFrameRequest::Camera);
     w.Frames(3);
   }
 }
@@ -151,7 +151,7 @@ void Round(World& w, RoundFigures& f, bool tell) {
   SkySteps(w, false, 30);
   win.SkyCamera->setPosition(skyAt);
   win.SkyCamera->depthOfView = skyDepth;
-  win.FCameraChanged = true;
+  win.Ctx.Requests.Raise(TFrameRequest::Camera);
   w.Rest(1500);
   lap("zoom");
   // The windows the chart opens beside itself.
@@ -173,24 +173,24 @@ void Round(World& w, RoundFigures& f, bool tell) {
   w.Frames(4);
   lap("pinp");
   // The docked map and the floating map.
-  win.ViewModes->btnSplit->click();
+  win.ViewModes->SplitButton()->click();
   w.Frames(20);
-  win.ViewModes->btnSplit->click();
+  win.ViewModes->SplitButton()->click();
   w.Frames(4);
-  win.ViewModes->btnMapView->click();
+  win.ViewModes->MapViewButton()->click();
   w.Frames(20);
-  win.ViewModes->btnMapView->click();
+  win.ViewModes->MapViewButton()->click();
   w.Frames(4);
   lap("maps");
   // The cross-section: shown, widened, hidden.
   for (int k = 0; k < 3; ++k) {
-    win.ViewModes->btnXSection->click();
+    win.ViewModes->CrossSectionButton()->click();
     w.Frames(15);
   }
   lap("xsection");
   // Three marks dropped, then deleted.
   for (int key : {2, 4, 6}) {
-    win.Marks->FDropReady = true;
+    win.Marks->SetDropReady(true);
     win.Marks->actDropExecute(key);
     w.Frames(4);
     win.Marks->mnuMarkDeleteClick();

@@ -105,15 +105,15 @@ void BM_MarksBlockLockUnlock(benchmark::State& state) {
 
 void BM_LoadPlotterPlots_Unchanged(benchmark::State& state) {
   gWorld->window->LoadPlotterPlots(true);
-  const int64_t builds = gWorld->window->Plotter->FPlotterMarkBuilds;
+  const int64_t builds = gWorld->window->Plotter->PlotterMarkBuilds();
   for (auto _ : state) gWorld->window->LoadPlotterPlots(false);
-  if (gWorld->window->Plotter->FPlotterMarkBuilds != builds) state.SkipWithError("rebuilt without a change");
+  if (gWorld->window->Plotter->PlotterMarkBuilds() != builds) state.SkipWithError("rebuilt without a change");
 }
 
 void BM_LoadPlotterPlots_Forced(benchmark::State& state) {
   for (auto _ : state) gWorld->window->LoadPlotterPlots(true);
-  state.counters["marks"] = double(gWorld->window->Plotter->MarksCube->childCount());
-  state.counters["lines"] = double(gWorld->window->Plotter->LinesCube->childCount());
+  state.counters["marks"] = double(gWorld->window->Plotter->MarksGroup()->childCount());
+  state.counters["lines"] = double(gWorld->window->Plotter->LinesGroup()->childCount());
 }
 
 }  // namespace

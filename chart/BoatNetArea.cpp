@@ -178,7 +178,6 @@ void TBoatNetArea::RescaleToCamera() {
   if (ctx_.State.FNetInUse) ApplyNetSettings();
   needs_.ScaleMarks(a);
   needs_.ScalePlotterMarks(a);
-  ctx_.State.FRescaleRequest = false;
 }
 
 void TBoatNetArea::ScaleBoat(int mode) {
@@ -415,7 +414,7 @@ void TBoatNetArea::UpdateInfoHUD() {
         in.NetType = ctx_.State.FNetSettings.NetType;
         TSensorRefusal why = TSensorRefusal::None;
         at = net.NetLatitude != 0 && net.NetLongitude != 0 ? NetPositionFromSensor(in, &why) : std::nullopt;
-        if ((why == TSensorRefusal::NoSweep || why == TSensorRefusal::NoNetLength) && ctx_.State.FCameraChanged)
+        if ((why == TSensorRefusal::NoSweep || why == TSensorRefusal::NoNetLength) && ctx_.Requests.Raised(TFrameRequest::Camera))
           ShowInformation(" no net parameters (sweep size) setup. See File|net parameters");
         if (at && FNetColour != TNetColour::Normal) SetNetColour(TNetColour::Normal);
       }

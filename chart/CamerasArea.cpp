@@ -89,7 +89,7 @@ void TCamerasArea::RestoreCameraPreset(int camera, int slot) {
   // The camera's distance changed as after any camera input: the boat, its
   // heading arrow and the marks are sized for it again, or a boat enlarged
   // for a far camera would fill the view from the preset's near one.
-  ctx_.State.FRescaleRequest = true;
+  ctx_.Requests.Raise(TFrameRequest::Rescale);
 }
 
 sg::Camera* TCamerasArea::CameraByNumber(int number) const {
@@ -170,12 +170,12 @@ void TCamerasArea::PlaceLabelAt(const char* labelName, const char* pointName) {
 
 void TCamerasArea::PlaceBearingLabel() { PlaceLabelAt("BearingText", "BearingCube"); }
 void TCamerasArea::PlaceBearingStartLabel() { PlaceLabelAt("BearingTextStart", "BearingCubeStart"); }
+void TCamerasArea::PlaceBearingLabels() {
+  PlaceBearingLabel();
+  PlaceBearingStartLabel();
+}
 
 void TCamerasArea::NorthTspClick() {}
-
-void TCamerasArea::KeepSkyOnBoat(bool keepSkyOnBoat) {
-  if (keepSkyOnBoat) ctx_.Parts.SkyCube->setPosition(ctx_.Parts.BoatCube->position());
-}
 
 // ---- choosing a camera --------------------------------------------------------------------
 
@@ -194,7 +194,7 @@ void TCamerasArea::SelectCamera(int number) {
   }
   if (sg::SceneObject* guide = parts.BoatCube->findChild("Lines1")) guide->visible = number != 4;
   ctx_.Viewer->camera = cam;
-  ctx_.State.FCameraChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::Camera);
 }
 
 void TCamerasArea::btnCamerasClick() {
@@ -208,7 +208,7 @@ void TCamerasArea::btnCamerasClick() {
     ShowError(std::string("Error in btnCamerasClick. Error = ") + e.what());
   }
   ApplyCompassDisplay();
-  ctx_.State.FRescaleRequest = true;
+  ctx_.Requests.Raise(TFrameRequest::Rescale);
   if (ctx_.Settings->VEMode == 2) VEEditChange();
   if (!ctx_.Window->isMinimized() && ViewerTakesFocus()) ctx_.Viewer->setFocus();
 }
@@ -229,9 +229,9 @@ void TCamerasArea::actResetCamExecute() {
     default:
       break;  // the net cameras stay as they are
   }
-  ctx_.State.FCameraChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::Camera);
   ApplyCompassDisplay();
-  ctx_.State.FRescaleRequest = true;
+  ctx_.Requests.Raise(TFrameRequest::Rescale);
   if (!ctx_.Window->isMinimized() && ViewerTakesFocus()) ctx_.Viewer->setFocus();
 }
 
@@ -245,7 +245,7 @@ void TCamerasArea::btnNorthClick() {
   // East is -X in the scene: a clockwise turn on the map is a negative turn
   // about the scene's up axis.
   cam->moveAroundTarget(0, -heading);
-  ctx_.State.FCameraChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::Camera);
 }
 
 void TCamerasArea::RoamCamera1Click() {
@@ -277,7 +277,7 @@ void TCamerasArea::SetRoamCamera(bool on) {
     const QSignalBlocker quiet(mnuRoamCamera);
     mnuRoamCamera->setChecked(false);
   }
-  ctx_.State.FCameraChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::Camera);
 }
 
 // ---- displays ------------------------------------------------------------------------------
@@ -373,7 +373,7 @@ void TCamerasArea::LoadLastCamera() {
   if (n >= 6) cam->setDirection(QVector3D(v[3], v[4], v[5]));
   if (n >= 7) cam->sceneScale = v[6];
   if (n >= 8) cam->focalLength = v[7];
-  ctx_.State.FCameraChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::Camera);
 }
 
 void TCamerasArea::tmrRenderTimer() {

@@ -14,6 +14,10 @@
 
 #include "chart/ChartContext.h"
 
+namespace hx {
+struct TNavRecord;
+}
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -106,8 +110,6 @@ class TCamerasArea : public QObject {
   void PlaceBearingStartLabel();
   void PlaceNetDepthLabel();
   void NorthTspClick();
-  // The sky camera's rig stays over the boat while keepSkyOnBoat is set.
-  void KeepSkyOnBoat(bool keepSkyOnBoat);
   // "Cameras": the dialog, then the effects of the choice.
   void btnCamerasClick();
   void CameraSelector1Click() { btnCamerasClick(); }
@@ -172,6 +174,18 @@ class TCamerasArea : public QObject {
   // Pause lengths of follow and go-to, milliseconds (the long one; the short
   // one is a fifth of it).
   int FNavigationPauseMs = 500;
+
+  // ---- asked by FrameLoop
+  // The bearing line's two labels at their points on the screen.
+  void PlaceBearingLabels();
+  // The position fields show a position (degrees and minutes, UTM).
+  void ShowPositionFields(double latitude, double longitude);
+
+  // ---- asked by Supervision
+  // "Follow Boat" is unticked when it is ticked (its click handler runs).
+  void StopFollowingBoat();
+  // The position fields take a go-to request of the navigation program.
+  void ShowRequestedPosition(const TNavRecord& nav);
 
   // ---- asked by the input area
   bool Roaming() const { return FRoaming; }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -63,7 +64,10 @@ void TCamerasArea::chkFollowClick() {
   }
   if (viewNetTrack) needs_.AllowNetTracking(following);
   // The boat's position from the ship data.
-  state.FRecentreOnBoat = following;
+  if (following)
+    ctx_.Requests.Raise(TFrameRequest::Recentre);
+  else
+    ctx_.Requests.Withdraw(TFrameRequest::Recentre);
   double lat = 0, lon = 0;
   uint16_t status = 0;
   const bool read = ctx_.Ship && ctx_.Ship->ReadPosition(lat, lon, status);
@@ -82,7 +86,7 @@ void TCamerasArea::chkFollowClick() {
     Pause(FNavigationPauseMs);
     const QVector3D terrainScale = parts.TerrainRenderer1->scale();
     parts.BoatCube->setPosition(-cx * terrainScale.x(), 0, cy * terrainScale.y());
-    state.FCameraChanged = true;
+    ctx_.Requests.Raise(TFrameRequest::Camera);
     parts.SkyCube->setPosition(parts.BoatCube->position());
     RestoreCameraPreset(2, 2);
     const QVector3D b = parts.BoatModel ? parts.BoatModel->absolutePosition() : parts.BoatCube->absolutePosition();
@@ -92,7 +96,10 @@ void TCamerasArea::chkFollowClick() {
     if (ctx_.Settings->SharedMemoryVersion > 1) needs_.ReloadPlotterPlots();
   }
   // The camera follows only while following; the view takes the keys.
-  state.FCameraChanged = following;
+  if (following)
+    ctx_.Requests.Raise(TFrameRequest::Camera);
+  else
+    ctx_.Requests.Withdraw(TFrameRequest::Camera);
   if (ctx_.Window->isVisible() && !ctx_.Window->isMinimized() && ViewerTakesFocus()) ctx_.Viewer->setFocus();
 }
 
@@ -172,14 +179,14 @@ void TCamerasArea::btnAcceptposClick(bool fromButton) {
   heights->SetRasterOrigin(lat, lon);
   float cx = 0, cy = 0;
   heights->LatLongToCell(lat, lon, cx, cy);
-  state.FRecentreOnBoat = true;
+  ctx_.Requests.Raise(TFrameRequest::Recentre);
   Pause(FNavigationPauseMs / 5);
   heights->LoadRasterAt(cx, cy);
   Pause(FNavigationPauseMs);
   WaitUntil([heights] { return heights->LoaderState == 2; });
   const QVector3D terrainScale = parts.TerrainRenderer1->scale();
   parts.BoatCube->setPosition(-cx * terrainScale.x(), 0, cy * terrainScale.y());
-  state.FCameraChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::Camera);
   parts.SkyCube->setPosition(parts.BoatCube->position());
   actResetCamExecute();
   const QVector3D at = CurrentCamera() == parts.SkyCamera ? parts.SkyCamera->absolutePosition()
@@ -237,6 +244,49 @@ void TCamerasArea::ppmDemoGoToPopup() {
   std::string latitude, longitude;
   mnuUserDefined1->setVisible(needs_.UserDefinedPlace(0, latitude, longitude));
   mnuUserDefined2->setVisible(needs_.UserDefinedPlace(1, latitude, longitude));
+}
+
+// ---- asked by the frame loop and the supervision ------------------------------------------
+
+void TCamerasArea::ShowPositionFields(double lat, double lon) {
+  const TPositionFields& f = Fields;
+  const double alat = std::fabs(lat), alon = std::fabs(lon);
+  const double dlat = std::trunc(alat), dlon = std::trunc(alon);
+  f.Lat_1->setText(QString::number(int(dlat)));
+  f.Lat_2->setText(QString::fromStdString(FormatFloat("0.000", (alat - dlat) * 60)));
+  f.cbxN->setCurrentIndex(lat > 0 ? 0 : 1);
+  f.Long_1->setText(QString::number(int(dlon)));
+  f.Long_2->setText(QString::fromStdString(FormatFloat("0.000", (alon - dlon) * 60)));
+  f.cbxE->setCurrentIndex(lon > 0 ? 0 : 1);
+  std::string northing, easting;
+  LatLongToUtmText(true, 0, northing, lat, lon);
+  LatLongToUtmText(false, 0, easting, lat, lon);
+  f.edtNorthing->setText(QString::fromStdString(northing));
+  f.edtEasting->setText(QString::fromStdString(easting));
+  const int zone = int(std::floor((lon + 180.0) / 6.0)) + 1;
+  f.cboZone->setCurrentIndex(std::clamp(zone - 1, 0, 59));
+  f.cboNS->setCurrentIndex(lat >= 0 ? 0 : 1);
+}
+
+void TCamerasArea::StopFollowingBoat() {
+  if (Fields.chkFollow && Fields.chkFollow->isChecked()) Fields.chkFollow->click();
+}
+
+void TCamerasArea::ShowRequestedPosition(const TNavRecord& nav) {
+  const TPositionFields& f = Fields;
+  f.cbxN->setCurrentIndex(nav.North ? 0 : 1);
+  f.cbxE->setCurrentIndex(nav.East ? 0 : 1);
+  std::string t;
+  f.Lat_1->setText(QString::number(std::abs(nav.LatDegrees)));
+  f.Lat_2->setText(QString::fromStdString(FormatFloat("0.00", nav.LatMinutes)));
+  PositionToText(true, true, HalvorixRecord.AlwaysUTMZone, nav.Latitude, nav.Longitude, false, t);
+  f.edtNorthing->setText(QString::fromStdString(t));
+  f.Long_1->setText(QString::number(std::abs(nav.LonDegrees)));
+  f.Long_2->setText(QString::fromStdString(FormatFloat("0.00", nav.LonMinutes)));
+  PositionToText(false, true, HalvorixRecord.AlwaysUTMZone, nav.Latitude, nav.Longitude, false, t);
+  f.edtEasting->setText(QString::fromStdString(t));
+  if (f.cboZone) f.cboZone->setCurrentIndex(GetUtmZone() - 1);
+  if (f.cboNS) f.cboNS->setCurrentIndex(nav.Latitude >= 0 ? 0 : 1);
 }
 
 }  // namespace hx::chart

@@ -27,7 +27,7 @@ class RecordingKeyFilter : public QObject {
  public:
   RecordingKeyFilter(TCaptureArea& area, QObject* owner) : QObject(owner), area_(area) {}
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::KeyPress && area_.FRecording && static_cast<QKeyEvent*>(e)->key() == Qt::Key_E) {
+    if (e->type() == QEvent::KeyPress && area_.Recording() && static_cast<QKeyEvent*>(e)->key() == Qt::Key_E) {
       area_.StopRecording(true);
       return true;
     }
@@ -92,7 +92,7 @@ void TCaptureArea::N5FPS1Click(int fps) {
   ShowMessage(PromptIcon::Information, "To stop recording press E on your keyboard.", {}, false);
   if (!tmrRecord) return;
   sg::SceneViewer* viewer = ctx_.Viewer;
-  if (FRecording || !viewer) return;
+  if (ctx_.State.FRecordingMovie || !viewer) return;
   QFile::remove(QString::fromStdString(path));
   if (!FMovie) FMovie = std::make_unique<TAviWriter>();
   static const char* kFilterName = "RecordingKeyFilter";
@@ -106,8 +106,8 @@ void TCaptureArea::N5FPS1Click(int fps) {
   QString error;
   // The flag follows the file: a movie that cannot be made is reported and
   // the timer stays off.
-  FRecording = FMovie->Open(QString::fromStdString(path), size.width(), size.height(), fps, &error);
-  if (!FRecording) {
+  ctx_.State.FRecordingMovie = FMovie->Open(QString::fromStdString(path), size.width(), size.height(), fps, &error);
+  if (!ctx_.State.FRecordingMovie) {
     tmrRecord->stop();
     ShowError("The movie could not be recorded: " + error.toStdString());
     return;
@@ -121,13 +121,13 @@ void TCaptureArea::N5FPS1Click(int fps) {
 
 void TCaptureArea::CameraRecord1Click(bool checked) {
   if (checked) {
-    if (FRecording || !ctx_.Viewer) return;
+    if (ctx_.State.FRecordingMovie || !ctx_.Viewer) return;
     if (!FMovie) FMovie = std::make_unique<TAviWriter>();
     N5FPS1Click(FRecordFps);
-    if (CameraRecord1) CameraRecord1->setChecked(FRecording);
+    if (CameraRecord1) CameraRecord1->setChecked(ctx_.State.FRecordingMovie);
     return;
   }
-  if (!FRecording) return;
+  if (!ctx_.State.FRecordingMovie) return;
   StopRecording(false);
   ShowInformation("Recording Stopped. file called HalvorixMov.avi");
 }
@@ -158,7 +158,7 @@ bool TCaptureArea::FillMovieTo(int frames, QString* error) {
 }
 
 void TCaptureArea::tmrRecordTimer() {
-  if (!FRecording || !FMovie || !ctx_.Viewer) return;
+  if (!ctx_.State.FRecordingMovie || !FMovie || !ctx_.Viewer) return;
   // The ticks come late whenever a frame takes longer to draw than the
   // rate's interval. The movie keeps real time: each picture goes into the
   // frame of the time it was taken, the frames it was late for repeat the
@@ -180,8 +180,8 @@ void TCaptureArea::tmrRecordTimer() {
 
 void TCaptureArea::StopRecording(bool tellUser) {
   if (tmrRecord) tmrRecord->stop();
-  const bool was = FRecording;
-  FRecording = false;
+  const bool was = ctx_.State.FRecordingMovie;
+  ctx_.State.FRecordingMovie = false;
   if (CameraRecord1) CameraRecord1->setChecked(false);
   QString error;
   // The last picture stays on until the recording stops.

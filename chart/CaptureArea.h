@@ -57,12 +57,13 @@ class TCaptureArea {
   void BuildCaptureMenus();
   std::string MoviePath() const;
 
-  QTimer* tmrRecord = nullptr;
-  QAction* mnuScreenShot = nullptr;
-  QAction* CameraRecord1 = nullptr;
-  bool FRecording = false;
-  std::unique_ptr<TAviWriter> FMovie;
-  int FRecordFps = 10;  // the last rate chosen; "Camera Record" records at it
+  // The record timer and the menu items, for the window and tests.
+  QTimer* RecordTimer() const { return tmrRecord; }
+  QAction* ScreenShotItem() const { return mnuScreenShot; }
+  QAction* CameraRecordItem() const { return CameraRecord1; }
+  // A movie is being recorded (the context's state, which the frame loop
+  // and the input area read).
+  bool Recording() const { return ctx_.State.FRecordingMovie; }
   // The movie's frame that a picture taken seconds after the first one
   // belongs to at fps frames a second.
   static int MovieFrameAt(double seconds, int fps);
@@ -70,10 +71,12 @@ class TCaptureArea {
   // cancelled (tests replace it).
   std::function<std::string(const std::string& proposed)> ChooseScreenshotFile;
 
-  // ---- asked by the input area
-  bool Recording() const { return FRecording; }
-
  private:
+  QTimer* tmrRecord = nullptr;
+  QAction* mnuScreenShot = nullptr;
+  QAction* CameraRecord1 = nullptr;
+  std::unique_ptr<TAviWriter> FMovie;
+  int FRecordFps = 10;  // the last rate chosen; "Camera Record" records at it
   // Repeats the last picture until the movie holds frames frames; false with
   // the reason when the file takes no more.
   bool FillMovieTo(int frames, QString* error);

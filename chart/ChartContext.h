@@ -16,6 +16,7 @@
 
 #include "chart/ChartServices.h"
 #include "chart/SceneHeights.h"
+#include "chart/FrameRequests.h"
 
 class QWidget;
 
@@ -62,6 +63,9 @@ struct TNetSettings {
   int NetOption = -1;  // the net system is NetOption + 1
 };
 
+// What the frame loop's check of a fix found (the GPS lamp shows it).
+enum class TFixCheck { Accepted, Forced, Jumped, NoData };
+
 // The live state of the boat and the view that every area reads and the frame
 // loop keeps up to date.
 struct TChartState {
@@ -78,16 +82,9 @@ struct TChartState {
   bool FNightScheme = false;
   bool FNetInUse = false;
   bool FMarksEnabled = false;
-  // Asks to the frame loop: the camera moved, the view must be drawn, the
-  // heights or contours changed, re-centre on the boat.
-  bool FCameraChanged = false;
-  bool FViewChanged = false;
-  bool FHeightChanged = false, FContoursChanged = false;
-  bool FRecentreOnBoat = false;
   bool FReloading = false;
   bool FMouseDragging = false;
-  bool FOrbiting = false, FViewSettled = false;
-  bool FRescaleRequest = false;
+  bool FOrbiting = false;
   std::array<float, 3> FBoatScale{0.3f, 0.3f, 0.3f};
   int32_t FMapResolutionIndex = 1;
   int FScalePercent = 100;
@@ -103,6 +100,10 @@ struct TChartState {
   // lock, read at show; the view modes and the marks keep to them.
   int FInfoPanelSize = 1;
   bool FMarkLock = false;
+  // Supervision: "Record Data" is ticked (soundings go into the chart).
+  bool FRecordData = true;
+  // Capture: a movie of the 3D view is being recorded (every pass draws).
+  bool FRecordingMovie = false;
   // What the marks panel's Save applies to: 0 the selected mark, 1 the boat
   // track, 2 the net track (the panel sets it as it shows).
   int FMarksEditTarget = 0;
@@ -194,6 +195,7 @@ struct TChartContext {
   TQ7TDataModule* Data = nullptr;
   THalvorixRecord* Settings = nullptr;  // the program's settings record
   TChartState State;
+  TFrameRequests Requests;  // what the areas ask of the frame loop's next pass
   TChartScene Parts;
   // Marks area: the window's marks manager and HUD font.
   scene::TMarksLines* MarksLines = nullptr;

@@ -60,6 +60,16 @@ void TFrameLoopArea::ResetCounters() {
   FPushCounter = 0;
 }
 
+void TFrameLoopArea::ResetFixChecks() {
+  FBadFixCount = 0;
+  FBadFixLimit = 4;
+}
+
+void TFrameLoopArea::ResetMemory() {
+  FLastDrawnHeading = -1;
+  FLastPushX = FLastPushY = 0;
+}
+
 // ---- pure rules ------------------------------------------------------------------
 
 bool TFrameLoopArea::SoundingGateOpen(bool inshore, int32_t cellSize, double squaredMove, int16_t status1,
@@ -124,7 +134,7 @@ void TFrameLoopArea::ShowHeadings() {
 
 void TFrameLoopArea::FinishPass() {
   if (!ctx_.Viewer) return;
-  ctx_.Viewer->forceEveryPass = FForceEveryPass || needs_.DrawEveryPass();
+  ctx_.Viewer->forceEveryPass = FForceEveryPass || ctx_.State.FRecordingMovie || needs_.FrameRateShown();
   needs_.FinishOverlays();
 }
 
@@ -135,8 +145,8 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // Nothing to draw until the raster, a camera and the ship data are there.
   if (!hs || hs->LoaderState == 1 || !ctx_.CurrentCamera() || !ctx_.Ship) return;
   ++FPassCount;
-  if (heightChangedFlag_.exchange(false)) st.FHeightChanged = true;
-  if (contoursReadyFlag_.exchange(false)) st.FContoursChanged = true;
+  if (heightChangedFlag_.exchange(false)) ctx_.Requests.Raise(TFrameRequest::Height);
+  if (contoursReadyFlag_.exchange(false)) ctx_.Requests.Raise(TFrameRequest::Contours);
   // Soundings held while the source was busy.
   if ((!FHeldDepthPoints.empty() || !FHeldRHPoints.empty()) && hs->LoaderState == 2) FlushHeldPoints();
   // The camera stays above the terrain; a reload waits for the next pass.
@@ -153,19 +163,18 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // The sea surface flashes and fades back to its setting.
   needs_.FadeSeaFlash(deltaTime);
   // A new raster or re-grid.
-  if (st.FHeightChanged) {
-    st.FHeightChanged = false;
+  if (ctx_.Requests.Take(TFrameRequest::Height)) {
     sg::markSceneChanged();
-    // One refresh of the 2D map for the whole change.
-    needs_.HoldMapRefresh();
-    needs_.ApplyHeightChange();
-    if (st.FRecentreOnBoat) {
-      needs_.TurnNorthUp();
-      needs_.ApplyLegend();
-    } else if (hs->RasterChanged && ctx_.Follow->FollowingBoat()) {
-      parts.SkyCube->setPosition(parts.BoatCube->position());
+    {
+      // One refresh of the 2D map for the whole change.
+      TMapRefreshHold<TNeeds> mapRefresh(needs_);
+      needs_.ApplyHeightChange();
+      if (ctx_.Requests.Raised(TFrameRequest::Recentre)) {
+        needs_.ApplyLegend();
+      } else if (hs->RasterChanged && ctx_.Follow->FollowingBoat()) {
+        parts.SkyCube->setPosition(parts.BoatCube->position());
+      }
     }
-    needs_.ReleaseMapRefresh();
     hs->SetRasterChanged(false);
     const int half = ConfigRecord.HalfGrid;
     if (parts.SeaPlane)
@@ -181,18 +190,17 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // The 2D map's cursor.
   needs_.TrackMapCursor();
   // New contours.
-  if (st.FContoursChanged) {
-    st.FContoursChanged = false;
+  if (ctx_.Requests.Take(TFrameRequest::Contours)) {
     sg::markSceneChanged();
     needs_.ApplyContourChange();
     hs->LastError.clear();
     if (ctx_.Progress) ctx_.Progress->Post(kProgressBarMessage, 0, 0);
   }
   // The view is redrawn when the camera moved.
-  bool refresh = st.FCameraChanged;
+  bool refresh = ctx_.Requests.Raised(TFrameRequest::Camera);
   bool movedByKeys = false;
   // An orbit ended.
-  if (st.FViewSettled) {
+  if (ctx_.Requests.Take(TFrameRequest::OrbitEnded)) {
     refresh = movedByKeys = true;
     const QVector3D b = parts.BoatCube->position();
     parts.BoatCube->setPosition(b.x(), ctx_.Heights->TerrainHeightAt(b.x(), b.z()), b.z());
@@ -201,7 +209,6 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
       ctx_.Face->LoadPlotterPlots(true);
       ctx_.Face->RefreshMarks();
     }
-    st.FViewSettled = false;
   }
   // Held keys move the camera.
   needs_.ProcessKeys(deltaTime, refresh, movedByKeys);
@@ -215,13 +222,12 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // The boat's live data while following, else only the status.
   if (ctx_.Follow->FollowingBoat() && !movedByKeys && !st.FMouseDragging) {
     LiveData(refresh);
-    if (st.FRecentreOnBoat && hs->LoaderState != 2) return;
+    if (ctx_.Requests.Raised(TFrameRequest::Recentre) && hs->LoaderState != 2) return;
   } else if (FHalfSecondTick) {
-    needs_.UpdateDataStatus(0, true, false, 0);
-    needs_.SyncRecordData(ctx_.Ship->IsLoggingSuspended());
+    needs_.ShowFixStatus(0, true, false, 0, ctx_.Ship->IsLoggingSuspended());
   }
   // A moved camera: the view takes the keys, the boat sits on the terrain.
-  if (st.FCameraChanged) {
+  if (ctx_.Requests.Raised(TFrameRequest::Camera)) {
     sg::SceneViewer* v = ctx_.Viewer;
     if (!(ctx_.Window && ctx_.Window->isMinimized()) && v->isVisible() && v->isEnabled() && !v->hasFocus())
       v->setFocus();
@@ -234,7 +240,7 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     ctx_.Calls.UpdateRangeBearingToBoat();
     needs_.ReadTargets();
   }
-  if (refresh || st.FViewChanged) ViewRefresh(movedByKeys);
+  if (refresh || ctx_.Requests.Raised(TFrameRequest::View)) ViewRefresh(movedByKeys);
   // Headings.
   {
     scene::TGLTerrainRenderer* terrain = parts.TerrainRenderer1;
@@ -272,8 +278,7 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     FHalfSecondClock = 0;
   }
   // The camera's move is taken; the service level is checked.
-  if (st.FCameraChanged) {
-    st.FCameraChanged = false;
+  if (ctx_.Requests.Take(TFrameRequest::Camera)) {
     needs_.CheckServiceLevel();
   }
 }
@@ -345,8 +350,7 @@ void TFrameLoopArea::LiveData(bool& refresh) {
   }
   // The data status.
   FBadFixCount = 0;
-  needs_.UpdateDataStatus(fix.Status1, false, st.FLoggingSuspended, depth);
-  needs_.SyncRecordData(st.FLoggingSuspended);
+  needs_.ShowFixStatus(fix.Status1, false, st.FLoggingSuspended, depth, st.FLoggingSuspended);
   // The fix in cells, and how far since the last sounding.
   LatLongToMerc(FBoatMercX, FBoatMercY, fix.Lat, fix.Lon);
   float cx = 0, cy = 0;
@@ -360,18 +364,19 @@ void TFrameLoopArea::LiveData(bool& refresh) {
   // The boat on the terrain, heading as the fix says.
   SetHeadingDirection(*parts.BoatCube, st.FBoatHeading);
   parts.BoatCube->setPosition(x, ctx_.Heights->TerrainHeightAt(x, z), z);
-  FKeepSkyOnBoat = ctx_.CurrentCamera() == parts.SkyCamera && ctx_.Follow->FollowingBoat() && needs_.KeepInViewTicked();
-  // The next overlay draw re-centres the sky view once the boat nears its edge.
-  needs_.KeepSkyOnBoat(FKeepSkyOnBoat);
+  // The next overlay draw re-centres the sky view once the boat nears its
+  // edge; the sky camera's rig stays over the boat meanwhile.
+  FKeepSkyOnBoat = needs_.KeepSkyOnBoat(ctx_.CurrentCamera() == parts.SkyCamera && ctx_.Follow->FollowingBoat());
+  if (FKeepSkyOnBoat) parts.SkyCube->setPosition(parts.BoatCube->position());
   // Centring on the boat waits for a loaded raster.
-  if (st.FRecentreOnBoat) {
+  if (ctx_.Requests.Raised(TFrameRequest::Recentre)) {
     if (hs->LoaderState != 2) return;  // the caller ends the pass
     parts.SkyCube->setPosition(parts.BoatCube->position());
-    st.FRecentreOnBoat = false;
+    ctx_.Requests.Take(TFrameRequest::Recentre);
   }
   // The sounding goes into the chart when the gate lets it.
   if (SoundingGateOpen(HalvorixRecord.InshoreMode != 0, hs->CellSize, m, fix.Status1, depth,
-                       needs_.RecordDataOn()))
+                       st.FRecordData))
     PushSounding(fix, m, x, z);
   refresh = true;
 }
@@ -415,7 +420,8 @@ void TFrameLoopArea::PushSounding(const TFixData& fix, double squaredMove, float
     if (FRegridDistance > kRegridDistance && HalvorixRecord.DynamicRH)
       hs->ReGridRHRaster(fix.Lon - step, fix.Lon + step, fix.Lat - step, fix.Lat + step);
     ++FPushCounter;
-    if ((FPushCounter == 3 || FPushCounter == 8) && HalvorixRecord.DynamicRH && needs_.RHLayerShown() && ctx_.Face)
+    if ((FPushCounter == 3 || FPushCounter == 8) && HalvorixRecord.DynamicRH &&
+        (needs_.SeabedClassesShown() || needs_.MapShowsSeabedClasses()) && ctx_.Face)
       ctx_.Face->RefreshRHTexture();
     if (FPushCounter == 2 && needs_.MapExists()) needs_.RefreshDepthLayer();
     if (FPushCounter >= 10) FPushCounter = 0;
@@ -475,7 +481,7 @@ void TFrameLoopArea::ViewRefresh(bool movedByKeys) {
   TChartState& st = ctx_.State;
   TChartScene& parts = ctx_.Parts;
   scene::TGLTerrainRenderer* terrain = parts.TerrainRenderer1;
-  st.FViewChanged = false;
+  ctx_.Requests.Take(TFrameRequest::View);
   // The reference point.
   sg::Camera* cam = ctx_.CurrentCamera();
   const bool following = ctx_.Follow->FollowingBoat();
@@ -532,7 +538,7 @@ void TFrameLoopArea::ViewRefresh(bool movedByKeys) {
   }
   // The position the view shows.
   double lat = st.FViewLatitude, lon = st.FViewLongitude;
-  if (!following || st.FCameraChanged || movedByKeys) {
+  if (!following || ctx_.Requests.Raised(TFrameRequest::Camera) || movedByKeys) {
     const QVector3D b = terrain->absoluteToLocal(parts.BoatCube->absolutePosition());
     hs->CellToLatLong(b.x(), b.y(), lat, lon);
     st.FViewLatitude = lat;

@@ -34,79 +34,83 @@ class TFrameLoopArea {
   class TNeeds {
    public:
     virtual ~TNeeds() = default;
+    // "Follow Boat" is ticked.
     // The sea surface's flash fades back to its setting.
-    virtual void FadeSeaFlash(double deltaTime) = 0;
+    virtual void FadeSeaFlash(double /*deltaTime*/) {}
     // A new raster or re-grid: the terrain display takes it, the 2D map is
     // refreshed once for the whole change (the hold spans the steps up to
     // ReleaseMapRefresh).
-    virtual void HoldMapRefresh() = 0;
-    virtual void ApplyHeightChange() = 0;
-    virtual void TurnNorthUp() = 0;
-    virtual void ApplyLegend() = 0;
-    virtual void ReleaseMapRefresh() = 0;
-    virtual void RefreshTargets() = 0;
+    virtual void HoldMapRefresh() {}
+    virtual void ApplyHeightChange() {}
+    virtual void ApplyLegend() {}
+    virtual void ReleaseMapRefresh() {}
+    virtual void RefreshTargets() {}
     // Half-second: the plotter's ghost cursor leaves with the mouse.
-    virtual void CheckCursorLeftView() = 0;
+    virtual void CheckCursorLeftView() {}
     // The 2D map's cursor shown in 3D while the map asks for it.
-    virtual void TrackMapCursor() = 0;
+    virtual void TrackMapCursor() {}
     // New contours: the terrain display takes them.
-    virtual void ApplyContourChange() = 0;
+    virtual void ApplyContourChange() {}
     // An orbit ended: lines drawn again (then plotter plots and marks).
-    virtual void RefreshLines(bool reselect) = 0;
+    virtual void RefreshLines(bool /*reselect*/) {}
     // Keys and the test rotation of this pass (may set both flags).
-    virtual void ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys) = 0;
+    virtual void ProcessKeys(double /*deltaTime*/, bool& /*refresh*/, bool& /*movedByKeys*/) {}
     // Live data: the lamps, "Record Data" and the seabed classes.
-    virtual void ShowRHStatus(bool invalid, bool haveValues) = 0;
-    enum class TFixCheck { Accepted, Forced, Jumped, NoData };
-    virtual void ShowFixCheck(TFixCheck check) = 0;
-    virtual void UpdateDataStatus(int16_t status1, bool notFollowing, bool loggingSuspended, double depth) = 0;
-    virtual void SyncRecordData(bool loggingSuspended) = 0;
-    virtual bool RecordDataOn() const = 0;
+    virtual void ShowRHStatus(bool /*invalid*/, bool /*haveValues*/) {}
+    using TFixCheck = hx::chart::TFixCheck;
+    virtual void ShowFixCheck(TFixCheck /*check*/) {}
+    // The data status: the lamps from a fix's status word (or not
+    // following), "Record Data" following the record's logging switch.
+    virtual void ShowFixStatus(int16_t /*status1*/, bool /*notFollowing*/, bool /*loggingSuspended*/,
+                                double /*depth*/, bool /*recordSwitchOff*/) {}
     // The legend's depth marker at a depth in the current unit (hidden
     // outside the legend's range).
-    virtual void MarkDepthOnLegend(double depthInUnit) = 0;
+    virtual void MarkDepthOnLegend(double /*depthInUnit*/) {}
     // The seabed class window's text and value marker for a fix; false
     // without that window.
-    virtual bool RHClassDescription(int32_t roughness, int32_t hardness, std::string& text) = 0;
-    virtual void ShowRHValueMarker(int32_t roughness, int32_t hardness) = 0;
-    // The sky view keeps the boat in view ("Keep in View" ticked), and is
-    // told whether it must.
-    virtual bool KeepInViewTicked() const = 0;
-    virtual void KeepSkyOnBoat(bool on) = 0;
+    virtual bool RHClassDescription(int32_t /*roughness*/, int32_t /*hardness*/, std::string& /*text*/) {
+      return false;
+    }
+    virtual void ShowRHValueMarker(int32_t /*roughness*/, int32_t /*hardness*/) {}
+    // The sky view keeps the boat in view while the sky camera follows the
+    // boat and "Keep in View" is ticked; true when it does.
+    virtual bool KeepSkyOnBoat(bool /*skyFollowsBoat*/) { return false; }
     // After a push: the seabed class layer shows (3D or 2D map; its texture
     // is then refreshed); the 2D map's depth layer; the map draws the sounding.
-    virtual bool RHLayerShown() const = 0;
-    virtual bool MapExists() const = 0;
-    virtual void RefreshDepthLayer() = 0;
-    virtual void MapSoundingPushed() = 0;
+    virtual bool SeabedClassesShown() const { return false; }
+    virtual bool MapShowsSeabedClasses() const { return false; }
+    virtual bool MapExists() const { return false; }
+    virtual void RefreshDepthLayer() {}
+    virtual void MapSoundingPushed() {}
     // After a re-grid: a rebuilt relief goes on the terrain; automatic
     // colouring follows the new depths.
-    virtual void ApplyReliefTexture() = 0;
-    virtual void FollowAutoPaletteRange() = 0;
+    virtual void ApplyReliefTexture() {}
+    virtual void FollowAutoPaletteRange() {}
     // Half-second: the radar targets (after the plotter's plots and the
     // marks panel's range and bearing).
-    virtual void ReadTargets() = 0;
+    virtual void ReadTargets() {}
     // View refresh: the net, the cross-section, the position fields, the 2D
     // map's boat, the net-depth label.
-    virtual void UpdateNetDisplay() = 0;
-    virtual void FeedCrossSection() = 0;
-    virtual void ShowPositionFields(double latitude, double longitude) = 0;
-    virtual void MapShowBoat(double latitude, double longitude) = 0;
-    virtual void PlaceNetDepthLabel() = 0;
+    virtual void UpdateNetDisplay() {}
+    virtual void FeedCrossSection() {}
+    virtual void ShowPositionFields(double /*latitude*/, double /*longitude*/) {}
+    virtual void MapShowBoat(double /*latitude*/, double /*longitude*/) {}
+    virtual void PlaceNetDepthLabel() {}
     // Headings changed: the 2D map and the light follow.
-    virtual void MapShowHeadings() = 0;
-    virtual void ApplyLightDirection(int angle) = 0;
+    virtual void MapShowHeadings() {}
+    virtual void ApplyLightDirection(int /*angle*/) {}
     // The mark table changed: the selection cleared (marks and lines follow).
-    virtual void ClearSelection() = 0;
+    virtual void ClearSelection() {}
     // Half-second: the bearing labels, the trawl information window.
-    virtual void PlaceBearingLabels() = 0;
-    virtual void UpdateNetInfoWindow() = 0;
+    virtual void PlaceBearingLabels() {}
+    virtual void UpdateNetInfoWindow() {}
     // After a camera change: the logging service's level.
-    virtual void CheckServiceLevel() = 0;
-    // After every pass: whether the view draws every pass (a movie, the
-    // frame-rate figures), and the overlays brought up to date.
-    virtual bool DrawEveryPass() const = 0;
-    virtual void FinishOverlays() = 0;
+    virtual void CheckServiceLevel() {}
+    // After every pass: whether the frame-rate figures are counted (every
+    // pass draws then, as while a movie records), and the overlays brought
+    // up to date.
+    virtual bool FrameRateShown() const { return false; }
+    virtual void FinishOverlays() {}
   };
   using TFixCheck = TNeeds::TFixCheck;
 
@@ -122,7 +126,8 @@ class TFrameLoopArea {
   // it shows changed (the viewer compares the scene's key).
   void FinishPass();
   // Draw every pass whatever changed (tests and benchmarks compare with it).
-  bool FForceEveryPass = false;
+  bool ForceEveryPass() const { return FForceEveryPass; }
+  void SetForceEveryPass(bool on) { FForceEveryPass = on; }
 
   // The height source's callbacks (loader thread): they only set flags that
   // the next pass takes.
@@ -146,35 +151,35 @@ class TFrameLoopArea {
   static float PushedHeight(double depth, float tideHeight, int32_t heightScale, bool lakeMode,
                             int32_t lakeAltitude);
 
-  // Frame-loop state.
-  double FHalfSecondClock = 0;
-  bool FHalfSecondTick = false;
-  int32_t FNoFixTicks = 0;
-  int32_t FBadFixCount = 0, FBadFixLimit = 4;
-  float FLastPushX = 0, FLastPushY = 0;
-  double FRegridDistance = 0;
-  int32_t FPushCounter = 0;
-  double FBoatMercX = 0, FBoatMercY = 0;
-  float FLastDrawnHeading = -1, FLastDrawnCameraHeading = 0;
-  bool FKeepSkyOnBoat = false;
-  double FLastFixLatitude = 0, FLastFixLongitude = 0;  // this pass's fix
-  bool FHaveFix = false;                                // a fix was read since the start
+  // The fix check: consecutive jumped fixes, and how many of them force
+  // the next one through (the profile's "BadFixLimit" binds to the limit).
+  int32_t BadFixLimit() const { return FBadFixLimit; }
+  void SetBadFixLimit(int32_t limit) { FBadFixLimit = limit; }
+  int32_t& BadFixLimitSetting() { return FBadFixLimit; }
+  int32_t NoFixTicks() const { return FNoFixTicks; }
+  // No fix checked yet: the jump count cleared, the limit back to 4.
+  void ResetFixChecks();
+  // A fix was read since the start.
+  bool HaveFix() const { return FHaveFix; }
+  void SetHaveFix(bool have) { FHaveFix = have; }
+  // Where the last sounding was pushed (cells) and the squared distance
+  // moved since the last re-grid.
+  float LastPushX() const { return FLastPushX; }
+  float LastPushY() const { return FLastPushY; }
+  void SetLastPushX(float x) { FLastPushX = x; }
+  void SetLastPushY(float y) { FLastPushY = y; }
+  double RegridDistance() const { return FRegridDistance; }
+  void SetRegridDistance(double d) { FRegridDistance = d; }
+  // A new raster forgets the heading last drawn and the last push's place.
+  void ResetMemory();
   // Pushes that met a busy height source; handed over once it is ready.
-  std::vector<TDepthPoint> FHeldDepthPoints;
-  std::vector<TRHPoint> FHeldRHPoints;
+  const std::vector<TDepthPoint>& HeldDepthPoints() const { return FHeldDepthPoints; }
+  const std::vector<TRHPoint>& HeldRHPoints() const { return FHeldRHPoints; }
   // Counters for tests and benchmarks.
-  int64_t FPushCount = 0, FRegridCount = 0, FPassCount = 0;
-  // A reload asked for by a pass, run from the event loop (a pass never waits).
-  bool FFollowPending = false;
-  float FFollowX = 0, FFollowY = 0;
-  // A rebuild of the same area from the height source's lists, asked for
-  // by a re-grid over ground the last build only guessed (RebuildDue).
-  // At most 1/25 of the time goes to them: the next waits 25 times the
-  // last one's length after it.
-  bool FRebuildPending = false;
-  int64_t FRebuildCount = 0;
-  QElapsedTimer FRebuildClock;
-  qint64 FRebuildGapMs = 0;
+  int64_t PushCount() const { return FPushCount; }
+  int64_t RegridCount() const { return FRegridCount; }
+  int64_t PassCount() const { return FPassCount; }
+  int64_t RebuildCount() const { return FRebuildCount; }
   // Clears the re-grid distance and the counters (window creation).
   void ResetCounters();
 
@@ -198,6 +203,34 @@ class TFrameLoopArea {
   void FlushHeldPoints();
   void RunPendingFollow();
   void RunPendingRebuild();
+
+  bool FForceEveryPass = false;
+  double FHalfSecondClock = 0;
+  bool FHalfSecondTick = false;
+  int32_t FNoFixTicks = 0;
+  int32_t FBadFixCount = 0, FBadFixLimit = 4;
+  float FLastPushX = 0, FLastPushY = 0;
+  double FRegridDistance = 0;
+  int32_t FPushCounter = 0;
+  double FBoatMercX = 0, FBoatMercY = 0;
+  float FLastDrawnHeading = -1, FLastDrawnCameraHeading = 0;
+  bool FKeepSkyOnBoat = false;
+  double FLastFixLatitude = 0, FLastFixLongitude = 0;  // this pass's fix
+  bool FHaveFix = false;                                // a fix was read since the start
+  std::vector<TDepthPoint> FHeldDepthPoints;
+  std::vector<TRHPoint> FHeldRHPoints;
+  int64_t FPushCount = 0, FRegridCount = 0, FPassCount = 0;
+  // A reload asked for by a pass, run from the event loop (a pass never waits).
+  bool FFollowPending = false;
+  float FFollowX = 0, FFollowY = 0;
+  // A rebuild of the same area from the height source's lists, asked for
+  // by a re-grid over ground the last build only guessed (RebuildDue).
+  // At most 1/25 of the time goes to them: the next waits 25 times the
+  // last one's length after it.
+  bool FRebuildPending = false;
+  int64_t FRebuildCount = 0;
+  QElapsedTimer FRebuildClock;
+  qint64 FRebuildGapMs = 0;
 
   TChartContext& ctx_;
   TNeeds& needs_;

@@ -122,12 +122,12 @@ void TInputArea::ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys)
       if (!IsKeyDown(key)) continue;
       ZoomStep(in, cam->sceneScale, cam->focalLength);
       movedByKeys = true;
-      st.FRescaleRequest = true;
+      ctx_.Requests.Raise(TFrameRequest::Rescale);
     }
     const bool up = IsKeyDown(Qt::Key_PageUp), down = IsKeyDown(Qt::Key_PageDown);
     if (up || down) {
       movedByKeys = true;
-      st.FRescaleRequest = true;
+      ctx_.Requests.Raise(TFrameRequest::Rescale);
       if (sky) {
         const float d = cam->distanceToTarget();
         const float resolutionDepth = needs_.SkyResolutionDepthOfView();

@@ -630,7 +630,7 @@ void TInputArea::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardM
         FLastMouseY = y;
         if (ctx_.Settings->VEMode == 2) needs_.CameraMovedInVEMode();
         st.FOrbiting = true;
-        st.FCameraChanged = true;
+        ctx_.Requests.Raise(TFrameRequest::Camera);
       }
       FDragAnchor = plane;
     } else if ((buttons & Qt::MiddleButton) || ((modifiers & Qt::ControlModifier) && buttons != Qt::NoButton)) {
@@ -644,7 +644,7 @@ void TInputArea::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardM
       }
       FLastMouseX = x;
       FLastMouseY = y;
-      st.FCameraChanged = true;
+      ctx_.Requests.Raise(TFrameRequest::Camera);
     } else if (buttons & Qt::RightButton) {
       if (sky) {
         const float f = float(y - FLastMouseY) / 500 + 1;
@@ -654,13 +654,13 @@ void TInputArea::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardM
       }
       FLastMouseX = x;
       FLastMouseY = y;
-      st.FRescaleRequest = true;
-      st.FCameraChanged = true;
+      ctx_.Requests.Raise(TFrameRequest::Rescale);
+      ctx_.Requests.Raise(TFrameRequest::Camera);
     } else {
       st.FMouseDragging = false;
       if (GLSceneViewer1->testAttribute(Qt::WA_SetCursor)) GLSceneViewer1->unsetCursor();
       if (st.FOrbiting) {
-        st.FViewSettled = true;
+        ctx_.Requests.Raise(TFrameRequest::OrbitEnded);
         st.FOrbiting = false;
       }
     }
@@ -705,7 +705,7 @@ void TInputArea::DragMarkStep(const QVector3D& planePoint) {
   PositionToText(true, utm, 0, lat, lon, true, latText);
   PositionToText(false, utm, 0, lat, lon, true, lonText);
   needs_.ShowDraggedMarkPosition(latText, lonText);  // the panel's position follows the drag
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 void TInputArea::RejectMarkMove(const QVector3D& kept) {
@@ -737,7 +737,7 @@ void TInputArea::EndMarkDrag() {
 
 void TInputArea::GLSceneViewer1MouseUp(int x, int y) {
   if (!CurrentCamera()) return;
-  ctx_.State.FRescaleRequest = true;
+  ctx_.Requests.Raise(TFrameRequest::Rescale);
   ctx_.State.FMouseDragging = false;
   FDragRefused = false;
   EndMarkDrag();
@@ -783,7 +783,7 @@ void TInputArea::SetDriftLine(const QVector3D& point) {
   DriftLine->setDirection(way.normalized());
   DriftLine->setUp({0, 1, 0});
   DriftLine->visible = true;
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 // ---- the marks panel's lock and depth slider ------------------------------------------------

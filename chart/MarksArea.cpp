@@ -132,7 +132,7 @@ void TMarksArea::HighlightSelection() {
     }
   }
   FKeepNewColours = false;
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 void TMarksArea::ClearHighlight() {
@@ -147,7 +147,7 @@ void TMarksArea::ClearHighlight() {
     }
   }
   SetSelectedObject(nullptr);
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 // ---- the marks panel ----------------------------------------------------------------------
@@ -286,8 +286,8 @@ void TMarksArea::RefreshLines(bool reselect) {
   if (remembered) ReselectByTag(tag);
   needs_.WritePlotterLines();
   needs_.UpdateTrackVisibility();
-  ctx_.State.FRescaleRequest = true;
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::Rescale);
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 // After a redraw: the object that was selected, found again by its tag, is
@@ -315,8 +315,8 @@ void TMarksArea::RefreshMarks() {
   if (remembered) ReselectByTag(tag);
   if (!FSelectedObject) ShowMarksPanel(false);
   needs_.WritePlotterMarks();
-  ctx_.State.FRescaleRequest = true;
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::Rescale);
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 // ---- plot filter -------------------------------------------------------------------------
@@ -412,7 +412,7 @@ void TMarksArea::DropMarkAtBoat() {
   FSelectedMark = record;
   SetSelectedObject(FindSceneObjectByTag(record.Key));
   ShowSelectedMarkDetails(false);
-  ctx_.State.FRescaleRequest = true;
+  ctx_.Requests.Raise(TFrameRequest::Rescale);
 }
 
 // ---- menu of a selected mark ---------------------------------------------------------------------

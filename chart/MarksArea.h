@@ -218,6 +218,60 @@ class TMarksArea {
   QAction* mnuCancelBearing = nullptr;
   double FPointToPointMetres = 0;
 
+  // What the marks panel shows of the selection.
+  struct TMarksPanelView {
+    bool Visible = false;
+    std::string Title = "Mark Details", DepthHint = "Mark Depth";
+    std::string Lat, Long, Group, Date, Depth, Length, Text;
+    bool LengthShown = false;
+    int32_t Colour = 16777215;
+    std::string Range = "Range: ", Bearing = "Bearing: ";
+  };
+  // What the window, the tests and the benchmarks read (and a few set).
+  sg::SceneObject* SelectedObject() const { return FSelectedObject; }
+  // The selection's record (kept while nothing is selected, unlike
+  // SelectedMark()).
+  TMarkRecord& SelectedRecord() { return FSelectedMark; }
+  const TMarkRecord& SelectedRecord() const { return FSelectedMark; }
+  void SetSelectedRecord(const TMarkRecord& record) { FSelectedMark = record; }
+  // The line being drawn node by node (null: none).
+  sg::SceneObject* LineObject() const { return FLineObject; }
+  void SetLineObject(sg::SceneObject* line) { FLineObject = line; }
+  bool MarkGrabbed() const { return FMarkGrabbed; }
+  void SetMarkGrabbed(bool grabbed) { FMarkGrabbed = grabbed; }
+  bool DropReady() const { return FDropReady; }
+  void SetDropReady(bool ready) { FDropReady = ready; }
+  void SetViewMenuClosedMs(int64_t ms) { FViewMenuClosedMs = ms; }
+  double PointToPointMetres() const { return FPointToPointMetres; }
+  const std::string& LastError() const { return FLastError; }
+  const TMarksPanelView& PanelView() const { return FMarksPanel; }
+  // The marks panel when it was made (MarksPanel() makes it).
+  TdlgTBMarks* ExistingMarksPanel() const { return dlgTBMarks; }
+  QComboBox* PlotsBox() const { return cbxPlots; }
+  QAction* DropItem(int index) const { return actDropF[index]; }  // 0 F2 .. 6 F8
+  QAction* CreateLineItem() const { return mnuCreateLine; }
+  QAction* MarkDeleteItem() const { return mnuMarkDelete; }
+  QAction* ShowCommentItem() const { return mnuShowComment; }
+  QAction* DisplayOnPlotterItem() const { return mnuDisplayOnPlotter; }
+  QAction* RemoveAllItem() const { return mnuRemoveAll; }
+  QAction* TrackingItem() const { return mnuTracking; }
+  QTimer* SaveMarkTimer() const { return tmrSaveMark; }
+  sg::Dummy* BearingMarker() const { return BearingCube; }
+  sg::Dummy* BearingStartMarker() const { return BearingCubeStart; }
+  sg::Dummy* BearingEndMarker() const { return BearingCubeEnd; }
+  sg::Lines* BearingLineObject() const { return BearingLine; }
+  sg::Lines* BearingStartLine() const { return BearingLineStart; }
+  sg::HUDText* BearingLabel() const { return BearingText; }
+  sg::HUDText* BearingStartLabel() const { return BearingTextStart; }
+  QAction* BearingBoatItem() const { return actBearingBoat; }
+  QAction* BearingNetItem() const { return actBearingNet; }
+  QAction* PointToPointItem() const { return mnuPointtoPoint; }
+  QAction* CancelBearingItem() const { return mnuCancelBearing; }
+  QMenu* MarksMenu() const { return ppmMarks; }
+  QMenu* MarkOptionsMenu() const { return ppmMarkOptions; }
+  QMenu* BearingMenu() const { return ppmBearing; }
+  QMenu* TargetMenu() const { return PopTarget; }
+
   // Menus: the "Marks" and "Plotter" menus of the menu bar and the pop-up
   // menus of the 3D view.
   void BuildMarksMenus();
@@ -241,22 +295,11 @@ class TMarksArea {
   bool FDropReady = true;
   bool FMarkGrabbed = false;
   // What the marks panel shows of the selection.
-  struct TMarksPanelView {
-    bool Visible = false;
-    std::string Title = "Mark Details", DepthHint = "Mark Depth";
-    std::string Lat, Long, Group, Date, Depth, Length, Text;
-    bool LengthShown = false;
-    int32_t Colour = 16777215;
-    std::string Range = "Range: ", Bearing = "Bearing: ";
-  } FMarksPanel;
+  TMarksPanelView FMarksPanel;
 
   // ---- asked by the input area
-  sg::SceneObject* SelectedObject() const { return FSelectedObject; }
   // The selection moves to object: highlight, range and bearing follow.
   void SelectObject(sg::SceneObject* object);
-  // The selected mark may be dragged (picked, not a track).
-  bool MarkGrabbed() const { return FMarkGrabbed; }
-  void SetMarkGrabbed(bool grabbed) { FMarkGrabbed = grabbed; }
   // The panel's text takes the focus once the clicks are over.
   void FocusMarksPanelText();
   // The panel's lock button is down (before the panel is made, the lock
@@ -280,7 +323,6 @@ class TMarksArea {
   sg::SceneObject* LineBeingDrawn() const { return FLineObject; }
   // A dragged mark's position texts into the panel.
   void ShowDraggedMarkPosition(const std::string& lat, const std::string& lon);
-  QMenu* TargetMenu() const { return PopTarget; }
 
   // ---- asked by the tracks area
   // The panel for a live track: its title and record, and the track it

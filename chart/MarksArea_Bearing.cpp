@@ -97,7 +97,7 @@ void TMarksArea::actBearingBoatExecute() {
   if (BearingCube) BearingCube->visible = false;
   ctx_.Window->setCursor(Qt::PointingHandCursor);
   if (ctx_.MarksLines) ctx_.MarksLines->SetEditMode(5);
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 void TMarksArea::actBearingNetExecute() {
@@ -106,7 +106,7 @@ void TMarksArea::actBearingNetExecute() {
   if (actBearingBoat) actBearingBoat->setChecked(false);
   ctx_.Window->setCursor(Qt::PointingHandCursor);
   if (ctx_.MarksLines) ctx_.MarksLines->SetEditMode(5);
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 void TMarksArea::mnuPointtoPointClick() {
@@ -137,7 +137,7 @@ void TMarksArea::EndBearingMode() {
   if (BearingCube) BearingCube->visible = false;
   if (actBearingBoat) actBearingBoat->setChecked(false);
   if (actBearingNet) actBearingNet->setChecked(false);
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 void TMarksArea::EndPointToPointMode() {
@@ -146,7 +146,7 @@ void TMarksArea::EndPointToPointMode() {
   ctx_.Window->unsetCursor();
   if (BearingCubeStart) BearingCubeStart->visible = false;
   if (BearingCubeEnd) BearingCubeEnd->visible = false;
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 // ---- what a terrain click does in the bearing modes -------------------------------------
@@ -162,7 +162,7 @@ void TMarksArea::PlaceBearingPoint(const QVector3D& point) {
   BearingCube->visible = true;
   needs_.PlaceBearingLabel();
   UpdateBearingReadout();
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 void TMarksArea::PlacePointToPointStart(const QVector3D& point) {
@@ -176,7 +176,7 @@ void TMarksArea::PlacePointToPointStart(const QVector3D& point) {
   if (ctx_.MarksLines) ctx_.MarksLines->SetEditMode(7);
   needs_.PlaceBearingStartLabel();
   if (BearingTextStart) BearingTextStart->text = "Select end point";
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 void TMarksArea::PlacePointToPointEnd(const QVector3D& point) {
@@ -190,7 +190,7 @@ void TMarksArea::PlacePointToPointEnd(const QVector3D& point) {
   if (ctx_.MarksLines) ctx_.MarksLines->SetEditMode(0);
   ctx_.Window->unsetCursor();
   BearingCubeEnd->visible = true;
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 // ---- read-outs --------------------------------------------------------------------------
@@ -279,7 +279,7 @@ bool TMarksArea::AddPipeNodeAt(const QVector3D& point) {
     const int32_t key = int32_t(pipe->tag);
     ctx_.MarksLines->AddLineNode(key, FSelectedMark.Height, FSelectedMark.MarkType, 0, lat, lon);
     ctx_.MarksLines->AddToNodeTable(key, 0, lat, lon);
-    ctx_.State.FViewChanged = true;
+    ctx_.Requests.Raise(TFrameRequest::View);
     return true;
   } catch (const std::exception& e) {
     FLastError = std::string("Unexpected error occured in AddPipeNode. Error=") + e.what();

@@ -123,7 +123,7 @@ void TMarksArea::SetSelectedObjectHeight(float y) {
   if (!FSelectedObject) return;
   const QVector3D p = FSelectedObject->position();
   FSelectedObject->setPosition(p.x(), y, p.z());
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 void TMarksArea::ApplySelectedColours(const TSelectedColours& c) {
@@ -147,7 +147,7 @@ void TMarksArea::ApplySelectedColours(const TSelectedColours& c) {
     FSelectedAmbient = c.RememberedAmbient;
   }
   FMarksPanel.Colour = c.Colour;
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 int TMarksArea::MarksEditMode() const { return ctx_.MarksLines ? ctx_.MarksLines->EditMode() : 0; }

@@ -1212,6 +1212,41 @@ void TPalettesArea::btnStartClick() {
 
 void TPalettesArea::mnuPaletteToolbarClick() { btnStart->click(); }
 
+// ---- asked by the frame loop ----------------------------------------------------------------
+
+void TPalettesArea::MarkDepth(double v) {
+  const long low = std::lround(minDepth->currentText().toDouble());
+  const long high = std::lround(maxDepth->currentText().toDouble());
+  // An empty legend range has no place for the marker.
+  if (low == high || v < double(low) || v > double(high)) {
+    shpDepth->hide();
+    return;
+  }
+  const int top =
+      int(std::nearbyint((DepthLegend->height() - 2) * (v - double(low)) / double(high - low))) + DepthLegend->y() - 3;
+  shpDepth->move(shpDepth->x(), top);
+  shpDepth->show();
+}
+
+bool TPalettesArea::RHClassDescription(int32_t roughness, int32_t hardness, std::string& text) const {
+  if (!FRHGrid) return false;
+  text = FRHGrid->ClassDescription(Roughness(roughness), Hardness(hardness));
+  return true;
+}
+
+void TPalettesArea::ShowRHValueMarker(int32_t roughness, int32_t hardness) {
+  if (FRHGrid) FRHGrid->ShowValueMarker(Roughness(roughness), Hardness(hardness));
+}
+
+bool TPalettesArea::SeabedClassesShown() const { return btnRoughHard && btnRoughHard->isChecked(); }
+
+void TPalettesArea::AutoRangeAfterRegrid() {
+  if (!FLegendAuto) return;
+  const QString low = minDepth->currentText(), high = maxDepth->currentText();
+  AutoPaletteRange(2);
+  if (low != minDepth->currentText() || high != maxDepth->currentText()) LegendChanged();
+}
+
 // ---- asked by the input area ----------------------------------------------------------------
 
 QWidget* TPalettesArea::StartButton() const { return btnStart; }

@@ -49,23 +49,24 @@ class TPalettesArea {
    public:
     virtual ~TNeeds() = default;
     // The terrain display.
-    virtual void RefreshTerrainTexture() = 0;      // redraws the terrain's depth or seabed texture
-    virtual void RefreshSeabedClassTexture() = 0;  // rebuilds the seabed class texture from the editor
-    virtual void RefreshTerrainRelief() = 0;       // takes the height source's new relief and redraws
-    virtual void MapPaletteStrip() = 0;            // lays the palette's strip along the terrain's heights
-    virtual bool TerrainWearsPaletteStrip() const = 0;  // the strip on the terrain is the palette's
-    virtual void SetTerrainContrast(bool night) = 0;    // darkens the terrain at night
+    virtual void RefreshTerrainTexture() {}      // redraws the terrain's depth or seabed texture
+    virtual void RefreshSeabedClassTexture() {}  // rebuilds the seabed class texture from the editor
+    virtual void RefreshTerrainRelief() {}       // takes the height source's new relief and redraws
+    virtual void MapPaletteStrip() {}            // lays the palette's strip along the terrain's heights
+    // The strip on the terrain is the palette's.
+    virtual bool TerrainWearsPaletteStrip() const { return false; }
+    virtual void SetTerrainContrast(bool /*night*/) {}  // darkens the terrain at night
     // The terrain's vertical scale; applied to terrain and marks when asked.
-    virtual void SetVerticalScale(double scale, bool apply) = 0;
+    virtual void SetVerticalScale(double /*scale*/, bool /*apply*/) {}
     // The boat's disks, the marks, lines and plotter plots drawn again.
-    virtual void PlaceBoatDisk() = 0;
-    virtual void RedrawMarksAndPlots() = 0;
+    virtual void PlaceBoatDisk() {}
+    virtual void RedrawMarksAndPlots() {}
     // The 2D map takes the contour switch and is drawn again.
-    virtual void RefreshMapContours() = 0;
+    virtual void RefreshMapContours() {}
     // The profile box's text (the profile a palette change is saved to).
-    virtual std::string ProfileBoxText() const = 0;
+    virtual std::string ProfileBoxText() const { return {}; }
     // The window's panels that take the scheme's panel colours.
-    virtual std::vector<QWidget*> SchemePanels() const = 0;
+    virtual std::vector<QWidget*> SchemePanels() const { return {}; }
   };
 
   TPalettesArea(TChartContext& ctx, TNeeds& needs);
@@ -208,6 +209,20 @@ class TPalettesArea {
   // The seabed class editor, made hidden with the window (no owner).
   std::shared_ptr<TdlgRHGrid> FRHGrid;
   void CreateRHEditor();
+
+  // ---- asked by FrameLoop
+  // The legend's depth marker at a depth in the current unit (hidden
+  // outside the legend's range).
+  void MarkDepth(double depthInUnit);
+  // The seabed class editor's text and value marker for a fix; false
+  // without that editor.
+  bool RHClassDescription(int32_t roughness, int32_t hardness, std::string& text) const;
+  void ShowRHValueMarker(int32_t roughness, int32_t hardness);
+  // The 3D view shows the seabed classes.
+  bool SeabedClassesShown() const;
+  // Automatic colouring follows new depths; the whole terrain is coloured
+  // again only when the range moved.
+  void AutoRangeAfterRegrid();
 
   // ---- asked by the input area
   // The button "Click" follows on the top tool row.

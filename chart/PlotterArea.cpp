@@ -310,7 +310,7 @@ void TPlotterArea::btnPlotterClick() {
     needs_.UntickFollowBoat();
     if (!ctx_.Window->isMinimized() && ctx_.Viewer) ctx_.Viewer->setFocus();
     if (ctx_.Settings->SharedMemoryVersion > 1) LoadPlotterPlots(true);
-    ctx_.State.FViewChanged = true;
+    ctx_.Requests.Raise(TFrameRequest::View);
     return true;
   };
   auto step2 = [this, lat, lon, step3] {
@@ -327,7 +327,7 @@ void TPlotterArea::btnPlotterClick() {
     const QVector3D at(-x * ctx_.Parts.TerrainRenderer1->scale().x(), ctx_.Parts.BoatCube->position().y(), z * ctx_.Parts.TerrainRenderer1->scale().y());
     ctx_.Parts.BoatCube->setPosition(at);
     if (sg::Dummy* sky = ctx_.Parts.SkyCube) sky->setPosition(at.x(), sky->position().y(), at.z());
-    ctx_.State.FViewChanged = true;
+    ctx_.Requests.Raise(TFrameRequest::View);
     QTimer::singleShot(100, &guard_, step2);
   });
 }
@@ -387,7 +387,7 @@ void TPlotterArea::CursorMessageReceiver(int64_t wParam, int64_t lParam) {
     } else {
       cursor->visible = false;
     }
-    ctx_.State.FViewChanged = true;
+    ctx_.Requests.Raise(TFrameRequest::View);
   } catch (const std::exception& e) {
     // The message comes from another program: a failure is told, never
     // thrown back into the message loop.
@@ -473,7 +473,7 @@ void TPlotterArea::ShowTarget(int32_t number, bool, float cpaTime, float cpa, fl
   // Bow along the heading the way the boat's is: north +z, east -x here.
   target->setDirection({0, 0, 1});
   needs_.TurnToHeading(*target, heading);
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 void TPlotterArea::mnuTrackingClick() {
@@ -532,7 +532,7 @@ void TPlotterArea::mnuTrackTargetClick() {
   trail->markWidth = 0.2f;
   trail->colour = sg::Colour(1, 1, 1, 1);
   trail->tag = target->tag;
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
 }
 
 // ---- wiring ----------------------------------------------------------------------------

@@ -94,9 +94,33 @@ class TPlotterArea {
   // The scene groups of the plotter's marks, lines and radar targets, and
   // the targets' read-out; made once, before the marks' own objects.
   void MakeSceneGroups();
-  // The radar target the skipper picked, and the group of the targets.
+  // The radar target the skipper picked, and the one whose read-out shows.
   sg::SceneObject* SelectedTarget() const { return FSelectedTarget; }
+  void SetSelectedTarget(sg::SceneObject* target) { FSelectedTarget = target; }
+  sg::SceneObject* ShownTarget() const { return FShownTarget; }
+  // The scene groups: the plotter's marks and lines, the radar targets and
+  // the targets' read-out (a test hands its own).
+  sg::Dummy* MarksGroup() const { return MarksCube; }
+  sg::Dummy* LinesGroup() const { return LinesCube; }
   sg::Dummy* Targets() const { return dcTargets; }
+  sg::HUDText* TargetLabel() const { return hudTarget; }
+  void SetSceneGroups(sg::Dummy* marks, sg::Dummy* lines, sg::Dummy* targets, sg::HUDText* label) {
+    MarksCube = marks;
+    LinesCube = lines;
+    dcTargets = targets;
+    hudTarget = label;
+  }
+  // Plotter marks and lines built since the area was made, and whether the
+  // next load rebuilds all.
+  int64_t PlotterMarkBuilds() const { return FPlotterMarkBuilds; }
+  int64_t PlotterLineBuilds() const { return FPlotterLineBuilds; }
+  bool PlotterChanged() const { return FPlotterChanged; }
+  // When the plotter's cursor message last came (ms), and whether this
+  // program's ghost cursor stands in the view.
+  int64_t LastCursorMessageMs() const { return FLastCursorMessageMs; }
+  void SetLastCursorMessageMs(int64_t ms) { FLastCursorMessageMs = ms; }
+  bool CursorInView() const { return FCursorInView; }
+  void SetCursorInView(bool in) { FCursorInView = in; }
 
   // Scene groups (made with the marks' groups) and the target read-out.
   sg::Dummy* MarksCube = nullptr;  // the plotter's marks

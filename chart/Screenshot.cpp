@@ -15,7 +15,7 @@ namespace hx::chart {
 
 bool ChartShowsSeabed(const TView3Dfrm& w) {
   TKVTBitmapHDS* s = w.FHeightSource.get();
-  if (!s || s->LoaderState != 2 || !s->Heights.Allocated() || !w.FrameLoop->FHaveFix) return false;
+  if (!s || s->LoaderState != 2 || !s->Heights.Allocated() || !w.FrameLoop->HaveFix()) return false;
   if (w.GLSceneViewer1->framesRendered() == 0) return false;
   // Seabed around the boat: heights below the water, not all alike.
   TKVTBitmapHDS& src = *w.FHeightSource;

@@ -370,7 +370,7 @@ void TStartupArea::InitialiseData() {
   needs_.ApplyReliefTexture();
   needs_.PaletteBeforeFirstFrame();
   // The first frame places the camera; the net is built.
-  ctx_.State.FCameraChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::Camera);
   needs_.BuildNetModel();
   needs_.LoadMarkGroups();
   HalvorixRecord.SelectedGroup = -2;

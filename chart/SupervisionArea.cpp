@@ -133,6 +133,9 @@ TSupervisionArea::TSupervisionArea(TChartContext& ctx, TNeeds& needs, QBoxLayout
   QObject::connect(tmrSystem, &QTimer::timeout, &guard_, [this] { tmrSystemTimer(); });
   QObject::connect(tmrOneSec, &QTimer::timeout, &guard_, [this] { tmrOneSecTimer(); });
   QObject::connect(chkRecordData, &QCheckBox::clicked, &guard_, [this] { chkRecordDataClick(); });
+  // The frame loop reads the box's state from the context.
+  ctx_.State.FRecordData = chkRecordData->isChecked();
+  QObject::connect(chkRecordData, &QCheckBox::toggled, &guard_, [this](bool on) { ctx_.State.FRecordData = on; });
 }
 
 TSupervisionArea::~TSupervisionArea() = default;
@@ -206,12 +209,12 @@ void TSupervisionArea::ShowBackupReminder() {
 void TSupervisionArea::tmrOneSecTimer() {
   if (!ctx_.HeightSource || ctx_.HeightSource->LoaderState != 2 || PromptsCancelled()) return;
   PollNavigationBlock();
-  if (ctx_.State.FRescaleRequest) needs_.RescaleToCamera();
+  if (ctx_.Requests.Take(TFrameRequest::Rescale)) needs_.RescaleToCamera();
   // Tiles compiled and dropped by the rasteriser, insets, maps and windows
   // opened and closed free their memory in small pieces that the allocator
   // would otherwise keep.
   FFreedMemory.Check();
-  const int netSystem = needs_.NetSystem();
+  const int netSystem = ctx_.State.FNetSettings.NetOption + 1;
   FSecondsCounter += 1;
   if (FSecondsCounter > 19) {
     FSecondsCounter = 0;
@@ -223,6 +226,8 @@ void TSupervisionArea::tmrOneSecTimer() {
 }
 
 void TSupervisionArea::shpWakrelMouseUp() { CheckServicesAndLogger(); }
+
+void TSupervisionArea::StopOneSecondWork() { tmrOneSec->stop(); }
 
 // ---------------------------------------------------------------------------
 // The navigation block: the view position out, go-to requests in
@@ -354,6 +359,12 @@ void TSupervisionArea::UpdateDataStatus(int16_t status1, bool notFollowing, bool
   SetHint(ledDepth, depthHint);
 }
 
+void TSupervisionArea::ShowFixStatus(int16_t status1, bool notFollowing, bool loggingSuspended, double depth,
+                                      bool recordSwitchOff) {
+  UpdateDataStatus(status1, notFollowing, loggingSuspended, depth);
+  SyncRecordData(recordSwitchOff);
+}
+
 void TSupervisionArea::ShowInitialDataStatus(int16_t status) {
   std::string gpsHint, depthHint;
   if (status > 1) {
@@ -439,9 +450,5 @@ bool TSupervisionArea::RecordDataOn() const { return chkRecordData->isChecked();
 // ---- asked by the tracks area ----------------------------------------------------------------
 
 QWidget* TSupervisionArea::LastToolRowLamp() const { return ledVardeLog; }
-
-// ---- asked by Cameras
-
-QWidget* TSupervisionArea::RecordDataBox() const { return chkRecordData; }
 
 }  // namespace hx::chart

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "chart/ChartContext.h"
 #include "platform/Processes.h"
@@ -37,24 +38,22 @@ class TSupervisionArea {
     virtual ~TNeeds() = default;
     // Boat, heading arrow, net and marks take the camera's scale factor (the
     // one-second work after a zoom); clears the context's rescale request.
-    virtual void RescaleToCamera() = 0;
-    // The net system in use (1-based; 2 the terrain-matched net).
-    virtual int NetSystem() const = 0;
+    virtual void RescaleToCamera() {}
     // The net matcher's search sector behind the boat is shown or hidden as
     // the net dialog and the net system ask.
-    virtual void UpdateSearchSector() = 0;
+    virtual void UpdateSearchSector() {}
     // The tide read-out, which also sets the tide height the frame loop adds.
-    virtual void ShowTideReadout() = 0;
+    virtual void ShowTideReadout() {}
     // "Follow Boat" is unticked when it is ticked (its click handler runs).
-    virtual void StopFollowingBoat() = 0;
+    virtual void StopFollowingBoat() {}
     // The position fields take a go-to request of the navigation program.
-    virtual void ShowRequestedPosition(const TNavRecord& nav) = 0;
+    virtual void ShowRequestedPosition(const TNavRecord& /*nav*/) {}
     // "Goto Location": the view moves to the position fields.
-    virtual void GotoPositionFields() = 0;
+    virtual void GotoPositionFields() {}
     // "Backup Database".
-    virtual void StartDatabaseBackup() = 0;
+    virtual void StartDatabaseBackup() {}
     // The "Follow Boat" and "Record Data" captions take their state's colours.
-    virtual void UpdateCheckBoxColours() = 0;
+    virtual void UpdateCheckBoxColours() {}
   };
 
   // Builds "Record Data" and the lamps at the end of toolRow (on its parent
@@ -86,13 +85,16 @@ class TSupervisionArea {
   // The GPS and sounder lamps and their hints from a fix's status word.
   void UpdateDataStatus(int16_t status1, bool notFollowing, bool loggingSuspended, double depth);
   void ShowInitialDataStatus(int16_t status);
+  // The frame loop's data status: the lamps (UpdateDataStatus), then "Record
+  // Data" following the record's logging switch (SyncRecordData).
+  void ShowFixStatus(int16_t status1, bool notFollowing, bool loggingSuspended, double depth, bool recordSwitchOff);
   // The roughness/hardness lamp from a fix (with seabed classes on), and its
   // resting state when they are switched off.
   void ShowRHStatus(bool invalid, bool haveValues);
   void ResetRHStatus();
   // The GPS lamp's colour from the frame loop's fix checks: blue while no
   // valid sentences come or fixes jump, lime again once one is accepted.
-  enum class TFixCheck { Accepted, Forced, Jumped, NoData };
+  using TFixCheck = hx::chart::TFixCheck;
   void ShowFixCheck(TFixCheck check);
   static void SetLedStatus(TKVXLED* lamp, bool on);
 
@@ -112,6 +114,55 @@ class TSupervisionArea {
   // The acceptable service levels of a run mode (0 in both).
   static bool ServiceLevelAcceptable(bool inshore, int32_t level);
 
+  // The controls, for the window's colours and layout and for tests.
+  QCheckBox* RecordDataBox() const { return chkRecordData; }
+  TKVXLED* GPSLamp() const { return ledGPS; }
+  TKVXLED* DepthLamp() const { return ledDepth; }
+  TKVXLED* RHLamp() const { return ledRH; }
+  TKVXLED* FirebirdLamp() const { return ledFirebird; }
+  TKVXLED* WakrelLamp() const { return ledWakrel; }
+  TKVXLED* VardeLogLamp() const { return ledVardeLog; }
+  QTimer* SystemTimer() const { return tmrSystem; }
+  QTimer* OneSecondTimer() const { return tmrOneSec; }
+  // The one-second work stops (the window closes).
+  void StopOneSecondWork();
+
+  // The backup reminder is shown at the next ten-minute work when due.
+  bool BackupReminderArmed() const { return FBackupReminderArmed; }
+  void SetBackupReminderArmed(bool armed) { FBackupReminderArmed = armed; }
+  double LastBackupReminder() const { return FLastBackupReminder; }
+  void SetLastBackupReminder(double when) { FLastBackupReminder = when; }
+  // The logging service's level is checked once at the next camera change.
+  bool AskServiceLevel() const { return FAskServiceLevel; }
+  void SetAskServiceLevel(bool ask) { FAskServiceLevel = ask; }
+  // The 20-second work runs on the next one-second tick.
+  void RunTwentySecondWorkNextTick() { FSecondsCounter = 19; }
+  // ---- asked by BoatNet
+  // The terrain-matching work runs on the next tick.
+  void RunNetMatchingCheckSoon() { RunTwentySecondWorkNextTick(); }
+  // ---- asked by the tracks area
+  // The last lamp of the tool row; the tracking lamps follow it.
+  QWidget* LastToolRowLamp() const;
+  double SecondsCounter() const { return FSecondsCounter; }
+  // Pause of the restart request and the forced-writes switch (ms), and the
+  // polls of a service start or stop: count and interval (ms).
+  void SetServicePauseMs(int ms) { FServicePauseMs = ms; }
+  std::pair<int, int> ServicePolls() const { return {FServicePolls, FServicePollMs}; }
+  void SetServicePolls(int count, int intervalMs) {
+    FServicePolls = count;
+    FServicePollMs = intervalMs;
+  }
+  int64_t ServiceChecks() const { return FServiceChecks; }
+
+  // Runs the backup reminder window with its text; returns its modal result
+  // (tests replace it).
+  std::function<int(const std::string& text)> RunBackupReminder;
+  // The database backup; run when the reminder answers Yes.
+  std::function<void()> StartBackup;
+  // "Goto Location" of the position fields, after a go-to request filled them.
+  std::function<void()> GotoLocation;
+
+ private:
   // Controls (design names).
   QCheckBox* chkRecordData = nullptr;
   TKVXLED* ledGPS = nullptr;
@@ -133,32 +184,11 @@ class TSupervisionArea {
   FreedMemoryGiver FFreedMemory{16ull << 20};
   double FLastBackupReminder = 0;
   double FLastBackupDate = 0;
-  // Runs the backup reminder window with its text; returns its modal result
-  // (tests replace it).
-  std::function<int(const std::string& text)> RunBackupReminder;
-  // The database backup; run when the reminder answers Yes.
-  std::function<void()> StartBackup;
-  // "Goto Location" of the position fields, after a go-to request filled them.
-  std::function<void()> GotoLocation;
-  // Pause of the restart request and the forced-writes switch (ms).
   int FServicePauseMs = 2000;
-  // Polls of a service start or stop: count and interval (ms).
   int FServicePolls = 10, FServicePollMs = 1000;
   int64_t FBackupReminders = 0, FServiceChecks = 0, FDatabaseReconnects = 0;
   bool FDatabaseReconnectPending = false;
 
-  // ---- asked by the tracks area
-  // The last lamp of the tool row; the tracking lamps follow it.
-  QWidget* LastToolRowLamp() const;
-
-  // ---- asked by BoatNet
-  // The terrain-matching work runs on the next tick.
-  void RunNetMatchingCheckSoon() { FSecondsCounter = 19; }
-  // ---- asked by Cameras
-  // The "Record Data" box (the camera buttons follow it on the tool row).
-  QWidget* RecordDataBox() const;
-
- private:
   TChartContext& ctx_;
   TNeeds& needs_;
   // The receiver of the controls' signals and the lamp's click: the

@@ -465,30 +465,23 @@ void TTerrainDisplayArea::ContoursChangedHandler() { ProcessContourChange(); }
 
 void TTerrainDisplayArea::ProcessContourChange() {
   if (ctx_.HeightSource && ctx_.HeightSource->ContoursDone) needs_.ShowMapContours();
-  ctx_.State.FContoursChanged = false;
 }
 
 void TTerrainDisplayArea::ProcessHeightChange() {
   if (!ctx_.HeightSource) return;
   // The legend, the textures and the new raster each refresh the 2D map;
   // it is done once, with all of them.
-  struct THold {
-    TNeeds& n;
-    explicit THold(TNeeds& needs) : n(needs) { n.HoldMapRefresh(); }
-    ~THold() { n.ReleaseMapRefresh(); }
-  };
-  auto mapRefresh = std::make_optional<THold>(needs_);
+  std::optional<TMapRefreshHold<TNeeds>> mapRefresh(std::in_place, needs_);
   // What the loader's event would have done, here on the UI thread.
   UpdateRegridStep();
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
   // A new raster window: the track mask is drawn afresh over it.
   if (!FRHTrackMask) FRHTrackMask = std::make_unique<TRHTrackMask>();
   FRHTrackMask->FullRebuild = true;
   if (HalvorixRecord.EnableRH) BuildRHTrackMask();
-  ctx_.State.FHeightChanged = false;
   // The relief, the palettes and the terrain texture from the new raster.
   ApplyReliefTexture();
-  needs_.PalettesTakeNewRaster(ctx_.State.FRecentreOnBoat || HalvorixRecord.AutoColour);
+  needs_.PalettesTakeNewRaster(ctx_.Requests.Raised(TFrameRequest::Recentre) || HalvorixRecord.AutoColour);
   RefreshTerrainTexture();
   // Every tile comes from the new raster.
   ctx_.Parts.TerrainRenderer1->ReleaseAllTiles();

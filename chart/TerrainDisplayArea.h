@@ -202,6 +202,10 @@ class TTerrainDisplayArea {
   // go-to; tests make it fail or watch what it reads.
   std::function<void()> RebuildAtPosition;
 
+  // ---- asked by FrameLoop
+  // A flashing sea surface fades back to its setting, a step per pass.
+  void SeaFlashFades(double deltaTime);
+
   // ---- asked by ViewModes
   // The land layer put on the terrain again.
   void ShowLandLayerOnTerrain();

@@ -135,7 +135,7 @@ void TTerrainDisplayArea::MapUpdate(void*, int heading, double longitude, double
   source->FollowPosition(-f.x() / (s.x() != 0 ? s.x() : 1), f.z() / (s.y() != 0 ? s.y() : 1));
   WaitUntil([source] { return source->LoaderState == 2; });
   ctx_.Calls.UpdateRangeBearingToBoat();
-  state.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
   needs_.TickFrame();
 }
 
@@ -347,6 +347,26 @@ void TTerrainDisplayArea::mnuDisplaySeaSurfaceClick() {
 void TTerrainDisplayArea::tmrTasksTimer() {
   tmrTasks->stop();
   FSeaFlashing = true;
+}
+
+void TTerrainDisplayArea::SeaFlashFades(double deltaTime) {
+  if (!FSeaFlashing) return;
+  sg::LibMaterial* sea = ctx_.Materials->find("seatex");
+  float& alpha = sea->material.diffuse[3];
+  sg::Plane* plane = ctx_.Parts.SeaPlane;
+  if (alpha < 0.1f) {
+    FSeaFlashing = false;
+    const bool level = HalvorixRecord.SeaLevel != 0;
+    alpha = level ? HalvorixRecord.SeaAlpha / 10.0f : 0.0f;
+    plane->setPosition(plane->position().x(), level ? 0 : -400, plane->position().z());
+  } else if (plane->visible) {
+    alpha -= float(deltaTime * 0.3);
+  } else {
+    alpha = 1;
+    plane->width = plane->height = float(ConfigRecord.GridSize);
+    plane->structureChanged();
+    plane->visible = true;
+  }
 }
 
 // ---- small handlers ----------------------------------------------------------------------------

@@ -151,7 +151,7 @@ void TToolsMenuArea::DepthUnitCommand(int unit) {
   QAction* item = unit == 1 ? Fathoms1 : unit == 2 ? Feet1 : Meters;
   if (item) item->setChecked(true);
   if (ctx_.State.FNetInUse) needs_.ApplyNetLengths();
-  ctx_.State.FViewChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::View);
   if (ctx_.Viewer) ctx_.Viewer->update();
   ShowTideReadout();
 }
@@ -294,7 +294,7 @@ void TToolsMenuArea::ShowInViewer(const std::string& path) {
 void TToolsMenuArea::actRefreshExecute() {
   if (!ctx_.HeightSource) return;
   ctx_.HeightSource->ReloadAndWait();
-  ctx_.State.FHeightChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::Height);
   QApplication::processEvents();
 }
 

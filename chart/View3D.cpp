@@ -125,9 +125,9 @@ TView3Dfrm::~TView3Dfrm() {
   MarksLines.reset();
   // The map (freed with the window's children) must not reach the height
   // source's contours once the source is gone.
-  if (ViewModes->MapView) {
-    ViewModes->MapView->ContourLines = nullptr;
-    ViewModes->MapView->HeightSource = nullptr;
+  if (ViewModes->MapWindow()) {
+    ViewModes->MapWindow()->ContourLines = nullptr;
+    ViewModes->MapWindow()->HeightSource = nullptr;
   }
   // The renderer holds tiles of the source: the scene goes first.
   if (GLSceneViewer1) GLSceneViewer1->scene = nullptr;
@@ -414,10 +414,9 @@ void TView3Dfrm::FormCreate() {
   Startup->FMenuCreateLineVisible = false;
   // The left tool bar's layout is the layout's.
   // First values.
-  FViewSettled = false;
   FOrbiting = false;
   cbxSavedSettings->setEditText(QString::fromStdString(HalvorixRecord.ProfileName));
-  ViewModes->cbxCrossSectionType->setCurrentIndex(0);
+  ViewModes->CrossSectionTypeList()->setCurrentIndex(0);
   // Mipmaps are built by our texture code on every card.
   // The view stays hidden until the window shows.
   Boot("Mainform Create begin");
@@ -430,7 +429,7 @@ void TView3Dfrm::FormCreate() {
   pnlLeft->hide();
   Palettes->pnlRH->hide();
   FrameLoop->ResetCounters();
-  ViewModes->FMapRefreshCounter = 0;
+  ViewModes->SetMapRefreshCounter(0);
   hudInfo->colour.setW(0);
   hudInfo->text.clear();
   if (ConfigRecord.TesselatedQuality == 1) TerrainRenderer1->SetQualityStyle(scene::TTerrainHighResStyle::hrsTesselated);
@@ -446,11 +445,10 @@ void TView3Dfrm::FormCreate() {
   // No position yet; the fix check's limits.
   FViewLatitude = 0;
   FViewLongitude = 0;
-  FrameLoop->FBadFixCount = 0;
-  FrameLoop->FBadFixLimit = 4;
+  FrameLoop->ResetFixChecks();
   CursorSprite->visible = false;
-  Supervision->FBackupReminderArmed = true;
-  Supervision->FAskServiceLevel = true;
+  Supervision->SetBackupReminderArmed(true);
+  Supervision->SetAskServiceLevel(true);
   FBoatScale = {0.3f, 0.3f, 0.3f};
   // Picture-in-picture settings.
   PinPFrameRate = int(ReadAllUsersInt("PinPFrameRate", 4, true));
@@ -468,12 +466,12 @@ void TView3Dfrm::FormCreate() {
   // The picture-in-picture viewer with the camera PinPCam names, its
   // picture the image of material "view2".
   {
-    ViewModes->FPinPCamera = Cameras->CameraByPinPNumber(HalvorixRecord.PinPCam);
+    ViewModes->SetPinPCamera(Cameras->CameraByPinPNumber(HalvorixRecord.PinPCam));
     const int cover = std::max<int>(16, HalvorixRecord.PinPCoverage);
     QImage view(cover, cover, QImage::Format_RGB888);
     view.fill(Qt::black);
     if (sg::LibMaterial* m = GLMaterialLibrary1->find("view2")) m->texture().setImage(view);
-    ViewModes->GLMemoryViewer1 = std::make_unique<sg::MemoryViewer>(cover, cover);
+    ViewModes->SetPinPViewer(std::make_unique<sg::MemoryViewer>(cover, cover));
   }
   // Sea plane.
   {
@@ -527,7 +525,8 @@ void TView3Dfrm::FormCreate() {
     FScalePercent = TStartupArea::ScalePercentFor(screen);
     HalvorixRecord.ScalePercent = FScalePercent;
     SetLightDirection(HalvorixRecord.LightAngle - 180);
-    FRescaleRequest = false;
+    // The window starts with no rescale asked, whatever the start-up's waits let in.
+    Ctx.Requests.Withdraw(TFrameRequest::Rescale);
     Palettes->FDayPalette = int(ReadUserInt("DayPalette", 0, true));
     Palettes->ApplyDayPalette(Palettes->FDayPalette);
     // The labels the data's initialisation made after the profile's scheme.

@@ -152,14 +152,9 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   float& FTideHeight = Ctx.State.FTideHeight;
   bool& FNetInUse = Ctx.State.FNetInUse;
   bool& FMarksEnabled = Ctx.State.FMarksEnabled;
-  bool& FCameraChanged = Ctx.State.FCameraChanged;
-  bool& FViewChanged = Ctx.State.FViewChanged;
-  bool &FHeightChanged = Ctx.State.FHeightChanged, &FContoursChanged = Ctx.State.FContoursChanged;
-  bool& FRecentreOnBoat = Ctx.State.FRecentreOnBoat;
   bool& FReloading = Ctx.State.FReloading;
   bool& FMouseDragging = Ctx.State.FMouseDragging;
-  bool &FOrbiting = Ctx.State.FOrbiting, &FViewSettled = Ctx.State.FViewSettled;
-  bool& FRescaleRequest = Ctx.State.FRescaleRequest;
+  bool& FOrbiting = Ctx.State.FOrbiting;
   std::array<float, 3>& FBoatScale = Ctx.State.FBoatScale;
   int32_t& FMapResolutionIndex = Ctx.State.FMapResolutionIndex;
   int& FScalePercent = Ctx.State.FScalePercent;

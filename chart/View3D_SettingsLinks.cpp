@@ -35,7 +35,7 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
     v.DropKeys = &w_.FDropKeys;
     v.BoatTrackColour = &w_.Tracks->FBoatTrackColour;
     v.NetTrackColour = &w_.Tracks->FNetTrackColour;
-    v.BadFixLimit = &w_.FrameLoop->FBadFixLimit;
+    v.BadFixLimit = &w_.FrameLoop->BadFixLimitSetting();
     v.DisplayArpa = w_.Marks->mnuTracking;
     return v;
   }
@@ -105,13 +105,11 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
       if (w_.FishCameraCube) w_.FishCameraCube->setPosition(target);
     }
   }
-  std::pair<int, int> ServicePolls() const override {
-    return {w_.Supervision->FServicePolls, w_.Supervision->FServicePollMs};
-  }
+  std::pair<int, int> ServicePolls() const override { return w_.Supervision->ServicePolls(); }
   void ResetSeabedLamp() override { w_.Supervision->ResetRHStatus(); }
   std::vector<std::pair<QWidget*, bool>> StateCheckBoxes() override {
     return {{w_.chkFollow, w_.chkFollow->isChecked()},
-            {w_.Supervision->chkRecordData, w_.Supervision->RecordDataOn()}};
+            {w_.Supervision->RecordDataBox(), w_.Supervision->RecordDataOn()}};
   }
 
  private:

@@ -39,7 +39,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   }
   void CheckServicesAndLogger() override { w_.Supervision->CheckServicesAndLogger(); }
   void StartSupervision() override { w_.Supervision->StartSupervision(); }
-  void StopSupervisionTicks() override { w_.Supervision->tmrOneSec->stop(); }
+  void StopSupervisionTicks() override { w_.Supervision->StopOneSecondWork(); }
   void CheckDepthUnitMenu() override {
     if (w_.ToolsMenu->Meters && w_.ToolsMenu->Fathoms1 && w_.ToolsMenu->Feet1)
       (DepthUnit == 1 ? w_.ToolsMenu->Fathoms1 : DepthUnit == 2 ? w_.ToolsMenu->Feet1 : w_.ToolsMenu->Meters)->setChecked(true);
@@ -135,14 +135,14 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   void SaveSettings() override { w_.Settings->SaveSettings(); }
   void SavePaletteSettings() override { w_.Palettes->SavePaletteSettings(); }
   void FinishRecording() override {
-    if (w_.Capture->FRecording) w_.Capture->StopRecording(false);
+    if (w_.Capture->Recording()) w_.Capture->StopRecording(false);
   }
   void StopForDestroy() override {
     if (w_.ViewModes->tmrPinP) w_.ViewModes->tmrPinP->stop();
     if (w_.ViewModes->SpeedTimer) w_.ViewModes->SpeedTimer->stop();
     if (w_.Tracks->FTrackLines) w_.Tracks->SetTracking(1);
-    if (w_.Capture->FRecording) {
-      w_.Capture->tmrRecord->stop();
+    if (w_.Capture->Recording()) {
+      w_.Capture->RecordTimer()->stop();
       w_.Capture->StopRecording(false);
     }
   }

@@ -26,10 +26,7 @@ class TStartupLinks : public TStartupArea::TNeeds {
  public:
   explicit TStartupLinks(TView3Dfrm& w) : w_(w) {}
 
-  void ResetFrameLoopMemory() override {
-    w_.FrameLoop->FLastDrawnHeading = -1;
-    w_.FrameLoop->FLastPushX = w_.FrameLoop->FLastPushY = 0;
-  }
+  void ResetFrameLoopMemory() override { w_.FrameLoop->ResetMemory(); }
   void SetCamRes(int camRes) override { w_.Settings->SetCamRes(camRes); }
   void AddInshoreContourIntervals() override {
     int i = 0;

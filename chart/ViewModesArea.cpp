@@ -888,6 +888,8 @@ void TViewModesArea::Splitter1Moved() {
   Xsection1->update();
 }
 
+void TViewModesArea::SetPinPViewer(std::unique_ptr<sg::MemoryViewer> viewer) { GLMemoryViewer1 = std::move(viewer); }
+
 void TViewModesArea::SetSectionLine(sg::SceneObject* line) { Xsection1->SetSelectedLine(line); }
 
 void TViewModesArea::FeedCrossSection() {
@@ -958,7 +960,7 @@ void TViewModesArea::PinPDblClick(const QPoint& cursor) {
   ctx_.Viewer->camera = FPinPCamera;
   FPinPCamera = main;
   ctx_.Settings->PinPCounter = ctx_.Settings->PinPFrameRate;
-  ctx_.State.FCameraChanged = true;
+  ctx_.Requests.Raise(TFrameRequest::Camera);
   ctx_.Viewer->update();
 }
 
@@ -1232,6 +1234,51 @@ void TViewModesArea::mnuInfoPanelClick() {
   for (int i = 0; i < scene::TGLKVXMenu::kRows; ++i)
     ctx_.Info.Rows[kInfoRowNames[i]].Shown = hudDisplayInfo->Rows[i].Visible;
   ctx_.Viewer->update();
+}
+
+// ---- asked by the frame loop ----------------------------------------------------------
+
+void TViewModesArea::TrackMapCursor() {
+  if (HalvorixRecord.GhostMapView)
+    ShowMapCursor();
+  else if (ctx_.Parts.MapViewCursor->visible)
+    ctx_.Parts.MapViewCursor->visible = false;
+}
+
+bool TViewModesArea::KeepSkyOnBoat(bool skyFollowsBoat) {
+  FKeepBoatInView = skyFollowsBoat && mnuKeepInView->isChecked();
+  return FKeepBoatInView;
+}
+
+bool TViewModesArea::MapMade() const { return MapView != nullptr; }
+
+bool TViewModesArea::MapShowsSeabedClasses() const { return MapViewVisible() && MapView->btnShowRH->isChecked(); }
+
+void TViewModesArea::UpdateShownCrossSection() {
+  if (CrossSectionVisible()) FeedCrossSection();
+}
+
+bool TViewModesArea::CountingFrameRate() const { return SpeedTimer && SpeedTimer->isActive(); }
+
+void TViewModesArea::CatchUpOverlays() {
+  if (!FFirstRenderDone) return;  // the first paint prepares itself
+  PrepareOverlays();
+  // The inset is drawn after the view's frame and shown by the next one.
+  // One left behind by a change (its draws are spaced by PinPFrameRate) is
+  // drawn here at the first pass at which nothing changed any more; its new
+  // picture then makes the view draw once.
+  if (ctx_.Viewer->forceEveryPass || !FPinPHooked || !HalvorixRecord.PinPDisplay || !GLMemoryViewer1 ||
+      !FPinPCamera) {
+    FPinPPassKey = 0;
+    return;
+  }
+  const uint64_t key = PinPKey();
+  if (key != FPinPDrawnKey && key == FPinPPassKey && ctx_.Viewer->isVisible() && !ctx_.Window->isMinimized()) {
+    FPinPCatchUp = true;
+    RefreshPinP();
+    FPinPCatchUp = false;
+  }
+  FPinPPassKey = key;
 }
 
 // ---- asked by the input area ----------------------------------------------------------------

@@ -199,6 +199,55 @@ class TViewModesArea {
   int FMapRefreshHolds = 0;
   unsigned FMapRefreshPending = 0;
 
+  // What the window, the tests and the benchmarks read (and a few set).
+  TMapFrm* MapWindow() const { return MapView; }
+  QToolButton* SplitButton() const { return btnSplit; }
+  QToolButton* MapViewButton() const { return btnMapView; }
+  QToolButton* CrossSectionButton() const { return btnXSection; }
+  QWidget* LeftToolbar() const { return pnlLeftToolbar; }
+  QWidget* LeftPanel() const { return pnlLeft; }
+  QWidget* LeftColumn() const { return pnlLeftColumn; }
+  QTimer* FpsTimer() const { return SpeedTimer; }
+  QTimer* FpsTestTimer() const { return tmrTest; }
+  QTimer* PinPTimer() const { return tmrPinP; }
+  scene::TXsection* CrossSection() const { return Xsection1; }
+  QCheckBox* CrossSectionAutoBox() const { return chkXAuto; }
+  QCheckBox* CrossSectionTypeBox() const { return chkCrossSectionType; }
+  QComboBox* CrossSectionTypeList() const { return cbxCrossSectionType; }
+  QSlider* CrossSectionSlider() const { return TrackBar1; }
+  QWidget* CrossSectionPanel() const { return pnlXSection; }
+  QFrame* CrossSectionSplitter() const { return Splitter1; }
+  QAction* CrossSectionItem() const { return mnuXSection; }
+  const std::array<QAction*, 3>& RegridSizeItems() const { return mnuRegridSize; }
+  QAction* KeepInViewItem() const { return mnuKeepInView; }
+  QAction* FpsTestItem() const { return FPSTest1; }
+  QAction* InfoPanelItem() const { return mnuInfoPanel; }
+  sg::HUDSprite* PinPSprite() const { return hudPinP; }
+  scene::TGLKVXMenu* InfoPanel() const { return hudDisplayInfo; }
+  sg::SceneObject* Compass() const { return dcCompass; }
+  sg::MemoryViewer* PinPViewer() const { return GLMemoryViewer1.get(); }
+  void SetPinPViewer(std::unique_ptr<sg::MemoryViewer> viewer);
+  sg::Camera* PinPCamera() const { return FPinPCamera; }
+  void SetPinPCamera(sg::Camera* camera) { FPinPCamera = camera; }
+  int64_t PinPRefreshes() const { return FPinPRefreshes; }
+  const std::string& PinPError() const { return FPinPError; }
+  bool PinPHooked() const { return FPinPHooked; }
+  bool PinPMovedBySplit() const { return FPinPMovedBySplit; }
+  uint64_t PinPDrawnKey() const { return FPinPDrawnKey; }
+  void SetPinPDrawnKey(uint64_t key) { FPinPDrawnKey = key; }
+  uint64_t PinPPassKey() const { return FPinPPassKey; }
+  void SetPinPPassKey(uint64_t key) { FPinPPassKey = key; }
+  bool PinPCatchUp() const { return FPinPCatchUp; }
+  void SetPinPCatchUp(bool on) { FPinPCatchUp = on; }
+  bool FirstRenderDone() const { return FFirstRenderDone; }
+  bool BeforeFirstRenderDone() const { return FBeforeFirstRenderDone; }
+  int XSectionState() const { return FXSectionState; }
+  bool KeepingBoatInView() const { return FKeepBoatInView; }
+  void SetKeepBoatInView(bool on) { FKeepBoatInView = on; }
+  int32_t MapRefreshCounter() const { return FMapRefreshCounter; }
+  void SetMapRefreshCounter(int32_t count) { FMapRefreshCounter = count; }
+  float AvgFps() const { return FAvgFps; }
+
   // Controls (design names).
   QWidget* pnlLeftToolbar = nullptr;  // the window's
   QWidget* pnlLeft = nullptr;         // the window's; the docked map's panel
@@ -265,6 +314,25 @@ class TViewModesArea {
   };
   std::array<TInfoPanelLink, 27> FInfoPanelLinks;
 
+  // ---- asked by FrameLoop
+  // The 2D map's cursor shown on the terrain while the map asks for it,
+  // hidden otherwise.
+  void TrackMapCursor();
+  // The next overlay draw re-centres the sky view once the boat nears its
+  // edge, while the sky camera follows the boat and "Keep in View" is
+  // ticked; true when it does.
+  bool KeepSkyOnBoat(bool skyFollowsBoat);
+  // The 2D map was made; it shows the seabed class layer.
+  bool MapMade() const;
+  bool MapShowsSeabedClasses() const;
+  // The cross-section fed while it shows.
+  void UpdateShownCrossSection();
+  // The frame-rate figures are being counted (every pass draws).
+  bool CountingFrameRate() const;
+  // After every pass: the overlays brought up to date, and an inset left
+  // behind by a change drawn once nothing changes any more.
+  void CatchUpOverlays();
+
   // ---- asked by the input area
   // The test rotation of the sky camera runs.
   bool TestRotationRunning() const;
@@ -276,18 +344,6 @@ class TViewModesArea {
   // The receiver of the controls' signals: the connections end with the area.
   std::unique_ptr<QObject> link_;
   QPointer<QWidget> viewer_;  // the viewer whose render hooks are the area's
-};
-
-// Gathers the 2D map's refreshes of one change into one.
-class TMapRefreshHold {
- public:
-  explicit TMapRefreshHold(TViewModesArea& area) : area_(area) { area_.HoldMapRefresh(); }
-  ~TMapRefreshHold() { area_.ReleaseMapRefresh(); }
-  TMapRefreshHold(const TMapRefreshHold&) = delete;
-  TMapRefreshHold& operator=(const TMapRefreshHold&) = delete;
-
- private:
-  TViewModesArea& area_;
 };
 
 }  // namespace hx::chart

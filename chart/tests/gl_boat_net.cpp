@@ -287,8 +287,8 @@ TEST_F(BoatNetTest, MoviesOfTheViewAtEachRateAndOneCutShortByClosing) {
   for (int fps : {5, 10, 15, 20, 30}) {
     SCOPED_TRACE(fps);
     window->Capture->N5FPS1Click(fps);
-    ASSERT_TRUE(window->Capture->FRecording);
-    EXPECT_EQ(window->Capture->tmrRecord->isActive(), true);
+    ASSERT_TRUE(window->Capture->Recording());
+    EXPECT_EQ(window->Capture->RecordTimer()->isActive(), true);
     for (int i = 0; i < 4; ++i) {
       Pass();
       if (i > 0) clock += 1.0 / fps;
@@ -296,8 +296,8 @@ TEST_F(BoatNetTest, MoviesOfTheViewAtEachRateAndOneCutShortByClosing) {
     }
     QKeyEvent e(QEvent::KeyPress, Qt::Key_E, Qt::NoModifier, "e");
     QApplication::sendEvent(window->GLSceneViewer1, &e);  // "E" ends it
-    EXPECT_FALSE(window->Capture->FRecording);
-    EXPECT_FALSE(window->Capture->tmrRecord->isActive());
+    EXPECT_FALSE(window->Capture->Recording());
+    EXPECT_FALSE(window->Capture->RecordTimer()->isActive());
     const ProbeResult p = ProbeMovie(window->Capture->MoviePath());
     EXPECT_TRUE(p.text.contains("codec_name=mjpeg")) << p.text.toStdString();
     EXPECT_TRUE(p.text.contains(QStringLiteral("width=%1\n").arg(size.width()))) << p.text.toStdString();
@@ -313,7 +313,7 @@ TEST_F(BoatNetTest, MoviesOfTheViewAtEachRateAndOneCutShortByClosing) {
     window->Capture->tmrRecordTimer();
   }
   window->close();
-  EXPECT_FALSE(window->Capture->FRecording);
+  EXPECT_FALSE(window->Capture->Recording());
   EXPECT_EQ(ProbeMovie(window->Capture->MoviePath()).frames, 3);
   EXPECT_EQ(DecodeErrors(window->Capture->MoviePath()), QString());
 }
@@ -321,8 +321,8 @@ TEST_F(BoatNetTest, MoviesOfTheViewAtEachRateAndOneCutShortByClosing) {
 TEST_F(BoatNetTest, AMovieThatCannotBeCreatedIsReportedAndNothingRecords) {
   fs::create_directories(window->Capture->MoviePath());  // a folder where the file should go
   window->Capture->N5FPS1Click(10);
-  EXPECT_FALSE(window->Capture->FRecording);
-  EXPECT_FALSE(window->Capture->tmrRecord->isActive());
+  EXPECT_FALSE(window->Capture->Recording());
+  EXPECT_FALSE(window->Capture->RecordTimer()->isActive());
   ASSERT_FALSE(prompts.messages.empty());
   EXPECT_NE(prompts.messages.back().find("could not be recorded"), std::string::npos);
 }
@@ -583,8 +583,8 @@ TEST_F(BoatNetTest, NotusWireOutAndCatchSensorRows) {
     }
     // The panel drawn in the view carries the row.
     window->ViewModes->SyncInfoPanel();
-    EXPECT_TRUE(window->ViewModes->hudDisplayInfo->Rows[25].Visible);
-    EXPECT_EQ(window->ViewModes->hudDisplayInfo->Rows[25].Value.toStdString(), k.row);
+    EXPECT_TRUE(window->ViewModes->InfoPanel()->Rows[25].Visible);
+    EXPECT_EQ(window->ViewModes->InfoPanel()->Rows[25].Value.toStdString(), k.row);
   }
 }
 
@@ -765,7 +765,7 @@ TEST_F(BoatNetTest, TheBoatTakesItsSizeAgainWhenFollowingReturnsTheCamera) {
   // Page Down held for a while: the camera eight times as far, the boat
   // rescaled for it at the next second.
   window->SkyCamera->adjustDistanceToTarget(8);
-  window->FRescaleRequest = true;
+  window->Ctx.Requests.Raise(TFrameRequest::Rescale);
   window->Supervision->tmrOneSecTimer();
   const float far = BoatPixels(*window);
   for (bool follow : {false, true}) {
@@ -784,12 +784,12 @@ TEST_F(BoatNetTest, CaptureItemsOnTheMenus) {
   Show();
   QAction* record = MenuItem(*window, "Camera Record");
   record->trigger();
-  EXPECT_TRUE(window->Capture->FRecording);
+  EXPECT_TRUE(window->Capture->Recording());
   EXPECT_TRUE(record->isChecked());
   for (int i = 0; i < 2; ++i) window->Capture->tmrRecordTimer();
   record->trigger();
-  EXPECT_FALSE(window->Capture->FRecording);
-  EXPECT_FALSE(window->Capture->tmrRecord->isActive());
+  EXPECT_FALSE(window->Capture->Recording());
+  EXPECT_FALSE(window->Capture->RecordTimer()->isActive());
   ASSERT_FALSE(prompts.messages.empty());
   EXPECT_EQ(prompts.messages.back(), "Recording Stopped. file called HalvorixMov.avi");
   EXPECT_TRUE(fs::file_size(window->Capture->MoviePath()) > 0);

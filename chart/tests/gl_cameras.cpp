@@ -376,7 +376,7 @@ TEST_F(CameraTest, FollowBoatAndThePositionFields) {
   window->SkyCamera->setPosition(5, 5, 5);
   window->chkFollow->setChecked(true);
   window->Cameras->chkFollowClick();
-  EXPECT_TRUE(window->FRecentreOnBoat);
+  EXPECT_TRUE(window->Ctx.Requests.Raised(TFrameRequest::Recentre));
   EXPECT_DOUBLE_EQ(window->FCentreLat, kLat);
   EXPECT_DOUBLE_EQ(window->FCentreLon, kLon);
   float cx = 1, cy = 1;
@@ -399,7 +399,7 @@ TEST_F(CameraTest, FollowBoatAndThePositionFields) {
   ASSERT_EQ(prompts.questions.size(), 2u);
   EXPECT_EQ(prompts.questions[0], "Do you wish to stop \"Follow Boat\"?");
   EXPECT_FALSE(window->chkFollow->isChecked());
-  EXPECT_FALSE(window->FRecentreOnBoat);
+  EXPECT_FALSE(window->Ctx.Requests.Raised(TFrameRequest::Recentre));
   EXPECT_FALSE(window->Lat_1->isReadOnly());
   // Editable fields ask nothing.
   QCoreApplication::sendEvent(window->Lat_1, &key);
@@ -634,7 +634,7 @@ TEST_F(CameraTest, GotoHidesTracksAndEndsBearingModes) {
   window->Tracks->BoatTrackLine = root.addNew<sg::Lines>("BoatTrackLine");
   window->Tracks->NetTrackLine = root.addNew<sg::Lines>("NetTrackLine");
   window->Marks->BuildBearingObjects();
-  const std::vector<sg::SceneObject*> markers{window->Marks->BearingCube, window->Marks->BearingCubeStart, window->Marks->BearingCubeEnd};
+  const std::vector<sg::SceneObject*> markers{window->Marks->BearingMarker(), window->Marks->BearingStartMarker(), window->Marks->BearingEndMarker()};
   for (sg::SceneObject* m : markers) ASSERT_NE(m, nullptr);
   for (int mode : {5, 6, 7}) {
     SCOPED_TRACE(mode);
@@ -709,11 +709,11 @@ TEST_F(CameraTest, WindowKeysHelpBoatSizeWireOutDebugAndRecording) {
 
   // "E" ends a recording from any control of the window.
   window->Capture->N5FPS1Click(10);
-  ASSERT_TRUE(window->Capture->FRecording);
+  ASSERT_TRUE(window->Capture->Recording());
   window->Capture->tmrRecordTimer();
   prompts.messages.clear();
   Click(window->Lat_1, Qt::Key_E, Qt::NoModifier, "e");
-  EXPECT_FALSE(window->Capture->FRecording);
+  EXPECT_FALSE(window->Capture->Recording());
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "Recording stopped. Output to " + window->Capture->MoviePath());
   EXPECT_GT(std::filesystem::file_size(window->Capture->MoviePath()), 0u);
@@ -735,7 +735,7 @@ TEST_F(CameraTest, FollowAndRecordCaptionsByDayAndNight) {
       {true, true, QColor(0, 255, 0), QColor(0, 255, 0)},
       {true, false, QColor(Qt::white), QColor(0, 255, 0)},
   };
-  ASSERT_TRUE(window->Supervision->chkRecordData->isChecked());
+  ASSERT_TRUE(window->Supervision->RecordDataBox()->isChecked());
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.night) + " " + std::to_string(c.follow));
     if (c.night)
@@ -745,7 +745,7 @@ TEST_F(CameraTest, FollowAndRecordCaptionsByDayAndNight) {
     window->chkFollow->setChecked(c.follow);
     window->Cameras->chkFollowClick();
     EXPECT_EQ(window->chkFollow->palette().color(QPalette::WindowText), c.follows);
-    EXPECT_EQ(window->Supervision->chkRecordData->palette().color(QPalette::WindowText), c.records);
+    EXPECT_EQ(window->Supervision->RecordDataBox()->palette().color(QPalette::WindowText), c.records);
     if (c.night && !c.follow) {
       const char* dir = std::getenv("HX_TEST_SHOTS");
       window->pnlTools->grab().save(

@@ -134,19 +134,19 @@ TEST_F(CaptureArea, ScreenShotItemAsksForTheFile) {
   ASSERT_EQ(needs.menus.size(), 1u);
   QMenu* display = needs.menus["Display"];
   ASSERT_NE(display, nullptr);
-  EXPECT_TRUE(display->actions().contains(area->mnuScreenShot));
-  EXPECT_TRUE(display->actions().contains(area->CameraRecord1));
+  EXPECT_TRUE(display->actions().contains(area->ScreenShotItem()));
+  EXPECT_TRUE(display->actions().contains(area->CameraRecordItem()));
   std::string proposed;
   std::string answer;
   area->ChooseScreenshotFile = [&](const std::string& p) {
     proposed = p;
     return answer;
   };
-  area->mnuScreenShot->trigger();
+  area->ScreenShotItem()->trigger();
   EXPECT_EQ(proposed, "Chart.jpg");
   EXPECT_FALSE(fs::exists(prefix.path() + "/Chart.jpg"));
   answer = prefix.path() + "/chosen.jpg";
-  area->mnuScreenShot->trigger();
+  area->ScreenShotItem()->trigger();
   EXPECT_TRUE(fs::exists(answer));
   EXPECT_TRUE(prompts.messages.empty());
 }
@@ -159,9 +159,9 @@ TEST_F(CaptureArea, RecordingRunsUntilEAndTheMovieHoldsItsFrames) {
   double clock = 0;
   ctx.Clock.Seconds = [&clock] { return clock; };
   area->N5FPS1Click(20);
-  ASSERT_TRUE(area->FRecording);
-  EXPECT_TRUE(area->tmrRecord->isActive());
-  EXPECT_EQ(area->tmrRecord->interval(), 50);
+  ASSERT_TRUE(area->Recording());
+  EXPECT_TRUE(area->RecordTimer()->isActive());
+  EXPECT_EQ(area->RecordTimer()->interval(), 50);
   for (int i = 0; i < 3; ++i) {
     if (i > 0) clock += 0.05;
     area->tmrRecordTimer();
@@ -169,8 +169,8 @@ TEST_F(CaptureArea, RecordingRunsUntilEAndTheMovieHoldsItsFrames) {
   prompts.messages.clear();
   QKeyEvent press(QEvent::KeyPress, Qt::Key_E, Qt::NoModifier, "e");
   QCoreApplication::sendEvent(viewer, &press);
-  EXPECT_FALSE(area->FRecording);
-  EXPECT_FALSE(area->tmrRecord->isActive());
+  EXPECT_FALSE(area->Recording());
+  EXPECT_FALSE(area->RecordTimer()->isActive());
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "Recording stopped. Output to " + area->MoviePath());
   EXPECT_EQ(area->MoviePath(), prefix.path() + "/HalvorixMov.avi");
@@ -178,12 +178,12 @@ TEST_F(CaptureArea, RecordingRunsUntilEAndTheMovieHoldsItsFrames) {
 
   // "Camera Record" records again at the last rate, into a new movie.
   area->CameraRecord1Click(true);
-  ASSERT_TRUE(area->FRecording);
-  EXPECT_EQ(area->tmrRecord->interval(), 50);
+  ASSERT_TRUE(area->Recording());
+  EXPECT_EQ(area->RecordTimer()->interval(), 50);
   area->tmrRecordTimer();
   prompts.messages.clear();
   area->CameraRecord1Click(false);
-  EXPECT_FALSE(area->FRecording);
+  EXPECT_FALSE(area->Recording());
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "Recording Stopped. file called HalvorixMov.avi");
   EXPECT_EQ(IndexedFrames(area->MoviePath()), 1);
@@ -193,8 +193,8 @@ TEST_F(CaptureArea, RecordingRunsUntilEAndTheMovieHoldsItsFrames) {
 TEST_F(CaptureArea, AMovieThatCannotBeMadeLeavesTheTimerOff) {
   fs::create_directories(area->MoviePath());  // a folder where the file should go
   area->N5FPS1Click(10);
-  EXPECT_FALSE(area->FRecording);
-  EXPECT_FALSE(area->tmrRecord->isActive());
+  EXPECT_FALSE(area->Recording());
+  EXPECT_FALSE(area->RecordTimer()->isActive());
   ASSERT_FALSE(prompts.messages.empty());
   EXPECT_EQ(prompts.messages.back().rfind("The movie could not be recorded: ", 0), 0u) << prompts.messages.back();
 }

@@ -117,7 +117,7 @@ TEST_F(ChartFramesTest, AFrameDrawnOnChangeShowsWhatAForcedFrameShows) {
          TMarkRecord record;
          window->MarksLines->SetMarkColour(16776960);
          window->MarksLines->CreateMark(0, 0, true, at, record);
-         window->FRescaleRequest = true;
+         window->Ctx.Requests.Raise(TFrameRequest::Rescale);
          ASSERT_GT(record.Key, 0);
        }},
   };
@@ -147,11 +147,11 @@ TEST_F(ChartFramesTest, PassesAtRestOrMinimisedDrawNothingAndForcedPassesDrawEac
   for (int i = 0; i < 10; ++i) Step();
   EXPECT_EQ(Drawn(), before) << "nothing changed";
   // Forced (movies, frame-rate figures): every pass draws.
-  window->FrameLoop->FForceEveryPass = true;
+  window->FrameLoop->SetForceEveryPass(true);
   before = Drawn();
   for (int i = 0; i < 5; ++i) Step();
   EXPECT_EQ(Drawn(), before + 5);
-  window->FrameLoop->FForceEveryPass = false;
+  window->FrameLoop->SetForceEveryPass(false);
   ASSERT_TRUE(Settle());
   // Minimised: fixes move the boat but nothing is drawn.
   window->showMinimized();
@@ -249,23 +249,23 @@ TEST_F(ChartFramesTest, TheInsetCatchesUpWhenTheSceneRests) {
   window->ViewModes->tmrPinPTimer();
   ASSERT_TRUE(HalvorixRecord.PinPDisplay);
   ASSERT_TRUE(Settle());
-  ASSERT_GT(window->ViewModes->FPinPRefreshes, 0) << window->ViewModes->FPinPError;
+  ASSERT_GT(window->ViewModes->PinPRefreshes(), 0) << window->ViewModes->PinPError();
   const QImage& inset = window->GLMaterialLibrary1->find("view2")->texture().image();
   // The boat moves and turns: the inset's camera rides on it.
   lastLat = North(lastLat, 8);
   Fix(lastLat, kLon, 16);
   writer.SetFloatChannel(chHeading, 70);
   const QImage before = inset.copy();
-  const int64_t refreshes = window->ViewModes->FPinPRefreshes;
+  const int64_t refreshes = window->ViewModes->PinPRefreshes();
   ASSERT_TRUE(Settle());
-  EXPECT_GT(window->ViewModes->FPinPRefreshes, refreshes);
+  EXPECT_GT(window->ViewModes->PinPRefreshes(), refreshes);
   const QImage caughtUp = inset.copy();
   EXPECT_GT(Differing(before, caughtUp), 100) << "the inset did not follow";
   // A forced draw of the inset now gives the same picture, and the view
   // shows the inset it holds.
   const QImage shown = Shown();
-  window->ViewModes->FPinPDrawnKey = 0;
-  window->ViewModes->FPinPCatchUp = true;
+  window->ViewModes->SetPinPDrawnKey(0);
+  window->ViewModes->SetPinPCatchUp(true);
   window->ViewModes->RefreshPinP();
   EXPECT_EQ(Differing(caughtUp, inset), 0);
   EXPECT_EQ(Differing(shown, Forced()), 0);

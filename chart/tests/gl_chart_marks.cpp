@@ -108,9 +108,9 @@ class ChartMarksTest : public ChartWindowTest {
   }
   // A mark dropped with a key at the boat, selected.
   int32_t Drop(int key) {
-    window->Marks->FDropReady = true;
+    window->Marks->SetDropReady(true);
     window->Marks->actDropExecute(key);
-    return window->Marks->FSelectedObject ? int32_t(window->Marks->FSelectedObject->tag) : 0;
+    return window->Marks->SelectedObject() ? int32_t(window->Marks->SelectedObject()->tag) : 0;
   }
 
   TShipData plotter;
@@ -137,17 +137,17 @@ TEST_F(ChartMarksTest, PlotterMarksAndLinesAppearOnceAndBadEntriesDrawNothing) {
     b.Header[0] = 1;
   });
   window->LoadPlotterPlots(false);
-  ASSERT_EQ(window->Plotter->MarksCube->childCount(), 2);
-  EXPECT_EQ(window->Plotter->MarksCube->child(0)->tag, 1);
-  EXPECT_EQ(window->Plotter->MarksCube->child(1)->tag, 5);
-  auto* sprite = dynamic_cast<sg::Sprite*>(window->Plotter->MarksCube->child(0));
+  ASSERT_EQ(window->Plotter->MarksGroup()->childCount(), 2);
+  EXPECT_EQ(window->Plotter->MarksGroup()->child(0)->tag, 1);
+  EXPECT_EQ(window->Plotter->MarksGroup()->child(1)->tag, 5);
+  auto* sprite = dynamic_cast<sg::Sprite*>(window->Plotter->MarksGroup()->child(0));
   ASSERT_NE(sprite, nullptr);
   EXPECT_EQ(sprite->material().texture().image().size(), QSize(24, 24));
   // Lines: the solid-three-point line, the ocean line; nothing for one point
   // or a NaN start.
   std::map<qint64, sg::Lines*> lines;
-  for (int i = 0; i < window->Plotter->LinesCube->childCount(); ++i)
-    lines[window->Plotter->LinesCube->child(i)->tag] = dynamic_cast<sg::Lines*>(window->Plotter->LinesCube->child(i));
+  for (int i = 0; i < window->Plotter->LinesGroup()->childCount(); ++i)
+    lines[window->Plotter->LinesGroup()->child(i)->tag] = dynamic_cast<sg::Lines*>(window->Plotter->LinesGroup()->child(i));
   ASSERT_TRUE(lines.count(1));
   EXPECT_GT(lines[1]->nodes.size(), 2u);
   EXPECT_EQ(lines[1]->pattern, 0xCCCC);
@@ -161,15 +161,15 @@ TEST_F(ChartMarksTest, PlotterMarksAndLinesAppearOnceAndBadEntriesDrawNothing) {
   WithLines([](TPlotterLines& b) { EXPECT_EQ(b.Header[0], 0); });
 
   // Nothing changed: nothing is rebuilt, even when the plotter flags a change.
-  sg::SceneObject* first = window->Plotter->MarksCube->child(0);
-  const int64_t builds = window->Plotter->FPlotterMarkBuilds, lineBuilds = window->Plotter->FPlotterLineBuilds;
+  sg::SceneObject* first = window->Plotter->MarksGroup()->child(0);
+  const int64_t builds = window->Plotter->PlotterMarkBuilds(), lineBuilds = window->Plotter->PlotterLineBuilds();
   window->LoadPlotterPlots(false);
   WithMarks([](TPlotterMarks& b) { b.Header[0] = 1; });
   WithLines([](TPlotterLines& b) { b.Header[0] = 1; });
   window->LoadPlotterPlots(false);
-  EXPECT_EQ(window->Plotter->FPlotterMarkBuilds, builds);
-  EXPECT_EQ(window->Plotter->FPlotterLineBuilds, lineBuilds);
-  EXPECT_EQ(window->Plotter->MarksCube->child(0), first);
+  EXPECT_EQ(window->Plotter->PlotterMarkBuilds(), builds);
+  EXPECT_EQ(window->Plotter->PlotterLineBuilds(), lineBuilds);
+  EXPECT_EQ(window->Plotter->MarksGroup()->child(0), first);
 
   // One entry changes colour: only it is rebuilt; one is cleared: it goes.
   WithMarks([&](TPlotterMarks& b) {
@@ -178,9 +178,9 @@ TEST_F(ChartMarksTest, PlotterMarksAndLinesAppearOnceAndBadEntriesDrawNothing) {
     b.Header[0] = 1;
   });
   window->LoadPlotterPlots(false);
-  ASSERT_EQ(window->Plotter->MarksCube->childCount(), 1);
-  EXPECT_EQ(window->Plotter->MarksCube->child(0)->tag, 5);
-  EXPECT_EQ(window->Plotter->FPlotterMarkBuilds, builds + 1);
+  ASSERT_EQ(window->Plotter->MarksGroup()->childCount(), 1);
+  EXPECT_EQ(window->Plotter->MarksGroup()->child(0)->tag, 5);
+  EXPECT_EQ(window->Plotter->PlotterMarkBuilds(), builds + 1);
 }
 
 TEST_F(ChartMarksTest, FlaggedMarksAndLinesAreWrittenUpToTheBlocksEnds) {
@@ -268,7 +268,7 @@ TEST_F(ChartMarksTest, CursorMessageShowsTheSpriteAndGotoPlotterMovesTheView) {
   EXPECT_NEAR(window->CursorSprite->position().x(), -cx, 1e-2);
   EXPECT_NEAR(window->CursorSprite->position().z(), cy, 1e-2);
   // Both zero hides it (after the 100 ms spacing).
-  window->Plotter->FLastCursorMessageMs -= 1000;
+  window->Plotter->SetLastCursorMessageMs(window->Plotter->LastCursorMessageMs() - 1000);
   window->Plotter->CursorMessageReceiver(0, 0);
   EXPECT_FALSE(window->CursorSprite->visible);
 
@@ -277,12 +277,12 @@ TEST_F(ChartMarksTest, CursorMessageShowsTheSpriteAndGotoPlotterMovesTheView) {
   {
     auto over = window->Plotter->MouseOverView;
     window->Plotter->MouseOverView = []() -> bool { throw std::runtime_error("no pointer"); };
-    window->Plotter->FLastCursorMessageMs -= 1000;
-    const int64_t before = window->Plotter->FLastCursorMessageMs;
+    window->Plotter->SetLastCursorMessageMs(window->Plotter->LastCursorMessageMs() - 1000);
+    const int64_t before = window->Plotter->LastCursorMessageMs();
     EXPECT_NO_THROW(window->Plotter->CursorMessageReceiver(int64_t(std::llround(lat * 1e6)), int64_t(std::llround(lon * 1e6))));
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0], "Error in CursorMessageReceiver. no pointer");
-    EXPECT_GT(window->Plotter->FLastCursorMessageMs, before);
+    EXPECT_GT(window->Plotter->LastCursorMessageMs(), before);
     window->Plotter->MouseOverView = over;
     prompts.messages.clear();
   }
@@ -323,10 +323,10 @@ TEST_F(ChartMarksTest, DropKeysDropOneMarkEachWithTheirTypeAndColour) {
   Start();
   window->FDropKeys = {{{255, 0}, {16711680, 0}, {32768, 1}, {255, 1}, {16711680, 2}, {32768, 3}, {16777215, 4}}};
   window->Marks->UpdateDropCaptions();
-  EXPECT_EQ(window->Marks->actDropF[0]->text(), "Drop Fish");
-  EXPECT_EQ(window->Marks->actDropF[4]->text(), "Drop Cone");
-  EXPECT_EQ(window->Marks->actDropF[5]->text(), "Drop Cube");
-  EXPECT_EQ(window->Marks->actDropF[6]->text(), "Drop Danger Sign");
+  EXPECT_EQ(window->Marks->DropItem(0)->text(), "Drop Fish");
+  EXPECT_EQ(window->Marks->DropItem(4)->text(), "Drop Cone");
+  EXPECT_EQ(window->Marks->DropItem(5)->text(), "Drop Cube");
+  EXPECT_EQ(window->Marks->DropItem(6)->text(), "Drop Danger Sign");
   struct Case {
     int key;
     int32_t type, colour;
@@ -343,7 +343,7 @@ TEST_F(ChartMarksTest, DropKeysDropOneMarkEachWithTheirTypeAndColour) {
   }
   // Held down: the key repeats without a release in between: one mark only.
   const size_t before = Select("select MLKEY from markline").size();
-  window->Marks->FDropReady = true;
+  window->Marks->SetDropReady(true);
   window->Marks->actDropExecute(2);
   window->Marks->actDropExecute(2);
   window->Marks->actDropExecute(2);
@@ -358,10 +358,10 @@ TEST_F(ChartMarksTest, SavedTextIsCutAtEightyCharactersAndCommentsKeepTheirText)
   const int32_t key = Drop(2);
   ASSERT_GT(key, 0);
   window->Marks->ShowSelectedMarkDetails(true);
-  EXPECT_TRUE(window->Marks->FMarksPanel.Visible);
-  EXPECT_EQ(window->Marks->FMarksPanel.Title, "Mark Details");
+  EXPECT_TRUE(window->Marks->PanelView().Visible);
+  EXPECT_EQ(window->Marks->PanelView().Title, "Mark Details");
   // The skipper types into the real panel.
-  TdlgTBMarks* panel = window->Marks->dlgTBMarks;
+  TdlgTBMarks* panel = window->Marks->ExistingMarksPanel();
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->lblLineMark->text(), "Mark Details");
@@ -378,8 +378,8 @@ TEST_F(ChartMarksTest, SavedTextIsCutAtEightyCharactersAndCommentsKeepTheirText)
   EXPECT_TRUE(QString::fromStdString(text).startsWith(saved));
   EXPECT_EQ(rows[0][1].AsInt(), 32768);
   // The redraw kept the selection by its key.
-  ASSERT_NE(window->Marks->FSelectedObject, nullptr);
-  EXPECT_EQ(window->Marks->FSelectedObject->tag, key);
+  ASSERT_NE(window->Marks->SelectedObject(), nullptr);
+  EXPECT_EQ(window->Marks->SelectedObject()->tag, key);
 
   // An ordinary mark takes the empty text; a comment keeps its old one.
   type("");
@@ -389,8 +389,8 @@ TEST_F(ChartMarksTest, SavedTextIsCutAtEightyCharactersAndCommentsKeepTheirText)
   window->MarksLines->SetMarkType(8);
   window->MarksLines->SetMarkColour(255);
   window->Marks->DropMarkAtBoat();
-  ASSERT_NE(window->Marks->FSelectedObject, nullptr);
-  const int32_t comment = int32_t(window->Marks->FSelectedObject->tag);
+  ASSERT_NE(window->Marks->SelectedObject(), nullptr);
+  const int32_t comment = int32_t(window->Marks->SelectedObject()->tag);
   type("   ");
   window->Marks->SaveSelectedMark();
   rows = Select("select MLDESC from markline where mlkey = ?P0", {fb::Value::Int32(comment)});
@@ -398,27 +398,27 @@ TEST_F(ChartMarksTest, SavedTextIsCutAtEightyCharactersAndCommentsKeepTheirText)
 
   // Typing starts the save timer, which saves once, two seconds on, and stops.
   type("From the timer");
-  EXPECT_TRUE(window->Marks->tmrSaveMark->isActive());
-  EXPECT_TRUE(window->Marks->tmrSaveMark->isSingleShot());
+  EXPECT_TRUE(window->Marks->SaveMarkTimer()->isActive());
+  EXPECT_TRUE(window->Marks->SaveMarkTimer()->isSingleShot());
   QElapsedTimer t;
   t.start();
-  while (window->Marks->tmrSaveMark->isActive() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (window->Marks->SaveMarkTimer()->isActive() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   rows = Select("select MLDESC from markline where mlkey = ?P0", {fb::Value::Int32(comment)});
   EXPECT_EQ(rows[0][0].AsString(), "From the timer");
-  EXPECT_FALSE(window->Marks->tmrSaveMark->isActive());
+  EXPECT_FALSE(window->Marks->SaveMarkTimer()->isActive());
 }
 
 TEST_F(ChartMarksTest, MooringLineJoinsTwoMarksAndNotAMarkToItself) {
   Start();
   const int32_t a = Drop(2);
-  sg::SceneObject* first = window->Marks->FSelectedObject;
+  sg::SceneObject* first = window->Marks->SelectedObject();
   ASSERT_GT(a, 0);
   const size_t linesBefore = Select("select MLKEY from markline where mltype = 103").size();
   // From and to the same mark: nothing made, caption back.
   window->Marks->mnuCreateLineClick();
-  EXPECT_EQ(window->Marks->mnuCreateLine->text(), "Create line to");
+  EXPECT_EQ(window->Marks->CreateLineItem()->text(), "Create line to");
   window->Marks->mnuCreateLineClick();
-  EXPECT_EQ(window->Marks->mnuCreateLine->text(), "Create line from");
+  EXPECT_EQ(window->Marks->CreateLineItem()->text(), "Create line from");
   EXPECT_FALSE(window->Marks->FCreateLineArmed);
   EXPECT_EQ(Select("select MLKEY from markline where mltype = 103").size(), linesBefore);
 
@@ -442,12 +442,12 @@ TEST_F(ChartMarksTest, MooringLineJoinsTwoMarksAndNotAMarkToItself) {
   EXPECT_EQ(mark[0][0].AsInt(), second.Height);
   EXPECT_EQ(mark[0][1].AsInt(), 1);
   // Its length: 50 cells of the cell size at this latitude, no depth difference.
-  ASSERT_NE(window->Marks->FSelectedObject, nullptr);
+  ASSERT_NE(window->Marks->SelectedObject(), nullptr);
   window->Marks->ShowSelectedMarkDetails(false);
-  EXPECT_TRUE(window->Marks->FMarksPanel.LengthShown);
-  EXPECT_EQ(window->Marks->FMarksPanel.Title, "Line Details");
+  EXPECT_TRUE(window->Marks->PanelView().LengthShown);
+  EXPECT_EQ(window->Marks->PanelView().Title, "Line Details");
   const double expected = 50.0 * window->FHeightSource->CellSize * std::cos(kLat * 3.14159265358979 / 180);
-  EXPECT_NEAR(std::stod(window->Marks->FMarksPanel.Length), expected, 0.05 * expected);
+  EXPECT_NEAR(std::stod(window->Marks->PanelView().Length), expected, 0.05 * expected);
 }
 
 TEST_F(ChartMarksTest, DeleteAndPlotFilter) {
@@ -459,20 +459,20 @@ TEST_F(ChartMarksTest, DeleteAndPlotFilter) {
   const int32_t key = Drop(2);
   ASSERT_GT(key, 0);
   window->Marks->mnuMarkDeleteClick();
-  EXPECT_EQ(window->Marks->FSelectedObject, nullptr);
+  EXPECT_EQ(window->Marks->SelectedObject(), nullptr);
   EXPECT_EQ(window->Marks->FindSceneObjectByTag(key), nullptr);
 
   const int32_t kept = Drop(3);
   ASSERT_GT(kept, 0);
   window->Marks->FillPlotList();
-  ASSERT_GE(window->Marks->cbxPlots->count(), 2);
-  EXPECT_EQ(window->Marks->cbxPlots->itemText(0), "All Plots");
-  EXPECT_EQ(window->Marks->cbxPlots->itemText(1), "No Plots");
-  window->Marks->cbxPlots->setCurrentIndex(1);
+  ASSERT_GE(window->Marks->PlotsBox()->count(), 2);
+  EXPECT_EQ(window->Marks->PlotsBox()->itemText(0), "All Plots");
+  EXPECT_EQ(window->Marks->PlotsBox()->itemText(1), "No Plots");
+  window->Marks->PlotsBox()->setCurrentIndex(1);
   window->Marks->cbxPlotsChange();
   EXPECT_EQ(window->PlotFilter(), -1);
   EXPECT_EQ(window->Marks->FindSceneObjectByTag(kept), nullptr);
-  window->Marks->cbxPlots->setCurrentIndex(0);
+  window->Marks->PlotsBox()->setCurrentIndex(0);
   window->Marks->cbxPlotsChange();
   EXPECT_EQ(window->PlotFilter(), -2);
   EXPECT_NE(window->Marks->FindSceneObjectByTag(kept), nullptr);
@@ -502,20 +502,20 @@ TEST_F(ChartMarksTest, AddItemsTakeTheirTagsColourAndCustomColourMayBeCancelled)
   // The custom colour goes on the next mark.
   window->MarksLines->SetMarkType(3);
   window->Marks->DropMarkAtBoat();
-  ASSERT_NE(window->Marks->FSelectedObject, nullptr);
+  ASSERT_NE(window->Marks->SelectedObject(), nullptr);
   auto rows = Select("select COLOUR from markline where mlkey = ?P0",
-                     {fb::Value::Int32(int32_t(window->Marks->FSelectedObject->tag))});
+                     {fb::Value::Int32(int32_t(window->Marks->SelectedObject()->tag))});
   EXPECT_EQ(rows[0][0].AsInt(), 0x123456);
 }
 
 TEST_F(ChartMarksTest, TargetsStandAtTheirDestinationPoints) {
   Start();
-  window->Marks->mnuTracking->setChecked(true);
+  window->Marks->TrackingItem()->setChecked(true);
   ASSERT_TRUE(writer.AddTarget(7, 1, 0.5f, 90, 45, 10, 0.2f, 3));
   ASSERT_TRUE(writer.AddTarget(8, 1, 0.3f, 180, 0, 5, 0.1f, 1));
   window->Plotter->ReadTargets();
-  ASSERT_EQ(window->Plotter->dcTargets->childCount(), 2);
-  sg::SceneObject* t7 = window->Plotter->dcTargets->findChild("Target7", false);
+  ASSERT_EQ(window->Plotter->Targets()->childCount(), 2);
+  sg::SceneObject* t7 = window->Plotter->Targets()->findChild("Target7", false);
   ASSERT_NE(t7, nullptr);
   EXPECT_EQ(t7->tag, 7);
   // Where the boat's position plus 0.5 nm east lies.
@@ -530,17 +530,17 @@ TEST_F(ChartMarksTest, TargetsStandAtTheirDestinationPoints) {
   EXPECT_NEAR(t7->position().z(), cy, 0.05);
   // The same number again moves the model instead of adding one, and the
   // shown target's read-out follows.
-  window->Plotter->FSelectedTarget = t7;
+  window->Plotter->SetSelectedTarget(t7);
   window->Plotter->mnuTargetDataClick();
-  EXPECT_EQ(window->Plotter->hudTarget->text, "waiting next update...");
+  EXPECT_EQ(window->Plotter->TargetLabel()->text, "waiting next update...");
   ASSERT_TRUE(writer.AddTarget(7, 1, 1.0f, 0, 90, 12.5f, 0.25f, 4));
   window->Plotter->ReadTargets();
-  EXPECT_EQ(window->Plotter->dcTargets->childCount(), 2);
-  EXPECT_EQ(window->Plotter->hudTarget->text.toStdString(), "Spd:12.5kt Rng:1.0nm Brg:0 Hdg:90\n\r CPA:0.3nm CPAT:4.0m");
+  EXPECT_EQ(window->Plotter->Targets()->childCount(), 2);
+  EXPECT_EQ(window->Plotter->TargetLabel()->text.toStdString(), "Spd:12.5kt Rng:1.0nm Brg:0 Hdg:90\n\r CPA:0.3nm CPAT:4.0m");
   EXPECT_GT(t7->position().z(), boat.z());
   window->Plotter->mnuClearallTargetsClick();
-  EXPECT_EQ(window->Plotter->dcTargets->childCount(), 0);
-  EXPECT_TRUE(window->Plotter->hudTarget->text.isEmpty());
+  EXPECT_EQ(window->Plotter->Targets()->childCount(), 0);
+  EXPECT_TRUE(window->Plotter->TargetLabel()->text.isEmpty());
 }
 
 }  // namespace
@@ -568,7 +568,7 @@ TEST_F(ChartMarksTest, ScreenshotShowsPlotterMarksAndLinesOverTheSeabed) {
     b.Header[0] = 1;
   });
   window->LoadPlotterPlots(false);
-  ASSERT_EQ(window->Plotter->MarksCube->childCount(), 6);
+  ASSERT_EQ(window->Plotter->MarksGroup()->childCount(), 6);
   for (int i = 0; i < 5; ++i) {
     Pass();
     window->GLSceneViewer1->update();
@@ -620,11 +620,11 @@ TEST_F(ChartMarksPanelTest, PanelShowsTheSelectionAndItsButtonsActOnIt) {
   ASSERT_GT(key, 0);
   window->Marks->UpdateRangeBearingToBoat();
   window->Marks->ShowSelectedMarkDetails(true);
-  TdlgTBMarks* panel = window->Marks->dlgTBMarks;
+  TdlgTBMarks* panel = window->Marks->ExistingMarksPanel();
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(panel->isVisible());
   // What the window worked out is what the panel shows.
-  const auto& view = window->Marks->FMarksPanel;
+  const auto& view = window->Marks->PanelView();
   EXPECT_EQ(panel->lblLineMark->text().toStdString(), "Mark Details");
   EXPECT_EQ(panel->lblMkLat->text().toStdString(), view.Lat);
   EXPECT_FALSE(view.Lat.empty());
@@ -634,7 +634,7 @@ TEST_F(ChartMarksPanelTest, PanelShowsTheSelectionAndItsButtonsActOnIt) {
   EXPECT_EQ(panel->shpColour->BrushColor(), 255);
   EXPECT_FALSE(panel->lblMkLength->isVisible());
   // Its plot list is the window's.
-  ASSERT_EQ(panel->cbxPlots3->count(), window->Marks->cbxPlots->count());
+  ASSERT_EQ(panel->cbxPlots3->count(), window->Marks->PlotsBox()->count());
   EXPECT_EQ(panel->cbxPlots3->itemText(0), "All Plots");
   // At the screen's left edge.
   EXPECT_LE(panel->frameGeometry().left(), panel->screen()->availableGeometry().left() + 1);
@@ -648,15 +648,15 @@ TEST_F(ChartMarksPanelTest, PanelShowsTheSelectionAndItsButtonsActOnIt) {
   auto rows = Select("select COLOUR from markline where mlkey = ?P0", {fb::Value::Int32(key)});
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0].AsInt(), 0x00FF00);
-  ASSERT_NE(window->Marks->FSelectedObject, nullptr);
-  EXPECT_EQ(window->Marks->FSelectedObject->tag, key);
+  ASSERT_NE(window->Marks->SelectedObject(), nullptr);
+  EXPECT_EQ(window->Marks->SelectedObject()->tag, key);
 
   // The panel's delete removes the mark through the window and closes.
   panel->btnDeleteMarkClick();
   EXPECT_TRUE(Select("select MLKEY from markline where mlkey = ?P0", {fb::Value::Int32(key)}).empty());
-  EXPECT_EQ(window->Marks->FSelectedObject, nullptr);
+  EXPECT_EQ(window->Marks->SelectedObject(), nullptr);
   EXPECT_FALSE(panel->isVisible());
-  EXPECT_FALSE(window->Marks->FMarksPanel.Visible);
+  EXPECT_FALSE(window->Marks->PanelView().Visible);
 
   // "Unselect" on another mark closes the panel too.
   const int32_t other = Drop(3);
@@ -749,39 +749,39 @@ TEST_F(ChartMarksPanelTest, BearingFromTheBoatReadsRangeAndBearingAndEndsWhenToo
     SCOPED_TRACE(c.where);
     window->Marks->actBearingBoatExecute();
     EXPECT_EQ(window->MarksLines->EditMode(), 5);
-    EXPECT_TRUE(window->Marks->actBearingBoat->isChecked());
-    EXPECT_FALSE(window->Marks->actBearingNet->isChecked());
-    EXPECT_FALSE(window->Marks->BearingCube->visible);
+    EXPECT_TRUE(window->Marks->BearingBoatItem()->isChecked());
+    EXPECT_FALSE(window->Marks->BearingNetItem()->isChecked());
+    EXPECT_FALSE(window->Marks->BearingMarker()->visible);
     window->Marks->PlaceBearingPoint(ScenePoint(c.lat, c.lon));
-    ASSERT_TRUE(window->Marks->BearingCube->visible);
-    const QStringList lines = window->Marks->BearingText->text.split('\n');
+    ASSERT_TRUE(window->Marks->BearingMarker()->visible);
+    const QStringList lines = window->Marks->BearingLabel()->text.split('\n');
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[1].toStdString(), std::string("Bearing: ") + c.bearing);
     ASSERT_TRUE(lines[0].startsWith("Range: "));
     EXPECT_NEAR(Metres(lines[0].mid(7).toStdString()), DistanceBetween(bLat, bLon, c.lat, c.lon), 1.5);
     // The line runs from the marker back to the boat.
-    EXPECT_LT((window->Marks->BearingCube->absolutePosition() + window->Marks->BearingLine->nodes[1] -
+    EXPECT_LT((window->Marks->BearingMarker()->absolutePosition() + window->Marks->BearingLineObject()->nodes[1] -
                window->BoatCube->absolutePosition())
                   .length(),
               1e-3);
   }
   // The net variant needs the net; "Cancel Bearing" is there while a marker shows.
   window->Marks->ppmBearingPopup();
-  EXPECT_FALSE(window->Marks->actBearingNet->isEnabled());
-  EXPECT_TRUE(window->Marks->mnuCancelBearing->isEnabled());
+  EXPECT_FALSE(window->Marks->BearingNetItem()->isEnabled());
+  EXPECT_TRUE(window->Marks->CancelBearingItem()->isEnabled());
   window->Marks->mnuCancelBearingClick();
-  EXPECT_FALSE(window->Marks->BearingCube->visible);
-  EXPECT_FALSE(window->Marks->actBearingBoat->isChecked());
+  EXPECT_FALSE(window->Marks->BearingMarker()->visible);
+  EXPECT_FALSE(window->Marks->BearingBoatItem()->isChecked());
   EXPECT_EQ(window->MarksLines->EditMode(), 0);
   window->Marks->ppmBearingPopup();
-  EXPECT_FALSE(window->Marks->mnuCancelBearing->isEnabled());
+  EXPECT_FALSE(window->Marks->CancelBearingItem()->isEnabled());
 
   // A point farther than the raster reaches ends the mode instead of reading.
   window->Marks->actBearingBoatExecute();
   const double far = window->FHeightSource->GridSize() * 1.5;
   window->Marks->PlaceBearingPoint(ScenePoint(North(bLat, far), bLon));
-  EXPECT_FALSE(window->Marks->BearingCube->visible);
-  EXPECT_FALSE(window->Marks->actBearingBoat->isChecked());
+  EXPECT_FALSE(window->Marks->BearingMarker()->visible);
+  EXPECT_FALSE(window->Marks->BearingBoatItem()->isChecked());
   EXPECT_EQ(window->MarksLines->EditMode(), 0);
 }
 
@@ -791,39 +791,39 @@ TEST_F(ChartMarksPanelTest, PointToPointIsMeasuredOverTheGround) {
   BoatPosition(bLat, bLon);
   window->Marks->mnuPointtoPointClick();
   EXPECT_EQ(window->MarksLines->EditMode(), 6);
-  EXPECT_TRUE(window->Marks->mnuPointtoPoint->isChecked());
+  EXPECT_TRUE(window->Marks->PointToPointItem()->isChecked());
   window->Marks->PlacePointToPointStart(ScenePoint(bLat, bLon));
   EXPECT_EQ(window->MarksLines->EditMode(), 7);
-  EXPECT_EQ(window->Marks->BearingTextStart->text, "Select end point");
-  EXPECT_TRUE(window->Marks->BearingCubeStart->visible);
+  EXPECT_EQ(window->Marks->BearingStartLabel()->text, "Select end point");
+  EXPECT_TRUE(window->Marks->BearingStartMarker()->visible);
   const double east = CellMetres(30) / (111320.0 * std::cos(kLat * 3.14159265358979 / 180));
   QVector3D end = ScenePoint(bLat, bLon + east);
   end.setY(end.y() + 40);  // a raised end point does not lengthen the leg
   window->Marks->PlacePointToPointEnd(end);
   EXPECT_EQ(window->MarksLines->EditMode(), 0);
-  EXPECT_TRUE(window->Marks->BearingCubeEnd->visible);
-  const double metres = window->Marks->FPointToPointMetres;
+  EXPECT_TRUE(window->Marks->BearingEndMarker()->visible);
+  const double metres = window->Marks->PointToPointMetres();
   EXPECT_NEAR(metres, DistanceBetween(bLat, bLon, bLat, bLon + east), 0.02 * metres);
-  EXPECT_EQ(window->Marks->BearingTextStart->text.toStdString(),
+  EXPECT_EQ(window->Marks->BearingStartLabel()->text.toStdString(),
             "Range: " + PointToPointText(false, metres) + "  \nBearing: 90");
   // The leg ends at the end marker.
-  EXPECT_LT((window->Marks->BearingCubeStart->absolutePosition() + window->Marks->BearingLineStart->nodes[1] -
-             window->Marks->BearingCubeEnd->absolutePosition())
+  EXPECT_LT((window->Marks->BearingStartMarker()->absolutePosition() + window->Marks->BearingStartLine()->nodes[1] -
+             window->Marks->BearingEndMarker()->absolutePosition())
                 .length(),
             1e-3);
   // A steeper vertical exaggeration leaves the distance as it was.
   QVector3D s = window->TerrainRenderer1->scale();
   window->TerrainRenderer1->setScale({s.x(), s.y(), s.z() * 3});
   window->Marks->UpdatePointToPointReadout();
-  EXPECT_DOUBLE_EQ(window->Marks->FPointToPointMetres, metres);
+  EXPECT_DOUBLE_EQ(window->Marks->PointToPointMetres(), metres);
   // Metric read-out.
   HalvorixRecord.BearingMeas = 1;
   window->Marks->UpdatePointToPointReadout();
-  EXPECT_TRUE(window->Marks->BearingTextStart->text.startsWith(QString::fromStdString("Range: " + PointToPointText(true, metres))));
+  EXPECT_TRUE(window->Marks->BearingStartLabel()->text.startsWith(QString::fromStdString("Range: " + PointToPointText(true, metres))));
   window->Marks->mnuCancelBearingClick();
-  EXPECT_FALSE(window->Marks->BearingCubeStart->visible);
-  EXPECT_FALSE(window->Marks->BearingCubeEnd->visible);
-  EXPECT_FALSE(window->Marks->mnuPointtoPoint->isChecked());
+  EXPECT_FALSE(window->Marks->BearingStartMarker()->visible);
+  EXPECT_FALSE(window->Marks->BearingEndMarker()->visible);
+  EXPECT_FALSE(window->Marks->PointToPointItem()->isChecked());
 }
 
 TEST_F(ChartMarksPanelTest, LineGrowsNodeByNodeAndTheCrossSectionGetsTheSelectedLine) {
@@ -846,8 +846,8 @@ TEST_F(ChartMarksPanelTest, LineGrowsNodeByNodeAndTheCrossSectionGetsTheSelected
   BoatPosition(bLat, bLon);
   const QVector3D start = ScenePoint(bLat, bLon);
   pipe->setPosition(start + QVector3D(0, 2, 0));
-  window->Marks->FLineObject = pipe;
-  window->Marks->FSelectedMark = line;
+  window->Marks->SetLineObject(pipe);
+  window->Marks->SetSelectedRecord(line);
 
   // The next click 40 units east: a node every 8 units on the way.
   const double east = CellMetres(40) / (111320.0 * std::cos(kLat * 3.14159265358979 / 180));
@@ -874,16 +874,16 @@ TEST_F(ChartMarksPanelTest, LineGrowsNodeByNodeAndTheCrossSectionGetsTheSelected
   EXPECT_TRUE(inTable);
 
   // The line became the selection, and the cross-section has it.
-  EXPECT_EQ(window->Marks->FSelectedObject, pipe);
+  EXPECT_EQ(window->Marks->SelectedObject(), pipe);
   ASSERT_FALSE(handed.empty());
   EXPECT_EQ(handed.back(), pipe);
   EXPECT_EQ(window->Marks->SectionLine(), pipe);
   // A redraw replaces the object: the cross-section gets the new one.
   window->MarksLines->SetEditMode(0);
   window->Marks->RefreshLines(true);
-  ASSERT_NE(window->Marks->FSelectedObject, nullptr);
-  EXPECT_EQ(window->Marks->FSelectedObject->tag, line.Key);
-  EXPECT_EQ(handed.back(), window->Marks->FSelectedObject);
+  ASSERT_NE(window->Marks->SelectedObject(), nullptr);
+  EXPECT_EQ(window->Marks->SelectedObject()->tag, line.Key);
+  EXPECT_EQ(handed.back(), window->Marks->SelectedObject());
   // A mark is no line for the cross-section; nothing selected hands nothing.
   Drop(2);
   EXPECT_EQ(handed.back(), nullptr);
@@ -895,21 +895,21 @@ TEST_F(ChartMarksPanelTest, TargetModelAndItsSmokeTrailFollowTheTarget) {
   std::filesystem::create_directories(install + "/models");
   std::filesystem::copy_file(std::string(HX_SOURCE_DIR) + "/data/models/target.3ds", install + "/models/target.3ds");
   Start();
-  window->Marks->mnuTracking->setChecked(true);
+  window->Marks->TrackingItem()->setChecked(true);
   ASSERT_TRUE(writer.AddTarget(4, 1, 0.2f, 45, 90, 8, 0.1f, 2));
   window->Plotter->ReadTargets();
-  auto* target = dynamic_cast<sg::FreeForm*>(window->Plotter->dcTargets->findChild("Target4", false));
+  auto* target = dynamic_cast<sg::FreeForm*>(window->Plotter->Targets()->findChild("Target4", false));
   ASSERT_NE(target, nullptr);
   EXPECT_GT(target->boundingRadius(), 0.5f);  // the model loaded
   // Its bow points along its heading (90: east, which is -x in the scene).
   EXPECT_NEAR(target->direction().x(), -1, 1e-3);
   EXPECT_NEAR(target->direction().z(), 0, 1e-3);
 
-  window->Plotter->FSelectedTarget = target;
+  window->Plotter->SetSelectedTarget(target);
   window->Marks->mnuTrackTargetClick();
   window->Marks->mnuTrackTargetClick();  // one trail a target
-  ASSERT_EQ(window->Plotter->dcTargets->childCount(), 2);
-  auto* trail = dynamic_cast<sg::Trail*>(window->Plotter->dcTargets->findChild("TrailTarget4", false));
+  ASSERT_EQ(window->Plotter->Targets()->childCount(), 2);
+  auto* trail = dynamic_cast<sg::Trail*>(window->Plotter->Targets()->findChild("TrailTarget4", false));
   ASSERT_NE(trail, nullptr);
   EXPECT_EQ(trail->follow, target);
   EXPECT_EQ(trail->vertexLimit, 300);
@@ -924,7 +924,7 @@ TEST_F(ChartMarksPanelTest, TargetModelAndItsSmokeTrailFollowTheTarget) {
   ASSERT_GE(trail->marks().size(), 3u);
   EXPECT_NEAR(trail->marks().back().at.x(), target->absolutePosition().x(), 1e-3);
   window->Plotter->mnuClearallTargetsClick();
-  EXPECT_EQ(window->Plotter->dcTargets->childCount(), 0);
+  EXPECT_EQ(window->Plotter->Targets()->childCount(), 0);
 }
 
 TEST_F(ChartMarksPanelTest, MenusCarryTheMarksBearingAndPlotterCommands) {
@@ -950,11 +950,11 @@ TEST_F(ChartMarksPanelTest, MenusCarryTheMarksBearingAndPlotterCommands) {
                         "Refresh all targets"})
     EXPECT_NE(find(plotter, t), nullptr) << t;
   for (const char* t : {"Red Fish", "Bearing From Boat", "Point to Point", "Cancel Bearing"})
-    EXPECT_NE(find(window->Marks->ppmMarks, t), nullptr) << t;
+    EXPECT_NE(find(window->Marks->MarksMenu(), t), nullptr) << t;
   for (const char* t : {"Change Details", "Show Comment", "Create line from", "Display On Plotter", "Delete Mark",
                         "Unselect"})
-    EXPECT_NE(find(window->Marks->ppmMarkOptions, t), nullptr) << t;
-  EXPECT_NE(find(window->Marks->PopTarget, "Add Smoke Trail"), nullptr);
+    EXPECT_NE(find(window->Marks->MarkOptionsMenu(), t), nullptr) << t;
+  EXPECT_NE(find(window->Marks->TargetMenu(), "Add Smoke Trail"), nullptr);
 
   // The items do what their handlers do.
   find(marks, "Blue Fish")->trigger();
@@ -987,17 +987,17 @@ TEST_F(ChartMarksPanelTest, MenusCarryTheMarksBearingAndPlotterCommands) {
   // The 3D view's menu: the mark options for a selection, showing its plotter flag.
   const int32_t key = Drop(2);
   ASSERT_GT(key, 0);
-  window->Marks->FSelectedMark.OnPlotter = 1;
+  window->Marks->SelectedRecord().OnPlotter = 1;
   window->Marks->PopupViewMenu(QPoint(200, 200));
-  ASSERT_TRUE(window->Marks->ppmMarkOptions->isVisible());
-  EXPECT_TRUE(window->Marks->mnuDisplayOnPlotter->isChecked());
-  EXPECT_TRUE(window->Marks->mnuDisplayOnPlotter->isEnabled());
-  window->Marks->ppmMarkOptions->hide();
-  window->Marks->FViewMenuClosedMs = 0;
+  ASSERT_TRUE(window->Marks->MarkOptionsMenu()->isVisible());
+  EXPECT_TRUE(window->Marks->DisplayOnPlotterItem()->isChecked());
+  EXPECT_TRUE(window->Marks->DisplayOnPlotterItem()->isEnabled());
+  window->Marks->MarkOptionsMenu()->hide();
+  window->Marks->SetViewMenuClosedMs(0);
   window->Marks->mnuUnselectClick();
   window->Marks->PopupViewMenu(QPoint(200, 200));
-  EXPECT_TRUE(window->Marks->ppmMarks->isVisible());
-  window->Marks->ppmMarks->hide();
+  EXPECT_TRUE(window->Marks->MarksMenu()->isVisible());
+  window->Marks->MarksMenu()->hide();
 }
 
 TEST_F(ChartMarksPanelTest, ScreenshotsOfBearingModeAndTheMarksPanel) {
@@ -1019,18 +1019,18 @@ TEST_F(ChartMarksPanelTest, ScreenshotsOfBearingModeAndTheMarksPanel) {
   window->Marks->mnuPointtoPointClick();
   window->Marks->PlacePointToPointStart(ScenePoint(North(bLat, -10), bLon - east));
   window->Marks->PlacePointToPointEnd(ScenePoint(North(bLat, -30), bLon + east));
-  ASSERT_TRUE(window->Marks->BearingCube->visible);
+  ASSERT_TRUE(window->Marks->BearingMarker()->visible);
   for (int i = 0; i < 3; ++i) {
     Pass();
     QCoreApplication::processEvents();
   }
   // A radar target crossing ahead, with its smoke trail.
-  window->Marks->mnuTracking->setChecked(true);
+  window->Marks->TrackingItem()->setChecked(true);
   double t = 0;
   for (float range : {0.06f, 0.07f, 0.08f, 0.09f, 0.10f}) {
     ASSERT_TRUE(writer.AddTarget(3, 1, range, 300, 60, 9, 0.05f, 1));
     window->Plotter->ReadTargets();
-    window->Plotter->FSelectedTarget = window->Plotter->dcTargets->findChild("Target3", false);
+    window->Plotter->SetSelectedTarget(window->Plotter->Targets()->findChild("Target3", false));
     window->Marks->mnuTrackTargetClick();
     window->Scene->progress(0.1, t += 0.1);
   }
@@ -1051,12 +1051,12 @@ TEST_F(ChartMarksPanelTest, ScreenshotsOfBearingModeAndTheMarksPanel) {
   // The panel of a dropped mark with its text.
   Drop(2);
   window->Marks->ShowSelectedMarkDetails(true);
-  window->Marks->dlgTBMarks->SetTextQuietly("Snag: lost a net here");
+  window->Marks->ExistingMarksPanel()->SetTextQuietly("Snag: lost a net here");
   window->Marks->UpdateRangeBearingToBoat();
   QCoreApplication::processEvents();
-  const QImage panel = window->Marks->dlgTBMarks->grab().toImage();
+  const QImage panel = window->Marks->ExistingMarksPanel()->grab().toImage();
   panel.save(QString::fromStdString(shots + "/chart_marks_panel.png"));
-  EXPECT_EQ(panel.size(), window->Marks->dlgTBMarks->size());
+  EXPECT_EQ(panel.size(), window->Marks->ExistingMarksPanel()->size());
 }
 
 }  // namespace

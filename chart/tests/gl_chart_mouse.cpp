@@ -142,11 +142,11 @@ class ChartMouseTest : public ChartWindowTest {
   void SettleStart() {
     ASSERT_TRUE(Until([&] {
       viewer->update();
-      return window->ViewModes->FFirstRenderDone;
+      return window->ViewModes->FirstRenderDone();
     }));
     const std::pair<QTimer*, std::function<void()>> once[] = {
         {window->Cameras->tmrRender, [&] { window->Cameras->tmrRenderTimer(); }},
-        {window->ViewModes->tmrPinP, [&] { window->ViewModes->tmrPinPTimer(); }},
+        {window->ViewModes->PinPTimer(), [&] { window->ViewModes->tmrPinPTimer(); }},
     };
     for (const auto& [timer, run] : once)
       if (timer->isActive()) {
@@ -243,7 +243,7 @@ TEST_F(ChartMouseTest, TheReadoutFollowsTheCursorAndIsMirroredToThePlotterAndWin
   window->FHeightSource->CellToLatLong(-at.x(), at.z(), lat, lon);
   EXPECT_NEAR(double(gotLat) / 1e6, lat, 1e-5);  // single precision on the way
   EXPECT_NEAR(double(gotLon) / 1e6, lon, 1e-5);
-  EXPECT_TRUE(window->Plotter->FCursorInView);
+  EXPECT_TRUE(window->Plotter->CursorInView());
 
   // The same text is not assigned again; a move during a drag is not mirrored.
   const int64_t assigned = window->Input->FCursorTextAssignments;
@@ -299,8 +299,8 @@ TEST_F(ChartMouseTest, EditModesMoveByTheClicks) {
   EXPECT_EQ(count(1), 1);
   EXPECT_EQ(count(100), 1);
   // The line runs over the seabed through its three clicked points.
-  ASSERT_NE(window->Marks->FLineObject, nullptr);
-  EXPECT_GT(dynamic_cast<sg::Pipe*>(window->Marks->FLineObject)->nodes.size(), 3u);
+  ASSERT_NE(window->Marks->LineObject(), nullptr);
+  EXPECT_GT(dynamic_cast<sg::Pipe*>(window->Marks->LineObject())->nodes.size(), 3u);
   EXPECT_EQ(Select("select count(*) from linenodes")[0][0].AsInt(), 2);
 
   // The new mark was picked by its own click and may be dragged.
@@ -323,22 +323,22 @@ TEST_F(ChartMouseTest, ADragStoresTheMarkAndRefusedDragsPutItBack) {
   ASSERT_TRUE(window->Marks->mnuRedFishClick(10));
   Click(Centre() + QPoint(0, 60));  // south of the boat, over deeper water
   ASSERT_EQ(Mode(), 0);
-  sg::SceneObject* mark = window->Marks->FSelectedObject;
+  sg::SceneObject* mark = window->Marks->SelectedObject();
   ASSERT_NE(mark, nullptr);
   // The release ended the grab the click made.
-  EXPECT_FALSE(window->Marks->FMarkGrabbed);
+  EXPECT_FALSE(window->Marks->MarkGrabbed());
   const auto before = Select("select lat, lng from markline where mltype = 1")[0];
 
   // A drag east: the mark follows and the release stores it.
   QPoint from = PixelOf(mark->absolutePosition());
   Press(from, Qt::LeftButton);
-  ASSERT_TRUE(window->Marks->FMarkGrabbed);
+  ASSERT_TRUE(window->Marks->MarkGrabbed());
   const QVector3D start = mark->position();
   for (int i = 1; i <= 4; ++i) Move(from + QPoint(20 * i, 0));
   Release(from + QPoint(80, 0), Qt::LeftButton);
   EXPECT_EQ(Mode(), 0);
   // Storing drew the marks again: the selection is the mark's new object.
-  mark = window->Marks->FSelectedObject;
+  mark = window->Marks->SelectedObject();
   ASSERT_NE(mark, nullptr);
   // It follows the cursor across the screen, level, and is stored where it was left.
   EXPECT_GT((mark->position() - start).length(), 3);
@@ -373,7 +373,7 @@ TEST_F(ChartMouseTest, ADragStoresTheMarkAndRefusedDragsPutItBack) {
     r.arrange();
     from = PixelOf(mark->absolutePosition());
     Press(from, Qt::LeftButton);
-    ASSERT_TRUE(window->Marks->FMarkGrabbed) << r.what;
+    ASSERT_TRUE(window->Marks->MarkGrabbed()) << r.what;
     const QVector3D kept = mark->position();
     const int64_t beeps = window->Input->FBeeps;
     Move(from + r.offset);
@@ -387,7 +387,7 @@ TEST_F(ChartMouseTest, ADragStoresTheMarkAndRefusedDragsPutItBack) {
     EXPECT_EQ(window->Input->FBeeps, beeps + 1) << r.what;
     Release(from + r.offset, Qt::LeftButton);
     EXPECT_FALSE(window->Input->FDragRefused) << r.what;
-    mark = window->Marks->FSelectedObject;
+    mark = window->Marks->SelectedObject();
     ASSERT_NE(mark, nullptr) << r.what;
   }
   hds.BoatX -= 400;
@@ -412,7 +412,7 @@ TEST_F(ChartMouseTest, ButtonsOrbitZoomPanAndOpenTheirMenus) {
   EXPECT_TRUE(window->FOrbiting);
   Release(side + QPoint(30, 0), Qt::LeftButton);
   Move(side + QPoint(31, 0));
-  EXPECT_TRUE(window->FViewSettled);
+  EXPECT_TRUE(window->Ctx.Requests.Raised(TFrameRequest::OrbitEnded));
   EXPECT_FALSE(window->FOrbiting);
 
   // Right drag downwards moves the sky camera out; middle drag pans its target.
@@ -440,18 +440,18 @@ TEST_F(ChartMouseTest, ButtonsOrbitZoomPanAndOpenTheirMenus) {
   // Right click on a mark: the mark menu with the plotter flag; on the boat: the boat menu.
   ASSERT_TRUE(window->Marks->mnuRedFishClick(10));
   Click(Centre() + QPoint(40, -40));
-  sg::SceneObject* mark = window->Marks->FSelectedObject;
+  sg::SceneObject* mark = window->Marks->SelectedObject();
   ASSERT_NE(mark, nullptr);
   opened.clear();
   Click(PixelOf(mark->absolutePosition()), Qt::RightButton);
   ASSERT_EQ(opened, std::vector<std::string>{"ppmMarkOptions"});
-  EXPECT_EQ(window->Marks->mnuDisplayOnPlotter->isChecked(), window->Marks->FSelectedMark.OnPlotter != 0);
-  EXPECT_TRUE(window->Marks->mnuDisplayOnPlotter->isEnabled());
-  EXPECT_EQ(window->Marks->FSelectedObject, mark);
+  EXPECT_EQ(window->Marks->DisplayOnPlotterItem()->isChecked(), window->Marks->SelectedRecord().OnPlotter != 0);
+  EXPECT_TRUE(window->Marks->DisplayOnPlotterItem()->isEnabled());
+  EXPECT_EQ(window->Marks->SelectedObject(), mark);
   opened.clear();
   Click(PixelOf(window->BoatCube->absolutePosition()), Qt::RightButton);
   EXPECT_EQ(opened, std::vector<std::string>{"popScaleBoat"});
-  EXPECT_EQ(window->Marks->FSelectedObject, nullptr);
+  EXPECT_EQ(window->Marks->SelectedObject(), nullptr);
 }
 
 TEST_F(ChartMouseTest, TwoDepthClicksSetTheLegendRangeShallowFirst) {
@@ -541,11 +541,11 @@ TEST_F(ChartMouseTest, ADoubleClickOnAMarkOpensItsPanelForTyping) {
   Start();
   ASSERT_TRUE(window->Marks->mnuRedFishClick(10));
   Click(Centre() + QPoint(-50, 60));
-  sg::SceneObject* mark = window->Marks->FSelectedObject;
+  sg::SceneObject* mark = window->Marks->SelectedObject();
   ASSERT_NE(mark, nullptr);
   // The panel put away, as its Save does; the mark is still the selection.
   window->Marks->ShowMarksPanel(false);
-  TdlgTBMarks* panel = window->Marks->dlgTBMarks;
+  TdlgTBMarks* panel = window->Marks->ExistingMarksPanel();
   ASSERT_NE(panel, nullptr);
   EXPECT_FALSE(panel->isVisible());
   const QPoint at = PixelOf(mark->absolutePosition());
@@ -553,7 +553,7 @@ TEST_F(ChartMouseTest, ADoubleClickOnAMarkOpensItsPanelForTyping) {
   EXPECT_FALSE(panel->isVisible());  // a single click on a mark does not open it
   QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, InWindow(at));
   EXPECT_TRUE(panel->isVisible());
-  EXPECT_TRUE(window->Marks->FMarksPanel.Visible);
+  EXPECT_TRUE(window->Marks->PanelView().Visible);
   EXPECT_TRUE(panel->tmrFocus->isActive());
   EXPECT_EQ(panel->tmrFocus->interval(), 500);
 }
@@ -584,9 +584,9 @@ TEST_F(ChartMouseTest, TheLockKeepsMarksInPlaceAndTheDepthSliderMovesThem) {
   auto row = [&] { return Select("select lat, lng, height from markline where mltype = 1")[0]; };
   ASSERT_TRUE(window->Marks->mnuRedFishClick(10));
   Click(Centre() + QPoint(0, 60));
-  sg::SceneObject* mark = window->Marks->FSelectedObject;
+  sg::SceneObject* mark = window->Marks->SelectedObject();
   ASSERT_NE(mark, nullptr);
-  TdlgTBMarks* panel = window->Marks->dlgTBMarks;
+  TdlgTBMarks* panel = window->Marks->ExistingMarksPanel();
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(panel->isVisible());
   const double seabed = -window->Ctx.Heights->TerrainDepthAt(mark->absolutePosition());
@@ -648,7 +648,7 @@ TEST_F(ChartMouseTest, TheLockKeepsMarksInPlaceAndTheDepthSliderMovesThem) {
   EXPECT_EQ(Mode(), 2);
   QTest::mouseRelease(slider, Qt::LeftButton, {}, handle + QPoint(0, -25));
   EXPECT_EQ(Mode(), 0);
-  mark = window->Marks->FSelectedObject;  // the marks were drawn again
+  mark = window->Marks->SelectedObject();  // the marks were drawn again
   ASSERT_NE(mark, nullptr);
   const long lifted = std::lround(-window->Ctx.Heights->SceneHeightToDepth(mark->absolutePosition().y()));
   EXPECT_LT(lifted, depth);

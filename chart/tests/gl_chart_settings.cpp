@@ -190,13 +190,13 @@ TEST_F(ChartSettingsTest, LoadsTheTableInBothRunModesWithChecksAndWritesBackNoth
     EXPECT_NEAR(window->FCentreLon, inshore ? 174.322166 : -30.25, 1e-9);
     EXPECT_EQ(window->FNetSettings.NetLength, 55);
     EXPECT_EQ(window->FNetSettings.SensorPosition, 2 | 8);
-    EXPECT_EQ(window->FrameLoop->FBadFixLimit, 9);
+    EXPECT_EQ(window->FrameLoop->BadFixLimit(), 9);
     EXPECT_EQ(window->FDropKeys[2].first, 12345);
     EXPECT_EQ(HalvorixRecord.DepthUnitSuffix, "ft");
     EXPECT_EQ(window->Palettes->DepthLegend->toolTip().toStdString(), "Feet");
     EXPECT_EQ(window->Palettes->lblUnit->text().toStdString(), "ft");
-    ASSERT_NE(window->ViewModes->Xsection1, nullptr);
-    EXPECT_EQ(window->ViewModes->Xsection1->DepthUnit, "ft");
+    ASSERT_NE(window->ViewModes->CrossSection(), nullptr);
+    EXPECT_EQ(window->ViewModes->CrossSection()->DepthUnit, "ft");
     EXPECT_TRUE(window->Settings->FProfileOpened);
     EXPECT_TRUE(window->Settings->FProfileWritable);
     // The file: every stored key as it was, the probe, nothing of the table
@@ -524,8 +524,7 @@ TEST_F(ChartSettingsTest, ARunModeChangeStopsTheServiceAsksForARestartAndClosesS
   e.Arguments = {"--name=VardeSvc3D"};
   ASSERT_TRUE(InstallService(e));
   ASSERT_EQ(StartServiceByName("VardeSvc3D", 50, 100), 4);
-  window->Supervision->FServicePolls = 50;
-  window->Supervision->FServicePollMs = 100;
+  window->Supervision->SetServicePolls(50, 100);
   window->ShowClose->FormShow();
   window->FNetSettings.NetLength = 91;
   window->Ctx.Dialogs.Run = [](QDialog& d) {
@@ -577,9 +576,9 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
       QCoreApplication::processEvents();
     }
   }
-  window->ViewModes->btnSplit->click();  // the map docked beside the view
-  ASSERT_NE(window->ViewModes->MapView, nullptr);
-  ASSERT_TRUE(window->ViewModes->MapView->Docked);
+  window->ViewModes->SplitButton()->click();  // the map docked beside the view
+  ASSERT_NE(window->ViewModes->MapWindow(), nullptr);
+  ASSERT_TRUE(window->ViewModes->MapWindow()->Docked);
   // The net deployed through its dialog.
   window->BoatNet->btnNetOutClick();
   ASSERT_NE(window->NetFrm, nullptr);
@@ -630,8 +629,8 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   EXPECT_TRUE(window->actRHEditor->isEnabled());
   ASSERT_FALSE(window->TerrainDisplay->RHLayer.isNull());
   EXPECT_EQ(window->TerrainDisplay->RHLayer.width(), window->FHeightSource->GridSize());
-  EXPECT_EQ(window->ViewModes->MapView->lbl2->text().toStdString(), "R/H Palette");
-  EXPECT_EQ(window->ViewModes->MapView->Image1->pixmap().size(), window->TerrainDisplay->RHLayer.size());
+  EXPECT_EQ(window->ViewModes->MapWindow()->lbl2->text().toStdString(), "R/H Palette");
+  EXPECT_EQ(window->ViewModes->MapWindow()->Image1->pixmap().size(), window->TerrainDisplay->RHLayer.size());
   // "Large" is a sixteenth of the terrain.
   EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep, float(span / 16));
   // The net was applied again: the record has its opening and trawl type.

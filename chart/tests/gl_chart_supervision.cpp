@@ -48,9 +48,8 @@ class ChartSupervisionTest : public ChartWindowTest {
       reminders.push_back(text);
       return int(reminderAnswer);
     };
-    window->Supervision->FServicePauseMs = 50;
-    window->Supervision->FServicePolls = 50;
-    window->Supervision->FServicePollMs = 100;
+    window->Supervision->SetServicePauseMs(50);
+    window->Supervision->SetServicePolls(50, 100);
   }
   void TearDown() override {
     hx::testing::KillServiceProcesses();
@@ -95,14 +94,14 @@ TEST_F(ChartSupervisionTest, BackupReminderFollowsTheSettingAndTheLastBackup) {
     SCOPED_TRACE(std::to_string(c.days) + " days, " + std::to_string(c.today));
     WriteAllUsersSetting("LastBackup", "d", d);
     HalvorixRecord.BackupReminder = c.days;
-    window->Supervision->FBackupReminderArmed = true;
+    window->Supervision->SetBackupReminderArmed(true);
     reminders.clear();
     clock = d + c.today;
     window->Supervision->tmrSystemTimer();
-    EXPECT_TRUE(window->Supervision->tmrSystem->isActive());
+    EXPECT_TRUE(window->Supervision->SystemTimer()->isActive());
     ASSERT_EQ(reminders.size(), c.due ? 1u : 0u);
     if (c.due) EXPECT_EQ(reminders[0], c.text);
-    EXPECT_EQ(window->Supervision->FBackupReminderArmed, !c.due);
+    EXPECT_EQ(window->Supervision->BackupReminderArmed(), !c.due);
   }
 }
 
@@ -165,10 +164,10 @@ TEST_F(ChartSupervisionTest, DataStatusHintsFollowTheStatusBits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     window->Supervision->UpdateDataStatus(c.status, c.notFollowing, c.suspended, c.depth);
-    EXPECT_EQ(window->Supervision->ledGPS->toolTip().toStdString(), c.gps);
-    EXPECT_EQ(window->Supervision->ledDepth->toolTip().toStdString(), c.sounder);
-    EXPECT_EQ(window->Supervision->ledGPS->GetStatus(), c.gpsOn);
-    EXPECT_EQ(window->Supervision->ledDepth->GetStatus(), c.depthOn);
+    EXPECT_EQ(window->Supervision->GPSLamp()->toolTip().toStdString(), c.gps);
+    EXPECT_EQ(window->Supervision->DepthLamp()->toolTip().toStdString(), c.sounder);
+    EXPECT_EQ(window->Supervision->GPSLamp()->GetStatus(), c.gpsOn);
+    EXPECT_EQ(window->Supervision->DepthLamp()->GetStatus(), c.depthOn);
   }
   struct Initial {
     int16_t status;
@@ -183,8 +182,8 @@ TEST_F(ChartSupervisionTest, DataStatusHintsFollowTheStatusBits) {
   for (const Initial& c : initial) {
     SCOPED_TRACE(c.status);
     window->Supervision->ShowInitialDataStatus(c.status);
-    EXPECT_EQ(window->Supervision->ledGPS->toolTip().toStdString(), c.gps);
-    EXPECT_EQ(window->Supervision->ledDepth->toolTip().toStdString(), c.sounder);
+    EXPECT_EQ(window->Supervision->GPSLamp()->toolTip().toStdString(), c.gps);
+    EXPECT_EQ(window->Supervision->DepthLamp()->toolTip().toStdString(), c.sounder);
   }
 }
 
@@ -199,7 +198,7 @@ TEST_F(ChartSupervisionTest, ServiceLevelQuestionIsAskedOncePerRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.inshore) + "/" + std::to_string(c.level));
     HalvorixRecord.InshoreMode = c.inshore ? 1 : 0;
-    window->Supervision->FAskServiceLevel = true;  // a new run of the program
+    window->Supervision->SetAskServiceLevel(true);  // a new run of the program
     prompts.questions.clear();
     ASSERT_TRUE(writer.SetChannelValue(103, c.level));
     window->Supervision->CheckServiceLevel();
@@ -214,17 +213,17 @@ TEST_F(ChartSupervisionTest, ServiceLevelQuestionIsAskedOncePerRun) {
 
 TEST_F(ChartSupervisionTest, RecordDataWritesTheLoggingSwitch) {
   Start();
-  ASSERT_TRUE(window->Supervision->chkRecordData->isChecked());
-  window->Supervision->chkRecordData->click();
+  ASSERT_TRUE(window->Supervision->RecordDataBox()->isChecked());
+  window->Supervision->RecordDataBox()->click();
   EXPECT_TRUE(writer.IsLoggingSuspended());
-  window->Supervision->chkRecordData->click();
+  window->Supervision->RecordDataBox()->click();
   EXPECT_FALSE(writer.IsLoggingSuspended());
   // The record's switch set elsewhere: the box follows and writes it back.
   window->Supervision->SyncRecordData(true);
-  EXPECT_FALSE(window->Supervision->chkRecordData->isChecked());
+  EXPECT_FALSE(window->Supervision->RecordDataBox()->isChecked());
   EXPECT_TRUE(writer.IsLoggingSuspended());
   window->Supervision->SyncRecordData(false);
-  EXPECT_TRUE(window->Supervision->chkRecordData->isChecked());
+  EXPECT_TRUE(window->Supervision->RecordDataBox()->isChecked());
   EXPECT_FALSE(writer.IsLoggingSuspended());
 }
 
@@ -285,7 +284,7 @@ TEST_F(ChartSupervisionTest, RestartRequestRestartsTheLoggingService) {
   EXPECT_FALSE(std::filesystem::exists(RestartRequestFileName()));
   EXPECT_EQ(GetServiceState("VardeSvc3D"), 4);
   EXPECT_NE(ServicePid(), before);
-  EXPECT_TRUE(window->Supervision->tmrSystem->isActive());
+  EXPECT_TRUE(window->Supervision->SystemTimer()->isActive());
   // No request: the service is left alone.
   const pid_t after = ServicePid();
   window->Supervision->tmrSystemTimer();
@@ -316,7 +315,7 @@ TEST_F(ChartSupervisionTest, ForcedWritesSwitchWithTheServiceStoppedAndRestarted
 TEST_F(ChartSupervisionTest, LoggerLampFollowsTheLoggerProcess) {
   Start();
   window->Supervision->CheckServicesAndLogger();
-  EXPECT_FALSE(window->Supervision->ledWakrel->GetStatus());
+  EXPECT_FALSE(window->Supervision->WakrelLamp()->GetStatus());
   const std::string exe = prefix.driveC() + "/kvxwakrel3d";
   std::filesystem::copy_file("/bin/sleep", exe);
   const pid_t pid = fork();
@@ -325,15 +324,15 @@ TEST_F(ChartSupervisionTest, LoggerLampFollowsTheLoggerProcess) {
     execl(exe.c_str(), "kvxwakrel3d", "30", static_cast<char*>(nullptr));
     _exit(127);
   }
-  for (int i = 0; i < 100 && !window->Supervision->ledWakrel->GetStatus(); ++i) {
+  for (int i = 0; i < 100 && !window->Supervision->WakrelLamp()->GetStatus(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     window->Supervision->CheckServicesAndLogger();
   }
-  EXPECT_TRUE(window->Supervision->ledWakrel->GetStatus());
+  EXPECT_TRUE(window->Supervision->WakrelLamp()->GetStatus());
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   window->Supervision->CheckServicesAndLogger();
-  EXPECT_FALSE(window->Supervision->ledWakrel->GetStatus());
+  EXPECT_FALSE(window->Supervision->WakrelLamp()->GetStatus());
 }
 
 // The reminder in its count-down window: left alone it ignores itself; its
@@ -356,7 +355,7 @@ TEST_F(ChartSupervisionTest, BackupReminderWindowCountsDownOrStartsTheBackupTool
   } cases[] = {{false, mrIgnore}, {true, mrYes}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.startBackup);
-    window->Supervision->FBackupReminderArmed = true;
+    window->Supervision->SetBackupReminderArmed(true);
     std::string text;
     int secondsAtShow = 0;
     QTimer::singleShot(0, [&] {
@@ -376,7 +375,7 @@ TEST_F(ChartSupervisionTest, BackupReminderWindowCountsDownOrStartsTheBackupTool
     window->Supervision->tmrSystemTimer();
     EXPECT_EQ(text, "It has been 16 days since your last backup. Do you wish to backup now?");
     EXPECT_EQ(secondsAtShow, TCountdownDialog::kSeconds);
-    EXPECT_FALSE(window->Supervision->FBackupReminderArmed);
+    EXPECT_FALSE(window->Supervision->BackupReminderArmed());
     if (!c.startBackup) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       EXPECT_FALSE(std::filesystem::exists(ran));
@@ -447,15 +446,15 @@ TEST_F(ChartSupervisionTest, RescaleAfterAZoomFollowsTheCamera) {
   window->SkyCamera->setPosition(0, 300, -300);
   const float a = window->BoatNet->CameraScaleFactor();
   ASSERT_GT(a, 5);
-  ASSERT_NE(window->Plotter->MarksCube, nullptr);
-  auto* mark = window->Plotter->MarksCube->addNew<sg::Sprite>("plotterMark");
+  ASSERT_NE(window->Plotter->MarksGroup(), nullptr);
+  auto* mark = window->Plotter->MarksGroup()->addNew<sg::Sprite>("plotterMark");
   for (int32_t size : {0, 3}) {
     SCOPED_TRACE(size);
     HalvorixRecord.PlotterMarkSize = size;
     mark->setScale(QVector3D(2, 2, 2));
-    window->FRescaleRequest = true;
+    window->Ctx.Requests.Raise(TFrameRequest::Rescale);
     window->Supervision->tmrOneSecTimer();
-    EXPECT_FALSE(window->FRescaleRequest);
+    EXPECT_FALSE(window->Ctx.Requests.Raised(TFrameRequest::Rescale));
     const float c = a * (size ? float(size) : 0.5f);
     EXPECT_NEAR(mark->scale().length(), c, 1e-3);
     EXPECT_NEAR(mark->scale().x(), mark->scale().z(), 1e-5);
@@ -485,7 +484,7 @@ TEST_F(ChartSupervisionTest, SearchSectorAndHeadingHistoryOfTheMatchedNet) {
   window->FCourse = 0;
   for (int i = 0; i <= scene::TNetMatcher::kHeadings; ++i) {
     window->FCourse = i < scene::TNetMatcher::kHeadings ? 0 : 30;
-    window->Supervision->FSecondsCounter = 19;
+    window->Supervision->RunTwentySecondWorkNextTick();
     window->Supervision->tmrOneSecTimer();
   }
   // A turn to starboard over the last twenty minutes.
@@ -498,7 +497,7 @@ TEST_F(ChartSupervisionTest, SearchSectorAndHeadingHistoryOfTheMatchedNet) {
   // Other net systems feed no headings and show no sector.
   window->FNetSettings.NetOption = 0;
   window->FCourse = 200;
-  window->Supervision->FSecondsCounter = 19;
+  window->Supervision->RunTwentySecondWorkNextTick();
   window->Supervision->tmrOneSecTimer();
   EXPECT_EQ(scene::NetMatcher().TurningIndicator(), 2);
   EXPECT_FALSE(window->BoatNet->GLSearchArea->visible);
@@ -548,18 +547,18 @@ TEST_F(ChartSupervisionTest, LoggerLampClickAndTideInTheTwentySecondCheck) {
   Start();
   ASSERT_TRUE(writer.SetIntChannel(chTideActive, 1, ""));
   ASSERT_TRUE(writer.SetTide(1.75));
-  const int64_t checks = window->Supervision->FServiceChecks;
+  const int64_t checks = window->Supervision->ServiceChecks();
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
-  QCoreApplication::sendEvent(window->Supervision->ledWakrel, &release);
-  EXPECT_EQ(window->Supervision->FServiceChecks, checks + 1);
+  QCoreApplication::sendEvent(window->Supervision->WakrelLamp(), &release);
+  EXPECT_EQ(window->Supervision->ServiceChecks(), checks + 1);
   EXPECT_FLOAT_EQ(window->FTideHeight, 1.75f);
   ASSERT_TRUE(writer.SetTide(-0.5));
   for (int i = 0; i < 19; ++i) window->Supervision->tmrOneSecTimer();
   EXPECT_FLOAT_EQ(window->FTideHeight, 1.75f);  // not before the twentieth tick
-  window->Supervision->FSecondsCounter = 19;
+  window->Supervision->RunTwentySecondWorkNextTick();
   window->Supervision->tmrOneSecTimer();
-  EXPECT_EQ(window->Supervision->FServiceChecks, checks + 2);
+  EXPECT_EQ(window->Supervision->ServiceChecks(), checks + 2);
   EXPECT_FLOAT_EQ(window->FTideHeight, -0.5f);
 }
 

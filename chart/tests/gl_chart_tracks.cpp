@@ -201,12 +201,12 @@ TEST_F(ChartTracksTest, SavingShowsTheProgressWindowAndTheColoursAndStyleFollowT
   // The live track's panel shows the record the recorder keeps; its style
   // changes that track only.
   window->Tracks->ShowTrackDetails(0);
-  EXPECT_TRUE(window->Marks->FMarksPanel.Visible);
-  EXPECT_EQ(window->Marks->FMarksPanel.Title, "Boat Track");
+  EXPECT_TRUE(window->Marks->PanelView().Visible);
+  EXPECT_EQ(window->Marks->PanelView().Title, "Boat Track");
   EXPECT_EQ(window->FMarksEditTarget, 1);
-  EXPECT_EQ(window->Marks->FMarksPanel.Text, window->Tracks->FTrackLines->BoatTrackRecord().Text);
+  EXPECT_EQ(window->Marks->PanelView().Text, window->Tracks->FTrackLines->BoatTrackRecord().Text);
   // Chosen in the panel and saved with its button.
-  TdlgTBMarks* panel = window->Marks->dlgTBMarks;
+  TdlgTBMarks* panel = window->Marks->ExistingMarksPanel();
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->EditTarget, 1);
   EXPECT_EQ(panel->lblLineMark->text(), "Boat Track");

@@ -125,44 +125,44 @@ TEST_F(ChartViewsTest, SplitViewDocksTheMapAndMovesTheInsetAside) {
   window->PlacePinP(256, 128, 128);
   const int viewWidth = window->GLSceneViewer1->width();
 
-  window->ViewModes->btnSplit->click();
+  window->ViewModes->SplitButton()->click();
   QCoreApplication::processEvents();
-  ASSERT_NE(window->ViewModes->MapView, nullptr);
+  ASSERT_NE(window->ViewModes->MapWindow(), nullptr);
   EXPECT_TRUE(window->ViewModes->SplitOn());
-  EXPECT_TRUE(window->ViewModes->MapView->Docked);
-  EXPECT_EQ(window->ViewModes->MapView->parentWidget(), window->pnlLeft);
+  EXPECT_TRUE(window->ViewModes->MapWindow()->Docked);
+  EXPECT_EQ(window->ViewModes->MapWindow()->parentWidget(), window->pnlLeft);
   EXPECT_TRUE(window->pnlLeft->isVisible());
   EXPECT_EQ(window->pnlLeft->size(), QSize(300, 440));
-  EXPECT_EQ(window->ViewModes->btnSplit->toolTip(), "Hide Map View");
+  EXPECT_EQ(window->ViewModes->SplitButton()->toolTip(), "Hide Map View");
   EXPECT_LT(window->GLSceneViewer1->width(), viewWidth);
   // The map shows the depth layer that the chart rendered for it.
   ASSERT_NE(window->DepthMapImage(), nullptr);
   EXPECT_EQ(window->DepthMapImage()->width(), window->FHeightSource->GridSize());
   // The inset went to the bottom right, and comes back when the split ends.
-  EXPECT_TRUE(window->ViewModes->FPinPMovedBySplit);
+  EXPECT_TRUE(window->ViewModes->PinPMovedBySplit());
   EXPECT_EQ(HalvorixRecord.PinPOnRight, 1);
-  EXPECT_EQ(window->ViewModes->hudPinP->x, window->GLSceneViewer1->width() - 128);
-  EXPECT_EQ(window->ViewModes->hudPinP->y, window->GLSceneViewer1->height() - 128);
+  EXPECT_EQ(window->ViewModes->PinPSprite()->x, window->GLSceneViewer1->width() - 128);
+  EXPECT_EQ(window->ViewModes->PinPSprite()->y, window->GLSceneViewer1->height() - 128);
   const std::string path = Shot("views_docked.png");
   const QImage shot(QString::fromStdString(path));
   const QRect map(window->pnlLeft->mapTo(window.get(), QPoint(0, 0)), window->pnlLeft->size());
   EXPECT_GT(Varied(shot, map.adjusted(10, 80, -10, -40)), 100) << "the docked map is blank";
 
-  window->ViewModes->btnSplit->click();
+  window->ViewModes->SplitButton()->click();
   EXPECT_FALSE(window->ViewModes->SplitOn());
   EXPECT_FALSE(window->pnlLeft->isVisible());
-  EXPECT_FALSE(window->ViewModes->MapView->isVisible());
-  EXPECT_EQ(window->ViewModes->btnSplit->toolTip(), "Display Map View");
-  EXPECT_FALSE(window->ViewModes->FPinPMovedBySplit);
+  EXPECT_FALSE(window->ViewModes->MapWindow()->isVisible());
+  EXPECT_EQ(window->ViewModes->SplitButton()->toolTip(), "Display Map View");
+  EXPECT_FALSE(window->ViewModes->PinPMovedBySplit());
   EXPECT_EQ(HalvorixRecord.PinPOnRight, 0);
-  EXPECT_EQ(window->ViewModes->hudPinP->x, 128);
-  EXPECT_EQ(window->ViewModes->hudPinP->y, 128);
+  EXPECT_EQ(window->ViewModes->PinPSprite()->x, 128);
+  EXPECT_EQ(window->ViewModes->PinPSprite()->y, 128);
 
   // A square already on the right stays where it is.
   HalvorixRecord.PinPOnRight = 1;
-  window->ViewModes->btnSplit->click();
-  EXPECT_FALSE(window->ViewModes->FPinPMovedBySplit);
-  window->ViewModes->btnSplit->click();
+  window->ViewModes->SplitButton()->click();
+  EXPECT_FALSE(window->ViewModes->PinPMovedBySplit());
+  window->ViewModes->SplitButton()->click();
   EXPECT_EQ(HalvorixRecord.PinPOnRight, 1);
 }
 
@@ -172,10 +172,10 @@ TEST_F(ChartViewsTest, SplitViewDocksTheMapAndMovesTheInsetAside) {
 // reports the read of the half-destroyed window).
 TEST_F(ChartViewsTest, TheDockedMapsColumnFollowsAndTheChartClosesWithTheMapDocked) {
   Survey(4);
-  QPointer<QWidget> column = window->ViewModes->pnlLeftColumn, left = window->pnlLeft, toolbar = window->pnlLeftToolbar;
+  QPointer<QWidget> column = window->ViewModes->LeftColumn(), left = window->pnlLeft, toolbar = window->pnlLeftToolbar;
   ASSERT_TRUE(column && left && toolbar);
   EXPECT_FALSE(column->isVisible());
-  window->ViewModes->btnSplit->click();
+  window->ViewModes->SplitButton()->click();
   ASSERT_TRUE(window->ViewModes->SplitOn());
   EXPECT_TRUE(column->isVisible());
   EXPECT_EQ(column->palette().color(QPalette::Window), toolbar->palette().color(QPalette::Window));
@@ -183,9 +183,9 @@ TEST_F(ChartViewsTest, TheDockedMapsColumnFollowsAndTheChartClosesWithTheMapDock
   p.setColor(QPalette::Window, QColor(10, 120, 30));
   toolbar->setPalette(p);
   EXPECT_EQ(column->palette().color(QPalette::Window), QColor(10, 120, 30));
-  window->ViewModes->btnSplit->click();
+  window->ViewModes->SplitButton()->click();
   EXPECT_FALSE(column->isVisible());
-  window->ViewModes->btnSplit->click();
+  window->ViewModes->SplitButton()->click();
   EXPECT_TRUE(column->isVisible());
 
   window->close();
@@ -198,50 +198,50 @@ TEST_F(ChartViewsTest, TheDockedMapsColumnFollowsAndTheChartClosesWithTheMapDock
 
 TEST_F(ChartViewsTest, MapViewFloatsEndsTheSplitAndClosesAgain) {
   Survey(6);
-  window->ViewModes->btnMapView->click();
-  ASSERT_NE(window->ViewModes->MapView, nullptr);
-  EXPECT_TRUE(window->ViewModes->MapView->isVisible());
-  EXPECT_FALSE(window->ViewModes->MapView->Docked);
-  EXPECT_TRUE(window->ViewModes->MapView->isWindow());
+  window->ViewModes->MapViewButton()->click();
+  ASSERT_NE(window->ViewModes->MapWindow(), nullptr);
+  EXPECT_TRUE(window->ViewModes->MapWindow()->isVisible());
+  EXPECT_FALSE(window->ViewModes->MapWindow()->Docked);
+  EXPECT_TRUE(window->ViewModes->MapWindow()->isWindow());
   EXPECT_FALSE(window->pnlLeft->isVisible());
-  EXPECT_TRUE(window->ViewModes->btnMapView->isChecked());
+  EXPECT_TRUE(window->ViewModes->MapViewButton()->isChecked());
   // It opens over the view's bottom right corner, clear of the tool bars.
   QApplication::processEvents();
-  const QRect map = window->ViewModes->MapView->frameGeometry();
-  for (QWidget* w : {static_cast<QWidget*>(window->ViewModes->btnSplit),
-                     static_cast<QWidget*>(window->ViewModes->btnMapView), window->pnlTools, window->pnlLeftToolbar}) {
+  const QRect map = window->ViewModes->MapWindow()->frameGeometry();
+  for (QWidget* w : {static_cast<QWidget*>(window->ViewModes->SplitButton()),
+                     static_cast<QWidget*>(window->ViewModes->MapViewButton()), window->pnlTools, window->pnlLeftToolbar}) {
     const QRect bar(w->mapToGlobal(QPoint(0, 0)), w->size());
     EXPECT_FALSE(map.intersects(bar)) << w->objectName().toStdString();
   }
   const QRect view(window->GLSceneViewer1->mapToGlobal(QPoint(0, 0)), window->GLSceneViewer1->size());
   EXPECT_TRUE(view.contains(map)) << map.x() << "," << map.y();
-  TMapFrm* made = window->ViewModes->MapView;
+  TMapFrm* made = window->ViewModes->MapWindow();
   // Closed by the button; its close comes back and releases the button.
-  window->ViewModes->btnMapView->click();
-  EXPECT_FALSE(window->ViewModes->MapView->isVisible());
-  EXPECT_FALSE(window->ViewModes->btnMapView->isChecked());
+  window->ViewModes->MapViewButton()->click();
+  EXPECT_FALSE(window->ViewModes->MapWindow()->isVisible());
+  EXPECT_FALSE(window->ViewModes->MapViewButton()->isChecked());
   // With the split on, "Map View" ends the split and shows the map floating.
-  window->ViewModes->btnSplit->click();
-  EXPECT_TRUE(window->ViewModes->MapView->Docked);
-  window->ViewModes->btnMapView->click();
+  window->ViewModes->SplitButton()->click();
+  EXPECT_TRUE(window->ViewModes->MapWindow()->Docked);
+  window->ViewModes->MapViewButton()->click();
   EXPECT_FALSE(window->ViewModes->SplitOn());
   EXPECT_FALSE(window->pnlLeft->isVisible());
-  EXPECT_TRUE(window->ViewModes->MapView->isVisible());
-  EXPECT_FALSE(window->ViewModes->MapView->Docked);
-  EXPECT_TRUE(window->ViewModes->MapView->isWindow());
-  EXPECT_EQ(window->ViewModes->MapView, made);  // made once
+  EXPECT_TRUE(window->ViewModes->MapWindow()->isVisible());
+  EXPECT_FALSE(window->ViewModes->MapWindow()->Docked);
+  EXPECT_TRUE(window->ViewModes->MapWindow()->isWindow());
+  EXPECT_EQ(window->ViewModes->MapWindow(), made);  // made once
   // The map's own close button ("Close mapview", docked) reaches the chart.
-  window->ViewModes->btnMapView->click();
-  window->ViewModes->btnSplit->click();
+  window->ViewModes->MapViewButton()->click();
+  window->ViewModes->SplitButton()->click();
   window->ClickMapButton();
   EXPECT_FALSE(window->ViewModes->SplitOn());
-  EXPECT_FALSE(window->ViewModes->MapView->isVisible());
+  EXPECT_FALSE(window->ViewModes->MapWindow()->isVisible());
 }
 
 TEST_F(ChartViewsTest, TheMapFollowsTheBoatThroughTheFrameLoop) {
   Survey(6);
-  window->ViewModes->btnSplit->click();
-  TMapFrm& map = *window->ViewModes->MapView;
+  window->ViewModes->SplitButton()->click();
+  TMapFrm& map = *window->ViewModes->MapWindow();
   for (int i = 1; i <= 4; ++i) {
     const double lat = North(lastLat, i * 3);
     Fix(lat, kLon, 14 + i);
@@ -275,28 +275,28 @@ TEST_F(ChartViewsTest, CrossSectionCyclesAndShowsTheSelectedLinesProfile) {
   };
   const Step steps[] = {{true, false, 2}, {true, true, 3}, {false, true, 1}};
   for (const Step& s : steps) {
-    window->ViewModes->btnXSection->click();
+    window->ViewModes->CrossSectionButton()->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(window->ViewModes->CrossSectionVisible(), s.shown);
-    EXPECT_EQ(window->ViewModes->chkXAuto->isVisible(), s.shown);
-    EXPECT_EQ(window->ViewModes->chkCrossSectionType->isVisible(), s.shown);
-    EXPECT_FALSE(window->ViewModes->cbxCrossSectionType->isVisible());
-    EXPECT_EQ(window->ViewModes->btnXSection->property("ImageIndex").toInt(), s.image);
+    EXPECT_EQ(window->ViewModes->CrossSectionAutoBox()->isVisible(), s.shown);
+    EXPECT_EQ(window->ViewModes->CrossSectionTypeBox()->isVisible(), s.shown);
+    EXPECT_FALSE(window->ViewModes->CrossSectionTypeList()->isVisible());
+    EXPECT_EQ(window->ViewModes->CrossSectionButton()->property("ImageIndex").toInt(), s.image);
   }
   // The menu item drives the same button.
-  window->ViewModes->mnuXSection->trigger();
+  window->ViewModes->CrossSectionItem()->trigger();
   ASSERT_TRUE(window->ViewModes->CrossSectionVisible());
-  EXPECT_FALSE(window->ViewModes->TrackBar1->isVisible());  // "Auto" is on
-  window->ViewModes->chkXAuto->click();
-  EXPECT_TRUE(window->ViewModes->TrackBar1->isVisible());
-  window->ViewModes->chkXAuto->click();
+  EXPECT_FALSE(window->ViewModes->CrossSectionSlider()->isVisible());  // "Auto" is on
+  window->ViewModes->CrossSectionAutoBox()->click();
+  EXPECT_TRUE(window->ViewModes->CrossSectionSlider()->isVisible());
+  window->ViewModes->CrossSectionAutoBox()->click();
 
   // Vessel mode: the frame loop feeds it the boat's place.
-  const int before = window->ViewModes->Xsection1->Rebuilds();
+  const int before = window->ViewModes->CrossSection()->Rebuilds();
   Fix(North(lastLat, 2), kLon, 30);
   Pass();
-  EXPECT_GT(window->ViewModes->Xsection1->Rebuilds(), before);
-  EXPECT_GT(window->ViewModes->Xsection1->SampleCount(), 0);
+  EXPECT_GT(window->ViewModes->CrossSection()->Rebuilds(), before);
+  EXPECT_GT(window->ViewModes->CrossSection()->SampleCount(), 0);
 
   // A line north from the boat, over the deepening slope.
   const int key = 7001;
@@ -309,9 +309,9 @@ TEST_F(ChartViewsTest, CrossSectionCyclesAndShowsTheSelectedLinesProfile) {
   window->FHeightSource->LatLongToCell(North(kLat, 50), kLon, cx, cy);
   pipe->setPosition(-cx, 0, cy);
   window->Marks->SetSelectedObject(pipe);
-  window->ViewModes->chkCrossSectionType->click();
+  window->ViewModes->CrossSectionTypeBox()->click();
   QCoreApplication::processEvents();
-  scene::TXsection& x = *window->ViewModes->Xsection1;
+  scene::TXsection& x = *window->ViewModes->CrossSection();
   EXPECT_GT(x.SectionLength(), 0);
   ASSERT_GT(x.SampleCount(), 10);
   // The line runs into deeper water: its profile spans the survey's depths.
@@ -330,12 +330,12 @@ TEST_F(ChartViewsTest, PictureInPictureOnSwapAndOff) {
   Survey(10);
   window->ViewModes->tmrPinPTimer();
   ASSERT_TRUE(HalvorixRecord.PinPDisplay);
-  EXPECT_EQ(window->ViewModes->FPinPCamera, window->FromBoatCamera);  // "PinPCam" 5
-  EXPECT_EQ(window->ViewModes->hudPinP->width, 256);
-  EXPECT_EQ(window->ViewModes->hudPinP->x, 128);
+  EXPECT_EQ(window->ViewModes->PinPCamera(), window->FromBoatCamera);  // "PinPCam" 5
+  EXPECT_EQ(window->ViewModes->PinPSprite()->width, 256);
+  EXPECT_EQ(window->ViewModes->PinPSprite()->x, 128);
   Frames(12);
-  EXPECT_GT(window->ViewModes->FPinPRefreshes, 0) << window->ViewModes->FPinPError;
-  EXPECT_TRUE(window->ViewModes->hudPinP->visible);
+  EXPECT_GT(window->ViewModes->PinPRefreshes(), 0) << window->ViewModes->PinPError();
+  EXPECT_TRUE(window->ViewModes->PinPSprite()->visible);
   const QImage inset = window->GLMaterialLibrary1->find("view2")->texture().image();
   ASSERT_FALSE(inset.isNull());
   EXPECT_GT(Varied(inset, inset.rect().adjusted(0, 0, -1, -1)), 100) << "the inset's picture is blank";
@@ -351,7 +351,7 @@ TEST_F(ChartViewsTest, PictureInPictureOnSwapAndOff) {
   EXPECT_EQ(window->Ctx.CurrentCamera(), main);
   window->ViewModes->PinPDblClick(QPoint(100, 100));
   EXPECT_EQ(window->Ctx.CurrentCamera(), window->FromBoatCamera);
-  EXPECT_EQ(window->ViewModes->FPinPCamera, main);
+  EXPECT_EQ(window->ViewModes->PinPCamera(), main);
   window->ViewModes->PinPDblClick(QPoint(100, 100));
   EXPECT_EQ(window->Ctx.CurrentCamera(), main);
   // Right after a mark pick the cameras stay (the marks panel opens instead).
@@ -362,10 +362,10 @@ TEST_F(ChartViewsTest, PictureInPictureOnSwapAndOff) {
 
   // Off: the square goes and no more pictures are drawn.
   window->ShowPinP(false);
-  const int64_t refreshes = window->ViewModes->FPinPRefreshes;
+  const int64_t refreshes = window->ViewModes->PinPRefreshes();
   Frames(10);
-  EXPECT_FALSE(window->ViewModes->hudPinP->visible);
-  EXPECT_EQ(window->ViewModes->FPinPRefreshes, refreshes);
+  EXPECT_FALSE(window->ViewModes->PinPSprite()->visible);
+  EXPECT_EQ(window->ViewModes->PinPRefreshes(), refreshes);
 }
 
 // The largest difference of a pixel from a colour, over the three channels (0..255).
@@ -419,14 +419,14 @@ TEST_F(ChartViewsTest, TheSkyShowsAboveTheHorizonByDayAndByNight) {
       if (Off(qRgb(0, 0, 0), sky.colourAt(e) - grey) > 30) EXPECT_GT(Off(view.pixel(px), grey), 10);
     }
     // The inset (the aft view) has the same sky over its horizon.
-    ASSERT_GT(window->ViewModes->FPinPRefreshes, 0) << window->ViewModes->FPinPError;
+    ASSERT_GT(window->ViewModes->PinPRefreshes(), 0) << window->ViewModes->PinPError();
     const QImage inset = window->GLMaterialLibrary1->find("view2")->texture().image().convertToFormat(
         QImage::Format_RGB32);
     ASSERT_FALSE(inset.isNull());
     inset.save(QString::fromStdString(std::string(dir ? dir : data.c_str()) +
                                       (night ? "/views_sky_inset_night.png" : "/views_sky_inset_day.png")));
     const QPoint top(inset.width() / 2, 2);
-    const float e = elevation(*window->ViewModes->FPinPCamera, inset.size(), top);
+    const float e = elevation(*window->ViewModes->PinPCamera(), inset.size(), top);
     ASSERT_GT(e, 1) << "the inset does not look above the horizon";
     EXPECT_LE(Off(inset.pixel(top), sky.colourAt(e)), 10) << e << " degrees up in the inset";
   }
@@ -472,10 +472,10 @@ TEST_F(ChartViewsTest, AMovieKeepsRealTimeAndShowsTheInset) {
   Survey(10);
   window->ViewModes->tmrPinPTimer();
   Frames(12);
-  ASSERT_GT(window->ViewModes->FPinPRefreshes, 0) << window->ViewModes->FPinPError;
+  ASSERT_GT(window->ViewModes->PinPRefreshes(), 0) << window->ViewModes->PinPError();
   window->Capture->N5FPS1Click(10);
-  ASSERT_TRUE(window->Capture->FRecording);
-  window->Capture->tmrRecord->stop();  // the ticks come from here
+  ASSERT_TRUE(window->Capture->Recording());
+  window->Capture->RecordTimer()->stop();  // the ticks come from here
   QElapsedTimer clock;
   clock.start();
   int ticks = 0;
@@ -510,7 +510,7 @@ TEST_F(ChartViewsTest, AMovieKeepsRealTimeAndShowsTheInset) {
   const QImage last = QImage::fromData(movie.frames.back(), "JPG");
   ASSERT_FALSE(last.isNull());
   const int half = HalvorixRecord.PinPSize / 2;
-  const QRect inset(int(window->ViewModes->hudPinP->x) - half + 8, int(window->ViewModes->hudPinP->y) - half + 8,
+  const QRect inset(int(window->ViewModes->PinPSprite()->x) - half + 8, int(window->ViewModes->PinPSprite()->y) - half + 8,
                     2 * half - 16, 2 * half - 16);
   const char* dir = std::getenv("HX_TEST_SHOTS");
   last.save(QString::fromStdString(std::string(dir ? dir : data.c_str()) + "/views_movie_frame.png"));
@@ -552,7 +552,7 @@ TEST_F(ChartViewsTest, InformationPanelRowsAreDrawnInTheView) {
   WriteUserSetting("DisplayInfoBoatHeading", "b", true);
   Survey(8);
   Frames(2);
-  scene::TGLKVXMenu& panel = *window->ViewModes->hudDisplayInfo;
+  scene::TGLKVXMenu& panel = *window->ViewModes->InfoPanel();
   EXPECT_TRUE(panel.IsVisible);
   // Latitude (row 1) and the sounder depth (row 4) from the frame loop.
   EXPECT_TRUE(panel.Rows[1].Visible);
@@ -573,16 +573,16 @@ TEST_F(ChartViewsTest, InformationPanelRowsAreDrawnInTheView) {
   double clock = 10;
   window->Ctx.Clock.Seconds = [&] { return clock; };
   window->ViewModes->FPSTest1Click();
-  EXPECT_TRUE(window->ViewModes->SpeedTimer->isActive());
-  EXPECT_TRUE(window->ViewModes->tmrTest->isActive());
+  EXPECT_TRUE(window->ViewModes->FpsTimer()->isActive());
+  EXPECT_TRUE(window->ViewModes->FpsTestTimer()->isActive());
   // The readings below are taken by hand, on the test's clock.
-  window->ViewModes->SpeedTimer->stop();
+  window->ViewModes->FpsTimer()->stop();
   Frames(5);
   clock += 1;
   window->ViewModes->SpeedTimerTimer();
   const std::string debug = window->FInfoRows["Debug Msg"].Text;
   EXPECT_NE(debug.find(" FPS - "), std::string::npos) << debug;
-  EXPECT_GT(window->ViewModes->FAvgFps, 0);
+  EXPECT_GT(window->ViewModes->AvgFps(), 0);
   Frames(1);
   EXPECT_TRUE(panel.Rows[0].Visible);
   Shot("info_panel_debug.png");
@@ -602,10 +602,10 @@ TEST_F(ChartViewsTest, WireFrameAndRegridSizes) {
   ASSERT_GT(span, 0);
   const std::pair<int, int> sizes[] = {{0, 64}, {1, 32}, {2, 16}};
   for (const auto& [item, divisor] : sizes) {
-    window->ViewModes->mnuRegridSize[size_t(item)]->trigger();
+    window->ViewModes->RegridSizeItems()[size_t(item)]->trigger();
     EXPECT_EQ(HalvorixRecord.RegridSize, item);
     EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep, float(span / divisor));
-    EXPECT_TRUE(window->ViewModes->mnuRegridSize[size_t(item)]->isChecked());
+    EXPECT_TRUE(window->ViewModes->RegridSizeItems()[size_t(item)]->isChecked());
   }
 }
 
@@ -616,9 +616,9 @@ namespace {
 
 TEST_F(ChartViewsTest, DockedMapShowsTheSurveyedDatabaseAndARasterChangeRefreshesItOnce) {
   SurveyedBowl();
-  window->ViewModes->btnSplit->click();
+  window->ViewModes->SplitButton()->click();
   QCoreApplication::processEvents();
-  TMapFrm& map = *window->ViewModes->MapView;
+  TMapFrm& map = *window->ViewModes->MapWindow();
   const int n = window->FHeightSource->GridSize();
 
   // The map draws the depth layer: the shallow middle of the bowl under the
@@ -656,7 +656,10 @@ TEST_F(ChartViewsTest, DockedMapShowsTheSurveyedDatabaseAndARasterChangeRefreshe
     map.VWLeft = map.VWTop = n / 4;
     map.VWRight = map.VWBottom = n / 2;
     RefreshCount refreshes(map);
-    window->FRecentreOnBoat = c.recentre;
+    if (c.recentre)
+      window->Ctx.Requests.Raise(TFrameRequest::Recentre);
+    else
+      window->Ctx.Requests.Take(TFrameRequest::Recentre);
     if (c.redrawButton) {
       // The docked map's own redraw button.
       ASSERT_TRUE(map.btnRedraw2->isVisible());
@@ -687,9 +690,9 @@ TEST_F(ChartViewsTest, DockedMapShowsTheSurveyedDatabaseAndARasterChangeRefreshe
 
 TEST_F(ChartViewsTest, ALegendChangeRefreshesTheMapWithTheContourSwitch) {
   SurveyedBowl();
-  window->ViewModes->btnSplit->click();
+  window->ViewModes->SplitButton()->click();
   QCoreApplication::processEvents();
-  TMapFrm& map = *window->ViewModes->MapView;
+  TMapFrm& map = *window->ViewModes->MapWindow();
   // The map draws the lines the height source's contour list holds: one
   // across the bowl.
   {
@@ -728,7 +731,7 @@ TEST_F(ChartViewsTest, ALegendChangeRefreshesTheMapWithTheContourSwitch) {
   EXPECT_EQ(refreshes.count(), 1);
   EXPECT_FALSE(map.ShowContours);
   // A map closed still takes it, for when it shows again.
-  window->ViewModes->btnSplit->click();
+  window->ViewModes->SplitButton()->click();
   ASSERT_FALSE(map.isVisible());
   {
     const QSignalBlocker quiet(window->Palettes->btnContours);

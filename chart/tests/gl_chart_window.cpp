@@ -39,9 +39,9 @@ TEST_F(ChartWindowTest, RasterCentredOnTheFixWithFollowBoatTicked) {
   EXPECT_EQ(window->lblVersion->text().toStdString(), "Zeveriv Avu");
   EXPECT_TRUE(window->Startup->MessageEndpointOpen());
   // The picture-in-picture viewer: "PinPCam" 5 by default, the from-boat camera.
-  EXPECT_EQ(window->ViewModes->FPinPCamera, window->FromBoatCamera);
-  ASSERT_TRUE(window->ViewModes->GLMemoryViewer1);
-  EXPECT_EQ(window->ViewModes->GLMemoryViewer1->size(), QSize(512, 512));
+  EXPECT_EQ(window->ViewModes->PinPCamera(), window->FromBoatCamera);
+  ASSERT_TRUE(window->ViewModes->PinPViewer());
+  EXPECT_EQ(window->ViewModes->PinPViewer()->size(), QSize(512, 512));
   EXPECT_EQ(window->windowTitle().toStdString(), "Halvorix");
 }
 
@@ -141,7 +141,7 @@ TEST_F(ChartWindowTest, FixesMoveTheBoatAndPushOnlyThroughTheGate) {
   Fix(kLat, kLon, 12);
   Create();
   Pass();
-  const int64_t start = window->FrameLoop->FPushCount;
+  const int64_t start = window->FrameLoop->PushCount();
   struct Step {
     double cells;  // north of the start
     double depth;
@@ -163,13 +163,13 @@ TEST_F(ChartWindowTest, FixesMoveTheBoatAndPushOnlyThroughTheGate) {
   for (const Step& s : steps) {
     // As the user does: the click also writes the record's logging switch,
     // which the box follows.
-    if (window->Supervision->chkRecordData->isChecked() != s.record) window->Supervision->chkRecordData->click();
+    if (window->Supervision->RecordDataBox()->isChecked() != s.record) window->Supervision->RecordDataBox()->click();
     const double lat = North(kLat, s.cells);
     Fix(lat, kLon, s.depth, s.status);
     Pass();
     if (s.pushed) ++pushes;
     if (s.moves) boatLat = lat;
-    EXPECT_EQ(window->FrameLoop->FPushCount, pushes) << s.cells;
+    EXPECT_EQ(window->FrameLoop->PushCount(), pushes) << s.cells;
     // The boat follows every fix it takes, pushed or not.
     float cx = 0, cy = 0;
     window->FHeightSource->LatLongToCell(boatLat, kLon, cx, cy);
@@ -191,7 +191,7 @@ TEST_F(ChartWindowTest, AFixOnEveryFrameStillGivesAtMostSixtyPassesASecond) {
   // Uneven gaps between attempts, as other window work leaves them (seconds).
   const double gaps[] = {0.001, 0.004, 0.0166, 0.0167, 0.009, 0.002, 0.033, 0.012, 0.0005, 0.02};
   std::vector<double> passes;
-  const int64_t passCountBefore = window->FrameLoop->FPassCount;
+  const int64_t passCountBefore = window->FrameLoop->PassCount();
   const double start = now_;
   double lastLat = kLat;
   for (int k = 0; now_ - start < 3.0; ++k) {
@@ -204,7 +204,7 @@ TEST_F(ChartWindowTest, AFixOnEveryFrameStillGivesAtMostSixtyPassesASecond) {
     }
   }
   ASSERT_GE(passes.size(), 60u);
-  EXPECT_EQ(window->FrameLoop->FPassCount - passCountBefore, int64_t(passes.size()));
+  EXPECT_EQ(window->FrameLoop->PassCount() - passCountBefore, int64_t(passes.size()));
   for (size_t i = 1; i < passes.size(); ++i) EXPECT_GE(passes[i] - passes[i - 1], cadencer.minDeltaTime);
   for (size_t i = 0; i < passes.size(); ++i) {
     const auto inSecond = std::lower_bound(passes.begin(), passes.end(), passes[i] + 1.0) - (passes.begin() + i);
@@ -249,23 +249,23 @@ TEST_F(ChartWindowTest, RegridsOnceTheSummedMovesPassTwo) {
   Fix(kLat, kLon, 12);
   Create();
   Pass();
-  window->FrameLoop->FRegridDistance = 0;
-  window->FrameLoop->FLastPushX = window->BoatCube->position().x();
-  window->FrameLoop->FLastPushY = window->BoatCube->position().z();
-  const int64_t regrids = window->FrameLoop->FRegridCount;
-  const float startZ = window->FrameLoop->FLastPushY;
+  window->FrameLoop->SetRegridDistance(0);
+  window->FrameLoop->SetLastPushX(window->BoatCube->position().x());
+  window->FrameLoop->SetLastPushY(window->BoatCube->position().z());
+  const int64_t regrids = window->FrameLoop->RegridCount();
+  const float startZ = window->FrameLoop->LastPushY();
   // One cell a fix: squared moves of 1, 1, then the third makes 3 > 2.
   for (int i = 1; i <= 3; ++i) {
     Fix(North(kLat, i), kLon, 15);
     Pass();
     if (i < 3) {
-      EXPECT_EQ(window->FrameLoop->FRegridCount, regrids) << i;
-      EXPECT_NEAR(window->FrameLoop->FRegridDistance, i, 0.05) << i;
+      EXPECT_EQ(window->FrameLoop->RegridCount(), regrids) << i;
+      EXPECT_NEAR(window->FrameLoop->RegridDistance(), i, 0.05) << i;
     }
   }
-  EXPECT_EQ(window->FrameLoop->FRegridCount, regrids + 1);
-  EXPECT_EQ(window->FrameLoop->FRegridDistance, 0);
-  EXPECT_NEAR(window->FrameLoop->FLastPushY - startZ, 3, 0.05);
+  EXPECT_EQ(window->FrameLoop->RegridCount(), regrids + 1);
+  EXPECT_EQ(window->FrameLoop->RegridDistance(), 0);
+  EXPECT_NEAR(window->FrameLoop->LastPushY() - startZ, 3, 0.05);
 }
 
 TEST_F(ChartWindowTest, AJumpIsDroppedUntilTheLimitOfBadFixes) {
@@ -274,7 +274,7 @@ TEST_F(ChartWindowTest, AJumpIsDroppedUntilTheLimitOfBadFixes) {
   Fix(kLat, kLon, 12);
   Create();
   Pass();
-  window->FrameLoop->FBadFixLimit = 3;
+  window->FrameLoop->SetBadFixLimit(3);
   const double farLat = North(kLat, 2000);  // far outside three quarters of the grid
   Fix(farLat, kLon, 12);
   Pass();
@@ -323,14 +323,14 @@ TEST_F(ChartWindowTest, SoundingsForABusySourceAreHeldNotLost) {
   s.LoaderState = 0;  // a build runs
   Fix(North(kLat, 2), kLon, 17);
   Pass();
-  EXPECT_EQ(window->FrameLoop->FHeldDepthPoints.size(), 1u);
-  EXPECT_EQ(window->FrameLoop->FHeldRHPoints.size(), 1u);
+  EXPECT_EQ(window->FrameLoop->HeldDepthPoints().size(), 1u);
+  EXPECT_EQ(window->FrameLoop->HeldRHPoints().size(), 1u);
   EXPECT_EQ(s.DatabaseCells, cells);
   EXPECT_EQ(s.RoughCount, rough);
   s.LoaderState = 2;
   Pass();
-  EXPECT_TRUE(window->FrameLoop->FHeldDepthPoints.empty());
-  EXPECT_TRUE(window->FrameLoop->FHeldRHPoints.empty());
+  EXPECT_TRUE(window->FrameLoop->HeldDepthPoints().empty());
+  EXPECT_TRUE(window->FrameLoop->HeldRHPoints().empty());
   EXPECT_EQ(s.DatabaseCells, cells + 1);
   EXPECT_FLOAT_EQ(HeadPoint().value, -170.0f);
   EXPECT_EQ(s.RoughCount, rough + 1);
@@ -348,18 +348,18 @@ TEST_F(ChartWindowTest, NoFixTurnsTheGpsLampBlue) {
   Fix(kLat, kLon, 12);
   Create();
   Pass();
-  EXPECT_EQ(window->FrameLoop->FNoFixTicks, 0);
+  EXPECT_EQ(window->FrameLoop->NoFixTicks(), 0);
   for (int i = 0; i < 6; ++i) Pass();
-  EXPECT_NE(window->Supervision->ledGPS->ColorOn(), 16711680u);
+  EXPECT_NE(window->Supervision->GPSLamp()->ColorOn(), 16711680u);
   for (int i = 0; i < 2; ++i) Pass();
-  EXPECT_EQ(window->Supervision->ledGPS->ColorOn(), 16711680u);
-  EXPECT_EQ(window->Supervision->ledGPS->toolTip().toStdString(), "No valid NMEA data detected");
-  EXPECT_TRUE(window->Supervision->ledGPS->GetStatus());
+  EXPECT_EQ(window->Supervision->GPSLamp()->ColorOn(), 16711680u);
+  EXPECT_EQ(window->Supervision->GPSLamp()->toolTip().toStdString(), "No valid NMEA data detected");
+  EXPECT_TRUE(window->Supervision->GPSLamp()->GetStatus());
   // A fix brings it back.
   Fix(North(kLat, 1), kLon, 12);
   Pass();
-  EXPECT_EQ(window->Supervision->ledGPS->ColorOn(), 65280u);
-  EXPECT_EQ(window->FrameLoop->FNoFixTicks, 0);
+  EXPECT_EQ(window->Supervision->GPSLamp()->ColorOn(), 65280u);
+  EXPECT_EQ(window->FrameLoop->NoFixTicks(), 0);
 }
 
 // Past the far-jump limit the origin moves to a position that was read, and
@@ -372,8 +372,8 @@ TEST_F(ChartWindowTest, FarFromTheOriginTheRasterMovesToAValidPosition) {
   const double lat = window->FCentreLat, lon = window->FCentreLon;
   window->chkFollow->setChecked(false);
   window->BoatCube->setPosition(-20000, 0, 50);
-  window->FCameraChanged = true;
-  window->FrameLoop->FHaveFix = false;
+  window->Ctx.Requests.Raise(TFrameRequest::Camera);
+  window->FrameLoop->SetHaveFix(false);
   window->GLSceneViewer1->camera = window->FromBoatCamera;
   Pass();
   EXPECT_LT(std::fabs(window->BoatCube->position().x()), 10000);
@@ -637,11 +637,11 @@ TEST_F(ChartWindowTest, TheFirstRenderLoadsThePaletteAgainOnlyWhenItNoLongerMatc
     window->resize(1024, 768);
     const int64_t loads = window->Palettes->FDepthPaletteLoads;
     window->ShowClose->FormShow();
-    for (int i = 0; i < 20 && !window->ViewModes->FFirstRenderDone; ++i) {
+    for (int i = 0; i < 20 && !window->ViewModes->FirstRenderDone(); ++i) {
       window->GLSceneViewer1->update();
       QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(window->ViewModes->FBeforeFirstRenderDone);
+    ASSERT_TRUE(window->ViewModes->BeforeFirstRenderDone());
     EXPECT_EQ(window->Palettes->DepthView, c.depthView);
     EXPECT_EQ(window->Palettes->FDepthPaletteLoads - loads, c.loadsAgain ? 1 : 0);
     EXPECT_TRUE(window->Palettes->PaletteMatchesTerrain());
@@ -846,7 +846,7 @@ TEST_F(ChartWindowTest, TheToolRowWrapsRatherThanCutCaptions) {
         if (o != w) EXPECT_FALSE(w->geometry().intersects(o->geometry())) << name << " / " << o->objectName().toStdString();
     }
     const TCamerasArea& cams = *window->Cameras;
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{window->Supervision->chkRecordData, cams.btnResetCamera,
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{window->Supervision->RecordDataBox(), cams.btnResetCamera,
                                                                       cams.btnNorth, cams.btnAcceptPos})
       EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
     // The wire out reads as one: label, box, unit, side by side.

@@ -403,7 +403,8 @@ TEST_F(TerrainDisplayTest, HeightEventsFromTheLoaderThreadOnlySetFlagsAndTheFram
   const int trims = window->TerrainDisplay->FWorkingSetTrims;
   window->TerrainDisplay->LandDepthLayer = QImage();
   HalvorixRecord.RegridStep = -1;
-  window->FHeightChanged = window->FContoursChanged = false;
+  window->Ctx.Requests.Take(TFrameRequest::Height);
+  window->Ctx.Requests.Take(TFrameRequest::Contours);
   std::thread loader([this] {
     TKVTBitmapHDS* source = window->FHeightSource.get();
     source->OnBeforeChange(source);
@@ -417,8 +418,8 @@ TEST_F(TerrainDisplayTest, HeightEventsFromTheLoaderThreadOnlySetFlagsAndTheFram
   EXPECT_EQ(window->TerrainDisplay->FWorkingSetTrims, trims);
   // The frame loop's pass processes them on the UI thread.
   Pass();
-  EXPECT_FALSE(window->FHeightChanged);
-  EXPECT_FALSE(window->FContoursChanged);
+  EXPECT_FALSE(window->Ctx.Requests.Raised(TFrameRequest::Height));
+  EXPECT_FALSE(window->Ctx.Requests.Raised(TFrameRequest::Contours));
   EXPECT_FALSE(window->TerrainDisplay->LandDepthLayer.isNull());
   const TKVTBitmapHDS& hs = *window->FHeightSource;
   const int parts[] = {64, 32, 16};
@@ -653,7 +654,7 @@ TEST_F(TerrainDisplayTest, TheSeaIntroIsArmedByTheFirstPictureOnlyWhenChosen) {
     const auto after = window->GLSceneViewer1->afterRender;
     window->GLSceneViewer1->afterRender = [this, &armed, after](sg::SceneViewer& v) {
       after(v);
-      if (!armed && window->ViewModes->FFirstRenderDone) armed = window->tmrTasks->isActive();
+      if (!armed && window->ViewModes->FirstRenderDone()) armed = window->tmrTasks->isActive();
     };
     window->resize(1024, 700);
     window->ShowClose->FormShow();

@@ -142,8 +142,8 @@ class ViewModesArea : public ::testing::Test {
     panels.Below = QRect(4, 200, 120, 24);
     area = std::make_unique<TViewModesArea>(ctx, needs, panels);
     // The inset's off-screen viewer, as the window makes it at creation.
-    area->GLMemoryViewer1 = std::make_unique<sg::MemoryViewer>(256, 256);
-    area->FPinPCamera = insetCamera;
+    area->SetPinPViewer(std::make_unique<sg::MemoryViewer>(256, 256));
+    area->SetPinPCamera(insetCamera);
   }
   void TearDown() override {
     area.reset();
@@ -151,7 +151,7 @@ class ViewModesArea : public ::testing::Test {
   }
   void Show() {
     window.show();
-    for (int i = 0; i < 50 && !area->FFirstRenderDone; ++i) {
+    for (int i = 0; i < 50 && !area->FirstRenderDone(); ++i) {
       viewer->update();
       QApplication::processEvents();
     }
@@ -184,26 +184,26 @@ TEST_F(ViewModesArea, LaysTheViewOverTheStripAndItsButtonsDownTheToolBar) {
   auto* row = qobject_cast<QBoxLayout*>(window.layout()->itemAt(0)->layout());
   ASSERT_NE(row, nullptr);
   ASSERT_EQ(row->count(), 3);
-  EXPECT_EQ(row->itemAt(1)->widget(), area->pnlLeftColumn);
+  EXPECT_EQ(row->itemAt(1)->widget(), area->LeftColumn());
   QWidget* column = row->itemAt(2)->widget();
   ASSERT_NE(column, nullptr);
   EXPECT_EQ(column->objectName(), "pnlView");
   EXPECT_EQ(viewer->parentWidget(), column);
-  EXPECT_EQ(area->pnlXSection->parentWidget(), column);
-  EXPECT_EQ(left->parentWidget(), area->pnlLeftColumn);
-  EXPECT_FALSE(area->pnlLeftColumn->isVisibleTo(&window));  // the left panel is hidden
+  EXPECT_EQ(area->CrossSectionPanel()->parentWidget(), column);
+  EXPECT_EQ(left->parentWidget(), area->LeftColumn());
+  EXPECT_FALSE(area->LeftColumn()->isVisibleTo(&window));  // the left panel is hidden
   int y = 200 + 24 - 1 + 6;
-  for (QToolButton* b : {area->btnSplit, area->btnMapView, area->btnXSection}) {
+  for (QToolButton* b : {area->SplitButton(), area->MapViewButton(), area->CrossSectionButton()}) {
     EXPECT_EQ(b->parentWidget(), toolbar);
     EXPECT_EQ(b->geometry(), QRect(4, y, 120, 22)) << b->objectName().toStdString();
     y += 24;
   }
-  EXPECT_GT(area->chkXAuto->y(), area->btnXSection->geometry().bottom());
-  EXPECT_GT(area->cbxCrossSectionType->y(), area->chkCrossSectionType->y());
+  EXPECT_GT(area->CrossSectionAutoBox()->y(), area->CrossSectionButton()->geometry().bottom());
+  EXPECT_GT(area->CrossSectionTypeList()->y(), area->CrossSectionTypeBox()->y());
   // The menus go on the window's menu bar through the needs.
   ASSERT_TRUE(needs.menus.count("Display") && needs.menus.count("Tools") && needs.menus.count("Debug"));
-  EXPECT_TRUE(needs.menus["Display"]->actions().contains(area->mnuXSection));
-  EXPECT_TRUE(needs.menus["Tools"]->actions().contains(area->FPSTest1));
+  EXPECT_TRUE(needs.menus["Display"]->actions().contains(area->CrossSectionItem()));
+  EXPECT_TRUE(needs.menus["Tools"]->actions().contains(area->FpsTestItem()));
 }
 
 // "Split View" docks the map in the left panel (and moves a left inset to
@@ -216,41 +216,41 @@ TEST_F(ViewModesArea, SplitDocksTheMapAndMapViewFloatsIt) {
   Show();
   area->PlacePinP(256, 128, 128);
   area->ShowPinP(true);
-  ASSERT_TRUE(area->hudPinP->visible);
+  ASSERT_TRUE(area->PinPSprite()->visible);
 
-  area->btnSplit->click();
-  ASSERT_NE(area->MapView, nullptr);
+  area->SplitButton()->click();
+  ASSERT_NE(area->MapWindow(), nullptr);
   EXPECT_TRUE(area->SplitOn());
-  EXPECT_TRUE(area->MapView->Docked);
-  EXPECT_EQ(area->MapView->parentWidget(), left);
+  EXPECT_TRUE(area->MapWindow()->Docked);
+  EXPECT_EQ(area->MapWindow()->parentWidget(), left);
   EXPECT_TRUE(left->isVisible());
-  EXPECT_TRUE(area->pnlLeftColumn->isVisible());
+  EXPECT_TRUE(area->LeftColumn()->isVisible());
   EXPECT_EQ(left->size(), QSize(300, 440));
-  EXPECT_EQ(area->btnSplit->toolTip(), "Hide Map View");
-  EXPECT_TRUE(area->FPinPMovedBySplit);
+  EXPECT_EQ(area->SplitButton()->toolTip(), "Hide Map View");
+  EXPECT_TRUE(area->PinPMovedBySplit());
   EXPECT_EQ(int(settings.PinPOnRight), 1);
-  EXPECT_EQ(area->hudPinP->x, viewer->width() - 128);
+  EXPECT_EQ(area->PinPSprite()->x, viewer->width() - 128);
 
-  TMapFrm* made = area->MapView;
-  area->btnMapView->click();  // from split to floating
+  TMapFrm* made = area->MapWindow();
+  area->MapViewButton()->click();  // from split to floating
   EXPECT_FALSE(area->SplitOn());
-  EXPECT_EQ(area->MapView, made);
-  EXPECT_FALSE(area->MapView->Docked);
-  EXPECT_TRUE(area->MapView->isWindow());
-  EXPECT_TRUE(area->MapView->isVisible());
-  EXPECT_TRUE(area->btnMapView->isChecked());
+  EXPECT_EQ(area->MapWindow(), made);
+  EXPECT_FALSE(area->MapWindow()->Docked);
+  EXPECT_TRUE(area->MapWindow()->isWindow());
+  EXPECT_TRUE(area->MapWindow()->isVisible());
+  EXPECT_TRUE(area->MapViewButton()->isChecked());
   EXPECT_FALSE(left->isVisible());
-  EXPECT_FALSE(area->pnlLeftColumn->isVisible());
-  EXPECT_FALSE(area->FPinPMovedBySplit);
+  EXPECT_FALSE(area->LeftColumn()->isVisible());
+  EXPECT_FALSE(area->PinPMovedBySplit());
   EXPECT_EQ(int(settings.PinPOnRight), 0);
-  EXPECT_EQ(area->hudPinP->x, 128);
+  EXPECT_EQ(area->PinPSprite()->x, 128);
 
   // The map's close button: the floating map closes; its closing report
   // (no position) raises the button and reaches the window's map handler.
   area->ClickMapButton();
-  EXPECT_FALSE(area->MapView->isVisible());
+  EXPECT_FALSE(area->MapWindow()->isVisible());
   area->MapUpdate(90, 0, 0);
-  EXPECT_FALSE(area->btnMapView->isChecked());
+  EXPECT_FALSE(area->MapViewButton()->isChecked());
   ASSERT_EQ(needs.mapPositions.size(), 1u);
   area->MapUpdate(90, 57.5, 10.25);  // a picked position
   ASSERT_EQ(needs.mapPositions.size(), 2u);
@@ -269,9 +269,9 @@ TEST_F(ViewModesArea, FloatingMapOpensOffTheBarsOverEveryRoute) {
   const auto global = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
   const auto check = [&](const char* route) {
     QApplication::processEvents();
-    ASSERT_TRUE(area->MapView->isVisible()) << route;
-    const QRect map = area->MapView->frameGeometry();
-    const QRect work = area->MapView->screen()->availableGeometry();
+    ASSERT_TRUE(area->MapWindow()->isVisible()) << route;
+    const QRect map = area->MapWindow()->frameGeometry();
+    const QRect work = area->MapWindow()->screen()->availableGeometry();
     EXPECT_FALSE(map.intersects(global(toolbar))) << route;
     EXPECT_TRUE(global(viewer).contains(map)) << route << ": " << map.x() << "," << map.y() << " " << map.width()
                                               << "x" << map.height();
@@ -288,33 +288,33 @@ TEST_F(ViewModesArea, FloatingMapOpensOffTheBarsOverEveryRoute) {
     });
   };
 
-  area->btnMapView->click();
+  area->MapViewButton()->click();
   check("Map View");
-  area->btnSplit->click();
-  ASSERT_TRUE(area->MapView->Docked);
-  area->btnMapView->click();
+  area->SplitButton()->click();
+  ASSERT_TRUE(area->MapWindow()->Docked);
+  area->MapViewButton()->click();
   check("Split View, Map View");
-  area->btnMapView->click();  // closed: its place is saved
-  EXPECT_FALSE(area->MapView->isVisible());
+  area->MapViewButton()->click();  // closed: its place is saved
+  EXPECT_FALSE(area->MapWindow()->isVisible());
   // Saved over the tool bar, and at the screen's corner.
   for (QPoint at : {global(toolbar).topLeft(), QPoint(0, 0)}) {
     save(QRect(at, QSize(530, 620)));
-    area->btnMapView->click();
+    area->MapViewButton()->click();
     check("saved over the bar");
-    area->btnMapView->click();
+    area->MapViewButton()->click();
   }
   // Saved inside the view: kept.
   const QRect inside(global(viewer).topLeft() + QPoint(40, 30), QSize(420, 500));
   save(inside);
-  area->btnMapView->click();
+  area->MapViewButton()->click();
   QApplication::processEvents();
-  EXPECT_EQ(area->MapView->geometry(), inside);
-  area->btnMapView->click();
+  EXPECT_EQ(area->MapWindow()->geometry(), inside);
+  area->MapViewButton()->click();
   // Saved larger than the view: cut to it.
   save(QRect(global(viewer).topLeft(), QSize(2000, 2000)));
-  area->btnMapView->click();
+  area->MapViewButton()->click();
   check("saved too large");
-  area->btnMapView->click();
+  area->MapViewButton()->click();
 }
 
 // The 2D map's cursor shown on the terrain goes when the map goes.
@@ -326,13 +326,13 @@ TEST_F(ViewModesArea, MapCursorOnTheTerrainGoesWithTheMap) {
   ctx.Parts.MapViewCursor->visible = false;
   for (bool split : {false, true}) {
     SCOPED_TRACE(split ? "docked" : "floating");
-    (split ? area->btnSplit : area->btnMapView)->click();
+    (split ? area->SplitButton() : area->MapViewButton())->click();
     ASSERT_TRUE(area->MapViewVisible());
     settings.CursorPosition[0] = 57.5;  // hovered on the map
     settings.CursorPosition[1] = 10.25;
     area->ShowMapCursor();
     EXPECT_TRUE(ctx.Parts.MapViewCursor->visible);
-    (split ? area->btnSplit : area->btnMapView)->click();
+    (split ? area->SplitButton() : area->MapViewButton())->click();
     ASSERT_FALSE(area->MapViewVisible());
     area->ShowMapCursor();
     EXPECT_FALSE(ctx.Parts.MapViewCursor->visible);
@@ -349,21 +349,21 @@ TEST_F(ViewModesArea, CrossSectionCyclesThroughItsThreeStates) {
   } steps[] = {{true, 1, 2}, {true, 2, 3}, {false, 0, 1}, {true, 1, 2}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.state);
-    area->btnXSection->click();
+    area->CrossSectionButton()->click();
     QApplication::processEvents();
-    EXPECT_EQ(area->FXSectionState, s.state);
+    EXPECT_EQ(area->XSectionState(), s.state);
     EXPECT_EQ(area->CrossSectionVisible(), s.shown);
-    EXPECT_EQ(area->Splitter1->isVisible(), s.shown);
-    EXPECT_EQ(area->chkXAuto->isVisible(), s.shown);
-    EXPECT_EQ(area->chkCrossSectionType->isVisible(), s.shown);
-    EXPECT_FALSE(area->cbxCrossSectionType->isVisible());
-    EXPECT_EQ(area->btnXSection->isChecked(), s.shown);
-    EXPECT_EQ(area->btnXSection->property("ImageIndex").toInt(), s.image);
+    EXPECT_EQ(area->CrossSectionSplitter()->isVisible(), s.shown);
+    EXPECT_EQ(area->CrossSectionAutoBox()->isVisible(), s.shown);
+    EXPECT_EQ(area->CrossSectionTypeBox()->isVisible(), s.shown);
+    EXPECT_FALSE(area->CrossSectionTypeList()->isVisible());
+    EXPECT_EQ(area->CrossSectionButton()->isChecked(), s.shown);
+    EXPECT_EQ(area->CrossSectionButton()->property("ImageIndex").toInt(), s.image);
   }
-  EXPECT_FALSE(area->TrackBar1->isVisible());
-  area->chkXAuto->click();
-  EXPECT_TRUE(area->TrackBar1->isVisible());
-  EXPECT_FALSE(area->Xsection1->AutoRange);
+  EXPECT_FALSE(area->CrossSectionSlider()->isVisible());
+  area->CrossSectionAutoBox()->click();
+  EXPECT_TRUE(area->CrossSectionSlider()->isVisible());
+  EXPECT_FALSE(area->CrossSection()->AutoRange);
 }
 
 // While no map shows, every tenth sounding pushed refreshes the terrain's
@@ -373,10 +373,10 @@ TEST_F(ViewModesArea, SoundingsWithoutAMapRefreshTheTerrainEveryTenthPush) {
     SCOPED_TRACE(units);
     settings.TextureUnits = units;
     needs.calls.clear();
-    area->FMapRefreshCounter = 0;
+    area->SetMapRefreshCounter(0);
     for (int i = 0; i < 25; ++i) area->MapSoundingPushed();
     EXPECT_EQ(needs.Count("terrain texture"), units < 4 ? 2 : 0);
-    EXPECT_EQ(area->FMapRefreshCounter, 5);
+    EXPECT_EQ(area->MapRefreshCounter(), 5);
   }
 }
 
@@ -395,12 +395,12 @@ TEST_F(ViewModesArea, DoubleClickInsideTheInsetSwapsTheCameras) {
     SCOPED_TRACE(std::to_string(c.at.x()) + "," + std::to_string(c.at.y()));
     needs.markPicked = c.marked;
     sg::Camera* main = viewer->camera;
-    sg::Camera* inset = area->FPinPCamera;
-    ctx.State.FCameraChanged = false;
+    sg::Camera* inset = area->PinPCamera();
+    ctx.Requests.Take(TFrameRequest::Camera);
     area->PinPDblClick(c.at);
     EXPECT_EQ(viewer->camera, c.swaps ? inset : main);
-    EXPECT_EQ(area->FPinPCamera, c.swaps ? main : inset);
-    EXPECT_EQ(ctx.State.FCameraChanged, c.swaps);
+    EXPECT_EQ(area->PinPCamera(), c.swaps ? main : inset);
+    EXPECT_EQ(ctx.Requests.Raised(TFrameRequest::Camera), c.swaps);
   }
   area->ShowPinP(false);
   sg::Camera* main = viewer->camera;
@@ -414,7 +414,7 @@ TEST_F(ViewModesArea, InformationPanelFollowsTheRowTable) {
   ctx.Info.Rows["Latitude"] = {true, "57 30.000 N"};
   ctx.Info.Captions["Latitude"] = "Northing";
   area->SyncInfoPanel();
-  scene::TGLKVXMenu& panel = *area->hudDisplayInfo;
+  scene::TGLKVXMenu& panel = *area->InfoPanel();
   EXPECT_TRUE(panel.Rows[1].Visible);
   EXPECT_EQ(panel.Rows[1].Value, "57 30.000 N");
   EXPECT_EQ(panel.Rows[1].Caption, "Northing");
@@ -431,12 +431,12 @@ TEST_F(ViewModesArea, InformationPanelFollowsTheRowTable) {
   area->FPSTest1Click();
   EXPECT_EQ(needs.Count("reset camera"), 1);
   EXPECT_TRUE(ctx.Info.Rows["Debug Msg"].Shown);
-  EXPECT_TRUE(area->SpeedTimer->isActive());
+  EXPECT_TRUE(area->FpsTimer()->isActive());
   clock += 2;
   area->SpeedTimerTimer();
   EXPECT_EQ(ctx.Info.Rows["Debug Msg"].Text.rfind("0.0 FPS - ", 0), 0u) << ctx.Info.Rows["Debug Msg"].Text;
-  area->SpeedTimer->stop();
-  area->tmrTest->stop();
+  area->FpsTimer()->stop();
+  area->FpsTestTimer()->stop();
 }
 
 // The first frame: the palettes' work before it, the view's title (with
@@ -445,20 +445,20 @@ TEST_F(ViewModesArea, FirstFrameAsksThePalettesAndTitlesTheView) {
   settings.DisplayIntro = 1;
   needs.recording = false;
   Show();
-  ASSERT_TRUE(area->FFirstRenderDone);
-  EXPECT_TRUE(area->FBeforeFirstRenderDone);
+  ASSERT_TRUE(area->FirstRenderDone());
+  EXPECT_TRUE(area->BeforeFirstRenderDone());
   EXPECT_EQ(needs.Count("palette first render"), 1);
   EXPECT_EQ(needs.Count("auto range"), 0);
   EXPECT_EQ(needs.Count("intro"), 1);
   EXPECT_EQ(ctx.Parts.hudInfo->text, QString::fromStdString(AppClass.Title) + ". Record Data is Off");
-  EXPECT_TRUE(area->tmrPinP->isActive());
+  EXPECT_TRUE(area->PinPTimer()->isActive());
   // The overlays stay last in the tree, whatever is added after them.
   scene.root().addNew<sg::Cube>("later");
   area->PrepareOverlays();
   const int n = scene.root().childCount();
-  EXPECT_EQ(scene.root().child(n - 1), area->hudPinP);
-  EXPECT_EQ(scene.root().child(n - 2), area->dcCompass);
-  EXPECT_EQ(scene.root().child(n - 3), area->hudDisplayInfo);
+  EXPECT_EQ(scene.root().child(n - 1), area->PinPSprite());
+  EXPECT_EQ(scene.root().child(n - 2), area->Compass());
+  EXPECT_EQ(scene.root().child(n - 3), area->InfoPanel());
 }
 
 }  // namespace

@@ -310,9 +310,8 @@ TEST_F(BoatNetArea, RescaleFollowsTheSkyCamerasDistance) {
     viewer->camera = c.camera;
     needs.markScales.clear();
     needs.plotterScales.clear();
-    ctx.State.FRescaleRequest = true;
     area->RescaleToCamera();
-    EXPECT_FALSE(ctx.State.FRescaleRequest);
+    EXPECT_FALSE(ctx.Requests.Raised(TFrameRequest::Rescale));
     EXPECT_FLOAT_EQ(area->CameraScaleFactor(), c.factor);
     ASSERT_EQ(needs.markScales.size(), 1u);
     EXPECT_FLOAT_EQ(needs.markScales[0], c.factor);

@@ -202,12 +202,12 @@ TEST_F(CamerasAreaTest, PresetsSavedThenRestoredGiveEachCameraBack) {
   ExpectPose(*ctx_.Parts.UnderBoatCamera, moved, "the others untouched");
 
   viewer_->camera = ctx_.Parts.UnderBoatCamera;
-  ctx_.State.FCameraChanged = false;
+  ctx_.Requests.Take(TFrameRequest::Camera);
   area_->actResetCamExecute();
   for (int n = 1; n <= 7; ++n) ExpectPose(*area_->CameraByNumber(n), saved[size_t(n)], "reset");
   EXPECT_EQ(viewer_->camera, ctx_.Parts.UnderBoatCamera);
   EXPECT_EQ(area_->CurrentCameraNumber(), 4);
-  EXPECT_TRUE(ctx_.State.FCameraChanged);
+  EXPECT_TRUE(ctx_.Requests.Raised(TFrameRequest::Camera));
 
   ClearCameraPresets();
   SetPose(*ctx_.Parts.SkyCamera, moved);
@@ -233,7 +233,7 @@ TEST_F(CamerasAreaTest, TheCameraDialogsChoiceBecomesTheView) {
   EXPECT_EQ(asked[0], std::make_pair(2, true));
   EXPECT_EQ(viewer_->camera, ctx_.Parts.FromBoatCamera);
   EXPECT_EQ(ctx_.Parts.BoatCube->scale(), QVector3D(0.5f, 0.6f, 0.7f));
-  EXPECT_TRUE(ctx_.State.FRescaleRequest);
+  EXPECT_TRUE(ctx_.Requests.Raised(TFrameRequest::Rescale));
 
   choose = false;
   answer = 7;
@@ -262,11 +262,11 @@ TEST_F(CamerasAreaTest, LastCameraRoundTripAndDamagedFile) {
   const Pose other{QVector3D(5, 5, 5), QVector3D(1, 0, 0), 1, 50};
   SetPose(*ctx_.Parts.UnderBoatCamera, other);
   viewer_->camera = ctx_.Parts.SkyCamera;
-  ctx_.State.FCameraChanged = false;
+  ctx_.Requests.Take(TFrameRequest::Camera);
   area_->LoadLastCamera();
   EXPECT_EQ(viewer_->camera, ctx_.Parts.UnderBoatCamera);
   ExpectPose(*ctx_.Parts.UnderBoatCamera, pose, "round trip");
-  EXPECT_TRUE(ctx_.State.FCameraChanged);
+  EXPECT_TRUE(ctx_.Requests.Raised(TFrameRequest::Camera));
 
   // Damaged: the camera line is not a number.
   std::ofstream(LastCameraPath(), std::ios::trunc) << "x\n1.000\n2.000\n3.000\n";

@@ -53,13 +53,12 @@ constexpr double kLat = 37.815, kLon = -122.443;
 class RecordingNeeds : public TFrameLoopArea::TNeeds, public hx::testing::BlankChart, public TFollowBoat {
  public:
   std::vector<std::string> calls;
-  bool following = true, recordData = true;
+  bool following = true;
 
   bool FollowingBoat() const override { return following; }
   void FadeSeaFlash(double) override { calls.push_back("sea flash"); }
   void HoldMapRefresh() override { calls.push_back("hold map"); }
   void ApplyHeightChange() override { calls.push_back("height change"); }
-  void TurnNorthUp() override { calls.push_back("north up"); }
   void ApplyLegend() override { calls.push_back("legend"); }
   void ReleaseMapRefresh() override { calls.push_back("release map"); }
   void RefreshTargets() override { calls.push_back("refresh targets"); }
@@ -74,17 +73,17 @@ class RecordingNeeds : public TFrameLoopArea::TNeeds, public hx::testing::BlankC
   void ShowFixCheck(TFixCheck check) override {
     calls.push_back(check == TFixCheck::Accepted ? "fix accepted" : "fix check");
   }
-  void UpdateDataStatus(int16_t, bool, bool, double) override { calls.push_back("data status"); }
-  void SyncRecordData(bool) override { calls.push_back("record data"); }
-  bool RecordDataOn() const override { return recordData; }
+  void ShowFixStatus(int16_t, bool, bool, double, bool) override {
+    calls.push_back("data status");
+    calls.push_back("record data");
+  }
   void MarkDepthOnLegend(double) override { calls.push_back("depth marker"); }
-  bool RHClassDescription(int32_t, int32_t, std::string&) override { return false; }
   void ShowRHValueMarker(int32_t, int32_t) override { calls.push_back("rh marker"); }
-  bool KeepInViewTicked() const override { return false; }
-  void KeepSkyOnBoat(bool) override { calls.push_back("keep sky on boat"); }
-  bool RHLayerShown() const override { return false; }
+  bool KeepSkyOnBoat(bool) override {
+    calls.push_back("keep sky on boat");
+    return false;
+  }
   void RefreshRHTexture() override { calls.push_back("rh texture"); }
-  bool MapExists() const override { return false; }
   void RefreshDepthLayer() override { calls.push_back("depth layer"); }
   void MapSoundingPushed() override { calls.push_back("map sounding"); }
   void ApplyReliefTexture() override { calls.push_back("relief"); }
@@ -101,7 +100,6 @@ class RecordingNeeds : public TFrameLoopArea::TNeeds, public hx::testing::BlankC
   void PlaceBearingLabels() override { calls.push_back("bearing labels"); }
   void UpdateNetInfoWindow() override { calls.push_back("net info"); }
   void CheckServiceLevel() override { calls.push_back("service level"); }
-  bool DrawEveryPass() const override { return false; }
   void FinishOverlays() override { calls.push_back("overlays"); }
 };
 
@@ -214,8 +212,8 @@ class FrameLoopArea : public ::testing::Test {
 // read-outs, the view refresh, the headings, the labels and the service
 // level last.
 TEST_F(FrameLoopArea, APassWithANewFixCallsTheStepsInOrderOnceEach) {
-  needs.recordData = false;  // the push's own steps are another test's
-  ctx.State.FCameraChanged = true;
+  ctx.State.FRecordData = false;  // the push's own steps are another test's
+  ctx.Requests.Raise(TFrameRequest::Camera);
   Fix(North(1), kLon, 12);
   Pass(0.6);
   const std::vector<std::string> want = {
@@ -229,7 +227,7 @@ TEST_F(FrameLoopArea, APassWithANewFixCallsTheStepsInOrderOnceEach) {
   float cx = 0, cy = 0;
   heights->LatLongToCell(North(1), kLon, cx, cy);
   EXPECT_NEAR(boat->position().z(), cy, 1e-3);
-  EXPECT_FALSE(ctx.State.FCameraChanged);
+  EXPECT_FALSE(ctx.Requests.Raised(TFrameRequest::Camera));
   // The read-outs the loop keeps itself.
   EXPECT_EQ(ctx.Info.Rows["Sounder Depth"].Text.substr(0, 4), "12.0");
   EXPECT_FALSE(ctx.Info.Rows["Latitude"].Text.empty());
@@ -253,7 +251,7 @@ TEST_F(FrameLoopArea, APassWithNoChangeCallsNoDraw) {
   EXPECT_EQ(sg::sceneRevision(), revision);
   EXPECT_DOUBLE_EQ(ctx.State.FViewLatitude, lat);
   // Forced drawing (tests, benchmarks) is the view's to know.
-  area->FForceEveryPass = true;
+  area->SetForceEveryPass(true);
   Pass(0.01);
   EXPECT_TRUE(viewer->forceEveryPass);
 }
@@ -263,19 +261,19 @@ TEST_F(FrameLoopArea, APassWithNoChangeCallsNoDraw) {
 TEST_F(FrameLoopArea, APushThatMeetsABusySourceIsHeldAndHandedOverLater) {
   Fix(kLat, kLon, 12);
   Pass(0.6);
-  const int64_t pushes = area->FPushCount;
+  const int64_t pushes = area->PushCount();
   const int32_t cells = heights->DatabaseCells;
   heights->LoaderState = 0;  // a build runs
   Fix(North(2), kLon, 17);
   Pass(0.01);
-  EXPECT_EQ(area->FPushCount, pushes + 1);
-  ASSERT_EQ(area->FHeldDepthPoints.size(), 1u);
+  EXPECT_EQ(area->PushCount(), pushes + 1);
+  ASSERT_EQ(area->HeldDepthPoints().size(), 1u);
   EXPECT_EQ(heights->DatabaseCells, cells);
   EXPECT_EQ(Count("map sounding"), 1);
   EXPECT_EQ(Count("relief"), 0);  // no re-grid of a busy source
   heights->LoaderState = 2;
   Pass(0.01);
-  EXPECT_TRUE(area->FHeldDepthPoints.empty());
+  EXPECT_TRUE(area->HeldDepthPoints().empty());
   EXPECT_EQ(heights->DatabaseCells, cells + 1);
   auto points = heights->DepthPoints.Lock();
   ASSERT_FALSE(points->empty());
@@ -294,16 +292,16 @@ TEST_F(FrameLoopArea, AReGridOverGuessedGroundRebuildsTheAreaAfterThePass) {
   Pass(0.6);
   Fix(North(2), kLon, 17);
   Pass(0.01);
-  ASSERT_EQ(area->FRegridCount, 1);
+  ASSERT_EQ(area->RegridCount(), 1);
   EXPECT_TRUE(heights->RebuildDue());
-  EXPECT_EQ(area->FRebuildCount, 0) << "a pass never waits for a build";
+  EXPECT_EQ(area->RebuildCount(), 0) << "a pass never waits for a build";
   EXPECT_EQ(heights->Heights(0, 0), 0);
   const int32_t boatY = heights->BoatY;
   ASSERT_NE(boatY, heights->CentreY);
   MarkTable[0].Key = 0;  // the marks shown are the table's
   heights->OnHeightChanged = [this](void*) { area->HeightChanged(); };  // as the window wires it
   QCoreApplication::processEvents();
-  EXPECT_EQ(area->FRebuildCount, 1);
+  EXPECT_EQ(area->RebuildCount(), 1);
   EXPECT_FALSE(heights->RebuildDue());
   EXPECT_EQ(heights->BoatY, boatY) << "the automatic range is read around the boat";
   // The same area has the same marks: the next pass neither reloads them

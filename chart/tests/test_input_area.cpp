@@ -216,7 +216,7 @@ TEST_F(InputAreaTest, ZoomAndPageKeysMoveTheCameraOrTheNetsClearance) {
   area_->ProcessKeys(0.02, refresh, moved);
   Key(edit_, QEvent::KeyRelease, Qt::Key_Z);
   EXPECT_TRUE(moved);
-  EXPECT_TRUE(ctx_.State.FRescaleRequest);
+  EXPECT_TRUE(ctx_.Requests.Raised(TFrameRequest::Rescale));
   EXPECT_FLOAT_EQ(fishing.focalLength, 42);
 
   struct Step {
@@ -326,7 +326,7 @@ TEST_F(InputAreaTest, DragsOrbitAndZoomTheCameraAndLettingGoSettlesTheView) {
   EXPECT_GT((fishing.absolutePosition() - start).length(), 1);
   EXPECT_NEAR(fishing.distanceToTarget(), distance, 1e-3f * distance);
   EXPECT_TRUE(ctx_.State.FOrbiting);
-  EXPECT_TRUE(ctx_.State.FCameraChanged);
+  EXPECT_TRUE(ctx_.Requests.Raised(TFrameRequest::Camera));
   EXPECT_TRUE(ctx_.State.FMouseDragging);
   EXPECT_EQ(needs_.Count("net depth label"), 1);
   EXPECT_EQ(needs_.Count("exaggeration"), 0);
@@ -336,7 +336,7 @@ TEST_F(InputAreaTest, DragsOrbitAndZoomTheCameraAndLettingGoSettlesTheView) {
 
   area_->GLSceneViewer1MouseMove(Qt::NoButton, Qt::NoModifier, 140, 90);
   EXPECT_FALSE(ctx_.State.FOrbiting);
-  EXPECT_TRUE(ctx_.State.FViewSettled);
+  EXPECT_TRUE(ctx_.Requests.Raised(TFrameRequest::OrbitEnded));
   EXPECT_FALSE(ctx_.State.FMouseDragging);
 
   viewer_->camera = ctx_.Parts.SkyCamera;
@@ -350,10 +350,10 @@ TEST_F(InputAreaTest, DragsOrbitAndZoomTheCameraAndLettingGoSettlesTheView) {
     sky.adjustDistanceToTarget(c.distance / sky.distanceToTarget());
     area_->FLastMouseX = 100;
     area_->FLastMouseY = 100;
-    ctx_.State.FRescaleRequest = false;
+    ctx_.Requests.Take(TFrameRequest::Rescale);
     area_->GLSceneViewer1MouseMove(Qt::RightButton, Qt::NoModifier, 100, c.toY);
     EXPECT_NEAR(sky.distanceToTarget(), c.want, 1e-3f * c.want) << c.distance << " to " << c.toY;
-    EXPECT_TRUE(ctx_.State.FRescaleRequest);
+    EXPECT_TRUE(ctx_.Requests.Raised(TFrameRequest::Rescale));
   }
 }
 
@@ -385,7 +385,7 @@ TEST_F(InputAreaTest, MouseControlsAndTheDriftLineThatTurnsWithTheBoat) {
   ASSERT_NE(area_->DriftLine, nullptr);
   area_->SetDriftLine(QVector3D(150, -20, 50));
   EXPECT_TRUE(area_->DriftLine->visible);
-  EXPECT_TRUE(ctx_.State.FViewChanged);
+  EXPECT_TRUE(ctx_.Requests.Raised(TFrameRequest::View));
   auto worldDirection = [&] {
     return boat.absoluteMatrix().mapVector(area_->DriftLine->direction()).normalized();
   };

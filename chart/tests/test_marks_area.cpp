@@ -185,7 +185,7 @@ class MarksArea : public hx::testing::DbTest {
   int64_t DropAtBoat() {
     area->ppmMarksChange();
     area->actDropExecute(2);
-    return area->FSelectedObject ? area->FSelectedObject->tag : 0;
+    return area->SelectedObject() ? area->SelectedObject()->tag : 0;
   }
 
   bool app_ = (hx_chart_testing::EnsureWidgetsApp(), true);  // before the widgets below
@@ -208,15 +208,15 @@ class MarksArea : public hx::testing::DbTest {
 // before the area's own markers, and a second load makes nothing twice.
 TEST_F(MarksArea, LoadingBuildsTheControlsMenusAndMarkersOnce) {
   ASSERT_EQ(row->count(), 2);
-  EXPECT_EQ(row->itemAt(0)->widget(), area->cbxPlots);
+  EXPECT_EQ(row->itemAt(0)->widget(), area->PlotsBox());
   QStringList plots;
-  for (int i = 0; i < area->cbxPlots->count(); ++i) plots << area->cbxPlots->itemText(i);
+  for (int i = 0; i < area->PlotsBox()->count(); ++i) plots << area->PlotsBox()->itemText(i);
   EXPECT_EQ(plots, (QStringList{"All Plots", "No Plots", "Main"}));
-  EXPECT_EQ(area->actDropF[0]->text(), "Drop Sphere");
-  EXPECT_EQ(area->actDropF[1]->text(), "Drop Fish");
+  EXPECT_EQ(area->DropItem(0)->text(), "Drop Sphere");
+  EXPECT_EQ(area->DropItem(1)->text(), "Drop Fish");
   EXPECT_EQ(needs.calls.front(), "plotter groups");
-  ASSERT_NE(area->BearingCube, nullptr);
-  EXPECT_FALSE(area->BearingCube->visible);
+  ASSERT_NE(area->BearingMarker(), nullptr);
+  EXPECT_FALSE(area->BearingMarker()->visible);
   EXPECT_NE(scene.root().findChild("GLEndPipe", false), nullptr);
   ASSERT_TRUE(needs.menus.count("Marks") && needs.menus.count("Plotter"));
   ASSERT_NE(needs.setupItem, nullptr);
@@ -238,14 +238,14 @@ TEST_F(MarksArea, LoadingBuildsTheControlsMenusAndMarkersOnce) {
 TEST_F(MarksArea, DroppedMarkShowsInThePanelAndTypedTextIsSaved) {
   const int64_t key = DropAtBoat();
   ASSERT_GT(key, 0) << dm.LastError;
-  EXPECT_EQ(area->FSelectedMark.MarkType, 3);
-  EXPECT_EQ(area->FSelectedMark.Colour, 255);
+  EXPECT_EQ(area->SelectedRecord().MarkType, 3);
+  EXPECT_EQ(area->SelectedRecord().Colour, 255);
   const size_t objects = marks->Objects().size();
   area->actDropExecute(2);
   EXPECT_EQ(marks->Objects().size(), objects);
 
   area->ShowMarksPanel(true);
-  TdlgTBMarks* panel = area->dlgTBMarks;
+  TdlgTBMarks* panel = area->ExistingMarksPanel();
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->lblLineMark->text(), "Mark Details");
@@ -255,18 +255,18 @@ TEST_F(MarksArea, DroppedMarkShowsInThePanelAndTypedTextIsSaved) {
   EXPECT_EQ(ctx.State.FMarksEditTarget, 0);
 
   panel->mmoMark->setPlainText("Snag, lost gear");
-  EXPECT_TRUE(area->tmrSaveMark->isActive());
-  EXPECT_TRUE(area->tmrSaveMark->isSingleShot());
-  area->tmrSaveMark->stop();
+  EXPECT_TRUE(area->SaveMarkTimer()->isActive());
+  EXPECT_TRUE(area->SaveMarkTimer()->isSingleShot());
+  area->SaveMarkTimer()->stop();
   area->tmrSaveMarkTimer();
   EXPECT_EQ(StoredText(key), "Snag, lost gear");
   // The save redraws the marks: the panel stays on the same mark, the
   // plotter takes the marks again and the frame loop rescales them.
-  ASSERT_NE(area->FSelectedObject, nullptr);
-  EXPECT_EQ(area->FSelectedObject->tag, key);
+  ASSERT_NE(area->SelectedObject(), nullptr);
+  EXPECT_EQ(area->SelectedObject()->tag, key);
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(needs.Count("plotter marks"), 1);
-  EXPECT_TRUE(ctx.State.FRescaleRequest);
+  EXPECT_TRUE(ctx.Requests.Raised(TFrameRequest::Rescale));
 }
 
 // With the marks switched off a redraw draws nothing and closes the panel;
@@ -278,25 +278,25 @@ TEST_F(MarksArea, RedrawsFollowTheMarksSwitch) {
 
   ctx.State.FMarksEnabled = false;
   area->RefreshMarks();
-  EXPECT_FALSE(area->FMarksPanel.Visible);
-  EXPECT_FALSE(area->dlgTBMarks->isVisible());
+  EXPECT_FALSE(area->PanelView().Visible);
+  EXPECT_FALSE(area->ExistingMarksPanel()->isVisible());
   EXPECT_EQ(needs.Count("plotter marks"), 0);
   area->RefreshLines(false);
-  EXPECT_EQ(area->FSelectedObject, nullptr);
+  EXPECT_EQ(area->SelectedObject(), nullptr);
   EXPECT_EQ(needs.Count("plotter lines"), 0);
 
   ctx.State.FMarksEnabled = true;
   area->SetSelectedObject(area->FindSceneObjectByTag(key));
   area->ShowMarksPanel(true);
   area->RefreshMarks();
-  ASSERT_NE(area->FSelectedObject, nullptr);
-  EXPECT_EQ(area->FSelectedObject->tag, key);
+  ASSERT_NE(area->SelectedObject(), nullptr);
+  EXPECT_EQ(area->SelectedObject()->tag, key);
   // Drawn again in the selection's orange.
-  const auto emission = area->FSelectedObject->material().emission;
+  const auto emission = area->SelectedObject()->material().emission;
   EXPECT_FLOAT_EQ(emission.x(), 1.0f);
   EXPECT_FLOAT_EQ(emission.y(), 0.5f);
   EXPECT_FLOAT_EQ(emission.z(), 0.0f);
-  EXPECT_TRUE(area->dlgTBMarks->isVisible());
+  EXPECT_TRUE(area->ExistingMarksPanel()->isVisible());
   EXPECT_EQ(needs.Count("plotter marks"), 1);
   area->RefreshLines(true);
   EXPECT_EQ(needs.Count("plotter lines"), 1);
@@ -310,34 +310,34 @@ TEST_F(MarksArea, RedrawsFollowTheMarksSwitch) {
 TEST_F(MarksArea, PointToPointAndTheBearingMenu) {
   area->mnuPointtoPointClick();
   EXPECT_EQ(area->MarksEditMode(), 6);
-  EXPECT_TRUE(area->mnuPointtoPoint->isChecked());
+  EXPECT_TRUE(area->PointToPointItem()->isChecked());
   area->ppmBearingPopup();
-  EXPECT_FALSE(area->mnuCancelBearing->isEnabled());
-  EXPECT_FALSE(area->actBearingNet->isEnabled());
+  EXPECT_FALSE(area->CancelBearingItem()->isEnabled());
+  EXPECT_FALSE(area->BearingNetItem()->isEnabled());
 
   const QVector3D a = Ground(4, 4), b = Ground(4, 10);
   area->PlacePointToPointStart(a);
   EXPECT_EQ(area->MarksEditMode(), 7);
-  EXPECT_TRUE(area->BearingCubeStart->visible);
-  EXPECT_EQ(area->BearingTextStart->text, "Select end point");
+  EXPECT_TRUE(area->BearingStartMarker()->visible);
+  EXPECT_EQ(area->BearingStartLabel()->text, "Select end point");
   area->PlacePointToPointEnd(b);
   EXPECT_EQ(area->MarksEditMode(), 0);
-  EXPECT_TRUE(area->BearingCubeEnd->visible);
+  EXPECT_TRUE(area->BearingEndMarker()->visible);
   double lat, lon;
   area->ScenePointToLatLong(a, lat, lon);
-  EXPECT_NEAR(area->FPointToPointMetres, 6 * 40 * std::cos(lat * M_PI / 180), 1.0);
-  EXPECT_TRUE(area->BearingTextStart->text.endsWith("Bearing: 0")) << area->BearingTextStart->text.toStdString();
+  EXPECT_NEAR(area->PointToPointMetres(), 6 * 40 * std::cos(lat * M_PI / 180), 1.0);
+  EXPECT_TRUE(area->BearingStartLabel()->text.endsWith("Bearing: 0")) << area->BearingStartLabel()->text.toStdString();
   EXPECT_EQ(needs.Count("start label"), 2);
 
   ctx.State.FNetInUse = true;
   area->ppmBearingPopup();
-  EXPECT_TRUE(area->mnuCancelBearing->isEnabled());
-  EXPECT_TRUE(area->actBearingNet->isEnabled());
+  EXPECT_TRUE(area->CancelBearingItem()->isEnabled());
+  EXPECT_TRUE(area->BearingNetItem()->isEnabled());
   area->mnuCancelBearingClick();
-  EXPECT_FALSE(area->BearingCubeStart->visible);
-  EXPECT_FALSE(area->mnuPointtoPoint->isChecked());
+  EXPECT_FALSE(area->BearingStartMarker()->visible);
+  EXPECT_FALSE(area->PointToPointItem()->isChecked());
   area->ppmBearingPopup();
-  EXPECT_FALSE(area->mnuCancelBearing->isEnabled());
+  EXPECT_FALSE(area->CancelBearingItem()->isEnabled());
 }
 
 // Bearing from the boat: the marker stands where the skipper clicked and
@@ -346,19 +346,19 @@ TEST_F(MarksArea, PointToPointAndTheBearingMenu) {
 TEST_F(MarksArea, BearingFromTheBoatAndItsReach) {
   area->actBearingBoatExecute();
   EXPECT_EQ(area->MarksEditMode(), 5);
-  EXPECT_TRUE(area->actBearingBoat->isChecked());
+  EXPECT_TRUE(area->BearingBoatItem()->isChecked());
   area->PlaceBearingPoint(Ground(8, 14));
-  EXPECT_TRUE(area->BearingCube->visible);
+  EXPECT_TRUE(area->BearingMarker()->visible);
   EXPECT_EQ(needs.Count("bearing label"), 1);
-  const QString text = area->BearingText->text;
+  const QString text = area->BearingLabel()->text;
   EXPECT_TRUE(text.startsWith("Range: ")) << text.toStdString();
   EXPECT_TRUE(text.endsWith("\nBearing: 0")) << text.toStdString();
   // Not below the seabed: the marker is at the boat's level over flat ground.
-  EXPECT_FLOAT_EQ(area->BearingCube->position().y(), boat->absolutePosition().y());
+  EXPECT_FLOAT_EQ(area->BearingMarker()->position().y(), boat->absolutePosition().y());
 
   area->PlaceBearingPoint(Ground(8, 8 + 30));  // 30 cells: past the 16-cell raster's reach
-  EXPECT_FALSE(area->BearingCube->visible);
-  EXPECT_FALSE(area->actBearingBoat->isChecked());
+  EXPECT_FALSE(area->BearingMarker()->visible);
+  EXPECT_FALSE(area->BearingBoatItem()->isChecked());
   EXPECT_EQ(area->MarksEditMode(), 0);
 }
 

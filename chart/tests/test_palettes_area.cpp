@@ -59,7 +59,6 @@ class TRecordingNeeds : public TPalettesArea::TNeeds, public TSceneHeights {
   void RedrawMarksAndPlots() override { ++MarkRedraws; }
   void RefreshMapContours() override { ++MapRefreshes; }
   std::string ProfileBoxText() const override { return "Trawl"; }
-  std::vector<QWidget*> SchemePanels() const override { return {}; }
 };
 
 class PalettesArea : public ::testing::Test {

@@ -109,10 +109,7 @@ class PlotterArea : public ::testing::Test {
     ctx.Parts.BoatModel = &boatModel;
     ctx.Parts.CursorSprite = &cursor;
     area = std::make_unique<TPlotterArea>(ctx, needs);
-    area->MarksCube = &marks;
-    area->LinesCube = &lines;
-    area->dcTargets = &targets;
-    area->hudTarget = &readout;
+    area->SetSceneGroups(&marks, &lines, &targets, &readout);
     area->MouseOverView = [this] { return mouseOverView; };
   }
   void TearDown() override {
@@ -212,26 +209,26 @@ TEST_F(PlotterArea, PlotsComeFromTheShipRecordOnceEach) {
   EXPECT_EQ(line->tag, 1);
   ASSERT_GT(line->nodes.size(), 2u);
   for (const QVector3D& n : line->nodes) EXPECT_FLOAT_EQ(n.y(), 2);  // 1 m above the seabed
-  EXPECT_EQ(area->FPlotterMarkBuilds, 2);
-  EXPECT_EQ(area->FPlotterLineBuilds, 1);
+  EXPECT_EQ(area->PlotterMarkBuilds(), 2);
+  EXPECT_EQ(area->PlotterLineBuilds(), 1);
 
   // Flagged again with nothing changed, or after a settings change: nothing is rebuilt.
   PutMark(0, kLat + 0.001, kLon + 0.001, 255);
   area->SetPlotterChanged();
   area->LoadPlotterPlots(false);
-  EXPECT_EQ(area->FPlotterMarkBuilds, 2);
-  EXPECT_EQ(area->FPlotterLineBuilds, 1);
-  EXPECT_FALSE(area->FPlotterChanged);
+  EXPECT_EQ(area->PlotterMarkBuilds(), 2);
+  EXPECT_EQ(area->PlotterLineBuilds(), 1);
+  EXPECT_FALSE(area->PlotterChanged());
   // One entry changes colour: only it is rebuilt.
   PutMark(3, kLat + 0.0005, kLon + 0.002, 16711680);
   area->LoadPlotterPlots(false);
-  EXPECT_EQ(area->FPlotterMarkBuilds, 3);
+  EXPECT_EQ(area->PlotterMarkBuilds(), 3);
   EXPECT_EQ(marks.childCount(), 2);
   // A unit change forces a rebuild of everything at the new heights.
   settings.PlotterMarkHeight = 0;
   area->LoadPlotterPlots(true);
-  EXPECT_EQ(area->FPlotterMarkBuilds, 5);
-  EXPECT_EQ(area->FPlotterLineBuilds, 2);
+  EXPECT_EQ(area->PlotterMarkBuilds(), 5);
+  EXPECT_EQ(area->PlotterLineBuilds(), 2);
   ASSERT_EQ(marks.childCount(), 2);
   EXPECT_FLOAT_EQ(marks.child(0)->position().y(), 6);
 
@@ -306,7 +303,7 @@ TEST_F(PlotterArea, RadarTargetsFollowTheLoggerWhileTicked) {
   EXPECT_NEAR(t7->position().x(), at.x(), 0.05);
   EXPECT_NEAR(t7->position().z(), at.z(), 0.05);
 
-  area->FSelectedTarget = t7;
+  area->SetSelectedTarget(t7);
   area->mnuTargetDataClick();
   EXPECT_EQ(readout.text, "waiting next update...");
   ASSERT_TRUE(logger.AddTarget(7, 1, 1.0f, 0, 90, 12.5f, 0.25f, 4));
@@ -320,7 +317,7 @@ TEST_F(PlotterArea, RadarTargetsFollowTheLoggerWhileTicked) {
   needs.targetsTicked = false;
   area->mnuTrackingClick();
   EXPECT_EQ(targets.childCount(), 0);
-  EXPECT_EQ(area->FSelectedTarget, nullptr);
+  EXPECT_EQ(area->SelectedTarget(), nullptr);
   SettingValue v;
   ReadUserSetting("DisplayArpa", "b", SettingValue(), false, v);
   EXPECT_FALSE(AsBool(v));
@@ -336,15 +333,15 @@ TEST_F(PlotterArea, GhostCursorFollowsThePlottersCursor) {
   const QVector3D at = CellPoint(lat, lon);
   EXPECT_NEAR(cursor.position().x(), at.x(), 1e-2);
   EXPECT_NEAR(cursor.position().z(), at.z(), 1e-2);
-  EXPECT_TRUE(ctx.State.FViewChanged);
+  EXPECT_TRUE(ctx.Requests.Raised(TFrameRequest::View));
   area->CursorMessageReceiver(0, 0);  // too soon after the last
   EXPECT_TRUE(cursor.visible);
-  area->FLastCursorMessageMs -= 1000;
+  area->SetLastCursorMessageMs(area->LastCursorMessageMs() - 1000);
   area->CursorMessageReceiver(0, 0);
   EXPECT_FALSE(cursor.visible);
   // With the mouse over the view the skipper's own cursor counts.
   mouseOverView = true;
-  area->FLastCursorMessageMs -= 1000;
+  area->SetLastCursorMessageMs(area->LastCursorMessageMs() - 1000);
   area->CursorMessageReceiver(wParam, lParam);
   EXPECT_FALSE(cursor.visible);
 }

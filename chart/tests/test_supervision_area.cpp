@@ -39,14 +39,11 @@ class RecordingNeeds : public TSupervisionArea::TNeeds {
  public:
   explicit RecordingNeeds(TChartContext& ctx) : ctx_(ctx) {}
   std::vector<std::string> calls;
-  int netSystem = 1;
   TNavRecord requested{};
 
   void RescaleToCamera() override {
     calls.push_back("rescale");
-    ctx_.State.FRescaleRequest = false;  // as the window's rescale does
   }
-  int NetSystem() const override { return netSystem; }
   void UpdateSearchSector() override { calls.push_back("search sector"); }
   void ShowTideReadout() override { calls.push_back("tide"); }
   void StopFollowingBoat() override { calls.push_back("stop following"); }
@@ -113,13 +110,13 @@ class SupervisionArea : public ::testing::Test {
 
 TEST_F(SupervisionArea, BuildsItsControlsOnTheToolRowInOrder) {
   ASSERT_EQ(row->count(), 7);
-  const std::vector<QWidget*> order = {area->chkRecordData, area->ledGPS,      area->ledDepth,   area->ledRH,
-                                       area->ledFirebird,   area->ledWakrel, area->ledVardeLog};
+  const std::vector<QWidget*> order = {area->RecordDataBox(), area->GPSLamp(),      area->DepthLamp(),   area->RHLamp(),
+                                       area->FirebirdLamp(),   area->WakrelLamp(), area->VardeLogLamp()};
   for (int i = 0; i < row->count(); ++i) EXPECT_EQ(row->itemAt(i)->widget(), order[size_t(i)]) << i;
-  EXPECT_TRUE(area->chkRecordData->isChecked());
-  EXPECT_EQ(area->tmrSystem->interval(), 600000);
-  EXPECT_EQ(area->tmrOneSec->interval(), 1000);
-  EXPECT_FALSE(area->tmrSystem->isActive());
+  EXPECT_TRUE(area->RecordDataBox()->isChecked());
+  EXPECT_EQ(area->SystemTimer()->interval(), 600000);
+  EXPECT_EQ(area->OneSecondTimer()->interval(), 1000);
+  EXPECT_FALSE(area->SystemTimer()->isActive());
 }
 
 // Due only when today is more than the setting's days after "LastBackup";
@@ -146,17 +143,17 @@ TEST_F(SupervisionArea, BackupReminderShowsOnlyWhenDueAndTheTimerIsRearmed) {
     WriteAllUsersSetting("LastBackup", "d", last);
     settings.BackupReminder = c.days;
     clock = last + c.after;
-    area->FBackupReminderArmed = c.armed;
-    area->FLastBackupReminder = clock - 0.5;
+    area->SetBackupReminderArmed(c.armed);
+    area->SetLastBackupReminder(clock - 0.5);
     reminderThrows = c.throws;
     reminders.clear();
     area->tmrSystemTimer();
-    EXPECT_TRUE(area->tmrSystem->isActive());
+    EXPECT_TRUE(area->SystemTimer()->isActive());
     ASSERT_EQ(reminders.size(), c.shown ? 1u : 0u);
     if (c.shown) {
       EXPECT_EQ(reminders[0], c.text);
-      EXPECT_FALSE(area->FBackupReminderArmed);
-      EXPECT_DOUBLE_EQ(area->FLastBackupReminder, clock);
+      EXPECT_FALSE(area->BackupReminderArmed());
+      EXPECT_DOUBLE_EQ(area->LastBackupReminder(), clock);
     }
   }
   EXPECT_EQ(needs.Count("backup"), 0);  // never answered Yes
@@ -165,7 +162,7 @@ TEST_F(SupervisionArea, BackupReminderShowsOnlyWhenDueAndTheTimerIsRearmed) {
 TEST_F(SupervisionArea, BackupReminderComesBackADayLaterAndYesStartsTheBackup) {
   settings.BackupReminder = 7;
   WriteAllUsersSetting("LastBackup", "d", EncodeDate(2026, 11, 1));
-  area->FBackupReminderArmed = true;
+  area->SetBackupReminderArmed(true);
   const double first = EncodeDate(2026, 12, 17) + 0.4;
   for (double later : {0.0, 10.0 / 1440, 0.5, 0.99}) {
     clock = first + later;
@@ -181,7 +178,7 @@ TEST_F(SupervisionArea, BackupReminderComesBackADayLaterAndYesStartsTheBackup) {
 
 TEST_F(SupervisionArea, MissingLastBackupIsWrittenAsTodayAndNothingIsDue) {
   settings.BackupReminder = 3;
-  area->FBackupReminderArmed = true;
+  area->SetBackupReminderArmed(true);
   clock = EncodeDate(2026, 12, 17) + 0.75;
   area->tmrSystemTimer();
   EXPECT_TRUE(reminders.empty());
@@ -202,7 +199,7 @@ TEST_F(SupervisionArea, ServiceLevelQuestionFollowsTheRunMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.inshore) + "/" + std::to_string(c.level));
     settings.InshoreMode = c.inshore ? 1 : 0;
-    area->FAskServiceLevel = true;
+    area->SetAskServiceLevel(true);
     prompts.questions.clear();
     ASSERT_TRUE(writer.SetChannelValue(103, c.level));
     area->CheckServiceLevel();
@@ -213,7 +210,7 @@ TEST_F(SupervisionArea, ServiceLevelQuestionFollowsTheRunMode) {
                 c.inshore ? "Warning! Vardelog running in Deepsea mode. Do you wish to restart Vardelog in Inshore mode?"
                           : "Warning! Vardelog running in Inshore mode. Do you wish to restart Vardelog in Deepsea mode?");
     }
-    EXPECT_EQ(area->FAskServiceLevel, !c.asked);
+    EXPECT_EQ(area->AskServiceLevel(), !c.asked);
   }
 }
 
@@ -227,7 +224,7 @@ TEST_F(SupervisionArea, LampsFollowTheDataStatus) {
       return false;
     }
   } gpsHints;
-  area->ledGPS->installEventFilter(&gpsHints);
+  area->GPSLamp()->installEventFilter(&gpsHints);
   struct Step {
     int16_t status;
     bool notFollowing;
@@ -244,55 +241,55 @@ TEST_F(SupervisionArea, LampsFollowTheDataStatus) {
       {0, true, 0, true, true, "Incoming GPS status only available in follow boat mode."},
   };
   area->ShowInitialDataStatus(0);
-  EXPECT_TRUE(area->ledGPS->GetStatus());
+  EXPECT_TRUE(area->GPSLamp()->GetStatus());
   for (const Step& s : steps) {
     SCOPED_TRACE(s.status);
     area->UpdateDataStatus(s.status, s.notFollowing, false, s.depth);
     const int changes = gpsHints.count;
     area->UpdateDataStatus(s.status, s.notFollowing, false, s.depth);
     EXPECT_EQ(gpsHints.count, changes);
-    EXPECT_EQ(area->ledGPS->GetStatus(), s.gpsOn);
-    EXPECT_EQ(area->ledDepth->GetStatus(), s.depthOn);
-    EXPECT_EQ(area->ledGPS->toolTip().toStdString(), s.gps);
+    EXPECT_EQ(area->GPSLamp()->GetStatus(), s.gpsOn);
+    EXPECT_EQ(area->DepthLamp()->GetStatus(), s.depthOn);
+    EXPECT_EQ(area->GPSLamp()->toolTip().toStdString(), s.gps);
   }
   // The fix checks colour the GPS lamp: blue without data or after a jump.
   using F = TSupervisionArea::TFixCheck;
   area->ShowFixCheck(F::NoData);
-  EXPECT_EQ(area->ledGPS->ColorOn(), 16711680u);
-  EXPECT_TRUE(area->ledGPS->GetStatus());
-  EXPECT_EQ(area->ledGPS->toolTip().toStdString(), "No valid NMEA data detected");
+  EXPECT_EQ(area->GPSLamp()->ColorOn(), 16711680u);
+  EXPECT_TRUE(area->GPSLamp()->GetStatus());
+  EXPECT_EQ(area->GPSLamp()->toolTip().toStdString(), "No valid NMEA data detected");
   area->ShowFixCheck(F::Accepted);
-  EXPECT_EQ(area->ledGPS->ColorOn(), 65280u);
-  EXPECT_EQ(area->ledGPS->toolTip().toStdString(), "Incoming GPS data good");
+  EXPECT_EQ(area->GPSLamp()->ColorOn(), 65280u);
+  EXPECT_EQ(area->GPSLamp()->toolTip().toStdString(), "Incoming GPS data good");
   area->ShowFixCheck(F::Jumped);
-  EXPECT_EQ(area->ledGPS->ColorOn(), 16711680u);
+  EXPECT_EQ(area->GPSLamp()->ColorOn(), 16711680u);
   area->ShowFixCheck(F::Forced);
-  EXPECT_EQ(area->ledGPS->ColorOn(), 65280u);
+  EXPECT_EQ(area->GPSLamp()->ColorOn(), 65280u);
   // Roughness and hardness: invalid, missing or good.
   area->ShowRHStatus(false, true);
-  EXPECT_TRUE(area->ledRH->GetStatus());
+  EXPECT_TRUE(area->RHLamp()->GetStatus());
   area->ShowRHStatus(true, true);
-  EXPECT_FALSE(area->ledRH->GetStatus());
-  EXPECT_EQ(area->ledRH->toolTip().toStdString(), "Invalid roughness or hardness data");
+  EXPECT_FALSE(area->RHLamp()->GetStatus());
+  EXPECT_EQ(area->RHLamp()->toolTip().toStdString(), "Invalid roughness or hardness data");
   area->ResetRHStatus();
-  EXPECT_TRUE(area->ledRH->GetStatus());
+  EXPECT_TRUE(area->RHLamp()->GetStatus());
   area->ShowRHStatus(false, false);
-  EXPECT_FALSE(area->ledRH->GetStatus());
-  EXPECT_EQ(area->ledRH->toolTip().toStdString(), "missing roughness hardness data");
+  EXPECT_FALSE(area->RHLamp()->GetStatus());
+  EXPECT_EQ(area->RHLamp()->toolTip().toStdString(), "missing roughness hardness data");
 }
 
 // "Record Data" is the ship record's logging switch in both directions.
 TEST_F(SupervisionArea, RecordDataAndTheShipRecordsLoggingSwitch) {
-  area->chkRecordData->click();
+  area->RecordDataBox()->click();
   EXPECT_TRUE(writer.IsLoggingSuspended());
   EXPECT_FALSE(area->RecordDataOn());
   EXPECT_EQ(needs.Count("recolour"), 1);
-  area->chkRecordData->click();
+  area->RecordDataBox()->click();
   EXPECT_FALSE(writer.IsLoggingSuspended());
   // The switch set by the logging service: the box follows and writes it back.
   ASSERT_TRUE(writer.SetChannelValue(16, 1));
   area->SyncRecordData(true);
-  EXPECT_FALSE(area->chkRecordData->isChecked());
+  EXPECT_FALSE(area->RecordDataBox()->isChecked());
   EXPECT_TRUE(writer.IsLoggingSuspended());
   EXPECT_EQ(needs.Count("recolour"), 3);
   area->SyncRecordData(true);  // no change, nothing written or recoloured
@@ -334,7 +331,7 @@ TEST_F(SupervisionArea, OneSecondWorkInItsOrder) {
   n->LatMinutes = 12.5;
   block.Unlock();
   block.UnmapView(n);
-  ctx.State.FRescaleRequest = true;
+  ctx.Requests.Raise(TFrameRequest::Rescale);
   needs.calls.clear();
   area->tmrOneSecTimer();
   EXPECT_EQ(needs.calls,
@@ -347,18 +344,18 @@ TEST_F(SupervisionArea, OneSecondWorkInItsOrder) {
   // The twentieth tick checks services, logger and tide; so does a click on
   // the logger's lamp.
   needs.calls.clear();
-  const int64_t checks = area->FServiceChecks;
+  const int64_t checks = area->ServiceChecks();
   for (int i = 0; i < 17; ++i) area->tmrOneSecTimer();
   EXPECT_EQ(needs.Count("tide"), 0);
   area->tmrOneSecTimer();
   EXPECT_EQ(needs.Count("tide"), 1);
-  EXPECT_EQ(area->FServiceChecks, checks + 1);
-  EXPECT_EQ(area->FSecondsCounter, 0);
-  EXPECT_FALSE(area->ledVardeLog->GetStatus());  // no logging service here
+  EXPECT_EQ(area->ServiceChecks(), checks + 1);
+  EXPECT_EQ(area->SecondsCounter(), 0);
+  EXPECT_FALSE(area->VardeLogLamp()->GetStatus());  // no logging service here
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
-  QCoreApplication::sendEvent(area->ledWakrel, &release);
-  EXPECT_EQ(area->FServiceChecks, checks + 2);
+  QCoreApplication::sendEvent(area->WakrelLamp(), &release);
+  EXPECT_EQ(area->ServiceChecks(), checks + 2);
   EXPECT_EQ(needs.Count("tide"), 2);
 }
 
@@ -366,9 +363,9 @@ TEST_F(SupervisionArea, OneSecondWorkInItsOrder) {
 TEST_F(SupervisionArea, StartRunsTheTimersAndTheFirstChecks) {
   ASSERT_TRUE(writer.SetChannelValue(16, 1));
   area->StartSupervision();
-  EXPECT_TRUE(area->tmrSystem->isActive());
-  EXPECT_TRUE(area->tmrOneSec->isActive());
-  EXPECT_EQ(area->FServiceChecks, 1);
+  EXPECT_TRUE(area->SystemTimer()->isActive());
+  EXPECT_TRUE(area->OneSecondTimer()->isActive());
+  EXPECT_EQ(area->ServiceChecks(), 1);
   EXPECT_FALSE(area->RecordDataOn());
   EXPECT_EQ(needs.Count("tide"), 1);
 }

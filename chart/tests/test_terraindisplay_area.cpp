@@ -264,9 +264,11 @@ TEST_F(TerrainDisplayArea, NewRasterShowsLakeOrSeaAndRefreshesTheMapOnce) {
     LakeRecord.LakeAltitude = 120;
     LakeRecord.LakeName = "Tindvatn";
     HalvorixRecord.AutoColour = c.autoColour;
-    ctx.State.FRecentreOnBoat = c.recentre;
-    ctx.State.FHeightChanged = true;
-    ctx.State.FViewChanged = false;
+    if (c.recentre)
+      ctx.Requests.Raise(TFrameRequest::Recentre);
+    else
+      ctx.Requests.Take(TFrameRequest::Recentre);
+    ctx.Requests.Take(TFrameRequest::View);
     area->LandDepthLayer = QImage();
 
     area->ProcessHeightChange();
@@ -290,8 +292,8 @@ TEST_F(TerrainDisplayArea, NewRasterShowsLakeOrSeaAndRefreshesTheMapOnce) {
     EXPECT_EQ(needs.Count("map released"), 1);
     EXPECT_EQ(needs.mapHolds, 0);
     EXPECT_EQ(needs.Count("recolour"), 1);
-    EXPECT_FALSE(ctx.State.FHeightChanged);
-    EXPECT_TRUE(ctx.State.FViewChanged);
+    EXPECT_FALSE(ctx.Requests.Raised(TFrameRequest::Height));
+    EXPECT_TRUE(ctx.Requests.Raised(TFrameRequest::View));
     // The land and depth layer for the raster, and the re-grid step of its span.
     EXPECT_EQ(area->LandDepthLayer.width(), heights.GridSize());
     EXPECT_FLOAT_EQ(HalvorixRecord.RegridStep, 6400.0f / 64);
@@ -451,10 +453,9 @@ TEST_F(TerrainDisplayArea, SeaModeLeavesTheLakeAndRebuilds) {
 // New contours reach the 2D map only once they are done.
 TEST_F(TerrainDisplayArea, NewContoursReachTheMapOnceDone) {
   // New contours reach the 2D map only once they are done.
-  ctx.State.FContoursChanged = true;
   area->ContoursChangedHandler();
   EXPECT_EQ(needs.Count("map contours"), 0);
-  EXPECT_FALSE(ctx.State.FContoursChanged);
+  EXPECT_FALSE(ctx.Requests.Raised(TFrameRequest::Contours));
   heights.ContoursDone = true;
   area->ContoursChangedHandler();
   EXPECT_EQ(needs.Count("map contours"), 1);

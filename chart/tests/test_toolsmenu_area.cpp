@@ -203,7 +203,7 @@ TEST_F(ToolsMenuArea, DepthUnitChangeAsksThePalettesToRefresh) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.suffix);
     needs.calls.clear();
-    ctx.State.FViewChanged = false;
+    ctx.Requests.Take(TFrameRequest::View);
     (area.get()->*c.click)();
     EXPECT_EQ(DepthUnit, c.unit);
     EXPECT_EQ(settings.DepthUnitSuffix, c.suffix);
@@ -218,7 +218,7 @@ TEST_F(ToolsMenuArea, DepthUnitChangeAsksThePalettesToRefresh) {
                                                       "palette range", "plots"}));
     QAction* item = c.unit == 1 ? area->Fathoms1 : c.unit == 2 ? area->Feet1 : area->Meters;
     EXPECT_TRUE(item->isChecked());
-    EXPECT_TRUE(ctx.State.FViewChanged);
+    EXPECT_TRUE(ctx.Requests.Raised(TFrameRequest::View));
   }
   // Not a number: the interval counts as 10 (metres here); the net in use
   // takes its lengths.
