@@ -157,7 +157,7 @@ void TBoatNetArea::LoadBoatModel(const std::string& requested) {
 }
 
 float TBoatNetArea::CameraScaleFactor() const {
-  if (needs_.CurrentCamera() != ctx_.Parts.SkyCamera || !ctx_.Parts.SkyCamera || !ctx_.Parts.SkyCamera->target)
+  if (ctx_.CurrentCamera() != ctx_.Parts.SkyCamera || !ctx_.Parts.SkyCamera || !ctx_.Parts.SkyCamera->target)
     return 1;
   return SkyCameraScaleFactor(
       (ctx_.Parts.SkyCamera->absolutePosition() - ctx_.Parts.SkyCamera->target->absolutePosition()).length());
@@ -251,7 +251,7 @@ void TBoatNetArea::BuildNetModel(int netType, float netLength, float opening) {
     BuildNetControls();
   }
   const float c = ctx_.HeightSource ? float(ctx_.HeightSource->CellSize) : 1.0f;
-  const float f = needs_.CurrentCamera() == ctx_.Parts.SkyCamera ? CameraScaleFactor() : 1.0f;
+  const float f = ctx_.CurrentCamera() == ctx_.Parts.SkyCamera ? CameraScaleFactor() : 1.0f;
   float twinWidth = 0;
   if (TNetFrm* dialog = ctx_.NetDialog; dialog && dialog->edtNetWidth)
     twinWidth = DepthUnitToMetres(float(dialog->edtNetWidth->GetSciIntegerValue()));
@@ -328,7 +328,7 @@ void TBoatNetArea::UpdateInfoHUD() {
   const int system = NetOption();
   const float c = ctx_.HeightSource ? float(std::max<int32_t>(1, ctx_.HeightSource->CellSize)) : 1.0f;
   const QVector3D boat = ctx_.Parts.BoatCube->position();
-  const bool following = needs_.FollowingBoat();
+  const bool following = ctx_.Follow->FollowingBoat();
   TNetFrm* const netDialog = ctx_.NetDialog;
   const bool heightsReady = ctx_.HeightSource && ctx_.HeightSource->LoaderState == 2 && ctx_.Parts.TerrainRenderer1;
   auto seabed = [&](float x, float z) {
@@ -392,10 +392,10 @@ void TBoatNetArea::UpdateInfoHUD() {
       float spread = net.NetSpread;
       if (system == 2 && spread < 25)
         spread = netDialog ? float(netDialog->GetSpreadMetres()) : ctx_.State.FNetSettings.Spread;
-      needs_.SetInfoRow("Net Spread", metresText(spread));
-      needs_.SetInfoRow("Net Opening", metresText(net.NetOpening));
-      if (needs_.InfoRowShown("Net Temperature"))
-        needs_.SetInfoRow("Net Temperature", FormatFloat("0.0", net.WaterTemp));
+      ctx_.Info.SetInfoRow("Net Spread", metresText(spread));
+      ctx_.Info.SetInfoRow("Net Opening", metresText(net.NetOpening));
+      if (ctx_.Info.InfoRowShown("Net Temperature"))
+        ctx_.Info.SetInfoRow("Net Temperature", FormatFloat("0.0", net.WaterTemp));
       ShowTrawlValues(net, spread);
       placeNetDepthLabel(depthText(net.NetDepth));
       // Where the net is.
@@ -431,18 +431,18 @@ void TBoatNetArea::UpdateInfoHUD() {
         const float range = float(ConfigRecord.GridSize) * (ctx_.Settings->InshoreMode ? 2 : 1);
         if (d <= range) {
           if (noDepth) SetNetColour(TNetColour::Blue);
-          ctx_.Parts.NetCube->setPosition(p.x(), float(needs_.DepthToSceneHeight(-net.NetDepth)), p.z());
+          ctx_.Parts.NetCube->setPosition(p.x(), float(ctx_.Heights->DepthToSceneHeight(-net.NetDepth)), p.z());
           FNetDistance = d;
         } else {
           const QVector3D back = boat - ctx_.Parts.BoatCube->direction().normalized() * FNetDistance;
           ctx_.Parts.NetCube->setPosition(back.x(), seabed(back.x(), back.z()) + s / c, back.z());
           if (!noDepth)
-            ctx_.Parts.NetCube->setPosition(back.x(), float(needs_.DepthToSceneHeight(-net.NetDepth)), back.z());
+            ctx_.Parts.NetCube->setPosition(back.x(), float(ctx_.Heights->DepthToSceneHeight(-net.NetDepth)), back.z());
           SetNetColour(TNetColour::Magenta);
         }
         // The opening in horizontal units replaces its vertical size.
         ctx_.Parts.NetCube->setPosition(ctx_.Parts.NetCube->position() +
-                                        QVector3D(0, s / c - float(needs_.DepthToSceneHeight(s)), 0));
+                                        QVector3D(0, s / c - float(ctx_.Heights->DepthToSceneHeight(s)), 0));
         // Shaped to the spread and kept above the seabed.
         clampAndRig(UseNetSpread() && system == 4 ? net.NetSpread : ctx_.State.FNetSettings.Spread, float(k));
         double lat = 0, lon = 0;
@@ -464,8 +464,8 @@ void TBoatNetArea::UpdateInfoHUD() {
             ctx_.HeightSource->MercToCell(cod->x(), cod->y(), ix, iy);
             // At the net's own depth: the scene height already carries the
             // run mode's depth factor.
-            const float y = float(needs_.DepthToSceneHeight(-net.NetDepth));
-            GLITINet->setPosition(-ix, y + s / c - float(needs_.DepthToSceneHeight(s)), iy);
+            const float y = float(ctx_.Heights->DepthToSceneHeight(-net.NetDepth));
+            GLITINet->setPosition(-ix, y + s / c - float(ctx_.Heights->DepthToSceneHeight(s)), iy);
           }
         }
         // The plotter shows the matched position; a sensor's own goes to
@@ -485,11 +485,11 @@ void TBoatNetArea::UpdateInfoHUD() {
       }
       // Net depth and height rows.
       const std::string unit = " " + ctx_.Settings->DepthUnitSuffix;
-      if (needs_.InfoRowShown("Net Depth"))
-        needs_.SetInfoRow("Net Depth",
+      if (ctx_.Info.InfoRowShown("Net Depth"))
+        ctx_.Info.SetInfoRow("Net Depth",
                           noDepth ? "No reading" : FormatFloat("0.0", MetresToDepthUnit(net.NetDepth)) + unit);
-      if (needs_.InfoRowShown("Net Height"))
-        needs_.SetInfoRow("Net Height",
+      if (ctx_.Info.InfoRowShown("Net Height"))
+        ctx_.Info.SetInfoRow("Net Height",
                           noDepth ? "No reading" : FormatFloat("0.0", MetresToDepthUnit(net.NetHeight)) + unit);
       if (at) return;
     } else {
@@ -510,7 +510,7 @@ void TBoatNetArea::UpdateInfoHUD() {
     if (system == 8) {
       if (ctx_.State.FNetSettings.NetType == kTwinRig) {
         wire = int(std::lround(v.Ch21));
-        needs_.SetInfoRow("Catch Sensors", std::string(v.Ch32 == 1 ? "Port:On " : "Port:Off ") +
+        ctx_.Info.SetInfoRow("Catch Sensors", std::string(v.Ch32 == 1 ? "Port:On " : "Port:Off ") +
                                         (v.Ch36 == 1 ? "Strb:On" : "Strb:Off"));
       } else {
         for (float w : {v.Ch19, v.Ch23, v.Ch20, v.Ch22})
@@ -518,7 +518,7 @@ void TBoatNetArea::UpdateInfoHUD() {
             wire = int(std::lround(w));
             break;
           }
-        needs_.SetInfoRow("Catch Sensors", std::string(v.Ch24 == 1 ? "Snr1:On " : "Snr1:Off ") +
+        ctx_.Info.SetInfoRow("Catch Sensors", std::string(v.Ch24 == 1 ? "Snr1:On " : "Snr1:Off ") +
                                         (v.Ch25 == 1 ? "Snr2:On" : "Snr2:Off"));
       }
       if (UseNetOpening() && net.NetOpening != s) {
@@ -532,9 +532,9 @@ void TBoatNetArea::UpdateInfoHUD() {
       if (HUDWire)
         HUDWire->text =
             QString("W:%1 %2").arg(spnWireOut->text(), QString::fromStdString(ctx_.Settings->DepthUnitSuffix));
-      needs_.SetInfoRow("Net Wire Out", metresText(float(wire)));
+      ctx_.Info.SetInfoRow("Net Wire Out", metresText(float(wire)));
     } else {
-      needs_.SetInfoRow("Net Wire Out", metresText(spnWireOut ? float(spnWireOut->value()) : 0));
+      ctx_.Info.SetInfoRow("Net Wire Out", metresText(spnWireOut ? float(spnWireOut->value()) : 0));
     }
     // Before placing: the virtual net keeps its height over the
     // seabed where it was.
@@ -543,7 +543,7 @@ void TBoatNetArea::UpdateInfoHUD() {
       TReadGuard read(ctx_.HeightSource->Lock);
       const float height = s + ctx_.State.FNetClearance;
       // Over a seabed shallower than the net's height it stays in the water.
-      depth = std::max(0.0f, float(-needs_.TerrainDepthAt(ctx_.Parts.NetCube->position())) - height);
+      depth = std::max(0.0f, float(-ctx_.Heights->TerrainDepthAt(ctx_.Parts.NetCube->position())) - height);
       net.NetDepth = depth;
       if (system != 3) net.NetHeight = height;
     }
@@ -592,11 +592,11 @@ void TBoatNetArea::UpdateInfoHUD() {
     if (spread < 25) spread = netDialog ? float(netDialog->GetSpreadMetres()) : ctx_.State.FNetSettings.Spread;
     // Depth label and read-outs.
     placeNetDepthLabel(FormatFloat("0", MetresToDepthUnit(net.NetDepth)));
-    needs_.SetInfoRow("Net Spread", metresText(spread));
-    needs_.SetInfoRow("Net Opening", metresText(net.NetOpening));
+    ctx_.Info.SetInfoRow("Net Spread", metresText(spread));
+    ctx_.Info.SetInfoRow("Net Opening", metresText(net.NetOpening));
     ShowTrawlValues(net, spread);
     // At the net's depth, shaped, and published.
-    ctx_.Parts.NetCube->setPosition(ctx_.Parts.NetCube->position().x(), float(needs_.DepthToSceneHeight(-net.NetDepth)),
+    ctx_.Parts.NetCube->setPosition(ctx_.Parts.NetCube->position().x(), float(ctx_.Heights->DepthToSceneHeight(-net.NetDepth)),
                                     ctx_.Parts.NetCube->position().z());
     clampAndRig(ctx_.State.FNetSettings.Spread, float(k));
     netLatLong(lat, lon);
@@ -605,14 +605,14 @@ void TBoatNetArea::UpdateInfoHUD() {
       frmNetInfo->SetNetLatitude(lat);
       frmNetInfo->SetNetLongitude(lon);
     }
-    if (needs_.InfoRowShown("Net Depth")) needs_.SetInfoRow("Net Depth", depthText(net.NetDepth));
-    if (needs_.InfoRowShown("Net Height")) needs_.SetInfoRow("Net Height", depthText(net.NetHeight));
+    if (ctx_.Info.InfoRowShown("Net Depth")) ctx_.Info.SetInfoRow("Net Depth", depthText(net.NetDepth));
+    if (ctx_.Info.InfoRowShown("Net Height")) ctx_.Info.SetInfoRow("Net Height", depthText(net.NetHeight));
     return;
   }
   // No net to place: parked behind the boat, shown only while a sensor says
   // its position is stale.
-  if (needs_.InfoRowShown("Net Depth")) needs_.SetInfoRow("Net Depth", "");
-  if (needs_.InfoRowShown("Net Height")) needs_.SetInfoRow("Net Height", "");
+  if (ctx_.Info.InfoRowShown("Net Depth")) ctx_.Info.SetInfoRow("Net Depth", "");
+  if (ctx_.Info.InfoRowShown("Net Height")) ctx_.Info.SetInfoRow("Net Height", "");
   const QVector3D back = boat - ctx_.Parts.BoatCube->direction().normalized() * 25;
   ctx_.Parts.NetCube->setPosition(back);
   QVector3D target = boat;

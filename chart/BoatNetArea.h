@@ -50,40 +50,23 @@ class TBoatNetArea {
   class TNeeds {
    public:
     virtual ~TNeeds() = default;
-    // The camera the 3D view draws with.
-    virtual sg::Camera* CurrentCamera() const = 0;
-    // Conversions of the frame loop: a depth to a scene height, the seabed's
-    // depth under a scene point.
-    virtual double DepthToSceneHeight(double depth) const = 0;
-    virtual double TerrainDepthAt(const QVector3D& scenePoint) const = 0;
     // This pass's fix (the wire path's latitude) and the boat in Mercator.
     virtual double LastFixLatitude() const { return 0; }
     virtual void BoatMercator(double& x, double& y) const { x = y = 0; }
-    // "Follow Boat" is ticked.
-    virtual bool FollowingBoat() const = 0;
-    // The information panel's rows.
-    virtual void SetInfoRow(const std::string& row, const std::string& text) = 0;
-    virtual bool InfoRowShown(const std::string& row) const = 0;
     // The cameras keep their places for a new boat as their reset presets.
     virtual void SaveCameraPresets() {}
     // Marks and the plotter's marks take the camera's scale factor.
     virtual void ScaleMarks(float) {}
     virtual void ScalePlotterMarks(float) {}
-    // Net tracking: the question to keep the net track; the track key
-    // allowed or not.
-    virtual void AskSaveNetTrack() = 0;
+    // Net tracking: the track key allowed or not.
     virtual void AllowNetTracking(bool) {}
     // The supervision's terrain-matching work runs on its next tick.
     virtual void RunNetMatchingCheckSoon() {}
-    // The night colour scheme is on (the trawl window follows it).
-    virtual bool NightColours() const { return false; }
     // The Debug menu's cod-end sphere item is ticked.
     virtual bool ShowCodEndSphere() const { return false; }
     // A bearing as the read-outs show it (0 <= b < 360, 359.5 and up north).
     virtual double FoldBearing(double bearing) const { return bearing; }
-    // The menu bar's top menu of a caption (made when missing); the capture
-    // items go on the menus after the net's.
-    virtual QMenu* TopMenu(const QString& caption) = 0;
+    // The capture items go on the menus after the net's.
     virtual void BuildCaptureMenus() {}
   };
 

@@ -171,7 +171,7 @@ void TBoatNetArea::ShowSearchArea() {
   const float cell = ctx_.HeightSource && ctx_.HeightSource->CellSize > 0 ? float(ctx_.HeightSource->CellSize) : 1;
   GLSearchArea->setPosition(0, 0, 0);
   GLSearchArea->nodes = SearchAreaOutline(ctx_.Parts.BoatCube->absolutePosition(), ctx_.State.FCourse, inner, outer,
-                                          turning, cell, float(needs_.DepthToSceneHeight(-FNetSensorData.NetDepth)));
+                                          turning, cell, float(ctx_.Heights->DepthToSceneHeight(-FNetSensorData.NetDepth)));
 }
 
 TfrmNetInfo* TBoatNetArea::TrawlWindow() const { return frmNetInfo; }
@@ -200,7 +200,7 @@ void TBoatNetArea::UpdateNetInfoWindow() {
   info->SetBearing(needs_.FoldBearing(VectorBearing(v)));
   info->SetCOG(ctx_.State.FCourse);
   info->UpdateCOGOffset();
-  info->SetModelDepth(float(-needs_.TerrainDepthAt(net)));
+  info->SetModelDepth(float(-ctx_.Heights->TerrainDepthAt(net)));
   info->SetSensorDepth(FNetSensorData.NetHeight != 0 ? FNetSensorData.NetHeight + FNetSensorData.NetDepth : 0);
 }
 
@@ -216,9 +216,9 @@ void TBoatNetArea::SetNetInUse(bool on) {
     if (system == 2) needs_.RunNetMatchingCheckSoon();
   } else {
     scene::ResetNetMatching();
-    needs_.AskSaveNetTrack();
+    ctx_.Calls.AskSaveNetTrack();
   }
-  if (needs_.FollowingBoat()) needs_.AllowNetTracking(on);
+  if (ctx_.Follow->FollowingBoat()) needs_.AllowNetTracking(on);
   ctx_.State.FNetInUse = on;
   if (HUDWire) HUDWire->visible = on && mnuDisplayWireout && mnuDisplayWireout->isChecked();
   if (hudNetDepth) hudNetDepth->visible = on && FNetShown && ctx_.State.FNetSettings.DisplayNetDepth;
@@ -268,7 +268,7 @@ void TBoatNetArea::mnuTrawlInfoClick() {
   }
   if (!frmNetInfo) frmNetInfo = new TfrmNetInfo(*ctx_.Face, ctx_.Window);
   const int32_t scheme = ctx_.Settings->Interface;
-  frmNetInfo->SetDarkMode(scheme == 2 || (scheme != 3 && needs_.NightColours()));
+  frmNetInfo->SetDarkMode(scheme == 2 || (scheme != 3 && ctx_.State.FNightScheme));
   frmNetInfo->show();
   mnuTrawlInfo->setChecked(true);
 }
@@ -325,7 +325,7 @@ void TBoatNetArea::tmrSaveWireLenghtTimer() {
 void TBoatNetArea::PlaceFollowCamera(const QVector3D& boat, const QVector3D& net, sg::Camera* camera,
                                    QVector3D& target) {
   if (!camera) return;
-  if (needs_.CurrentCamera() != camera) {
+  if (ctx_.CurrentCamera() != camera) {
     target = ctx_.Parts.SkyCube ? ctx_.Parts.SkyCube->position() : boat;
     // The picture-in-picture view may still be looking through it.
     const bool inset = ctx_.Settings->PinPDisplay && ctx_.Settings->PinPCam == 1;
@@ -462,7 +462,7 @@ void TBoatNetArea::BuildNetControls() {
   }
 
   if (!mnuNetOut) {
-    QMenu* options = needs_.TopMenu("Options");
+    QMenu* options = ctx_.Menus->TopMenu("Options");
     mnuNetOut = options->addAction("Apply net", &guard_, [this] { btnNetOutClick(); });
     mnuTrawlInfo = options->addAction("Display Trawl Info", &guard_, [this] {
       // The item shows whether the window is open; the click decides.
@@ -477,7 +477,7 @@ void TBoatNetArea::BuildNetControls() {
     QObject::connect(options, &QMenu::aboutToShow, &guard_, [this] { mnuTrawlInfo->setEnabled(ctx_.State.FNetInUse); });
 
     needs_.BuildCaptureMenus();
-    mnuHullbrush = needs_.TopMenu("Tools")->addAction("Boat Model Editor", &guard_, [this] { actHullbrushExecute(); });
+    mnuHullbrush = ctx_.Menus->TopMenu("Tools")->addAction("Boat Model Editor", &guard_, [this] { actHullbrushExecute(); });
 
     popScaleBoat = new QMenu(ctx_.Window);
     popScaleBoat->setObjectName("popScaleBoat");

@@ -60,18 +60,12 @@ class TCamerasArea : public QObject {
     virtual bool DrawingMarkShape() { return false; }
     // The information panel names its position rows for UTM or degrees.
     virtual void NamePositionRows(bool) {}
-    // The check boxes take the colours of their state.
-    virtual void RecolourCheckBoxes() = 0;
     // The data lamps show a status read from the ship record.
     virtual void ShowDataStatus(int16_t) {}
-    // The height source's cell size (metres) at a latitude.
-    virtual int32_t CellSizeForLatitude(double latitude) = 0;
     // The information HUD shows the new position.
     virtual void UpdateInfoHUD() {}
-    // The net track is being recorded; the question to keep it; whether
-    // net tracking may be started.
+    // The net track is being recorded; whether net tracking may be started.
     virtual bool NetTrackRunning() { return false; }
-    virtual void AskSaveNetTrack() = 0;
     virtual void AllowNetTracking(bool) {}
     // Going elsewhere: the marks, tracks and bearings of the area being
     // left are put away.

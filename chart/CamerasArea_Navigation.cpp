@@ -55,13 +55,13 @@ void TCamerasArea::chkFollowClick() {
   TChartScene& parts = ctx_.Parts;
   if (heights) WaitUntil([heights] { return heights->LoaderState == 2; });
   const bool following = Fields.chkFollow->isChecked();
-  needs_.RecolourCheckBoxes();
+  ctx_.Calls.RecolourCheckBoxes();
   SetPositionFieldsReadOnly(following);
   // The view's net track ends with following: offer to keep it.
   const bool viewNetTrack = state.FNetInUse && !NetReportsPosition(ctx_.State.FNetSettings.NetOption + 1);
   if (!following) {
     if (auto* label = dynamic_cast<sg::HUDText*>(ctx_.Scene->root().findChild("hudNetDepth"))) label->text.clear();
-    if (viewNetTrack && needs_.NetTrackRunning()) needs_.AskSaveNetTrack();
+    if (viewNetTrack && needs_.NetTrackRunning()) ctx_.Calls.AskSaveNetTrack();
   }
   if (viewNetTrack) needs_.AllowNetTracking(following);
   // The boat's position from the ship data.
@@ -78,7 +78,7 @@ void TCamerasArea::chkFollowClick() {
   if (following && valid && heights) {
     state.FCentreLat = lat;
     state.FCentreLon = lon;
-    heights->CellSize = needs_.CellSizeForLatitude(lat);
+    heights->CellSize = ctx_.Heights->CellSizeForLatitude(lat);
     ctx_.Settings->HeightSourceResolution = heights->CellSize;
     heights->SetRasterOrigin(lat, lon);
     float cx = 0, cy = 0;
@@ -168,13 +168,13 @@ void TCamerasArea::btnAcceptposClick(bool fromButton) {
     const QSignalBlocker quiet(f.chkFollow);
     f.chkFollow->setChecked(false);
   }
-  needs_.RecolourCheckBoxes();
+  ctx_.Calls.RecolourCheckBoxes();
   SetPositionFieldsReadOnly(false);
   // The marks, tracks and a bearing belong to the area being left.
   needs_.LeaveArea();
   state.FCentreLat = lat;
   state.FCentreLon = lon;
-  heights->CellSize = needs_.CellSizeForLatitude(lat);
+  heights->CellSize = ctx_.Heights->CellSizeForLatitude(lat);
   ctx_.Settings->HeightSourceResolution = heights->CellSize;
   if (fromButton) heights->ForceReload = true;
   heights->SetRasterOrigin(lat, lon);

@@ -8,7 +8,6 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QTimer>
-#include <chrono>
 #include <cmath>
 
 #include "chart/NamedTimer.h"
@@ -54,9 +53,6 @@ int RecordIntervalMs(int fps) {
 TCaptureArea::TCaptureArea(TChartContext& ctx, TNeeds& needs) : ctx_(ctx), needs_(needs) {
   tmrRecord = NamedTimer(ctx_.Window, "tmrRecord", 100);
   QObject::connect(tmrRecord, &QTimer::timeout, &guard_, [this] { tmrRecordTimer(); });
-  RecordClock = [] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  };
   ChooseScreenshotFile = [this](const std::string& proposed) {
     return QFileDialog::getSaveFileName(ctx_.Window, QString(), QString::fromStdString(proposed),
                                         "JPEG Image File (*.jpg *.jpeg)")
@@ -138,7 +134,7 @@ void TCaptureArea::CameraRecord1Click(bool checked) {
 
 void TCaptureArea::BuildCaptureMenus() {
   if (mnuScreenShot) return;
-  QMenu* display = needs_.TopMenu("Display");
+  QMenu* display = ctx_.Menus->TopMenu("Display");
   display->addSeparator();
   mnuScreenShot = display->addAction("Take Screen Shot", &guard_, [this] { mnuScreenShotClick(); });
   QMenu* movie = display->addMenu("Record AVI movie file");
@@ -168,7 +164,7 @@ void TCaptureArea::tmrRecordTimer() {
   // frame of the time it was taken, the frames it was late for repeat the
   // picture before it, and a picture whose frame is already written is left
   // out.
-  const double now = RecordClock();
+  const double now = ctx_.Clock.Seconds();
   if (FFirstPictureAt < 0) FFirstPictureAt = now;
   const int frame = MovieFrameAt(now - FFirstPictureAt, FMovie->Fps());
   if (FMovie->Frames() > frame) return;
@@ -190,7 +186,7 @@ void TCaptureArea::StopRecording(bool tellUser) {
   QString error;
   // The last picture stays on until the recording stops.
   if (was && FMovie && FMovie->IsOpen() && FFirstPictureAt >= 0)
-    FillMovieTo(MovieFrameAt(RecordClock() - FFirstPictureAt, FMovie->Fps()) + 1, &error);
+    FillMovieTo(MovieFrameAt(ctx_.Clock.Seconds() - FFirstPictureAt, FMovie->Fps()) + 1, &error);
   FFirstPictureAt = -1;
   const bool closed = !FMovie || FMovie->Close(&error);
   if (!closed)

@@ -32,9 +32,6 @@ class TCaptureArea {
   class TNeeds {
    public:
     virtual ~TNeeds() = default;
-    // The menu bar's top menu of that caption (made when missing); the
-    // capture items go on "Display".
-    virtual QMenu* TopMenu(const QString& caption) = 0;
   };
 
   // Makes the record timer (a child of the context's window).
@@ -67,9 +64,6 @@ class TCaptureArea {
   // A movie is being recorded (the context's state, which the frame loop
   // and the input area read).
   bool Recording() const { return ctx_.State.FRecordingMovie; }
-  // Seconds on a steady clock: the times the movie's pictures were taken
-  // (tests replace it).
-  std::function<double()> RecordClock;
   // The movie's frame that a picture taken seconds after the first one
   // belongs to at fps frames a second.
   static int MovieFrameAt(double seconds, int fps);
@@ -92,7 +86,7 @@ class TCaptureArea {
   // Repeats the last picture until the movie holds frames frames; false with
   // the reason when the file takes no more.
   bool FillMovieTo(int frames, QString* error);
-  double FFirstPictureAt = -1;  // RecordClock() at the movie's first picture
+  double FFirstPictureAt = -1;  // the context's steady seconds at the movie's first picture
   TChartContext& ctx_;
   TNeeds& needs_;
   // The receiver of the timer's and menu items' signals and the parent of

@@ -17,6 +17,8 @@
 
 class QAction;
 
+#include "chart/ChartServices.h"
+#include "chart/SceneHeights.h"
 #include "chart/FrameRequests.h"
 
 class QComboBox;
@@ -82,6 +84,8 @@ struct TChartState {
   float FTideHeight = 0;
   double FFixTime = 0;
   bool FLoggingSuspended = false;
+  // The palettes' day or night colours (the palettes area writes it).
+  bool FNightScheme = false;
   bool FNetInUse = false;
   bool FMarksEnabled = false;
   bool FReloading = false;
@@ -183,7 +187,18 @@ struct TChartControls {
   sg::Cadencer* FrameClock = nullptr;   // drives the frame loop
 };
 
+// Services several areas use live here once (chart/SceneHeights.h,
+// chart/ChartServices.h) rather than in each area's needs. The conversions
+// moved out of the frame loop unchanged and read the context only; the menu
+// bar, "Follow Boat" and the calls into other areas are the window's, which
+// sets them as it makes its controls and areas. Each service is reached
+// through a pointer to the context's own, so an area's test can put a
+// stand-in with fixed answers there.
 struct TChartContext {
+  TChartContext() = default;
+  TChartContext(const TChartContext&) = delete;
+  TChartContext& operator=(const TChartContext&) = delete;
+
   QWidget* Window = nullptr;     // parent of the areas' controls and dialogs
   // The window's panels (tool row, left panel, menu bar) that take the
   // colour scheme's panel colours.
@@ -201,12 +216,9 @@ struct TChartContext {
   TChartState State;
   TFrameRequests Requests;  // what the areas ask of the frame loop's next pass
   TChartScene Parts;
-  // Marks area: the window's marks manager and HUD font, and the colour
-  // dialog that marks, tracks and radar targets share (tests replace it;
-  // true with the colour on OK).
+  // Marks area: the window's marks manager and HUD font.
   scene::TMarksLines* MarksLines = nullptr;
   sg::BitmapFont* Font = nullptr;
-  std::function<bool(int32_t& colour)> ChooseColour;
   // Frame loop and start-up: the information panel's rows, the progress
   // window of the height source's builds.
   TInfoRows Info;
@@ -222,6 +234,21 @@ struct TChartContext {
   // The seabed class editor's menu entry (made with the tools menu): the
   // show and the setup dialog enable it by the seabed class switch.
   QAction* SeabedEditorEntry = nullptr;
+
+  // The shared services (see above).
+  TSceneHeights* Heights = &ownHeights_;
+  TChartMenus* Menus = &ownMenus_;
+  TFollowBoat* Follow = &ownFollow_;
+  TSharedCalls Calls;
+  TChartClock Clock;
+  TDialogRunner Dialogs;
+  // The camera the 3D view draws with (null without a viewer).
+  sg::Camera* CurrentCamera() const;
+
+ private:
+  TSceneHeights ownHeights_{*this};
+  TChartMenus ownMenus_{*this};
+  TFollowBoat ownFollow_;
 };
 
 }  // namespace hx::chart

@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "chart/CameraRig.h"
+#include "mapedit/ChartWindow.h"
 #include "foundation/Format.h"
 #include "foundation/KVXFunctions.h"
 #include "foundation/LLFunctions.h"
@@ -94,47 +95,8 @@ void TFrameLoopArea::SetHeadingDirection(sg::SceneObject& object, float heading)
   object.setDirection(QVector3D(float(-std::cos(a)), object.direction().y(), float(std::sin(a))));
 }
 
-// ---- conversions -------------------------------------------------------------------
-
-double TFrameLoopArea::DepthToSceneHeight(double value) const {
-  return ctx_.Settings->HeightScale * value / 128.0 * ctx_.Parts.TerrainRenderer1->scale().z();
-}
-
-double TFrameLoopArea::SceneHeightToDepth(double height) const {
-  const double z = ctx_.Parts.TerrainRenderer1->scale().z();
-  if (z == 0 || ctx_.Settings->HeightScale == 0) return 0;
-  return height / z * 128.0 / ctx_.Settings->HeightScale;
-}
-
-double TFrameLoopArea::TerrainDepthAt(const QVector3D& scenePoint) const {
-  if (!ctx_.HeightSource || ctx_.Settings->HeightScale == 0) return 0;
-  const QVector3D local = ctx_.Parts.TerrainRenderer1->absoluteToLocal(scenePoint);
-  return double(ctx_.HeightSource->InterpolatedHeight(local.x(), local.y())) / ctx_.Settings->HeightScale;
-}
-
-int32_t TFrameLoopArea::CellSizeForLatitude(double latitude) const {
-  const double metres =
-      NauticalMilesToMetres(float(GetZoomRangeNm(ctx_.Settings->MapResolution, ctx_.Settings->InshoreMode != 0)));
-  // Nearer the poles the cell size grows without bound.
-  const double c = std::cos(CellSizeLatitude(latitude) * kPi / 180.0);
-  const int grid = ConfigRecord.GridSize > 0 ? ConfigRecord.GridSize : 1024;
-  if (c <= 0) return 1;
-  return std::max<int32_t>(1, int32_t(std::nearbyint(metres / c / grid)));
-}
-
-sg::Camera* TFrameLoopArea::CurrentCamera() const { return ctx_.Viewer ? ctx_.Viewer->camera : nullptr; }
-
-float TFrameLoopArea::TerrainHeightAt(float x, float z) {
-  const float terrain = ctx_.Parts.TerrainRenderer1->InterpolatedHeight(QVector3D(x, 0, z));
-  const int32_t boatHeight = ctx_.State.FBoatHeight;
-  if (boatHeight != 0) return std::min(0.0f, terrain + float(DepthToSceneHeight(boatHeight)));
-  if (LakeRecord.LakeMode) return float(DepthToSceneHeight(LakeRecord.LakeAltitude));
-  if (terrain > 0) return terrain + float(DepthToSceneHeight(40));
-  return 0;
-}
-
 bool TFrameLoopArea::KeepCameraAboveTerrain() {
-  sg::Camera* cam = CurrentCamera();
+  sg::Camera* cam = ctx_.CurrentCamera();
   if (!cam || !ctx_.HeightSource || ctx_.HeightSource->LoaderState != 2) return false;
   const QVector3D p = cam->absolutePosition();
   const float ground = ctx_.Parts.TerrainRenderer1->InterpolatedHeight(p);
@@ -152,8 +114,8 @@ void TFrameLoopArea::PlaceBoatDisk() {
   const TChartScene& p = ctx_.Parts;
   const QVector3D boat = p.BoatCube->absolutePosition();
   const float terrain = p.TerrainRenderer1->InterpolatedHeight(boat);
-  const double depth = TerrainDepthAt(boat);
-  const float lift = float(DepthToSceneHeight(std::fabs(depth) >= 10 ? 2 : 0.1));
+  const double depth = ctx_.Heights->TerrainDepthAt(boat);
+  const float lift = float(ctx_.Heights->DepthToSceneHeight(std::fabs(depth) >= 10 ? 2 : 0.1));
   // The disks are children of the boat: their height is relative to it, in
   // the boat's scale.
   const float sy = p.BoatCube->scale().y() != 0 ? p.BoatCube->scale().y() : 1;
@@ -181,7 +143,7 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   TChartState& st = ctx_.State;
   TChartScene& parts = ctx_.Parts;
   // Nothing to draw until the raster, a camera and the ship data are there.
-  if (!hs || hs->LoaderState == 1 || !CurrentCamera() || !ctx_.Ship) return;
+  if (!hs || hs->LoaderState == 1 || !ctx_.CurrentCamera() || !ctx_.Ship) return;
   ++FPassCount;
   if (heightChangedFlag_.exchange(false)) ctx_.Requests.Raise(TFrameRequest::Height);
   if (contoursReadyFlag_.exchange(false)) ctx_.Requests.Raise(TFrameRequest::Contours);
@@ -209,7 +171,7 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
       needs_.ApplyHeightChange();
       if (ctx_.Requests.Raised(TFrameRequest::Recentre)) {
         needs_.ApplyLegend();
-      } else if (hs->RasterChanged && needs_.FollowingBoat()) {
+      } else if (hs->RasterChanged && ctx_.Follow->FollowingBoat()) {
         parts.SkyCube->setPosition(parts.BoatCube->position());
       }
     }
@@ -241,22 +203,24 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   if (ctx_.Requests.Take(TFrameRequest::OrbitEnded)) {
     refresh = movedByKeys = true;
     const QVector3D b = parts.BoatCube->position();
-    parts.BoatCube->setPosition(b.x(), TerrainHeightAt(b.x(), b.z()), b.z());
+    parts.BoatCube->setPosition(b.x(), ctx_.Heights->TerrainHeightAt(b.x(), b.z()), b.z());
     needs_.RefreshLines(true);
-    needs_.LoadPlotterPlots(true);
-    needs_.RefreshMarks();
+    if (ctx_.Face) {
+      ctx_.Face->LoadPlotterPlots(true);
+      ctx_.Face->RefreshMarks();
+    }
   }
   // Held keys move the camera.
   needs_.ProcessKeys(deltaTime, refresh, movedByKeys);
   // Every half second the marks and lines face the camera.
   if (FHalfSecondTick && ctx_.MarksLines) {
-    sg::Camera* cam = CurrentCamera();
+    sg::Camera* cam = ctx_.CurrentCamera();
     const QVector3D target = cam->target ? cam->target->absolutePosition() : cam->absolutePosition();
     const QVector3D v = cam->absolutePosition() - target;
     ctx_.MarksLines->SetViewDirection(v.x(), v.y(), v.z());
   }
   // The boat's live data while following, else only the status.
-  if (needs_.FollowingBoat() && !movedByKeys && !st.FMouseDragging) {
+  if (ctx_.Follow->FollowingBoat() && !movedByKeys && !st.FMouseDragging) {
     LiveData(refresh);
     if (ctx_.Requests.Raised(TFrameRequest::Recentre) && hs->LoaderState != 2) return;
   } else if (FHalfSecondTick) {
@@ -268,24 +232,24 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     if (!(ctx_.Window && ctx_.Window->isMinimized()) && v->isVisible() && v->isEnabled() && !v->hasFocus())
       v->setFocus();
     const QVector3D b = parts.BoatCube->position();
-    parts.BoatCube->setPosition(b.x(), TerrainHeightAt(b.x(), b.z()), b.z());
+    parts.BoatCube->setPosition(b.x(), ctx_.Heights->TerrainHeightAt(b.x(), b.z()), b.z());
   }
   // Every half second: plotter plots, range and bearing, targets.
   if (FHalfSecondTick) {
-    if (ctx_.Settings->SharedMemoryVersion >= 2) needs_.LoadPlotterPlots(false);
-    needs_.UpdateRangeBearingToBoat();
+    if (ctx_.Settings->SharedMemoryVersion >= 2 && ctx_.Face) ctx_.Face->LoadPlotterPlots(false);
+    ctx_.Calls.UpdateRangeBearingToBoat();
     needs_.ReadTargets();
   }
   if (refresh || ctx_.Requests.Raised(TFrameRequest::View)) ViewRefresh(movedByKeys);
   // Headings.
   {
     scene::TGLTerrainRenderer* terrain = parts.TerrainRenderer1;
-    sg::Camera* cam = CurrentCamera();
+    sg::Camera* cam = ctx_.CurrentCamera();
     const QVector3D target = cam->target ? cam->target->absolutePosition() : cam->absolutePosition();
     const QVector3D a = terrain->absoluteToLocal(cam->absolutePosition());
     const QVector3D b = terrain->absoluteToLocal(target);
     st.FCameraHeading = HeadingOfVector(a.x() - b.x(), a.y() - b.y());
-    if (!needs_.FollowingBoat()) {
+    if (!ctx_.Follow->FollowingBoat()) {
       const QVector3D d =
           terrain->absoluteToLocal(parts.BoatCube->absolutePosition() + parts.BoatCube->absoluteDirection()) -
           terrain->absoluteToLocal(parts.BoatCube->absolutePosition());
@@ -302,7 +266,7 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   // The mark table changed.
   if (MarkTable[0].Key == 2 && st.FMarksEnabled) {
     needs_.ClearSelection();
-    needs_.RefreshMarks();
+    if (ctx_.Face) ctx_.Face->RefreshMarks();
     needs_.RefreshLines(false);
   }
   // Every half second: bearing labels, the sky at the boat's height, the net window.
@@ -399,10 +363,10 @@ void TFrameLoopArea::LiveData(bool& refresh) {
   FHaveFix = true;
   // The boat on the terrain, heading as the fix says.
   SetHeadingDirection(*parts.BoatCube, st.FBoatHeading);
-  parts.BoatCube->setPosition(x, TerrainHeightAt(x, z), z);
+  parts.BoatCube->setPosition(x, ctx_.Heights->TerrainHeightAt(x, z), z);
   // The next overlay draw re-centres the sky view once the boat nears its
   // edge; the sky camera's rig stays over the boat meanwhile.
-  FKeepSkyOnBoat = needs_.KeepSkyOnBoat(CurrentCamera() == parts.SkyCamera && needs_.FollowingBoat());
+  FKeepSkyOnBoat = needs_.KeepSkyOnBoat(ctx_.CurrentCamera() == parts.SkyCamera && ctx_.Follow->FollowingBoat());
   if (FKeepSkyOnBoat) parts.SkyCube->setPosition(parts.BoatCube->position());
   // Centring on the boat waits for a loaded raster.
   if (ctx_.Requests.Raised(TFrameRequest::Recentre)) {
@@ -457,8 +421,8 @@ void TFrameLoopArea::PushSounding(const TFixData& fix, double squaredMove, float
       hs->ReGridRHRaster(fix.Lon - step, fix.Lon + step, fix.Lat - step, fix.Lat + step);
     ++FPushCounter;
     if ((FPushCounter == 3 || FPushCounter == 8) && ctx_.Settings->DynamicRH &&
-        (needs_.SeabedClassesShown() || needs_.MapShowsSeabedClasses()))
-      needs_.RefreshRHTexture();
+        (needs_.SeabedClassesShown() || needs_.MapShowsSeabedClasses()) && ctx_.Face)
+      ctx_.Face->RefreshRHTexture();
     if (FPushCounter == 2 && needs_.MapExists()) needs_.RefreshDepthLayer();
     if (FPushCounter >= 10) FPushCounter = 0;
   }
@@ -519,8 +483,8 @@ void TFrameLoopArea::ViewRefresh(bool movedByKeys) {
   scene::TGLTerrainRenderer* terrain = parts.TerrainRenderer1;
   ctx_.Requests.Take(TFrameRequest::View);
   // The reference point.
-  sg::Camera* cam = CurrentCamera();
-  const bool following = needs_.FollowingBoat();
+  sg::Camera* cam = ctx_.CurrentCamera();
+  const bool following = ctx_.Follow->FollowingBoat();
   const bool boatRef = cam != parts.SkyCamera || following;
   QVector3D ref = terrain->absoluteToLocal(boatRef ? parts.BoatCube->absolutePosition() : cam->absolutePosition());
   // Far from the origin: the origin moves to a position that was read.
@@ -561,7 +525,7 @@ void TFrameLoopArea::ViewRefresh(bool movedByKeys) {
   if (hs->LoaderState == 2) {
     TReadGuard g(hs->Lock);
     PlaceBoatDisk();
-    double d = TerrainDepthAt(parts.BoatCube->absolutePosition());
+    double d = ctx_.Heights->TerrainDepthAt(parts.BoatCube->absolutePosition());
     if (LakeRecord.LakeMode) d -= LakeRecord.LakeAltitude;
     const std::string unit = " " + ctx_.Settings->DepthUnitSuffix;
     const double shown = MetresToDepthUnit(float(-d));
@@ -634,7 +598,7 @@ void TFrameLoopArea::RestBoatOnTerrain() {
   sg::Dummy* BoatCube = ctx_.Parts.BoatCube;
   if (BoatCube && ctx_.Parts.TerrainRenderer1 && ctx_.HeightSource && ctx_.HeightSource->LoaderState == 2) {
     const QVector3D p = BoatCube->position();
-    BoatCube->setPosition(p.x(), TerrainHeightAt(p.x(), p.z()), p.z());
+    BoatCube->setPosition(p.x(), ctx_.Heights->TerrainHeightAt(p.x(), p.z()), p.z());
   }
 }
 

@@ -35,7 +35,6 @@ class TFrameLoopArea {
    public:
     virtual ~TNeeds() = default;
     // "Follow Boat" is ticked.
-    virtual bool FollowingBoat() const = 0;
     // The sea surface's flash fades back to its setting.
     virtual void FadeSeaFlash(double /*deltaTime*/) {}
     // A new raster or re-grid: the terrain display takes it, the 2D map is
@@ -52,10 +51,8 @@ class TFrameLoopArea {
     virtual void TrackMapCursor() {}
     // New contours: the terrain display takes them.
     virtual void ApplyContourChange() {}
-    // An orbit ended: lines, plotter plots and marks drawn again.
+    // An orbit ended: lines drawn again (then plotter plots and marks).
     virtual void RefreshLines(bool /*reselect*/) {}
-    virtual void LoadPlotterPlots(bool force) = 0;
-    virtual void RefreshMarks() = 0;
     // Keys and the test rotation of this pass (may set both flags).
     virtual void ProcessKeys(double /*deltaTime*/, bool& /*refresh*/, bool& /*movedByKeys*/) {}
     // Live data: the lamps, "Record Data" and the seabed classes.
@@ -78,11 +75,10 @@ class TFrameLoopArea {
     // The sky view keeps the boat in view while the sky camera follows the
     // boat and "Keep in View" is ticked; true when it does.
     virtual bool KeepSkyOnBoat(bool /*skyFollowsBoat*/) { return false; }
-    // After a push: the seabed class layer shows (3D or 2D map), its texture
-    // is refreshed; the 2D map's depth layer; the map draws the sounding.
+    // After a push: the seabed class layer shows (3D or 2D map; its texture
+    // is then refreshed); the 2D map's depth layer; the map draws the sounding.
     virtual bool SeabedClassesShown() const { return false; }
     virtual bool MapShowsSeabedClasses() const { return false; }
-    virtual void RefreshRHTexture() = 0;
     virtual bool MapExists() const { return false; }
     virtual void RefreshDepthLayer() {}
     virtual void MapSoundingPushed() {}
@@ -90,9 +86,8 @@ class TFrameLoopArea {
     // colouring follows the new depths.
     virtual void ApplyReliefTexture() {}
     virtual void FollowAutoPaletteRange() {}
-    // Half-second: the plotter's plots, the marks panel's range and bearing,
-    // the radar targets.
-    virtual void UpdateRangeBearingToBoat() = 0;
+    // Half-second: the radar targets (after the plotter's plots and the
+    // marks panel's range and bearing).
     virtual void ReadTargets() {}
     // View refresh: the net, the cross-section, the position fields, the 2D
     // map's boat, the net-depth label.
@@ -139,7 +134,6 @@ class TFrameLoopArea {
   void HeightChanged() { heightChangedFlag_ = true; }
   void ContoursReady() { contoursReadyFlag_ = true; }
 
-  float TerrainHeightAt(float x, float z);
   bool KeepCameraAboveTerrain();
   void PlaceDepthMarker(float depth);
   void PlaceBoatDisk();
@@ -148,13 +142,6 @@ class TFrameLoopArea {
   void ShowPosition(double latitude, double longitude);
   static float HeadingOfVector(float vx, float vy);
   static void SetHeadingDirection(sg::SceneObject& object, float heading);
-  // Conversions between depths, scene heights and raster cells.
-  double DepthToSceneHeight(double value) const;
-  double SceneHeightToDepth(double height) const;
-  double TerrainDepthAt(const QVector3D& scenePoint) const;
-  int32_t CellSizeForLatitude(double latitude) const;
-  // The camera the 3D view draws with.
-  sg::Camera* CurrentCamera() const;
 
   // Whether a sounding is pushed into the height source (the gate of the
   // frame loop): moved far enough, good status, a depth, "Record Data".

@@ -158,7 +158,7 @@ void TInputArea::ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys)
         const QVector3D dir = BoatCube->direction();
         QVector3D p = BoatCube->position() +
                       QVector3D(k.a * dir.x() + k.b * dir.z(), 0, k.a * dir.z() - k.b * dir.x()) * f;
-        p.setY(needs_.TerrainHeightAt(p.x(), p.z()));
+        p.setY(ctx_.Heights->TerrainHeightAt(p.x(), p.z()));
         BoatCube->setPosition(p);
       }
     }
@@ -245,7 +245,7 @@ void TInputArea::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 void TInputArea::FormKeyUp(int, Qt::KeyboardModifiers modifiers) {
   FTrackKeyReleased = true;
   // A line drawn with Shift held ends when Shift is let go.
-  scene::TMarksLines* MarksLines = needs_.MarksLines();
+  scene::TMarksLines* MarksLines = ctx_.MarksLines;
   if (MarksLines && MarksLines->EditMode() == 4 && FShiftWhileDrawing && !(modifiers & Qt::ShiftModifier)) {
     FShiftWhileDrawing = false;
     MarksLines->SetEditMode(0);

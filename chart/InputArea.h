@@ -77,23 +77,11 @@ class TInputArea {
     // "+" and "-": the wire-out box steps up or down unless it is read only.
     virtual void StepWireOut(bool /*more*/) {}
     // ---- the window's parts
-    // The window's top menu of this caption (made when missing).
-    virtual QMenu* TopMenu(const QString& caption) = 0;
     // The palette button "Click" follows on the top tool row.
     virtual QWidget* PaletteStartButton() const { return nullptr; }
-    // The marks and lines of the scene (placing, edit mode, picks).
-    virtual scene::TMarksLines* MarksLines() const = 0;
-    // The seabed height under a scene point, and depth <-> scene height.
-    virtual float TerrainHeightAt(float x, float z) = 0;
-    virtual double TerrainDepthAt(const QVector3D& scenePoint) const = 0;
-    virtual double SceneHeightToDepth(double height) const = 0;
-    virtual double DepthToSceneHeight(double depth) const = 0;
     // The seabed class's text for a roughness and hardness ("None" without
     // seabed classes).
     virtual std::string SeabedClassDescription(long /*roughness*/, long /*hardness*/) { return "None"; }
-    // The information panel's rows.
-    virtual bool InfoRowShown(const std::string& row) const = 0;
-    virtual void SetInfoRow(const std::string& row, const std::string& text) = 0;
     // The plotter was sent the cursor's position (its ghost cursor shows).
     virtual void GhostCursorSent() {}
     // The view's menu (a right click that did not drag).
@@ -132,12 +120,8 @@ class TInputArea {
     virtual bool PlaceAtClick(int /*x*/, int /*y*/, const QVector3D& /*at*/, bool /*shiftHeld*/) { return false; }
     // The line being drawn (its last node is where the read-out measures from).
     virtual sg::SceneObject* LineBeingDrawn() const { return nullptr; }
-    virtual void EndBearingMode() = 0;
     // A dragged mark's position texts into the marks panel.
     virtual void ShowDraggedMarkPosition(const std::string& /*lat*/, const std::string& /*lon*/) {}
-    virtual void StoreMovedMark() = 0;
-    // The selection's range and bearing to the boat.
-    virtual void UpdateRangeBearingToBoat() = 0;
   };
 
   TInputArea(TChartContext& ctx, TNeeds& needs);

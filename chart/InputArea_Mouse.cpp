@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "chart/CameraRig.h"
+#include "mapedit/ChartWindow.h"
 #include "chart/InputArea.h"
 #include "foundation/Format.h"
 #include "foundation/LLFunctions.h"
@@ -194,7 +195,7 @@ void TInputArea::CreateMouseControls(QWidget* pnlTools, QWidget* pnlLeftToolbar)
     DriftAngle1->setChecked(!DriftAngle1->isChecked());
     DriftAngle1Click();
   });
-  needs_.TopMenu("Display")->addAction(DriftAngle1);
+  ctx_.Menus->TopMenu("Display")->addAction(DriftAngle1);
   // Beside the heading arrow and as long, so that the angle between the two
   // reads at a glance; dashed to tell them apart. Clicks go through it.
   if (BoatCube && !FDriftLine) {
@@ -364,7 +365,7 @@ void TInputArea::GLSceneViewer1DblClick() {
 void TInputArea::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
                                          int x, int y) {
   sg::SceneViewer* GLSceneViewer1 = ctx_.Viewer;
-  scene::TMarksLines* MarksLines = needs_.MarksLines();
+  scene::TMarksLines* MarksLines = ctx_.MarksLines;
   TKVTBitmapHDS* FHeightSource = ctx_.HeightSource;
   QWidget* window = ctx_.Window;
   if (!GLSceneViewer1 || !GLSceneViewer1->isEnabled() || !GLSceneViewer1->camera || !MarksLines) return;
@@ -436,8 +437,8 @@ void TInputArea::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
         needs_.ShowTrackDetails(0);
       else if (name == "NetTrackLine" || name == "frtNetStart")
         needs_.ShowTrackDetails(1);
-      else if (IsBearingObject(picked) && now != 5)
-        needs_.EndBearingMode();
+      else if (IsBearingObject(picked) && now != 5 && ctx_.Face)
+        ctx_.Face->EndBearingMode();
     }
     if (now == 5) MarksLines->SetEditMode(0);
   } catch (...) {
@@ -461,11 +462,11 @@ void TInputArea::GLSceneViewer1MouseDown(Qt::MouseButton, Qt::MouseButtons butto
     if (picked != needs_.SelectedObject()) needs_.SelectObject(picked);
     // The depth slider runs from the seabed under the mark to 100 above the water.
     TDepthSlider& s = FMarkDepthSlider;
-    const int d = int(std::lround(-needs_.TerrainDepthAt(picked->absolutePosition())));
+    const int d = int(std::lround(-ctx_.Heights->TerrainDepthAt(picked->absolutePosition())));
     if (s.Max < -d) s.Max = 1 - d;
     s.Min = -d;
     s.Max = LakeRecord.LakeAltitude + 100;
-    s.Value = int(std::lround(needs_.SceneHeightToDepth(picked->absolutePosition().y())));
+    s.Value = int(std::lround(ctx_.Heights->SceneHeightToDepth(picked->absolutePosition().y())));
     s.Increment = s.Max < 101 ? 1 : 10;
     ApplyMarkDepthSlider();
     needs_.ShowSelectedMarkDetails(created);
@@ -497,7 +498,7 @@ void TInputArea::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
   FHeightSource->CellToLatLong(-at.x() / sx, at.z() / sz, cLat, cLon);
   const double range = DistanceBetween(bLat, bLon, cLat, cLon);
 
-  double depth = needs_.TerrainDepthAt(at);
+  double depth = ctx_.Heights->TerrainDepthAt(at);
   const std::string seabed = depth > 0 ? std::string("Land") : RHDescriptionAt(at);
   if (LakeRecord.LakeMode) depth -= LakeRecord.LakeAltitude;
   const bool metric = ctx_.Settings->BearingMeas != 0;
@@ -510,23 +511,23 @@ void TInputArea::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
   }
 
   const bool utm = ctx_.Settings->UseUTM != 0;
-  if (needs_.InfoRowShown("Latitude at Cursor")) {
+  if (ctx_.Info.InfoRowShown("Latitude at Cursor")) {
     std::string t;
     PositionToText(true, utm, ctx_.Settings->AlwaysUTMZone, cLat, cLon, true, t);
-    needs_.SetInfoRow("Latitude at Cursor", t);
+    ctx_.Info.SetInfoRow("Latitude at Cursor", t);
     PositionToText(false, utm, ctx_.Settings->AlwaysUTMZone, cLat, cLon, true, t);
-    needs_.SetInfoRow("Longitude at Cursor", t);
+    ctx_.Info.SetInfoRow("Longitude at Cursor", t);
     if (utm) {
       GetUtmZoneText(t);
-      needs_.SetInfoRow("UTM Zone at Cursor", t);
+      ctx_.Info.SetInfoRow("UTM Zone at Cursor", t);
     }
   }
-  if (needs_.InfoRowShown("Depth at Cursor")) {
-    needs_.SetInfoRow("Depth at Cursor", depthText + " " + ctx_.Settings->DepthUnitSuffix);
-    needs_.SetInfoRow("Boat to Cursor Bearing", FormatFloat("000", bearing));
-    needs_.SetInfoRow("Boat to Cursor Range", rangeText);
+  if (ctx_.Info.InfoRowShown("Depth at Cursor")) {
+    ctx_.Info.SetInfoRow("Depth at Cursor", depthText + " " + ctx_.Settings->DepthUnitSuffix);
+    ctx_.Info.SetInfoRow("Boat to Cursor Bearing", FormatFloat("000", bearing));
+    ctx_.Info.SetInfoRow("Boat to Cursor Range", rangeText);
   }
-  if (needs_.InfoRowShown("RH at Cursor")) needs_.SetInfoRow("RH at Cursor", seabed);
+  if (ctx_.Info.InfoRowShown("RH at Cursor")) ctx_.Info.SetInfoRow("RH at Cursor", seabed);
 
   if (frmMouseInfo) {
     frmMouseInfo->SetRange(float(range / 1852));
@@ -555,7 +556,7 @@ void TInputArea::CursorReadout(int x, int y, const QVector3D& at, Qt::MouseButto
     }
   }
 
-  if (scene::TMarksLines* MarksLines = needs_.MarksLines(); MarksLines && MarksLines->EditMode() == 4)
+  if (scene::TMarksLines* MarksLines = ctx_.MarksLines; MarksLines && MarksLines->EditMode() == 4)
     if (auto* pipe = dynamic_cast<sg::Pipe*>(needs_.LineBeingDrawn()); pipe && !pipe->nodes.empty()) {
       const QVector3D last = pipe->localToAbsolute(pipe->nodes.back());
       double nLat, nLon;
@@ -615,7 +616,7 @@ void TInputArea::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardM
   if (!FDragRefused) {
     const bool sky = cam == ctx_.Parts.SkyCamera;
     if (buttons & Qt::LeftButton) {
-      scene::TMarksLines* MarksLines = needs_.MarksLines();
+      scene::TMarksLines* MarksLines = ctx_.MarksLines;
       const int32_t mode = MarksLines ? MarksLines->EditMode() : 0;
       if (mode == 3 || mode == 4) return;
       const QVector3D plane = ScreenToSelectedPlane(x, y);
@@ -683,16 +684,16 @@ void TInputArea::DragMarkStep(const QVector3D& planePoint) {
   long seabed;
   {
     TReadGuard g(FHeightSource->Lock);
-    seabed = std::lround(needs_.TerrainDepthAt(end));
+    seabed = std::lround(ctx_.Heights->TerrainDepthAt(end));
   }
-  const float ceiling = float(needs_.DepthToSceneHeight(LakeRecord.LakeAltitude + 100));
+  const float ceiling = float(ctx_.Heights->DepthToSceneHeight(LakeRecord.LakeAltitude + 100));
   if (end.y() > ceiling) end.setY(ceiling);
-  if (std::lround(needs_.SceneHeightToDepth(end.y())) < seabed) {
+  if (std::lround(ctx_.Heights->SceneHeightToDepth(end.y())) < seabed) {
     RejectMarkMove(kept);
     return;
   }
   o->setPosition(end);
-  if (scene::TMarksLines* MarksLines = needs_.MarksLines(); MarksLines && MarksLines->EditMode() == 0)
+  if (scene::TMarksLines* MarksLines = ctx_.MarksLines; MarksLines && MarksLines->EditMode() == 0)
     MarksLines->SetEditMode(2);
   double lat, lon;
   const scene::TGLTerrainRenderer* TerrainRenderer1 = ctx_.Parts.TerrainRenderer1;
@@ -722,13 +723,13 @@ void TInputArea::EndMarkDrag() {
   TDepthSlider& s = FMarkDepthSlider;
   const QVector3D at = selected->absolutePosition();
   s.Min = -100;
-  s.Max = int(std::lround(-needs_.TerrainDepthAt(at)));
-  s.Value = s.Max - int(std::lround(-needs_.SceneHeightToDepth(at.y()))) - 100;
+  s.Max = int(std::lround(-ctx_.Heights->TerrainDepthAt(at)));
+  s.Value = s.Max - int(std::lround(-ctx_.Heights->SceneHeightToDepth(at.y()))) - 100;
   s.Increment = s.Max <= 100 ? 1 : 10;
   ApplyMarkDepthSlider();
-  if (scene::TMarksLines* MarksLines = needs_.MarksLines(); MarksLines && MarksLines->EditMode() == 2)
-    needs_.StoreMovedMark();
-  needs_.UpdateRangeBearingToBoat();
+  if (scene::TMarksLines* MarksLines = ctx_.MarksLines; MarksLines && MarksLines->EditMode() == 2 && ctx_.Face)
+    ctx_.Face->StoreMovedMark();
+  ctx_.Calls.UpdateRangeBearingToBoat();
 }
 
 // ---- release ------------------------------------------------------------------------------
@@ -741,7 +742,7 @@ void TInputArea::GLSceneViewer1MouseUp(int x, int y) {
   EndMarkDrag();
   QVector3D at;
   if (!FDepthPickMode || !PickTerrainPoint(x, y, at)) return;
-  FDepthPicks.push_back(std::to_string(std::lround(-needs_.TerrainDepthAt(at))));
+  FDepthPicks.push_back(std::to_string(std::lround(-ctx_.Heights->TerrainDepthAt(at))));
   if (FDepthPicks.size() < 2) return;
   const double a = std::stod(FDepthPicks[0]), b = std::stod(FDepthPicks[1]);
   FDepthPicks.clear();

@@ -215,7 +215,7 @@ void TMarksArea::UpdateMarkDepth() {
     FMarksPanel.Depth = "n/a";
     return;
   }
-  const long depth = std::lround(-needs_.SceneHeightToDepth(FSelectedObject->position().y()));
+  const long depth = std::lround(-ctx_.Heights->SceneHeightToDepth(FSelectedObject->position().y()));
   FSelectedMark.Height = int32_t(depth);
   const double altitude = LakeRecord.LakeMode ? LakeRecord.LakeAltitude : 0;
   FMarksPanel.Depth = Format("%.0f", {double(MetresToDepthUnit(float(double(depth) + altitude)))});
@@ -349,7 +349,7 @@ bool TMarksArea::AddMarkClick(int32_t markType, int tag) {
   int32_t colour = ColourForMenuTag(tag);
   if (colour == -1) {
     colour = FSelectedMark.Colour;
-    const bool chosen = ctx_.ChooseColour ? ctx_.ChooseColour(colour) : [&] {
+    const bool chosen = ctx_.Dialogs.ChooseColour ? ctx_.Dialogs.ChooseColour(colour) : [&] {
       const QColor c = QColorDialog::getColor(Qt::white, ctx_.Window, "Custom Colour");
       if (!c.isValid()) return false;
       colour = c.red() | (c.green() << 8) | (c.blue() << 16);

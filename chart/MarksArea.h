@@ -54,19 +54,11 @@ class TMarksArea {
     // The plotter's scene groups (its marks, lines, radar targets and their
     // label) are made once, before the marks' own objects.
     virtual void MakePlotterGroups() {}
-    // The frame loop's conversions between depths and scene heights, and the
-    // terrain under a scene point.
-    virtual double SceneHeightToDepth(double height) const = 0;
-    virtual double DepthToSceneHeight(double depth) const = 0;
-    virtual double TerrainDepthAt(const QVector3D& point) const = 0;
-    virtual float TerrainHeightAt(float x, float z) = 0;
     // The plotter link writes the marks or the lines block again.
     virtual void WritePlotterMarks() {}
     virtual void WritePlotterLines() {}
     // The tracks show or hide by the plot filter.
     virtual void UpdateTrackVisibility() {}
-    // The night colour scheme is on (the panel goes dark with it).
-    virtual bool NightScheme() const = 0;
     // The position fields take a place and the view goes there ("Goto
     // Location").
     virtual void GoToPosition(double /*latitude*/, double /*longitude*/) {}
@@ -75,8 +67,6 @@ class TMarksArea {
     virtual void PlaceBearingLabel() {}
     virtual void PlaceBearingStartLabel() {}
     virtual void SelectCamera(int /*number*/) {}
-    // The menu bar's menu of this caption (made when missing).
-    virtual QMenu* MenuBarMenu(const QString& caption) = 0;
     // The plotter link's and radar targets' commands on the area's menus.
     using TPlotterCommand = chart::TPlotterCommand;
     virtual void RunPlotterCommand(TPlotterCommand) {}
@@ -144,8 +134,6 @@ class TMarksArea {
   void ShowMarksLinesDialog(int32_t kind);
   void actViewMarksExecute() { ShowMarksLinesDialog(1); }
   void actViewLinesExecute() { ShowMarksLinesDialog(100); }
-  // Runs the records dialog modally; tests replace it.
-  std::function<void(TdlgLinesMarks&)> RunMarksLinesDialog;
   // What the panel and the records dialog ask of the window (the window's
   // IChartWindow answers forward here).
   void GetMarkRecord(int32_t key, TMarkRecord& record);
@@ -276,11 +264,6 @@ class TMarksArea {
   void ApplyMarkLock();
 
   // ---- asked by the input area
-  sg::SceneObject* SelectedObject() const { return FSelectedObject; }
-  // The selected mark may be dragged (picked, not a track).
-  bool MarkGrabbed() const { return FMarkGrabbed; }
-  void SetMarkGrabbed(bool grabbed) { FMarkGrabbed = grabbed; }
-  QMenu* TargetMenu() const { return PopTarget; }
   // The selection moves to object: highlight, range and bearing follow.
   void SelectObject(sg::SceneObject* object);
   // The panel's text takes the focus once the clicks are over.

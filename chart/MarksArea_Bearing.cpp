@@ -157,8 +157,8 @@ void TMarksArea::PlaceBearingPoint(const QVector3D& point) {
   BearingCube->setPosition(point.x(), boat.y(), point.z());
   if (BearingLine) BearingLine->nodes[1] = boat - BearingCube->position();
   // Never below the seabed.
-  if (std::lround(needs_.SceneHeightToDepth(BearingCube->position().y())) < std::lround(needs_.TerrainDepthAt(point)))
-    BearingCube->setPosition(point.x(), needs_.TerrainHeightAt(point.x(), point.z()) + 1, point.z());
+  if (std::lround(ctx_.Heights->SceneHeightToDepth(BearingCube->position().y())) < std::lround(ctx_.Heights->TerrainDepthAt(point)))
+    BearingCube->setPosition(point.x(), ctx_.Heights->TerrainHeightAt(point.x(), point.z()) + 1, point.z());
   BearingCube->visible = true;
   needs_.PlaceBearingLabel();
   UpdateBearingReadout();
@@ -167,9 +167,9 @@ void TMarksArea::PlaceBearingPoint(const QVector3D& point) {
 
 void TMarksArea::PlacePointToPointStart(const QVector3D& point) {
   if (!BearingCubeStart) return;
-  QVector3D at(point.x(), point.y() + float(needs_.DepthToSceneHeight(1)), point.z());
-  if (std::lround(needs_.SceneHeightToDepth(at.y())) < std::lround(needs_.TerrainDepthAt(point)))
-    at.setY(needs_.TerrainHeightAt(point.x(), point.z()) + 1);
+  QVector3D at(point.x(), point.y() + float(ctx_.Heights->DepthToSceneHeight(1)), point.z());
+  if (std::lround(ctx_.Heights->SceneHeightToDepth(at.y())) < std::lround(ctx_.Heights->TerrainDepthAt(point)))
+    at.setY(ctx_.Heights->TerrainHeightAt(point.x(), point.z()) + 1);
   BearingCubeStart->setPosition(at);
   if (BearingLineStart) BearingLineStart->nodes[1] = {0, 0, 0};
   BearingCubeStart->visible = true;
@@ -181,9 +181,9 @@ void TMarksArea::PlacePointToPointStart(const QVector3D& point) {
 
 void TMarksArea::PlacePointToPointEnd(const QVector3D& point) {
   if (!BearingCubeStart || !BearingCubeEnd) return;
-  QVector3D at(point.x(), point.y() + float(needs_.DepthToSceneHeight(1)), point.z());
-  if (std::lround(needs_.SceneHeightToDepth(at.y())) < std::lround(needs_.TerrainDepthAt(point)))
-    at.setY(needs_.TerrainHeightAt(point.x(), point.z()) + 1);
+  QVector3D at(point.x(), point.y() + float(ctx_.Heights->DepthToSceneHeight(1)), point.z());
+  if (std::lround(ctx_.Heights->SceneHeightToDepth(at.y())) < std::lround(ctx_.Heights->TerrainDepthAt(point)))
+    at.setY(ctx_.Heights->TerrainHeightAt(point.x(), point.z()) + 1);
   BearingCubeEnd->setPosition(at);
   if (BearingLineStart) BearingLineStart->nodes[1] = at - BearingCubeStart->position();
   UpdatePointToPointReadout();
@@ -257,9 +257,9 @@ bool TMarksArea::AddPipeNodeAt(const QVector3D& point) {
   try {
     auto* pipe = dynamic_cast<sg::Pipe*>(FLineObject);
     if (!pipe || !ctx_.MarksLines || !ctx_.Parts.TerrainRenderer1 || !ctx_.HeightSource) return false;
-    double clearance = needs_.DepthToSceneHeight(ctx_.Settings->LineHeight);
-    if (needs_.SceneHeightToDepth(point.y()) > -50 && ctx_.Settings->LineHeight > 50)
-      clearance = needs_.DepthToSceneHeight(ctx_.Settings->InshoreMode ? 5 : 20);
+    double clearance = ctx_.Heights->DepthToSceneHeight(ctx_.Settings->LineHeight);
+    if (ctx_.Heights->SceneHeightToDepth(point.y()) > -50 && ctx_.Settings->LineHeight > 50)
+      clearance = ctx_.Heights->DepthToSceneHeight(ctx_.Settings->InshoreMode ? 5 : 20);
     if (sg::SceneObject* end = ctx_.Scene->root().findChild("GLEndPipe", false))
       end->setPosition(point.x(), point.y() + float(clearance), point.z());
     double lat, lon;

@@ -140,7 +140,7 @@ void TMarksArea::BuildMarksMenus() {
   PopTarget->addAction("Refresh all targets", guard, runPlotter(Cmd::RefreshAllTargets));
 
   // The menu bar.
-  QMenu* marks = needs_.MenuBarMenu("Marks");
+  QMenu* marks = ctx_.Menus->TopMenu("Marks");
   fill(marks);
   marks->addSeparator();
   for (QAction* a : {actBearingBoat, actBearingNet, mnuPointtoPoint, mnuCancelBearing}) marks->addAction(a);
@@ -148,7 +148,7 @@ void TMarksArea::BuildMarksMenus() {
     ppmMarksChange();
     ppmBearingPopup();
   });
-  QMenu* plotter = needs_.MenuBarMenu("Plotter");
+  QMenu* plotter = ctx_.Menus->TopMenu("Plotter");
   plotter->addAction("Goto Plotter", guard, runPlotter(Cmd::GotoPlotter));
   needs_.KeepPlotterSetupItem(plotter->addAction("Plotter Setup...", guard, runPlotter(Cmd::PlotterSetup)));
   plotter->addAction(mnuRemoveAll);

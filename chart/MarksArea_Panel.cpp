@@ -62,7 +62,7 @@ void TMarksArea::SyncMarksPanel(bool withText) {
   if (!dlgTBMarks) return;
   TdlgTBMarks& d = *dlgTBMarks;
   const TMarksPanelView& p = FMarksPanel;
-  d.SetDarkMode(needs_.NightScheme());
+  d.SetDarkMode(ctx_.State.FNightScheme);
   // What the panel's Save applies to: a live track shown, else the selection.
   const int target = p.Title == "Boat Track" ? 1 : p.Title == "Net Track" ? 2 : 0;
   ctx_.State.FMarksEditTarget = target;
@@ -188,8 +188,8 @@ void TMarksArea::ShowMarksLinesDialog(int32_t kind) {
   {
     TdlgLinesMarks dlg(*ctx_.Data, ctx_.Face, ctx_.Window);
     dlg.SetListKind(kind);
-    if (RunMarksLinesDialog)
-      RunMarksLinesDialog(dlg);
+    if (ctx_.Dialogs.Run)
+      ctx_.Dialogs.Run(dlg);
     else
       ExecModal(dlg);
     lat = dlg.GotoLatitude;

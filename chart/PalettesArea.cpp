@@ -638,7 +638,7 @@ void TPalettesArea::btnApplyClick() {
     needs_.RedrawMarks();
     if (!ctx_.Window->isMinimized() && ctx_.Viewer) ctx_.Viewer->update();
     const QVector3D b = ctx_.Parts.BoatCube->position();
-    ctx_.Parts.BoatCube->setPosition(b.x(), needs_.TerrainHeightAt(b.x(), b.z()), b.z());
+    ctx_.Parts.BoatCube->setPosition(b.x(), ctx_.Heights->TerrainHeightAt(b.x(), b.z()), b.z());
     needs_.PlaceBoatDisk();
     try {
       SavePaletteSettings();
@@ -660,7 +660,7 @@ void TPalettesArea::RunAuto(int area) {
   LegendChanged();
   needs_.RefreshTerrainTexture();
   const QVector3D b = ctx_.Parts.BoatCube->position();
-  ctx_.Parts.BoatCube->setPosition(b.x(), needs_.TerrainHeightAt(b.x(), b.z()), b.z());
+  ctx_.Parts.BoatCube->setPosition(b.x(), ctx_.Heights->TerrainHeightAt(b.x(), b.z()), b.z());
   SaveProfileSelection();
 }
 
@@ -904,7 +904,7 @@ void TPalettesArea::ApplySceneColours() {
 void TPalettesArea::ApplyInterfaceColours(bool light) {
   const int iface = ctx_.Settings->Interface;
   const bool dark = iface != 3 && (iface == 2 || !light);
-  FNightScheme = dark;
+  ctx_.State.FNightScheme = dark;
   const QPalette system = QApplication::palette();
   const QColor button = dark ? QColor(0x3F, 0x3F, 0x3F) : system.color(QPalette::Button);
   const QColor edit = dark ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white);
@@ -940,7 +940,7 @@ void TPalettesArea::ApplyInterfaceColours(bool light) {
       paint(w, button, text, true);
     }
   }
-  needs_.RecolourCheckBoxes();
+  ctx_.Calls.RecolourCheckBoxes();
 }
 
 // ---- depth and seafloor views -------------------------------------------------------------

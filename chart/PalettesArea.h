@@ -61,17 +61,13 @@ class TPalettesArea {
     virtual void SetTerrainContrast(bool /*night*/) {}  // darkens the terrain at night
     // The terrain's vertical scale; applied to terrain and marks when asked.
     virtual void SetVerticalScale(double /*scale*/, bool /*apply*/) {}
-    virtual float TerrainHeightAt(float x, float z) = 0;
-    // The boat's disks, the marks and lines drawn again (the plotter's plots
-    // through the window just before).
+    // The boat's disks, the marks, lines and plotter plots drawn again.
     virtual void PlaceBoatDisk() {}
     virtual void RedrawMarks() {}
     // The 2D map takes the contour switch and is drawn again.
     virtual void RefreshMapContours() {}
     // The profile box's text (the profile a palette change is saved to).
     virtual std::string ProfileBoxText() const { return {}; }
-    // The check boxes' own colours after a scheme change.
-    virtual void RecolourCheckBoxes() = 0;
   };
 
   TPalettesArea(TChartContext& ctx, TNeeds& needs);
@@ -196,7 +192,7 @@ class TPalettesArea {
   bool Starting() const { return FStarting; }
   void SetStarting(bool starting) { FStarting = starting; }
   // The night colour scheme is on.
-  bool NightScheme() const { return FNightScheme; }
+  bool NightScheme() const { return ctx_.State.FNightScheme; }
   // "DayPalette": 1 night, 0 day.
   int DayPalette() const { return FDayPalette; }
   void SetDayPalette(int palette) { FDayPalette = palette; }

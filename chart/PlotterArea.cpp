@@ -1,6 +1,7 @@
 // The chart window's plotter link and radar targets.
 #include "chart/PlotterArea.h"
 
+#include <QColorDialog>
 #include <QDateTime>
 #include <QTimer>
 #include <QWidget>
@@ -153,7 +154,7 @@ void TPlotterArea::AddPlotterMark(uint8_t symbol, int number, int32_t colour, do
   }
   // The symbol stands on its height rather than half in the seabed.
   sprite->setPosition(
-      at.x(), ground + float(needs_.SceneHeightOfDepth(DepthUnitToMetres(float(rec.PlotterMarkHeight)))) + size / 2,
+      at.x(), ground + float(ctx_.Heights->DepthToSceneHeight(DepthUnitToMetres(float(rec.PlotterMarkHeight)))) + size / 2,
       at.z());
   sg::Material& m = sprite->material();
   m.texture().setImage(PlotterMarkImage(rec.PlotterKind, symbol, colour, FOndrixImages));
@@ -175,7 +176,7 @@ void TPlotterArea::AddPlotterLine(int number, const TPlotterLine& slot) {
   line->pattern = PlotterLinePattern(PlotterLineStyle(slot));
   line->tag = number;
   const int count = PlotterLinePointCount(slot);
-  const float lift = float(needs_.SceneHeightOfDepth(DepthUnitToMetres(float(rec.PlotterLineHeight))));
+  const float lift = float(ctx_.Heights->DepthToSceneHeight(DepthUnitToMetres(float(rec.PlotterLineHeight))));
   const float sx = ctx_.Parts.TerrainRenderer1->scale().x(), sz = ctx_.Parts.TerrainRenderer1->scale().y();
   // Only the part over the raster is sampled: a line across an ocean makes
   // as many nodes as one across the window.
@@ -300,7 +301,7 @@ void TPlotterArea::btnPlotterClick() {
   ctx_.State.FViewLatitude = lat;
   ctx_.State.FViewLongitude = lon;
   needs_.ClearHighlight();
-  ctx_.HeightSource->CellSize = needs_.CellSizeForLatitude(lat);
+  ctx_.HeightSource->CellSize = ctx_.Heights->CellSizeForLatitude(lat);
   ctx_.HeightSource->SetRasterOrigin(lat, lon);
   // Each step waits for the height source on the event loop, never in a sleep.
   auto step3 = [this] {
@@ -493,7 +494,13 @@ void TPlotterArea::mnuClearallTargetsClick() {
 void TPlotterArea::mnuChangeColourClick() {
   if (!FSelectedTarget) return;
   int32_t colour = 255;
-  if (needs_.ChooseColour(colour))
+  const bool chosen = ctx_.Dialogs.ChooseColour ? ctx_.Dialogs.ChooseColour(colour) : [&] {
+    const QColor c = QColorDialog::getColor(Qt::red, ctx_.Window);
+    if (!c.isValid()) return false;
+    colour = c.red() | (c.green() << 8) | (c.blue() << 16);
+    return true;
+  }();
+  if (chosen)
     FSelectedTarget->material().diffuse = sg::colourFromWin(unsigned(colour));
   FSelectedTarget = nullptr;
 }

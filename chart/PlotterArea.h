@@ -31,10 +31,6 @@ class TPlotterArea {
   class TNeeds {
    public:
     virtual ~TNeeds() = default;
-    // The scene height of a depth in metres (the frame loop's conversion).
-    virtual double SceneHeightOfDepth(double metres) const = 0;
-    // The raster's cell size at a latitude for the map resolution in force.
-    virtual int32_t CellSizeForLatitude(double latitude) const = 0;
     // The marks: the selection loses its highlight.
     virtual void ClearHighlight() {}
     // "Follow Boat" is unticked, without its click handler.
@@ -45,8 +41,6 @@ class TPlotterArea {
     virtual void TurnToHeading(sg::SceneObject& /*object*/, float /*heading*/) {}
     // The tick of "Display Radar Targets"; none before the menus exist.
     virtual std::optional<bool> RadarTargetsTicked() const { return std::nullopt; }
-    // The colour dialog; true with the chosen colour (Windows value).
-    virtual bool ChooseColour(int32_t& colour) = 0;
     // The marks flip "Display On Plotter" for the selection (the item's
     // tick, the selection's record and the marks store); true when the
     // store's flag changed, with line true for a line.

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "mapedit/ChartWindow.h"
 #include "chart/SettingsTable.h"
 #include "controls/Prompt.h"
 #include "foundation/Format.h"
@@ -274,13 +275,13 @@ TSettingsArea::TSettingsArea(TChartContext& ctx, TNeeds& needs, QWidget* toolBar
   status->addStretch(1);
   if (auto* outer = qobject_cast<QBoxLayout*>(window->layout())) outer->addWidget(pnlStatusBar);
 
-  QMenu* system = needs_.TopMenu("System");
+  QMenu* system = ctx_.Menus->TopMenu("System");
   system->addSeparator();
   actHalvorixOptions = system->addAction("Halvorix Setup...", &guard_, [this] { actHalvorixOptionsExecute(); });
   actHalvorixOptions->setObjectName("actHalvorixOptions");
   mnuSystemInformation =
       system->addAction("System information...", &guard_, [this] { mnuSystemInformationClick(); });
-  QMenu* display = needs_.TopMenu("Display");
+  QMenu* display = ctx_.Menus->TopMenu("Display");
   display->addSeparator();
   mnuRoughSeas = display->addAction("Rough Seas", &guard_, [this] { mnuRoughSeasClick(); });
   mnuDynamicDepthRendering =
@@ -642,7 +643,7 @@ void TSettingsArea::actHalvorixOptionsExecute() {
   dlg.setWindowTitle(QString::fromStdString(AppClass.Title + " Setup"));
   dlg.SetLineHeight(r.LineHeight);
   dlg.SetMarkHeight(r.MarkHeight);
-  const int result = RunSetupDialog ? RunSetupDialog(dlg) : ExecModal(dlg);
+  const int result = ctx_.Dialogs.Run ? ctx_.Dialogs.Run(dlg) : ExecModal(dlg);
   // Accepted: the window takes the new settings; a new run mode restarts.
   if (result == QDialog::Accepted) {
     // The 2D map's seabed layer follows the roughness/hardness switch (the
@@ -679,8 +680,8 @@ void TSettingsArea::actHalvorixOptionsExecute() {
   }
   // In every case.
   // The seabed class editor's entry follows the seabed class switch.
-  if (ctx_.SeabedEditorEntry) ctx_.SeabedEditorEntry->setEnabled(HalvorixRecord.EnableRH != 0);
-  if (dlg.MarksChanged()) needs_.RefreshMarks();
+  if (ctx_.SeabedEditorEntry) ctx_.SeabedEditorEntry->setEnabled(ctx_.Settings->EnableRH != 0);
+  if (dlg.MarksChanged() && ctx_.Face) ctx_.Face->RefreshMarks();
   if (dlg.LinesChanged()) needs_.RedrawLines();
   needs_.HideMapCursor();
   needs_.ReapplyInterfaceColours();

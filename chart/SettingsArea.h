@@ -49,8 +49,6 @@ class TSettingsArea {
       QAction* DisplayArpa = nullptr;  // "Display Arpa Targets"
     };
     virtual TProfileValues ProfileValues() = 0;
-    // The window's menu of the menu bar with this caption (made when missing).
-    virtual QMenu* TopMenu(const QString& caption) = 0;
     // The palettes: the seabed button follows the seabed class switch; the
     // depth or seafloor view; the "Pal-" keys read or saved; the profile
     // choice remembered; "Apply" once the start is over; the seafloor view
@@ -79,10 +77,9 @@ class TSettingsArea {
     virtual void ApplyUTMDisplay() {}
     // The position fields show a position.
     virtual void ShowPosition(double /*latitude*/, double /*longitude*/) {}
-    // Marks: the drop keys' captions, the marks and the lines redrawn (the
-    // track lines at the record's width).
+    // Marks: the drop keys' captions, the lines redrawn (the track lines at
+    // the record's width).
     virtual void UpdateDropCaptions() {}
-    virtual void RefreshMarks() = 0;
     virtual void RedrawLines() {}
     // The boat sits on the terrain again, the net in use hangs from it and
     // the follow camera frames them (after the setup's boat height).

@@ -107,7 +107,7 @@ class TFrameWatch : public QObject {
 }  // namespace
 
 TShowCloseArea::TShowCloseArea(TChartContext& ctx, TNeeds& needs, QWidget* statusRow) : ctx_(ctx), needs_(needs) {
-  QMenu* system = needs_.TopMenu("System");
+  QMenu* system = ctx_.Menus->TopMenu("System");
   system->addSeparator();
   Exit1 = system->addAction("E&xit", &guard_, [this] { Exit1Click(); });
   BuildPlotterButton(statusRow);

@@ -44,8 +44,6 @@ class TShowCloseArea {
   class TNeeds {
    public:
     virtual ~TNeeds() = default;
-    // The window's menu of the menu bar with this caption (made when missing).
-    virtual QMenu* TopMenu(const QString& caption) = 0;
     // The frame loop stops (close, or a start that is to end); the
     // render timer starts it drawing at the end of the show.
     virtual void StopFrameLoop() {}

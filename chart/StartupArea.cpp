@@ -318,7 +318,7 @@ void TStartupArea::InitialiseData() {
   FillMapResolutionList();
   ctx_.State.FMapResolutionIndex = std::clamp(ctx_.Settings->MapResolution, 0, 5);
   if (ctx_.Controls.MapResolution) ctx_.Controls.MapResolution->setCurrentIndex(ctx_.State.FMapResolutionIndex);
-  hs->CellSize = needs_.CellSizeForLatitude(ctx_.State.FCentreLat);
+  hs->CellSize = ctx_.Heights->CellSizeForLatitude(ctx_.State.FCentreLat);
   ctx_.Settings->HeightSourceResolution = hs->CellSize;
   ctx_.Settings->MaxResolution = ctx_.State.FMapResolutionIndex == 5;
   if (PeanoDataBase) PeanoDataBase->SetBits(inshore ? 15 : 9);
@@ -360,15 +360,15 @@ void TStartupArea::InitialiseData() {
       ctx_.State.FCentreLat = lat;
       ctx_.State.FCentreLon = lon;
     }
-    hs->CellSize = needs_.CellSizeForLatitude(ctx_.State.FCentreLat);
+    hs->CellSize = ctx_.Heights->CellSizeForLatitude(ctx_.State.FCentreLat);
     ctx_.Settings->HeightSourceResolution = hs->CellSize;
     hs->SetRasterOrigin(ctx_.State.FCentreLat, ctx_.State.FCentreLon);
     hs->LatLongToCell(ctx_.State.FCentreLat, ctx_.State.FCentreLon, cx, cy);
-    needs_.SetFollowBoatQuietly(fix);
+    ctx_.Follow->SetFollowBoatQuietly(fix);
     if (fix) needs_.ShowInitialDataStatus(int16_t(status));
   }
   // The position fields are read-only while following.
-  needs_.SetPositionFieldsReadOnly(needs_.FollowingBoat());
+  needs_.SetPositionFieldsReadOnly(ctx_.Follow->FollowingBoat());
   // The height source's events only set flags; the terrain draws
   // from the source.
   needs_.BindHeightSource();

@@ -61,14 +61,10 @@ class TStartupArea {
     virtual void SetWireOutMaximum(int) {}
     // Switching marks off clears the selection.
     virtual void ClearSelection() {}
-    virtual int32_t CellSizeForLatitude(double latitude) = 0;
     // The palette list and the profile's palette settings, then the
     // terrain's vertical scale.
     virtual void LoadPalettes() {}
     virtual void ApplyVerticalScale() {}
-    // "Follow Boat" without its click handler.
-    virtual void SetFollowBoatQuietly(bool on) = 0;
-    virtual bool FollowingBoat() const = 0;
     virtual void ShowInitialDataStatus(int16_t) {}
     virtual void SetPositionFieldsReadOnly(bool) {}
     // The height source's events to the window's handlers, and the terrain

@@ -118,7 +118,6 @@ TSupervisionArea::TSupervisionArea(TChartContext& ctx, TNeeds& needs, QBoxLayout
   tmrSystem = NamedTimer(ctx_.Window, "tmrSystem", 600000);
   tmrOneSec = NamedTimer(ctx_.Window, "tmrOneSec", 1000);
 
-  SupervisionClock = [] { return hx::Now(); };
   // The count-down window: it ignores the reminder by itself after two
   // minutes, so an unattended chart is not held up.
   RunBackupReminder = [this](const std::string& text) {
@@ -164,7 +163,7 @@ void TSupervisionArea::tmrSystemTimer() {
     StartServiceByName(kLoggingServiceName, FServicePolls, FServicePollMs);
   }
   try {
-    const double now = SupervisionClock();
+    const double now = ctx_.Clock.LocalNow();
     if (!FBackupReminderArmed && now - 1 > FLastBackupReminder) FBackupReminderArmed = true;
     if (ctx_.Settings->BackupReminder > 0 && FBackupReminderArmed) CheckBackupDue();
   } catch (...) {
@@ -183,7 +182,7 @@ std::string TSupervisionArea::BackupReminderText(double today, double lastBackup
 }
 
 void TSupervisionArea::CheckBackupDue() {
-  const double now = SupervisionClock();
+  const double now = ctx_.Clock.LocalNow();
   const double today = std::floor(now);
   double last = today;
   try {
@@ -203,7 +202,7 @@ void TSupervisionArea::CheckBackupDue() {
 
 void TSupervisionArea::ShowBackupReminder() {
   ++FBackupReminders;
-  const std::string text = BackupReminderText(SupervisionClock(), FLastBackupDate);
+  const std::string text = BackupReminderText(ctx_.Clock.LocalNow(), FLastBackupDate);
   if (RunBackupReminder && RunBackupReminder(text) == mrYes && StartBackup) StartBackup();
 }
 

@@ -154,8 +154,6 @@ class TSupervisionArea {
   }
   int64_t ServiceChecks() const { return FServiceChecks; }
 
-  // Local date-time of the supervision (tests set their own).
-  std::function<double()> SupervisionClock;
   // Runs the backup reminder window with its text; returns its modal result
   // (tests replace it).
   std::function<int(const std::string& text)> RunBackupReminder;

@@ -499,7 +499,7 @@ void TTerrainDisplayArea::ProcessHeightChange() {
   needs_.RefreshMapView(true);
   mapRefresh.reset();
   // Lake or sea.
-  const QString green = needs_.NightScheme() ? "color: rgb(0, 255, 0)" : "color: rgb(0, 128, 0)";
+  const QString green = ctx_.State.FNightScheme ? "color: rgb(0, 255, 0)" : "color: rgb(0, 128, 0)";
   if (LakeRecord.LakeMode) {
     needs_.ShowVersionText();
     if (txtLake) txtLake->setText("Lake: " + QString::fromStdString(LakeRecord.LakeName));
@@ -513,7 +513,7 @@ void TTerrainDisplayArea::ProcessHeightChange() {
     LakeRecord.LakeAltitude = 0;
     needs_.ShowRoughSeaLabel();
   }
-  needs_.RecolourCheckBoxes();
+  ctx_.Calls.RecolourCheckBoxes();
   // Memory the build no longer needs goes back to the system.
   try {
     malloc_trim(0);

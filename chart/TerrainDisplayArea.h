@@ -53,7 +53,6 @@ class TTerrainDisplayArea {
     // The palettes.
     virtual TdlgRHGrid* SeabedClassEditor() { return nullptr; }  // made (hidden) when missing
     virtual bool DepthView() const { return true; }              // depths shown, not seabed classes
-    virtual bool NightScheme() const = 0;
     // A new raster: the palettes end their start, take the automatic range
     // (autoRange) or their stored one, and redraw the legend.
     virtual void PalettesTakeNewRaster(bool) {}
@@ -69,33 +68,21 @@ class TTerrainDisplayArea {
     // The marks follow the terrain's vertical scale and cell size.
     virtual void SetMarksVerticalScale(float) {}
     virtual void SetMarksCellSize(int32_t) {}
-    // The status row's texts and the check boxes' colours.
+    // The status row's texts.
     virtual void ShowVersionText() {}
     virtual void ShowRoughSeaLabel() {}
-    virtual void RecolourCheckBoxes() = 0;
-    // A top menu of the menu bar by its caption (made when missing).
-    virtual QMenu* TopMenu(const QString& caption) = 0;
-    // Cameras and position fields: the rebuild at the position fields,
-    // "Follow Boat" (set without its click handler) and the fields' lock.
+    // Cameras and position fields: the rebuild at the position fields and
+    // the fields' lock.
     virtual void RebuildAtPositionFields() {}
-    virtual bool FollowingBoat() const = 0;
-    virtual void SetFollowBoatQuietly(bool on) = 0;
     virtual void SetPositionFieldsReadOnly(bool) {}
     virtual void FillGoToFields(double /*latitude*/, double /*longitude*/) {}
-    // The frame loop: heights under the scene, the camera drawn with, the
-    // raster cell of a latitude.
-    virtual float TerrainHeightAt(float x, float z) = 0;
-    virtual sg::Camera* CurrentCamera() const = 0;
-    virtual int32_t CellSizeForLatitude(double latitude) const = 0;
     // The boat model turns to the context's heading; the read-out follows.
     virtual void TurnBoatToHeading() {}
-    virtual void UpdateRangeBearingToBoat() = 0;
     // The tool bars usable or not, and the wait cursor over the view.
     virtual void EnableToolBars(bool) {}
     virtual void SetViewWaitCursor(bool) {}
-    // The net's live track: running, its save question, its menu item.
+    // The net's live track: running, its menu item.
     virtual bool NetTrackRunning() const { return false; }
-    virtual void AskSaveNetTrack() = 0;
     virtual void EnableNetTracking(bool) {}
   };
 

@@ -66,24 +66,24 @@ void TTerrainDisplayArea::BuildTerrainControls(const TWindowControls& controls) 
   if (!mnuSea) mnuSea = new QAction("Sea", owner);
   if (!mnuSetupLake) mnuSetupLake = new QAction("Lakes...", owner);
   for (QAction* a : {mnuSea, mnuSetupLake}) a->setCheckable(true);
-  QMenu* mode = needs_.TopMenu("System")->addMenu("System Mode");
+  QMenu* mode = ctx_.Menus->TopMenu("System")->addMenu("System Mode");
   mode->addAction(mnuSea);
   mode->addAction(mnuSetupLake);
   QObject::connect(mnuSea, &QAction::triggered, &guard_, [this] { mnuSeaClick(); });
   QObject::connect(mnuSetupLake, &QAction::triggered, &guard_, [this] { mnuSetupLakeClick(); });
-  QMenu* display = needs_.TopMenu("Display");
+  QMenu* display = ctx_.Menus->TopMenu("Display");
   mnuDisplaySeaSurface = display->addAction("Display Sea Surface", &guard_, [this] { mnuDisplaySeaSurfaceClick(); });
   mnuLightDirection = display->addAction("Light Direction", &guard_, [this] { mnuLightDirectionClick(); });
   mnuDisplayDepth = display->addAction("Display Model Depth", &guard_, [this] { mnuDisplayDepthClick(); });
   mnuDisplayDepth->setCheckable(true);
-  QMenu* debug = needs_.TopMenu("Debug");
+  QMenu* debug = ctx_.Menus->TopMenu("Debug");
   mnuWireFrame = debug->addAction("Wire Frame");
   mnuWireFrame->setCheckable(true);
   QObject::connect(mnuWireFrame, &QAction::triggered, &guard_, [this](bool on) { SetTerrainWireFrame(on); });
   mnuShowErrors = debug->addAction("Show Errors", &guard_, [this] { mnuShowErrorsClick(); });
   mnuShowErrors->setCheckable(true);
   mnuUpdateHistory =
-      needs_.TopMenu("Help")->addAction("Recent Update History", &guard_, [this] { mnuUpdateHistoryClick(); });
+      ctx_.Menus->TopMenu("Help")->addAction("Recent Update History", &guard_, [this] { mnuUpdateHistoryClick(); });
 
   if (cbxMapResolution)
     QObject::connect(cbxMapResolution, &QComboBox::activated, &guard_, [this] {
@@ -115,13 +115,13 @@ void TTerrainDisplayArea::MapUpdate(void*, int heading, double longitude, double
   TChartScene& parts = ctx_.Parts;
   TChartState& state = ctx_.State;
   // Following ends; the boat goes to the picked place.
-  needs_.SetFollowBoatQuietly(false);
+  ctx_.Follow->SetFollowBoatQuietly(false);
   needs_.SetPositionFieldsReadOnly(false);
   float cx = 0, cy = 0;
   source->LatLongToCell(latitude, longitude, cx, cy);
   const QVector3D s = parts.TerrainRenderer1->scale();
   const float x = -cx * s.x(), z = cy * s.y();
-  parts.BoatCube->setPosition(x, needs_.TerrainHeightAt(x, z), z);
+  parts.BoatCube->setPosition(x, ctx_.Heights->TerrainHeightAt(x, z), z);
   parts.SkyCube->setPosition(parts.BoatCube->position());
   // The boat takes the map's heading; the view looks at it.
   state.FBoatHeading = state.FCourse = float(heading);
@@ -129,12 +129,12 @@ void TTerrainDisplayArea::MapUpdate(void*, int heading, double longitude, double
   needs_.TurnBoatToHeading();
   FocusView();
   // The raster follows the boat, or the sky camera where it looks.
-  sg::Camera* const camera = needs_.CurrentCamera();
-  const QVector3D f = camera != parts.SkyCamera || needs_.FollowingBoat() ? parts.BoatCube->position()
+  sg::Camera* const camera = ctx_.CurrentCamera();
+  const QVector3D f = camera != parts.SkyCamera || ctx_.Follow->FollowingBoat() ? parts.BoatCube->position()
                                                                           : camera->absolutePosition();
   source->FollowPosition(-f.x() / (s.x() != 0 ? s.x() : 1), f.z() / (s.y() != 0 ? s.y() : 1));
   WaitUntil([source] { return source->LoaderState == 2; });
-  needs_.UpdateRangeBearingToBoat();
+  ctx_.Calls.UpdateRangeBearingToBoat();
   ctx_.Requests.Raise(TFrameRequest::View);
   TickFrame();
 }
@@ -161,12 +161,12 @@ void TTerrainDisplayArea::cbxMapResolutionClick() {
       cbxMapResolution->setCurrentIndex(state.FMapResolutionIndex);
       return;
     }
-    needs_.AskSaveNetTrack();
+    ctx_.Calls.AskSaveNetTrack();
   }
   // A finer resolution, or leaving the widest, reloads.
   if (state.FMapResolutionIndex < index || state.FMapResolutionIndex == 5) source->ForceReload = true;
   state.FMapResolutionIndex = index;
-  const bool follow = needs_.FollowingBoat();
+  const bool follow = ctx_.Follow->FollowingBoat();
   // Nothing more when the resolution is the one in use.
   if (index == ctx_.Settings->MapResolution && !FForceMapResolution) return;
   state.FReloading = true;
@@ -186,10 +186,10 @@ void TTerrainDisplayArea::cbxMapResolutionClick() {
     needs_.SetMarksCellSize(source->CellSize);
     if (face) face->EndBearingMode();
     FForceMapResolution = false;
-    needs_.SetFollowBoatQuietly(false);
+    ctx_.Follow->SetFollowBoatQuietly(false);
     ctx_.Settings->MapResolution = index;
     WriteUserSetting(ctx_.Settings->InshoreMode ? "MapResolution" : "MapResolutionDS", "i", int64_t(index));
-    source->CellSize = needs_.CellSizeForLatitude(state.FCentreLat);
+    source->CellSize = ctx_.Heights->CellSizeForLatitude(state.FCentreLat);
     ctx_.Settings->HeightSourceResolution = source->CellSize;
     ctx_.Settings->MaxResolution = index == 5;
     // The widest resolution has no room for the net.
@@ -213,7 +213,7 @@ void TTerrainDisplayArea::cbxMapResolutionClick() {
     } catch (...) {
       WriteBootLog("Map resolution change failed", true);
     }
-    needs_.SetFollowBoatQuietly(follow);
+    ctx_.Follow->SetFollowBoatQuietly(follow);
     needs_.SetPositionFieldsReadOnly(follow);
     needs_.EnableToolBars(true);
     // The Auto button's range (its button opens a menu of areas).
@@ -265,8 +265,8 @@ void TTerrainDisplayArea::mnuSetupLakeClick() {
   TdlgLakes dialog(*ctx_.Data, ctx_.Window);
   dialog.SetLatitude(float(ctx_.State.FViewLatitude));
   dialog.SetLongitude(float(ctx_.State.FViewLongitude));
-  if (RunLakesDialog)
-    RunLakesDialog(dialog);
+  if (ctx_.Dialogs.Run)
+    ctx_.Dialogs.Run(dialog);
   else
     ExecModal(dialog);
   const double lat = dialog.GotoLatitude, lon = dialog.GotoLongitude;
@@ -303,7 +303,7 @@ void TTerrainDisplayArea::mnuDisplaySeaSurfaceClick() {
   TdlgSealevel dialog(ctx_.Window);
   dialog.chkDisplaySealevel->setChecked(ctx_.Settings->SeaLevel != 0);
   dialog.tbTransp->setValue(ctx_.Settings->SeaAlpha);
-  const bool ok = RunSealevelDialog ? RunSealevelDialog(dialog) : ExecModal(dialog) == QDialog::Accepted;
+  const bool ok = (ctx_.Dialogs.Run ? ctx_.Dialogs.Run(dialog) : ExecModal(dialog)) == QDialog::Accepted;
   // Confirmed or not, the plane is made to cover the raster again (not after
   // the missing-texture message).
   sg::Plane* const sea = ctx_.Parts.SeaPlane;
@@ -373,16 +373,16 @@ void TTerrainDisplayArea::SeaFlashFades(double deltaTime) {
 
 void TTerrainDisplayArea::mnuLightDirectionClick() {
   TfrmLight dialog(*ctx_.Face, ctx_.Window);
-  if (RunModalDialog)
-    RunModalDialog(dialog);
+  if (ctx_.Dialogs.Run)
+    ctx_.Dialogs.Run(dialog);
   else
     ExecModal(dialog);
 }
 
 void TTerrainDisplayArea::mnuUpdateHistoryClick() {
   TdlgHistory dialog(ctx_.Window);
-  if (RunModalDialog)
-    RunModalDialog(dialog);
+  if (ctx_.Dialogs.Run)
+    ctx_.Dialogs.Run(dialog);
   else
     ExecModal(dialog);
 }

@@ -83,27 +83,9 @@ TToolsMenuArea::~TToolsMenuArea() = default;
 
 // ---- menus ------------------------------------------------------------------------
 
-QMenu* TToolsMenuArea::TopMenu(const QString& caption) {
-  if (!MainMenu1) {
-    MainMenu1 = new QMenuBar(ctx_.Window);
-    MainMenu1->setObjectName("MainMenu1");
-    // The system's colours, not the black of the form around the 3D view.
-    QPalette p = MainMenu1->palette();
-    const QPalette app = QApplication::palette();
-    for (auto role : {QPalette::Window, QPalette::WindowText, QPalette::Button, QPalette::ButtonText})
-      p.setColor(role, app.color(role));
-    MainMenu1->setPalette(p);
-    MainMenu1->setAutoFillBackground(true);
-    if (auto* outer = qobject_cast<QVBoxLayout*>(ctx_.Window->layout())) outer->setMenuBar(MainMenu1);
-  }
-  for (QAction* a : MainMenu1->actions())
-    if (a->menu() && a->text() == caption) return a->menu();
-  return MainMenu1->addMenu(caption);
-}
-
 void TToolsMenuArea::BuildToolsMenus() {
   QObject* g = &guard_;
-  QMenu* system = TopMenu("System");
+  QMenu* system = ctx_.Menus->TopMenu("System");
   QMenu* units = system->addMenu("Depth Units");
   auto* group = new QActionGroup(units);
   Meters = units->addAction("Meters", g, [this] { MetersClick(); });
@@ -118,20 +100,20 @@ void TToolsMenuArea::BuildToolsMenus() {
   system->addAction("Restore Database", g, [this] { mnuRestoreClick(); });
   system->addAction("Validate Database", g, [this] { ValidateDatabase1Click(); });
 
-  QMenu* display = TopMenu("Display");
+  QMenu* display = ctx_.Menus->TopMenu("Display");
   display->addAction("Refresh Terrain", g, [this] { actRefreshExecute(); });
 
   // The tools menu takes its place; the palettes' items open it, below.
-  QMenu* tools = TopMenu("Tools");
+  QMenu* tools = ctx_.Menus->TopMenu("Tools");
 
-  QMenu* help = TopMenu("Help");
+  QMenu* help = ctx_.Menus->TopMenu("Help");
   help->addAction("Help", g, [this] { Help2Click(); });
   help->addAction("View error log", g, [this] { mnuViewErrorLogClick(); });
   help->addAction("View boot log", g, [this] { mnuViewbootlogClick(); });
   help->addAction("About", g, [this] { About1Click(); });
 
   // The debug menu stays hidden until the cameras' key shows it.
-  QMenu* debug = TopMenu("Debug");
+  QMenu* debug = ctx_.Menus->TopMenu("Debug");
   debug->menuAction()->setVisible(false);
   const std::pair<int, const char*> items[] = {{1, "Show ITI Sphere"}, {2, "Show Search Area"},
                                                {3, "Show GridSize"},   {4, "Toggle FPS"},
@@ -206,11 +188,11 @@ void TToolsMenuArea::ShowTideReadout() {
   if (!ctx_.Ship->ReadDataRec(rec)) return;
   if (rec.TideActive == 1) {
     ctx_.State.FTideHeight = rec.TideHeight;
-    needs_.SetInfoRow("Tide", TideReadoutText(rec.TideHeight, rec.StreamSpeed, rec.StreamDirection,
+    ctx_.Info.SetInfoRow("Tide", TideReadoutText(rec.TideHeight, rec.StreamSpeed, rec.StreamDirection,
                                               ctx_.Settings->DepthUnitSuffix));
   } else {
     ctx_.State.FTideHeight = 0;
-    needs_.SetInfoRow("Tide", "");
+    ctx_.Info.SetInfoRow("Tide", "");
   }
 }
 
@@ -406,8 +388,8 @@ void TToolsMenuArea::GoToChosenPackage(const TfrmKelpak& dialog) {
 }
 
 void TToolsMenuArea::RunPackageDialog(TfrmKelpak& dialog) {
-  if (PackageDialogRunner)
-    PackageDialogRunner(dialog);
+  if (ctx_.Dialogs.Run)
+    ctx_.Dialogs.Run(dialog);
   else
     dialog.exec();
 }
@@ -418,14 +400,15 @@ void TToolsMenuArea::mnuKelpakCreateClick() {
   // happened; going to a chosen package comes after and leaves it off.
   struct KeepFollow {
     TNeeds& needs;
+    const TFollowBoat& follow;
     bool was;
     ~KeepFollow() {
-      if (needs.FollowingBoat() != was) needs.SetFollowBoat(was);
+      if (follow.FollowingBoat() != was) needs.SetFollowBoat(was);
     }
   };
   std::unique_ptr<TfrmKelpak> dialog;
   {
-    KeepFollow keepFollow{needs_, needs_.FollowingBoat()};
+    KeepFollow keepFollow{needs_, *ctx_.Follow, ctx_.Follow->FollowingBoat()};
     if (!PrepareAndRunCreateDialog(dialog)) return;
   }
   GoToChosenPackage(*dialog);
@@ -505,14 +488,14 @@ void TToolsMenuArea::CheckDepthUnitMenu() {
 // ---- asked by the input area ----------------------------------------------------------------
 
 void TToolsMenuArea::ShowDebugMenu(bool show) {
-  if (MainMenu1) TopMenu("Debug")->menuAction()->setVisible(show);
+  if (ctx_.Menus->Bar()) ctx_.Menus->TopMenu("Debug")->menuAction()->setVisible(show);
 }
 
 // ---- asked by BoatNet
 
 bool TToolsMenuArea::ShowCodEndSphere() const {
-  if (!MainMenu1) return false;
-  for (QAction* top : MainMenu1->actions()) {
+  if (!ctx_.Menus->Bar()) return false;
+  for (QAction* top : ctx_.Menus->Bar()->actions()) {
     if (!top->menu() || top->text() != "Debug") continue;
     for (QAction* a : top->menu()->actions())
       if (a->data().toInt() == 1 && a->isCheckable()) return a->isChecked();

@@ -70,12 +70,9 @@ class TToolsMenuArea {
     virtual void UpdateRangeBearing() {}
     // The plotter's plots drawn again (their heights are in the unit).
     virtual void RedrawPlotterPlots() {}
-    // A row of the information panel.
-    virtual void SetInfoRow(const std::string& row, const std::string& text) = 0;
     // The frame-rate figures on or off.
     virtual void ToggleFrameRate() {}
-    // "Follow Boat": its tick, and a tick set through its click handler.
-    virtual bool FollowingBoat() const = 0;
+    // "Follow Boat" set through its click handler.
     virtual void SetFollowBoat(bool) {}
     // The position read-outs and fields take a position; the view goes to
     // the fields as "Goto Location" does, reloading the raster around it.
@@ -90,10 +87,6 @@ class TToolsMenuArea {
   TToolsMenuArea(const TToolsMenuArea&) = delete;
   TToolsMenuArea& operator=(const TToolsMenuArea&) = delete;
 
-  // The window's menu bar (made on the first call, as the menu bar of the
-  // window's layout) and a top menu by its caption (made when missing).
-  QMenuBar* MenuBar() const { return MainMenu1; }
-  QMenu* TopMenu(const QString& caption);
   // "System", "Display", "Tools", "Help" and the hidden "Debug" menus.
   void BuildToolsMenus();
 
@@ -134,8 +127,7 @@ class TToolsMenuArea {
   std::function<bool(const std::string&)> OpenWithViewer;
   // A log to the viewer, or the user told there is none.
   void ShowInViewer(const std::string& path);
-  // Runs the map-package window (modal by default; tests replace it).
-  std::function<void(TfrmKelpak&)> PackageDialogRunner;
+  // Runs the map-package window (modal unless the context's runner answers).
   void RunPackageDialog(TfrmKelpak& dialog);
   // The create page prepared (preview, rasters, palette, marks) and run;
   // false after the message when the preparation failed.

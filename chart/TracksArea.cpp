@@ -138,7 +138,7 @@ void TTracksArea::shpBoatTrackingMouseDown(QFrame* shape, const QPoint& at) {
 // A track's default colour from the colour dialog, stored under key.
 void TTracksArea::ChooseTrackColour(int32_t& colour, const char* key) {
   int32_t c = colour;
-  const std::function<bool(int32_t&)> ChooseColour = needs_.ColourChooser();
+  const std::function<bool(int32_t&)>& ChooseColour = ctx_.Dialogs.ChooseColour;
   const bool chosen = ChooseColour ? ChooseColour(c) : [&] {
     const QColor q = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), ctx_.Window);
     if (!q.isValid()) return false;
@@ -299,7 +299,7 @@ void TTracksArea::DrawTrack(bool boat) {
   scene::TTrackLines* t = FTrackLines.get();
   sg::Lines* line = boat ? FBoatTrackLine : FNetTrackLine;
   TKVTBitmapHDS* FHeightSource = ctx_.HeightSource;
-  scene::TMarksLines* MarksLines = needs_.MarksLines();
+  scene::TMarksLines* MarksLines = ctx_.MarksLines;
   if (!t || !line || !FHeightSource || !MarksLines || FHeightSource->LoaderState != 2) return;
   if ((boat ? t->BoatLineShown.load() : t->NetLineShown.load()) == 0) return;
   if ((boat ? t->BoatState.load() : t->NetState.load()) == scene::tsCleared) return;
@@ -309,9 +309,9 @@ void TTracksArea::DrawTrack(bool boat) {
   for (size_t i = line->nodes.size(); i < list.Points.size(); ++i) {
     const scene::TTrackPoint& p = list.Points[i];
     QVector3D at = MarksLines->LatLongToScene(p.Latitude, p.Longitude, 0);
-    const float ground = needs_.TerrainHeightAt(at.x(), at.z()) + float(needs_.DepthToSceneHeight(5));
+    const float ground = ctx_.Heights->TerrainHeightAt(at.x(), at.z()) + float(ctx_.Heights->DepthToSceneHeight(5));
     float y = ground;
-    if (!boat) y = std::max(float(-needs_.DepthToSceneHeight(p.Depth)), ground);
+    if (!boat) y = std::max(float(-ctx_.Heights->DepthToSceneHeight(p.Depth)), ground);
     at.setY(y);
     if (i == 0) {
       line->setPosition(at);
@@ -385,7 +385,7 @@ void TTracksArea::TrackLinesMessage(int code) {
   auto saved = [&](bool boat) {
     TMarkRecord& r = boat ? FBoatTrackRecord : FNetTrackRecord;
     r = boat ? t->SavedBoatTrack() : t->SavedNetTrack();
-    scene::TMarksLines* MarksLines = needs_.MarksLines();
+    scene::TMarksLines* MarksLines = ctx_.MarksLines;
     if (!MarksLines) return;
     MarksLines->AddToMarkTable(r);
     for (int i = 1; i < kMarkTableSize; ++i) {

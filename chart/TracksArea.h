@@ -45,12 +45,6 @@ class TTracksArea {
   class TNeeds {
    public:
     virtual ~TNeeds() = default;
-    // The marks and lines of the scene: a track's points go to scene places
-    // through it, and a saved track joins its table.
-    virtual scene::TMarksLines* MarksLines() const = 0;
-    // The seabed height under a scene point, and a depth as a scene height.
-    virtual float TerrainHeightAt(float x, float z) = 0;
-    virtual double DepthToSceneHeight(double depth) const = 0;
     // The marks and lines drawn again (after the recorder took a jump).
     virtual void RefreshMarkLines() {}
     // The last lamp of the tool row; the tracking lamps follow it.
@@ -58,7 +52,6 @@ class TTracksArea {
     // Opens a menu at a screen point (the window's menu hook).
     virtual void PopupMenu(QMenu& /*menu*/, const QPoint& /*at*/) {}
     // The colour chooser tests put in the window's place (empty: the dialog).
-    virtual std::function<bool(int32_t& colour)> ColourChooser() const = 0;
     // The marks panel for a live track: its title and record, and the track
     // it edits (1 boat, 2 net).
     virtual void ShowTrackInMarksPanel(const std::string& /*title*/, const TMarkRecord& /*record*/, int /*target*/) {}

@@ -90,6 +90,10 @@ TView3Dfrm::TView3Dfrm(TQ7TDataModule* dataModule, IProgressWindow* progress, QW
   Ctx.Data = dataModule;
   Ctx.Settings = &HalvorixRecord;
   Ctx.Progress = progress;
+  // The calls several areas make into the area that owns the work (made below).
+  Ctx.Calls.AskSaveNetTrack = [this] { Tracks->AskSaveNetTrack(); };
+  Ctx.Calls.RecolourCheckBoxes = [this] { Settings->UpdateCheckBoxColours(); };
+  Ctx.Calls.UpdateRangeBearingToBoat = [this] { Marks->UpdateRangeBearingToBoat(); };
   setObjectName("View3Dfrm");
   setWindowTitle("Halvorix 3D");
   resize(1046, 784);
@@ -153,6 +157,7 @@ void TView3Dfrm::BuildControls() {
   tools->setContentsMargins(4, 2, 4, 2);
   chkFollow = new QCheckBox("Follow Boat", pnlTools);
   chkFollow->setObjectName("chkFollow");
+  Ctx.Follow->Box = chkFollow;
   tools->addWidget(chkFollow);
   MakeSupervisionArea();  // "Record Data" and the lamps, after "Follow Boat"
   tools->addSpacing(12);
@@ -215,7 +220,7 @@ void TView3Dfrm::BuildControls() {
   pnlLeft->setObjectName("pnlLeft");
   pnlLeft->setFixedWidth(300);
   middle->addWidget(pnlLeft);
-  Ctx.SchemePanels = {pnlTools, pnlLeft, static_cast<QWidget*>(ToolsMenu->MenuBar())};
+  Ctx.SchemePanels = {pnlTools, pnlLeft, static_cast<QWidget*>(Ctx.Menus->Bar())};
 
   GLSceneViewer1 = new sg::SceneViewer(this);
   Ctx.Viewer = GLSceneViewer1;

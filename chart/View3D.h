@@ -185,7 +185,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::unique_ptr<TFrameLoopArea::TNeeds> FFrameLoopNeeds;  // before the area, which uses it
   std::unique_ptr<TFrameLoopArea> FrameLoop;
   void MakeFrameLoopArea();
-  double DepthToSceneHeight(double value) const override { return FrameLoop->DepthToSceneHeight(value); }
+  double DepthToSceneHeight(double value) const override { return Ctx.Heights->DepthToSceneHeight(value); }
   // The information panel's rows (the context's), under the window's name.
   std::map<std::string, TInfoRow>& FInfoRows = Ctx.Info.Rows;
 
@@ -216,7 +216,7 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::unique_ptr<TMarksArea> Marks;
   void MakeMarksArea();
   // The colour dialog the marks, tracks and radar targets share (the context's).
-  std::function<bool(int32_t& colour)>& ChooseColour = Ctx.ChooseColour;
+  std::function<bool(int32_t& colour)>& ChooseColour = Ctx.Dialogs.ChooseColour;
   // Fills the position fields (degrees and UTM) for a go-to.
   void FillGoToFields(double latitude, double longitude);
   // The records dialog's go-to: the fields filled, then "Accept" pressed.

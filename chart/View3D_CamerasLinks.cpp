@@ -18,12 +18,9 @@ class CamerasNeeds final : public TCamerasArea::TNeeds {
   void SetTerrainVerticalScale(float factor) override { w_.TerrainDisplay->SetVerticalScale(factor, true); }
   bool DrawingMarkShape() override { return w_.Marks->DrawingShape(); }
   void NamePositionRows(bool utm) override { w_.Ctx.Info.NamePositionRows(utm); }
-  void RecolourCheckBoxes() override { w_.Settings->UpdateCheckBoxColours(); }
   void ShowDataStatus(int16_t status) override { w_.Supervision->ShowInitialDataStatus(status); }
-  int32_t CellSizeForLatitude(double latitude) override { return w_.FrameLoop->CellSizeForLatitude(latitude); }
   void UpdateInfoHUD() override { w_.BoatNet->UpdateInfoHUD(); }
   bool NetTrackRunning() override { return w_.Tracks->NetTrackRunning(); }
-  void AskSaveNetTrack() override { w_.Tracks->AskSaveNetTrack(); }
   void AllowNetTracking(bool on) override { w_.Tracks->AllowNetTracking(on); }
   void LeaveArea() override {
     w_.Marks->LeaveArea();

@@ -11,7 +11,6 @@ class TCaptureLinks : public TCaptureArea::TNeeds {
  public:
   explicit TCaptureLinks(TView3Dfrm& w) : w_(w) {}
 
-  QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
 
  private:
   TView3Dfrm& w_;

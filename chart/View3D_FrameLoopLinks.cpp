@@ -13,7 +13,6 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
  public:
   explicit TFrameLoopLinks(TView3Dfrm& w) : w_(w) {}
 
-  bool FollowingBoat() const override { return w_.chkFollow->isChecked(); }
   void FadeSeaFlash(double deltaTime) override { w_.TerrainDisplay->SeaFlashFades(deltaTime); }
   void HoldMapRefresh() override { w_.ViewModes->HoldMapRefresh(); }
   void ApplyHeightChange() override { w_.TerrainDisplay->HeightChangedHandler(); }
@@ -24,8 +23,6 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
   void TrackMapCursor() override { w_.ViewModes->TrackMapCursor(); }
   void ApplyContourChange() override { w_.TerrainDisplay->ContoursChangedHandler(); }
   void RefreshLines(bool reselect) override { w_.Marks->RefreshLines(reselect); }
-  void LoadPlotterPlots(bool force) override { w_.LoadPlotterPlots(force); }
-  void RefreshMarks() override { w_.RefreshMarks(); }
   void ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys) override {
     w_.Input->ProcessKeys(deltaTime, refresh, movedByKeys);
   }
@@ -45,13 +42,11 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
   bool KeepSkyOnBoat(bool skyFollowsBoat) override { return w_.ViewModes->KeepSkyOnBoat(skyFollowsBoat); }
   bool SeabedClassesShown() const override { return w_.Palettes->SeabedClassesShown(); }
   bool MapShowsSeabedClasses() const override { return w_.ViewModes->MapShowsSeabedClasses(); }
-  void RefreshRHTexture() override { w_.RefreshRHTexture(); }
   bool MapExists() const override { return w_.ViewModes->MapMade(); }
   void RefreshDepthLayer() override { w_.TerrainDisplay->RefreshDepthLayer(); }
   void MapSoundingPushed() override { w_.ViewModes->MapSoundingPushed(); }
   void ApplyReliefTexture() override { w_.TerrainDisplay->ApplyReliefTexture(); }
   void FollowAutoPaletteRange() override { w_.Palettes->AutoRangeAfterRegrid(); }
-  void UpdateRangeBearingToBoat() override { w_.Marks->UpdateRangeBearingToBoat(); }
   void ReadTargets() override { w_.Plotter->ReadTargets(); }
   void UpdateNetDisplay() override { w_.BoatNet->UpdateInfoHUD(); }
   void FeedCrossSection() override { w_.ViewModes->UpdateShownCrossSection(); }

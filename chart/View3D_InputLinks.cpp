@@ -27,18 +27,10 @@ class InputLinks final : public TInputArea::TNeeds {
   void StepWireOut(bool more) override { w_.BoatNet->StepWireOut(more); }
 
   // ---- the window's parts
-  QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   QWidget* PaletteStartButton() const override { return w_.Palettes->StartButton(); }
-  scene::TMarksLines* MarksLines() const override { return w_.MarksLines.get(); }
-  float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
-  double TerrainDepthAt(const QVector3D& p) const override { return w_.FrameLoop->TerrainDepthAt(p); }
-  double SceneHeightToDepth(double height) const override { return w_.FrameLoop->SceneHeightToDepth(height); }
-  double DepthToSceneHeight(double depth) const override { return w_.DepthToSceneHeight(depth); }
   std::string SeabedClassDescription(long roughness, long hardness) override {
     return w_.Palettes->SeabedClassDescription(roughness, hardness);
   }
-  bool InfoRowShown(const std::string& row) const override { return w_.Ctx.Info.InfoRowShown(row); }
-  void SetInfoRow(const std::string& row, const std::string& text) override { w_.Ctx.Info.SetInfoRow(row, text); }
   void GhostCursorSent() override { w_.Plotter->GhostCursorSent(); }
   void PopupViewMenu(const QPoint& global) override { w_.Marks->PopupViewMenu(global); }
 
@@ -72,12 +64,9 @@ class InputLinks final : public TInputArea::TNeeds {
     return w_.Marks->PlaceAtClick(x, y, at, shiftHeld);
   }
   sg::SceneObject* LineBeingDrawn() const override { return w_.Marks->LineBeingDrawn(); }
-  void EndBearingMode() override { w_.EndBearingMode(); }
   void ShowDraggedMarkPosition(const std::string& lat, const std::string& lon) override {
     w_.Marks->ShowDraggedMarkPosition(lat, lon);
   }
-  void StoreMovedMark() override { w_.StoreMovedMark(); }
-  void UpdateRangeBearingToBoat() override { w_.Marks->UpdateRangeBearingToBoat(); }
 
  private:
   TView3Dfrm& w_;

@@ -26,19 +26,13 @@ class TMarksLinks : public TMarksArea::TNeeds {
   explicit TMarksLinks(TView3Dfrm& w) : w_(w) {}
 
   void MakePlotterGroups() override { w_.Plotter->MakeSceneGroups(); }
-  double SceneHeightToDepth(double height) const override { return w_.FrameLoop->SceneHeightToDepth(height); }
-  double DepthToSceneHeight(double depth) const override { return w_.DepthToSceneHeight(depth); }
-  double TerrainDepthAt(const QVector3D& point) const override { return w_.FrameLoop->TerrainDepthAt(point); }
-  float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
   void WritePlotterMarks() override { w_.Plotter->WritePlotterMarks(false); }
   void WritePlotterLines() override { w_.Plotter->WritePlotterLines(false); }
   void UpdateTrackVisibility() override { w_.Tracks->UpdateTrackVisibility(); }
-  bool NightScheme() const override { return w_.Palettes->NightScheme(); }
   void GoToPosition(double latitude, double longitude) override { w_.GoToPosition(latitude, longitude); }
   void PlaceBearingLabel() override { w_.Cameras->PlaceBearingLabel(); }
   void PlaceBearingStartLabel() override { w_.Cameras->PlaceBearingStartLabel(); }
   void SelectCamera(int number) override { w_.Cameras->SelectCamera(number); }
-  QMenu* MenuBarMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   void RunPlotterCommand(TPlotterCommand command) override { w_.Plotter->RunCommand(command); }
   void KeepPlotterSetupItem(QAction* item) override { w_.ShowClose->SetPlotterSetupItem(item); }
   std::pair<int32_t, int32_t> DropKey(int key) const override { return w_.FDropKeys[size_t(key - 2)]; }

@@ -22,14 +22,12 @@ class TPalettesNeeds final : public TPalettesArea::TNeeds {
   bool TerrainWearsPaletteStrip() const override { return w_.TerrainDisplay->WearsPaletteStrip(); }
   void SetTerrainContrast(bool night) override { w_.TerrainDisplay->SetTerrainContrast(night); }
   void SetVerticalScale(double scale, bool apply) override { w_.TerrainDisplay->SetVerticalScale(scale, apply); }
-  float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
   void PlaceBoatDisk() override { w_.FrameLoop->PlaceBoatDisk(); }
   void RedrawMarks() override { w_.Marks->RedrawMarksAndLines(); }
   void RefreshMapContours() override {
     w_.ViewModes->RefreshMapView(TViewModesArea::kMapLayout | TViewModesArea::kMapContourFlag);
   }
   std::string ProfileBoxText() const override { return w_.cbxSavedSettings->currentText().toStdString(); }
-  void RecolourCheckBoxes() override { w_.Settings->UpdateCheckBoxColours(); }
 
  private:
   TView3Dfrm& w_;

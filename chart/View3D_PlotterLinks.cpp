@@ -2,7 +2,6 @@
 // what the area asks of the rest of the window (the marks' selection and
 // plotter flags, "Follow Boat", the plotter settings window).
 #include <QCheckBox>
-#include <QColorDialog>
 
 #include "chart/PlotterArea.h"
 #include "chart/View3D.h"
@@ -17,8 +16,6 @@ class TPlotterLinks : public TPlotterArea::TNeeds {
  public:
   explicit TPlotterLinks(TView3Dfrm& w) : w_(w) {}
 
-  double SceneHeightOfDepth(double metres) const override { return w_.DepthToSceneHeight(metres); }
-  int32_t CellSizeForLatitude(double latitude) const override { return w_.FrameLoop->CellSizeForLatitude(latitude); }
   void ClearHighlight() override { w_.Marks->ClearHighlight(); }
   void UntickFollowBoat() override { w_.chkFollow->setChecked(false); }
   void RunPlotterSettings(const std::string& caption) override { w_.ShowClose->RunPlotterSettings(caption); }
@@ -26,13 +23,6 @@ class TPlotterLinks : public TPlotterArea::TNeeds {
     TFrameLoopArea::SetHeadingDirection(object, heading);
   }
   std::optional<bool> RadarTargetsTicked() const override { return w_.Marks->RadarTargetsTicked(); }
-  bool ChooseColour(int32_t& colour) override {
-    if (w_.ChooseColour) return w_.ChooseColour(colour);
-    const QColor c = QColorDialog::getColor(Qt::red, &w_);
-    if (!c.isValid()) return false;
-    colour = c.red() | (c.green() << 8) | (c.blue() << 16);
-    return true;
-  }
   bool FlipSelectionOnPlotter(bool& line) override { return w_.Marks->ToggleSelectionOnPlotter(line); }
   bool ClearPlotterFlags() override { return w_.Marks->ClearPlotterFlags(); }
   void EnableRemoveAllFromPlotter(bool on) override { w_.Marks->EnableRemoveAllFromPlotter(on); }

@@ -28,7 +28,6 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
     v.DisplayArpa = w_.Marks->TrackingItem();
     return v;
   }
-  QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   void UpdateSeabedButton() override { w_.Palettes->UpdateRHButton(); }
   void SetDepthView(bool depth) override { w_.Palettes->SetDepthView(depth); }
   void LoadPaletteSettings() override { w_.Palettes->LoadPaletteSettings(); }
@@ -54,7 +53,6 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
   void ApplyUTMDisplay() override { w_.Cameras->ApplyUTMDisplay(); }
   void ShowPosition(double latitude, double longitude) override { showPosition_(latitude, longitude); }
   void UpdateDropCaptions() override { w_.Marks->UpdateDropCaptions(); }
-  void RefreshMarks() override { w_.RefreshMarks(); }
   void RedrawLines() override {
     w_.Tracks->ApplyTrackWidth();
     w_.Marks->RefreshLines(true);

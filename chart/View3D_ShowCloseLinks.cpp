@@ -18,7 +18,6 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   // dataReady: the window's data is initialised (a private state of the window).
   TShowCloseLinks(TView3Dfrm& w, std::function<bool()> dataReady) : w_(w), dataReady_(std::move(dataReady)) {}
 
-  QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   void StopFrameLoop() override {
     if (w_.GLCadencer1) w_.GLCadencer1->setEnabled(false);
   }

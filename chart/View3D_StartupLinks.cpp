@@ -48,14 +48,8 @@ class TStartupLinks : public TStartupArea::TNeeds {
   void LoadSettings() override { w_.Settings->LoadSettings(); }
   void SetWireOutMaximum(int value) override { w_.BoatNet->SetWireOutMaximum(value); }
   void ClearSelection() override { w_.Marks->SetSelectedObject(nullptr); }
-  int32_t CellSizeForLatitude(double latitude) override { return w_.FrameLoop->CellSizeForLatitude(latitude); }
   void LoadPalettes() override { w_.Palettes->LoadPalettesAtStart(); }
   void ApplyVerticalScale() override { w_.TerrainDisplay->ApplyVerticalScale(); }
-  void SetFollowBoatQuietly(bool on) override {
-    const QSignalBlocker quiet(w_.chkFollow);
-    w_.chkFollow->setChecked(on);
-  }
-  bool FollowingBoat() const override { return w_.chkFollow->isChecked(); }
   void ShowInitialDataStatus(int16_t status) override { w_.Supervision->ShowInitialDataStatus(status); }
   void SetPositionFieldsReadOnly(bool readOnly) override { w_.Cameras->SetPositionFieldsReadOnly(readOnly); }
   // Only wiring: the loader thread's events raise the frame loop's flags,

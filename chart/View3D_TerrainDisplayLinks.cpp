@@ -18,7 +18,6 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
 
   TdlgRHGrid* SeabedClassEditor() override { return w_.Palettes->SeabedClassEditor(); }
   bool DepthView() const override { return w_.Palettes->ShowsDepths(); }
-  bool NightScheme() const override { return w_.Palettes->NightScheme(); }
   void PalettesTakeNewRaster(bool autoRange) override { w_.Palettes->TakeNewRaster(autoRange); }
   void AutoRangeImmediateArea() override { w_.Palettes->mnuImediateareaClick(); }
   void RedrawLegend() override { w_.Palettes->LegendChanged(); }
@@ -38,21 +37,10 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
   }
   void ShowVersionText() override { w_.Startup->ShowVersionText(); }
   void ShowRoughSeaLabel() override { w_.Settings->UpdateRoughSeaLabel(); }
-  void RecolourCheckBoxes() override { w_.Settings->UpdateCheckBoxColours(); }
-  QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   void RebuildAtPositionFields() override { w_.Cameras->btnAcceptposClick(); }
-  bool FollowingBoat() const override { return w_.chkFollow->isChecked(); }
-  void SetFollowBoatQuietly(bool on) override {
-    const QSignalBlocker quiet(w_.chkFollow);
-    w_.chkFollow->setChecked(on);
-  }
   void SetPositionFieldsReadOnly(bool readOnly) override { w_.Cameras->SetPositionFieldsReadOnly(readOnly); }
   void FillGoToFields(double latitude, double longitude) override { w_.FillGoToFields(latitude, longitude); }
-  float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
-  sg::Camera* CurrentCamera() const override { return w_.FrameLoop->CurrentCamera(); }
-  int32_t CellSizeForLatitude(double latitude) const override { return w_.FrameLoop->CellSizeForLatitude(latitude); }
   void TurnBoatToHeading() override { w_.FrameLoop->TurnBoatToHeading(); }
-  void UpdateRangeBearingToBoat() override { w_.Marks->UpdateRangeBearingToBoat(); }
   // The tool bars and the view are the window's own.
   void EnableToolBars(bool on) override {
     w_.pnlLeftToolbar->setEnabled(on);
@@ -65,7 +53,6 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
       w_.GLSceneViewer1->unsetCursor();
   }
   bool NetTrackRunning() const override { return w_.Tracks->NetTrackRunning(); }
-  void AskSaveNetTrack() override { w_.Tracks->AskSaveNetTrack(); }
   void EnableNetTracking(bool on) override { w_.Tracks->AllowNetTracking(on); }
 
  private:

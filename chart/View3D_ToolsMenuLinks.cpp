@@ -39,9 +39,7 @@ class TToolsMenuLinks : public TToolsMenuArea::TNeeds {
   void ApplyNetLengths() override { w_.BoatNet->ApplyNetLengths(); }
   void UpdateRangeBearing() override { w_.Marks->UpdateRangeBearingToBoat(); }
   void RedrawPlotterPlots() override { w_.LoadPlotterPlots(true); }
-  void SetInfoRow(const std::string& row, const std::string& text) override { w_.Ctx.Info.SetInfoRow(row, text); }
   void ToggleFrameRate() override { w_.ViewModes->ToggleFrameRate(); }
-  bool FollowingBoat() const override { return w_.chkFollow->isChecked(); }
   void SetFollowBoat(bool on) override { w_.Cameras->SetFollowBoat(on); }
   void ShowPosition(double latitude, double longitude) override { w_.FrameLoop->ShowPosition(latitude, longitude); }
   void GoToShownPosition() override { w_.Cameras->GoToShownPosition(); }

@@ -11,13 +11,9 @@ class TracksLinks final : public TTracksArea::TNeeds {
  public:
   explicit TracksLinks(TView3Dfrm& w) : w_(w) {}
 
-  scene::TMarksLines* MarksLines() const override { return w_.MarksLines.get(); }
-  float TerrainHeightAt(float x, float z) override { return w_.FrameLoop->TerrainHeightAt(x, z); }
-  double DepthToSceneHeight(double depth) const override { return w_.DepthToSceneHeight(depth); }
   void RefreshMarkLines() override { w_.Marks->RefreshLines(false); }
   QWidget* LastToolRowLamp() const override { return w_.Supervision->LastToolRowLamp(); }
   void PopupMenu(QMenu& menu, const QPoint& at) override { w_.Input->PopupMenuAt(menu, at); }
-  std::function<bool(int32_t& colour)> ColourChooser() const override { return w_.ChooseColour; }
   void ShowTrackInMarksPanel(const std::string& title, const TMarkRecord& record, int target) override {
     w_.Marks->ShowTrackInMarksPanel(title, record, target);
   }

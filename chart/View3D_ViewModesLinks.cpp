@@ -17,9 +17,7 @@ class TViewModesLinks : public TViewModesArea::TNeeds {
  public:
   explicit TViewModesLinks(TView3Dfrm& w) : w_(w) {}
 
-  QMenu* TopMenu(const QString& caption) override { return w_.ToolsMenu->TopMenu(caption); }
   bool ContoursShown() override { return w_.Palettes->ContoursShown(); }
-  bool NightScheme() override { return w_.Palettes->NightScheme(); }
   bool DepthView() override { return w_.Palettes->ShowsDepths(); }
   int32_t SeabedClassColour(int32_t n) override { return w_.Palettes->SeabedClassColour(n); }
   int32_t SeabedColourAt(int32_t r, int32_t h) override { return w_.Palettes->SeabedColourAt(r, h); }
@@ -27,11 +25,9 @@ class TViewModesLinks : public TViewModesArea::TNeeds {
   void RefreshTerrainTexture() override { w_.TerrainDisplay->RefreshTerrainTexture(); }
   void RefreshSeabedClassTexture() override { w_.RefreshRHTexture(); }
   void ShowLandLayerOnTerrain() override { w_.TerrainDisplay->ShowLandLayerOnTerrain(); }
-  double TerrainDepthAt(const QVector3D& p) override { return w_.FrameLoop->TerrainDepthAt(p); }
   void ShowMapPosition(int heading, double latitude, double longitude) override {
     w_.TerrainDisplay->MapUpdate(nullptr, heading, longitude, latitude);
   }
-  double SceneHeightToDepth(double height) override { return w_.FrameLoop->SceneHeightToDepth(height); }
   sg::Camera* CameraByPinPNumber(int number) override { return w_.Cameras->CameraByPinPNumber(number); }
   void ResetCamera() override { w_.Cameras->actResetCamExecute(); }
   float CameraScaleFactor() override { return w_.BoatNet->CameraScaleFactor(); }
@@ -39,7 +35,6 @@ class TViewModesLinks : public TViewModesArea::TNeeds {
   bool MarkPicked() override { return w_.Input->MarkPicked(); }
   bool RecordingData() override { return w_.Supervision->RecordDataOn(); }
   void StartIntro() override { w_.tmrTasks->start(); }
-  void SetInfoRow(const std::string& row, const std::string& text) override { w_.Ctx.Info.SetInfoRow(row, text); }
 
  private:
   TView3Dfrm& w_;
@@ -61,7 +56,7 @@ void TView3Dfrm::MakeViewModesArea() {
 
 // The latitude field takes the focus, unless the roam camera is in use.
 void TView3Dfrm::FocusPositionFields() {
-  if (FrameLoop->CurrentCamera() != GLCameraRoam && Lat_1->isVisible() && Lat_1->isEnabled()) Lat_1->setFocus();
+  if (Ctx.CurrentCamera() != GLCameraRoam && Lat_1->isVisible() && Lat_1->isEnabled()) Lat_1->setFocus();
 }
 
 // The map window and the camera dialog reach the view modes through the

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -267,15 +266,6 @@ class TLeftColumnFollows : public QObject {
   QPointer<QWidget> column_, left_, toolbar_;
 };
 
-double SteadySeconds() {
-  static QElapsedTimer t = [] {
-    QElapsedTimer e;
-    e.start();
-    return e;
-  }();
-  return double(t.nsecsElapsed()) / 1e9;
-}
-
 QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, const QString& hint) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
@@ -433,14 +423,14 @@ void TViewModesArea::BuildViewControls(const TViewPanels& panels) {
                    [this] { CrossSectionTypeChange(cbxCrossSectionType); });
 
   // Menus.
-  QMenu* display = needs_.TopMenu("Display");
+  QMenu* display = ctx_.Menus->TopMenu("Display");
   mnuXSection = display->addAction("Display Cross Section View", link, [this] { mnuXSectionClick(); });
   mnuInfoPanel = display->addAction("Information Panel Options...", link, [this] { mnuInfoPanelClick(); });
   mnuKeepInView = display->addAction("Keep Boat In View");
   mnuKeepInView->setCheckable(true);
   mnuKeepInView->setChecked(true);
-  FPSTest1 = needs_.TopMenu("Tools")->addAction("FPS Test", link, [this] { FPSTest1Click(); });
-  QMenu* debug = needs_.TopMenu("Debug");
+  FPSTest1 = ctx_.Menus->TopMenu("Tools")->addAction("FPS Test", link, [this] { FPSTest1Click(); });
+  QMenu* debug = ctx_.Menus->TopMenu("Debug");
   debug->addAction("FPS Test", link, [this] { FPSTest1Click(); });
   QMenu* sizes = debug->addMenu("RegridSize");
   for (int i = 0; i < 3; ++i) {
@@ -457,7 +447,6 @@ void TViewModesArea::BuildViewControls(const TViewPanels& panels) {
   QObject::connect(tmrPinP, &QTimer::timeout, link, [this] { tmrPinPTimer(); });
   QObject::connect(SpeedTimer, &QTimer::timeout, link, [this] { SpeedTimerTimer(); });
   QObject::connect(tmrTest, &QTimer::timeout, link, [this] { tmrTestTimer(); });
-  if (!FpsClock) FpsClock = SteadySeconds;
 
   // Scene: the information panel, the compass and the inset, drawn last.
   sg::SceneObject& root = ctx_.Scene->root();
@@ -580,7 +569,7 @@ void TViewModesArea::SetMapViewMode(bool docked) {
       QApplication::restoreOverrideCursor();
     }
   }
-  MapView->SetDarkMode(needs_.NightScheme());
+  MapView->SetDarkMode(ctx_.State.FNightScheme);
   // Docked in the left panel, or floating over the view.
   if (docked) {
     if (!pnlLeft->layout()) {
@@ -592,7 +581,7 @@ void TViewModesArea::SetMapViewMode(bool docked) {
     // Its status bar and edges in the map's own colours, not the form's black.
     MapView->setAutoFillBackground(true);
     pnlLeft->layout()->addWidget(MapView);
-    MapView->btnSecondPal->setProperty("ImageIndex", needs_.NightScheme() ? 25 : 26);
+    MapView->btnSecondPal->setProperty("ImageIndex", ctx_.State.FNightScheme ? 25 : 26);
     AlignLeftPanel();
     pnlLeft->setFixedSize(300, 440);
     pnlLeft->show();
@@ -813,7 +802,7 @@ void TViewModesArea::ShowMapCursor() {
   sg::Sprite* cursor = ctx_.Parts.MapViewCursor;
   if (!cursor) return;
   const float terrain = ctx_.Parts.TerrainRenderer1->InterpolatedHeight(QVector3D(x, 0, z));
-  const float lift = (needs_.TerrainDepthAt(QVector3D(x, terrain, z)) < -300 ? 5.0f : 3.0f) * f * cursor->height * 2;
+  const float lift = (ctx_.Heights->TerrainDepthAt(QVector3D(x, terrain, z)) < -300 ? 5.0f : 3.0f) * f * cursor->height * 2;
   cursor->setPosition(x, terrain + lift, z);
   cursor->setScale(f);
   cursor->visible = true;
@@ -910,7 +899,7 @@ void TViewModesArea::FeedCrossSection() {
   const QPointF boat(std::round(-ctx_.Parts.BoatCube->position().x()), std::round(ctx_.Parts.BoatCube->position().z()));
   Xsection1->SetShowNet(ctx_.State.FNetInUse);
   Xsection1->SetPositions(net, boat, ctx_.State.FBoatHeading,
-                          float(needs_.SceneHeightToDepth(ctx_.Parts.NetCube->position().y()) *
+                          float(ctx_.Heights->SceneHeightToDepth(ctx_.Parts.NetCube->position().y()) *
                                 ctx_.Settings->HeightScale));
 }
 
@@ -1167,7 +1156,7 @@ void TViewModesArea::FPSTest1Click() {
   FAvgFps = 0;
   needs_.ResetCamera();
   FFpsFrames = ctx_.Viewer->framesRendered();
-  FFpsClock = FpsClock();
+  FFpsClock = ctx_.Clock.Seconds();
   SpeedTimer->start();
   ctx_.Info.Rows["Debug Msg"].Shown = true;
   tmrTest->start();
@@ -1176,14 +1165,14 @@ void TViewModesArea::FPSTest1Click() {
 float TViewModesArea::NextAverageFps(float average, float fps) { return average == 0 ? fps : (fps + average) / 2; }
 
 void TViewModesArea::SpeedTimerTimer() {
-  const double now = FpsClock();
+  const double now = ctx_.Clock.Seconds();
   const long long frames = ctx_.Viewer->framesRendered();
   const double elapsed = now - FFpsClock;
   if (elapsed <= 0) return;
   const float fps = elapsed > 0 ? float(double(frames - FFpsFrames) / elapsed) : 0;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.1f FPS - %lld", double(fps), ctx_.Viewer->lastStats().triangles);
-  needs_.SetInfoRow("Debug Msg", buf);
+  ctx_.Info.SetInfoRow("Debug Msg", buf);
   if (tmrTest->isActive()) FAvgFps = NextAverageFps(FAvgFps, fps);
   // The count starts again.
   FFpsFrames = frames;
@@ -1281,7 +1270,7 @@ void TViewModesArea::StopTimersForDestroy() {
 void TViewModesArea::MapFollowsSeabedSwitch(const QWidget* seabedButton) {
   if (!MapView) return;
   const QWidget* b = seabedButton;
-  if (b && b->isEnabled() != (ctx_.Settings->EnableRH != 0)) needs_.RenderSeabedClassMapLayer();
+  if (b && b->isEnabled() != (ctx_.Settings->EnableRH != 0)) ctx_.Face->RenderMapLayer(7, false);
   MapView->UpdateSecondPalette(0);
 }
 

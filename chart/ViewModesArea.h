@@ -67,14 +67,11 @@ class TViewModesArea {
   class TNeeds {
    public:
     virtual ~TNeeds() = default;
-    // The menu bar's top menu of that caption (made when missing).
-    virtual QMenu* TopMenu(const QString& caption) = 0;
     // The palettes: contour lines on, the night scheme, the depth view (not
     // the seabed classes), the seabed class colours of the class editor (0
     // without one), and their work before the first frame (the automatic
     // range when one is pending, otherwise the named palette if needed).
     virtual bool ContoursShown() { return false; }
-    virtual bool NightScheme() = 0;
     virtual bool DepthView() { return true; }
     virtual int32_t SeabedClassColour(int32_t) { return 0; }
     virtual int32_t SeabedColourAt(int32_t /*roughness*/, int32_t /*hardness*/) { return 0; }
@@ -85,13 +82,8 @@ class TViewModesArea {
     virtual void RefreshTerrainTexture() {}
     virtual void RefreshSeabedClassTexture() = 0;
     virtual void ShowLandLayerOnTerrain() {}
-    // The 2D map redraws its seabed class layer.
-    virtual void RenderSeabedClassMapLayer() {}
-    virtual double TerrainDepthAt(const QVector3D& scenePoint) = 0;
     // A position picked on the map (or the map closed: 0, 0).
     virtual void ShowMapPosition(int /*heading*/, double /*latitude*/, double /*longitude*/) {}
-    // The frame loop's conversion of a scene height to a depth.
-    virtual double SceneHeightToDepth(double height) = 0;
     // The cameras: the inset's camera by its number, the reset, the scale
     // the cursor sprites take, and the latitude field taking the focus
     // (unless the roam camera is in use).
@@ -105,8 +97,6 @@ class TViewModesArea {
     virtual bool RecordingData() { return true; }
     // The sea-level intro after the first frame.
     virtual void StartIntro() {}
-    // A row of the information panel (the context's row table) set.
-    virtual void SetInfoRow(const std::string& row, const std::string& text) = 0;
   };
 
   // Builds the view buttons, the strip and its choices, the menus, timers

@@ -156,7 +156,7 @@ TEST_F(BoatNetTest, NetTypesBuildTheirModelsAndTheNetShowsAndColours) {
     window->BoatNet->BuildNetModel(k.type, 60, 12);
     EXPECT_FALSE(window->BoatNet->NetFreeForm()->parts().empty());  // the type's model was read
     EXPECT_EQ(HalvorixRecord.UseNetModels, 0);
-    const float f = window->FrameLoop->CurrentCamera() == window->SkyCamera ? window->BoatNet->CameraScaleFactor() : 1;
+    const float f = window->Ctx.CurrentCamera() == window->SkyCamera ? window->BoatNet->CameraScaleFactor() : 1;
     const TNetRig rig = NetRigFor(k.type, 60, 12, c, f);
     EXPECT_EQ(window->BoatNet->NetFreeForm()->scale(), rig.Scale);
     EXPECT_EQ(window->BoatNet->PortWire()->nodes[0], rig.WireNodes[2]);
@@ -282,7 +282,7 @@ TEST_F(BoatNetTest, MoviesOfTheViewAtEachRateAndOneCutShortByClosing) {
   Show();
   // The record timer's ticks on time: one picture for each frame.
   double clock = 0;
-  window->Capture->RecordClock = [&clock] { return clock; };
+  window->Ctx.Clock.Seconds = [&clock] { return clock; };
   const QSize size = window->GLSceneViewer1->size() * window->GLSceneViewer1->devicePixelRatio();
   for (int fps : {5, 10, 15, 20, 30}) {
     SCOPED_TRACE(fps);
@@ -330,7 +330,7 @@ TEST_F(BoatNetTest, AMovieThatCannotBeCreatedIsReportedAndNothingRecords) {
 // ---- the net dialog, the sensors and the read-outs ---------------------------
 
 QAction* MenuItem(TView3Dfrm& w, const QString& caption) {
-  for (QAction* top : w.ToolsMenu->MenuBar()->actions()) {
+  for (QAction* top : w.Ctx.Menus->Bar()->actions()) {
     if (!top->menu()) continue;
     for (QAction* a : top->menu()->actions()) {
       if (a->text() == caption) return a;

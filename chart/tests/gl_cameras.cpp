@@ -141,7 +141,7 @@ TEST_F(CameraTest, GotoLocationRefusesThePolesAndTakesTheDateLine) {
     EXPECT_NEAR(s.CentreX, cx, 1);
     EXPECT_NEAR(s.CentreY, cy, 1);
     // The sky camera is back at its reset place over the boat.
-    EXPECT_EQ(window->FrameLoop->CurrentCamera(), window->SkyCamera);
+    EXPECT_EQ(window->Ctx.CurrentCamera(), window->SkyCamera);
     const TCameraPreset p = CameraPresetSlot(2);
     EXPECT_NEAR(window->SkyCamera->position().y(), p.Y, 1e-4);
     EXPECT_NEAR(window->SkyCamera->position().z(), p.Z, 1e-4);
@@ -276,7 +276,7 @@ TEST_F(CameraTest, LastCameraRoundTripNetCameraAndShortFile) {
       EXPECT_EQ(second, "1.250\r");
     }
   }
-  EXPECT_EQ(window->FrameLoop->CurrentCamera(), window->FromBoatCamera);
+  EXPECT_EQ(window->Ctx.CurrentCamera(), window->FromBoatCamera);
   EXPECT_EQ(window->FromBoatCamera->position(), QVector3D(1.25f, -2.5f, 3.125f));
   EXPECT_FLOAT_EQ(window->FromBoatCamera->focalLength, 42);
 
@@ -302,7 +302,7 @@ TEST_F(CameraTest, LastCameraRoundTripNetCameraAndShortFile) {
     }
     window->Cameras->LoadLastCamera();
     sg::Camera* want = window->Ctx.Parts.*(c.camera);
-    EXPECT_EQ(window->FrameLoop->CurrentCamera(), want) << c.text;
+    EXPECT_EQ(window->Ctx.CurrentCamera(), want) << c.text;
     EXPECT_EQ(want->position(), c.position) << c.text;
     EXPECT_GT(want->sceneScale, 0) << c.text;
     EXPECT_GT(want->focalLength, 0) << c.text;
@@ -344,13 +344,13 @@ TEST_F(CameraTest, ResetCameraAndCompassDisplay) {
   };
   HalvorixRecord.ShowBoat = 3;
   window->Cameras->btnCamerasClick();
-  EXPECT_EQ(window->FrameLoop->CurrentCamera(), window->AtBottomCamera);
+  EXPECT_EQ(window->Ctx.CurrentCamera(), window->AtBottomCamera);
   EXPECT_TRUE(window->GLDisk1->visible);
   EXPECT_FALSE(window->GLHeadingVector->visible);  // not from the front camera
   window->AtBottomCamera->setPosition(9, 9, 9);
   window->FishingCamera->setPosition(8, 8, 8);
   window->Cameras->actResetCamExecute();
-  EXPECT_EQ(window->FrameLoop->CurrentCamera(), window->AtBottomCamera);
+  EXPECT_EQ(window->Ctx.CurrentCamera(), window->AtBottomCamera);
   EXPECT_EQ(window->AtBottomCamera->position(), QVector3D(0, 4, 8));
   EXPECT_EQ(window->FishingCamera->position(), QVector3D(0, 15, -15));
   struct Compass {
@@ -386,7 +386,7 @@ TEST_F(CameraTest, FollowBoatAndThePositionFields) {
   EXPECT_NEAR(window->BoatCube->position().x(), -cx, 1e-3);
   EXPECT_NEAR(window->BoatCube->position().z(), cy, 1e-3);
   EXPECT_EQ(window->SkyCamera->position(), QVector3D(0, 70, -30));
-  EXPECT_EQ(window->FHeightSource->CellSize, window->FrameLoop->CellSizeForLatitude(kLat));
+  EXPECT_EQ(window->FHeightSource->CellSize, window->Ctx.Heights->CellSizeForLatitude(kLat));
   for (QLineEdit* e : {window->Lat_1, window->Lat_2, window->Long_1, window->Long_2, window->edtNorthing})
     EXPECT_TRUE(e->isReadOnly());
 
@@ -456,19 +456,19 @@ TEST_F(CameraTest, CameraDialogChoosesAndResets) {
     f.ButtonClick(1);
   });
   window->Cameras->btnCamerasClick();
-  EXPECT_EQ(window->FrameLoop->CurrentCamera(), window->FishingCamera);
+  EXPECT_EQ(window->Ctx.CurrentCamera(), window->FishingCamera);
   EXPECT_EQ(window->FishCameraCube->direction(), QVector3D(1, 0, 0));
   window->FishingCamera->setPosition(3, 3, 3);
   window->SkyCamera->setPosition(4, 4, 4);
   answer([](TCameraFrm& f) { f.ResetBtnClick(); });
   window->Cameras->btnCamerasClick();
-  EXPECT_EQ(window->FrameLoop->CurrentCamera(), window->FishingCamera);
+  EXPECT_EQ(window->Ctx.CurrentCamera(), window->FishingCamera);
   EXPECT_EQ(window->FishingCamera->position(), QVector3D(0, 15, -15));
   EXPECT_EQ(window->SkyCamera->position(), QVector3D(0, 70, -30));
   // "Exit" chooses nothing.
   answer([](TCameraFrm& f) { f.btnExitClick(); });
   window->Cameras->btnCamerasClick();
-  EXPECT_EQ(window->FrameLoop->CurrentCamera(), window->FishingCamera);
+  EXPECT_EQ(window->Ctx.CurrentCamera(), window->FishingCamera);
 }
 
 namespace {
@@ -527,7 +527,7 @@ TEST_F(CameraTest, ScreenshotShowsNorthUpAndEastRight) {
   TKVTBitmapHDS& s = *window->FHeightSource;
   const double ridgeLat = 37.70, ridgeLon = -122.60;
   const double moundLat = 37.95, moundLon = -122.30;
-  const double cellM = window->FrameLoop->CellSizeForLatitude(ridgeLat);
+  const double cellM = window->Ctx.Heights->CellSizeForLatitude(ridgeLat);
   // A database cell so many raster cells (Mercator metres / cell size) east
   // and north of a point.
   auto seed = [&](double lat, double lon, double east, double north, float depth) {
@@ -695,7 +695,7 @@ TEST_F(CameraTest, WindowKeysHelpBoatSizeWireOutDebugAndRecording) {
 
   // Shift + D + B shows the debug menu with its warning, and hides it again.
   prompts.messages.clear();
-  QAction* debug = window->ToolsMenu->TopMenu("Debug")->menuAction();
+  QAction* debug = window->Ctx.Menus->TopMenu("Debug")->menuAction();
   EXPECT_FALSE(debug->isVisible());
   Key(view, QEvent::KeyPress, Qt::Key_D, Qt::ShiftModifier, "D");
   Key(view, QEvent::KeyPress, Qt::Key_B, Qt::ShiftModifier, "B");

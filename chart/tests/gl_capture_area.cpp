@@ -34,7 +34,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RecordingNeeds : public TCaptureArea::TNeeds {
+// The menu bar's stand-in: the menus asked for by caption.
+class RecordingNeeds : public TCaptureArea::TNeeds, public TChartMenus {
  public:
   std::map<QString, QMenu*> menus;
   QMenu* TopMenu(const QString& caption) override {
@@ -81,6 +82,7 @@ class CaptureArea : public ::testing::Test {
     viewer->camera = camera;
     row->addWidget(viewer, 1);
     ctx.Window = &window;
+    ctx.Menus = &needs;
     ctx.Scene = &scene;
     ctx.Viewer = viewer;
     area = std::make_unique<TCaptureArea>(ctx, needs);
@@ -155,7 +157,7 @@ TEST_F(CaptureArea, ScreenShotItemAsksForTheFile) {
 TEST_F(CaptureArea, RecordingRunsUntilEAndTheMovieHoldsItsFrames) {
   // The record timer's ticks on time: one picture for each frame.
   double clock = 0;
-  area->RecordClock = [&clock] { return clock; };
+  ctx.Clock.Seconds = [&clock] { return clock; };
   area->N5FPS1Click(20);
   ASSERT_TRUE(area->Recording());
   EXPECT_TRUE(area->RecordTimer()->isActive());

@@ -103,7 +103,7 @@ TEST_F(ChartFramesTest, AFrameDrawnOnChangeShowsWhatAForcedFrameShows) {
          lastLat = North(lastLat, 6);
          Fix(lastLat, kLon, 14);
        }},
-      {"a camera move", [this] { window->FrameLoop->CurrentCamera()->moveAroundTarget(-8, 35); }},
+      {"a camera move", [this] { window->Ctx.CurrentCamera()->moveAroundTarget(-8, 35); }},
       {"another palette",
        [this] {
          window->Palettes->cbxPalette->setCurrentIndex(3);

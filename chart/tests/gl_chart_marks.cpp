@@ -596,7 +596,7 @@ class ChartMarksPanelTest : public ChartMarksTest {
     window->FHeightSource->LatLongToCell(lat, lon, x, z);
     const QVector3D s = window->TerrainRenderer1->scale();
     QVector3D p(-x * s.x(), 0, z * s.y());
-    p.setY(window->FrameLoop->TerrainHeightAt(p.x(), p.z()));
+    p.setY(window->Ctx.Heights->TerrainHeightAt(p.x(), p.z()));
     return p;
   }
   void BoatPosition(double& lat, double& lon) {
@@ -682,7 +682,7 @@ TEST_F(ChartMarksPanelTest, RecordsDialogDeletesFromTheSceneAndSendsTheChartToAR
   int kind = 0;
   // Runs the dialog as the skipper would: picks the row of a key, then a button.
   auto run = [&](int32_t key, bool remove) {
-    window->Marks->RunMarksLinesDialog = [&, key, remove](TdlgLinesMarks& dlg) {
+    window->Ctx.Dialogs.Run = TDialogRunner::As<TdlgLinesMarks>([&, key, remove](TdlgLinesMarks& dlg) {
       kind = dlg.ListKind;
       dlg.show();
       // The list loads on the dialog's timer.
@@ -701,7 +701,7 @@ TEST_F(ChartMarksPanelTest, RecordsDialogDeletesFromTheSceneAndSendsTheChartToAR
         dlg.btnDeleteClick();
       else
         dlg.btnGoToClick();
-    };
+    });
     window->Marks->actViewMarksExecute();
   };
   run(a, true);
@@ -724,7 +724,7 @@ TEST_F(ChartMarksPanelTest, RecordsDialogDeletesFromTheSceneAndSendsTheChartToAR
   EXPECT_NEAR(window->FCentreLon, target.Lon, 1e-4);
 
   // The lines list.
-  window->Marks->RunMarksLinesDialog = [&](TdlgLinesMarks& dlg) { kind = dlg.ListKind; };
+  window->Ctx.Dialogs.Run = TDialogRunner::As<TdlgLinesMarks>([&](TdlgLinesMarks& dlg) { kind = dlg.ListKind; });
   window->Marks->actViewLinesExecute();
   EXPECT_EQ(kind, 100);
 }
@@ -940,8 +940,8 @@ TEST_F(ChartMarksPanelTest, MenusCarryTheMarksBearingAndPlotterCommands) {
     };
     return walk(menu);
   };
-  QMenu* marks = window->ToolsMenu->TopMenu("Marks");
-  QMenu* plotter = window->ToolsMenu->TopMenu("Plotter");
+  QMenu* marks = window->Ctx.Menus->TopMenu("Marks");
+  QMenu* plotter = window->Ctx.Menus->TopMenu("Plotter");
   for (const char* t : {"Red Fish", "Add Danger Sign", "Add Red Line", "Add Line Help", "View Mark Records",
                         "View Line Records", "Bearing From Boat", "Bearing From Net", "Point to Point",
                         "Cancel Bearing", "Drop Fish"})

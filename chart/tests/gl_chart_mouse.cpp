@@ -132,7 +132,7 @@ class ChartMouseTest : public ChartWindowTest {
     viewer = window->GLSceneViewer1;
     SettleStart();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(window->FrameLoop->CurrentCamera(), window->SkyCamera);
+    ASSERT_EQ(window->Ctx.CurrentCamera(), window->SkyCamera);
     ASSERT_EQ(hds.LoaderState.load(), 2);
   }
   // The start's one-shot timers run now, not at a moment the machine's load
@@ -222,7 +222,7 @@ TEST_F(ChartMouseTest, TheReadoutFollowsTheCursorAndIsMirroredToThePlotterAndWin
   ASSERT_TRUE(window->Input->PickTerrainPoint(p.x(), p.y(), at));
   Move(p);
   const std::string text = window->Input->MouseReadout()->text().toStdString();
-  const double depth = -window->FrameLoop->TerrainDepthAt(at);
+  const double depth = -window->Ctx.Heights->TerrainDepthAt(at);
   EXPECT_GT(depth, 6);
   EXPECT_LT(depth, 40);
   EXPECT_EQ(text.rfind("Cursor: Rng ", 0), 0u) << text;
@@ -466,8 +466,8 @@ TEST_F(ChartMouseTest, TwoDepthClicksSetTheLegendRangeShallowFirst) {
   Click(deep);
   Click(shallow);
   EXPECT_FALSE(window->Input->DepthPickMode());
-  EXPECT_EQ(window->Palettes->minDepth->currentText().toStdString(), std::to_string(std::lround(-window->FrameLoop->TerrainDepthAt(b))));
-  EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), std::to_string(std::lround(-window->FrameLoop->TerrainDepthAt(a))));
+  EXPECT_EQ(window->Palettes->minDepth->currentText().toStdString(), std::to_string(std::lround(-window->Ctx.Heights->TerrainDepthAt(b))));
+  EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), std::to_string(std::lround(-window->Ctx.Heights->TerrainDepthAt(a))));
 }
 
 // The horizontal way a line of the scene points, absolute.
@@ -484,7 +484,7 @@ float SignedAngle(const QVector3D& from, const QVector3D& to) {
 
 TEST_F(ChartMouseTest, DriftAngleClickDrawsALineThatKeepsItsAngleToTheHeading) {
   Start();
-  QList<QAction*> display = window->ToolsMenu->TopMenu("Display")->actions();
+  QList<QAction*> display = window->Ctx.Menus->TopMenu("Display")->actions();
   ASSERT_TRUE(display.contains(window->Input->DriftAngleAction()));
   sg::Lines* drift = window->Input->DriftLine();
   ASSERT_NE(drift, nullptr);
@@ -589,7 +589,7 @@ TEST_F(ChartMouseTest, TheLockKeepsMarksInPlaceAndTheDepthSliderMovesThem) {
   TdlgTBMarks* panel = window->Marks->ExistingMarksPanel();
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(panel->isVisible());
-  const double seabed = -window->FrameLoop->TerrainDepthAt(mark->absolutePosition());
+  const double seabed = -window->Ctx.Heights->TerrainDepthAt(mark->absolutePosition());
 
   // A press on the mark hands the panel its slider: from the seabed under it
   // to 100 above the water, at the mark's height.
@@ -598,12 +598,12 @@ TEST_F(ChartMouseTest, TheLockKeepsMarksInPlaceAndTheDepthSliderMovesThem) {
   QSlider* slider = panel->sldMarkDepth;
   EXPECT_EQ(slider->minimum(), -std::lround(seabed));
   EXPECT_EQ(slider->maximum(), 100);
-  EXPECT_EQ(slider->value(), std::lround(window->FrameLoop->SceneHeightToDepth(mark->absolutePosition().y())));
+  EXPECT_EQ(slider->value(), std::lround(window->Ctx.Heights->SceneHeightToDepth(mark->absolutePosition().y())));
   // The release hands it over as a drag's end leaves it.
   Release(at);
   EXPECT_EQ(slider->minimum(), -100);
   EXPECT_EQ(slider->maximum(), std::lround(seabed));
-  const long depth = std::lround(-window->FrameLoop->SceneHeightToDepth(mark->absolutePosition().y()));
+  const long depth = std::lround(-window->Ctx.Heights->SceneHeightToDepth(mark->absolutePosition().y()));
   EXPECT_EQ(slider->value(), std::lround(seabed) - depth - 100);
   EXPECT_EQ(slider->singleStep(), std::lround(seabed) <= 100 ? 1 : 10);
 
@@ -650,7 +650,7 @@ TEST_F(ChartMouseTest, TheLockKeepsMarksInPlaceAndTheDepthSliderMovesThem) {
   EXPECT_EQ(Mode(), 0);
   mark = window->Marks->SelectedObject();  // the marks were drawn again
   ASSERT_NE(mark, nullptr);
-  const long lifted = std::lround(-window->FrameLoop->SceneHeightToDepth(mark->absolutePosition().y()));
+  const long lifted = std::lround(-window->Ctx.Heights->SceneHeightToDepth(mark->absolutePosition().y()));
   EXPECT_LT(lifted, depth);
   EXPECT_EQ(row()["HEIGHT"].AsInt(), lifted);
   EXPECT_EQ(row()["LNG"].AsInt(), stored["LNG"].AsInt());  // only the depth moved
@@ -701,7 +701,7 @@ TEST_F(ChartMouseTest, RoamButtonsMoveTheRigAndTheMouseLooksAround) {
   Press(Centre(), Qt::MiddleButton);
   window->Input->ProcessRoam(0.5, refresh);
   EXPECT_FALSE(window->Cameras->Roaming());
-  EXPECT_EQ(window->FrameLoop->CurrentCamera(), window->SkyCamera);
+  EXPECT_EQ(window->Ctx.CurrentCamera(), window->SkyCamera);
   Release(Centre(), Qt::MiddleButton);
 }
 

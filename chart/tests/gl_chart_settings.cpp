@@ -527,7 +527,7 @@ TEST_F(ChartSettingsTest, ARunModeChangeStopsTheServiceAsksForARestartAndClosesS
   window->Supervision->SetServicePolls(50, 100);
   window->ShowClose->FormShow();
   window->FNetSettings.NetLength = 91;
-  window->Settings->RunSetupDialog = [](QDialog& d) {
+  window->Ctx.Dialogs.Run = [](QDialog& d) {
     auto& dlg = static_cast<TdlgHalvorixOptions&>(d);
     dlg.show();
     dlg.rbnDeepSea->setChecked(true);
@@ -593,7 +593,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   net.applyBtnClick();
   ASSERT_TRUE(window->FNetInUse);
   window->Cameras->SelectCamera(1);
-  ASSERT_EQ(window->FrameLoop->CurrentCamera(), window->FishingCamera);
+  ASSERT_EQ(window->Ctx.CurrentCamera(), window->FishingCamera);
 
   // Before: no seabed classes, normal re-gridding; the record's net opening
   // cleared by the logger; the follow camera somewhere else.
@@ -609,7 +609,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   window->FishCameraCube->setPosition(0, 900, 0);
   const float boatBefore = window->BoatCube->position().y();
 
-  window->Settings->RunSetupDialog = [](QDialog& d) {
+  window->Ctx.Dialogs.Run = [](QDialog& d) {
     auto& dlg = static_cast<TdlgHalvorixOptions&>(d);
     dlg.show();
     dlg.chkRHEnabled->setChecked(true);
@@ -653,7 +653,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   window->SetNetInUse(false);
   ASSERT_FALSE(window->FNetInUse);
   window->FishCameraCube->setPosition(0, 900, 0);
-  window->Settings->RunSetupDialog = [](QDialog& d) {
+  window->Ctx.Dialogs.Run = [](QDialog& d) {
     auto& dlg = static_cast<TdlgHalvorixOptions&>(d);
     dlg.show();
     dlg.tbBoatHeight->setValue(TdlgHalvorixOptions::BoatHeightForPosition(15));

@@ -42,7 +42,7 @@ class ChartSupervisionTest : public ChartWindowTest {
     Fix(kLat, kLon, 12.5);
     Create();
     ASSERT_TRUE(window->GLCadencer1->isEnabled());
-    window->Supervision->SupervisionClock = [this] { return clock; };
+    window->Ctx.Clock.LocalNow = [this] { return clock; };
     reminderWindow = window->Supervision->RunBackupReminder;
     window->Supervision->RunBackupReminder = [this](const std::string& text) {
       reminders.push_back(text);

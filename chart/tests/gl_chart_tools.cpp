@@ -170,7 +170,7 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
   HalvorixRecord.EnableRH = 1;
 
   bool ran = false;
-  window->ToolsMenu->PackageDialogRunner = [&](TfrmKelpak& dlg) {
+  window->Ctx.Dialogs.Run = TDialogRunner::As<TfrmKelpak>([&](TfrmKelpak& dlg) {
     ran = true;
     EXPECT_EQ(TdlgProgress::Current(), nullptr) << "the progress window closes before the package window";
     EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.tabCreate);
@@ -192,7 +192,7 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
     dlg.edtTitle->setText("Bay survey");
     dlg.btnCreateClick();
     dlg.hide();
-  };
+  });
   window->ToolsMenu->mnuKelpakCreateClick();
   ASSERT_TRUE(ran);
   EXPECT_TRUE(window->chkFollow->isChecked());
@@ -216,7 +216,7 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
   ASSERT_GT(std::fabs(window->FCentreLat - centreLat), 0.05);
 
   ran = false;
-  window->ToolsMenu->PackageDialogRunner = [&](TfrmKelpak& dlg) {
+  window->Ctx.Dialogs.Run = TDialogRunner::As<TfrmKelpak>([&](TfrmKelpak& dlg) {
     ran = true;
     EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.tabManage);
     ASSERT_EQ(dlg.gridManage->rowCount(), 1);
@@ -226,7 +226,7 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
     QCoreApplication::processEvents();
     dlg.grab().save(QString::fromStdString(ShotFolder(data) + "/kelpak_manage.png"));
     dlg.btnGotoClick();
-  };
+  });
   window->ToolsMenu->mnuKelpakManageClick();
   ASSERT_TRUE(ran);
   // Minutes are shown to three decimals: within two metres.
@@ -241,7 +241,7 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
 
   // Closing the manage page without a choice leaves the chart where it is.
   const double lat = window->FCentreLat;
-  window->ToolsMenu->PackageDialogRunner = [](TfrmKelpak&) {};
+  window->Ctx.Dialogs.Run = TDialogRunner::As<TfrmKelpak>([](TfrmKelpak&) {});
   window->ToolsMenu->mnuKelpakManageClick();
   EXPECT_EQ(window->FCentreLat, lat);
 }
@@ -251,7 +251,7 @@ TEST_F(ChartToolsTest, AFailedPreviewEndsTheCreateWithTheMessageAndFollowBoatAsI
   // A file where the package folder should be.
   std::ofstream(data + "/Kelpak") << "not a folder";
   bool ran = false;
-  window->ToolsMenu->PackageDialogRunner = [&](TfrmKelpak&) { ran = true; };
+  window->Ctx.Dialogs.Run = TDialogRunner::As<TfrmKelpak>([&](TfrmKelpak&) { ran = true; });
   prompts.messages.clear();
   window->ToolsMenu->mnuKelpakCreateClick();
   EXPECT_FALSE(ran);

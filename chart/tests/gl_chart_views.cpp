@@ -346,18 +346,18 @@ TEST_F(ChartViewsTest, PictureInPictureOnSwapAndOff) {
 
   // A double click inside the square swaps the cameras, a second swaps back;
   // one outside does nothing.
-  sg::Camera* main = window->FrameLoop->CurrentCamera();
+  sg::Camera* main = window->Ctx.CurrentCamera();
   window->ViewModes->PinPDblClick(QPoint(600, 600));
-  EXPECT_EQ(window->FrameLoop->CurrentCamera(), main);
+  EXPECT_EQ(window->Ctx.CurrentCamera(), main);
   window->ViewModes->PinPDblClick(QPoint(100, 100));
-  EXPECT_EQ(window->FrameLoop->CurrentCamera(), window->FromBoatCamera);
+  EXPECT_EQ(window->Ctx.CurrentCamera(), window->FromBoatCamera);
   EXPECT_EQ(window->ViewModes->PinPCamera(), main);
   window->ViewModes->PinPDblClick(QPoint(100, 100));
-  EXPECT_EQ(window->FrameLoop->CurrentCamera(), main);
+  EXPECT_EQ(window->Ctx.CurrentCamera(), main);
   // Right after a mark pick the cameras stay (the marks panel opens instead).
   window->Input->SetMarkPicked(true);
   window->ViewModes->PinPDblClick(QPoint(100, 100));
-  EXPECT_EQ(window->FrameLoop->CurrentCamera(), main);
+  EXPECT_EQ(window->Ctx.CurrentCamera(), main);
   window->Input->SetMarkPicked(false);
 
   // Off: the square goes and no more pictures are drawn.
@@ -571,7 +571,7 @@ TEST_F(ChartViewsTest, InformationPanelRowsAreDrawnInTheView) {
 
   // The frame-rate test shows the debug row with the rate and triangles.
   double clock = 10;
-  window->ViewModes->FpsClock = [&] { return clock; };
+  window->Ctx.Clock.Seconds = [&] { return clock; };
   window->ViewModes->FPSTest1Click();
   EXPECT_TRUE(window->ViewModes->FpsTimer()->isActive());
   EXPECT_TRUE(window->ViewModes->FpsTestTimer()->isActive());

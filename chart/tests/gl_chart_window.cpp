@@ -34,7 +34,7 @@ TEST_F(ChartWindowTest, RasterCentredOnTheFixWithFollowBoatTicked) {
   EXPECT_TRUE(window->chkFollow->isChecked());
   EXPECT_NEAR(window->BoatCube->position().x(), -cx, 1e-3);
   EXPECT_NEAR(window->BoatCube->position().z(), cy, 1e-3);
-  EXPECT_EQ(s.CellSize, window->FrameLoop->CellSizeForLatitude(kLat));
+  EXPECT_EQ(s.CellSize, window->Ctx.Heights->CellSizeForLatitude(kLat));
   EXPECT_EQ(HalvorixRecord.HeightScale, 10);
   EXPECT_EQ(window->lblVersion->text().toStdString(), "Zeveriv Avu");
   EXPECT_TRUE(window->Startup->MessageEndpointOpen());
@@ -57,7 +57,7 @@ TEST_F(ChartWindowTest, RasterOnTheStoredCentreWithoutAFix) {
   EXPECT_NEAR(s.CentreX, cx, 1);
   EXPECT_NEAR(s.CentreY, cy, 1);
   EXPECT_FALSE(window->chkFollow->isChecked());
-  EXPECT_EQ(s.CellSize, window->FrameLoop->CellSizeForLatitude(63.4));
+  EXPECT_EQ(s.CellSize, window->Ctx.Heights->CellSizeForLatitude(63.4));
   EXPECT_EQ(window->lblVersion->text().toStdString(), "Zazezir Uze");
 }
 

@@ -331,7 +331,7 @@ TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCurso
   EXPECT_FALSE(window->FNetInUse);
   EXPECT_EQ(window->TerrainDisplay->NetTrackingKind(), 0);
   EXPECT_TRUE(window->spnWireOut->isReadOnly());
-  EXPECT_EQ(HalvorixRecord.HeightSourceResolution, window->FrameLoop->CellSizeForLatitude(window->FCentreLat));
+  EXPECT_EQ(HalvorixRecord.HeightSourceResolution, window->Ctx.Heights->CellSizeForLatitude(window->FCentreLat));
   settled();
 
   // Back to a finer one: the source reloads and the net comes back; a failing
@@ -361,7 +361,7 @@ TEST_F(TerrainDisplayTest, MapResolutionAsksAtTheWidestAndRestoresPanelsAndCurso
   box->setCurrentIndex(1);
   window->TerrainDisplay->cbxMapResolutionClick();
   EXPECT_EQ(HalvorixRecord.MapResolution, 1);
-  EXPECT_EQ(window->FHeightSource->CellSize, window->FrameLoop->CellSizeForLatitude(window->FCentreLat));
+  EXPECT_EQ(window->FHeightSource->CellSize, window->Ctx.Heights->CellSizeForLatitude(window->FCentreLat));
   settled();
 }
 
@@ -487,7 +487,7 @@ TEST_F(TerrainDisplayTest, GotoLakeFillsTheDegreeAndUtmPositionBoxes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The user adds the lake, highlights it and presses "Goto Lake".
-    window->TerrainDisplay->RunLakesDialog = [&](TdlgLakes& d) {
+    window->Ctx.Dialogs.Run = TDialogRunner::As<TdlgLakes>([&](TdlgLakes& d) {
       d.show();
       d.FormShow();
       d.btnNewClick();
@@ -516,7 +516,7 @@ TEST_F(TerrainDisplayTest, GotoLakeFillsTheDegreeAndUtmPositionBoxes) {
       }
       d.btnGotoClick();
       return true;
-    };
+    });
     // What the go-to finds in the boxes.
     struct Boxes {
       std::string lat1, lat2, ns, lon1, lon2, ew, northing, easting, zone, utmNS;
@@ -578,11 +578,11 @@ TEST_F(TerrainDisplayTest, SeaSurfaceDialogStoresItsChoiceAndTheSeaTextureShows)
   Island();
   ASSERT_TRUE(window->SeaPlane->visible) << "sea1.jpg is installed";
   sg::LibMaterial* sea = window->GLMaterialLibrary1->find("seatex");
-  window->TerrainDisplay->RunSealevelDialog = [](TdlgSealevel& d) {
+  window->Ctx.Dialogs.Run = TDialogRunner::As<TdlgSealevel>([](TdlgSealevel& d) {
     d.chkDisplaySealevel->setChecked(true);
     d.tbTransp->setValue(6);
     return true;
-  };
+  });
   window->TerrainDisplay->mnuDisplaySeaSurfaceClick();
   EXPECT_TRUE(HalvorixRecord.SeaLevel);
   EXPECT_EQ(HalvorixRecord.SeaAlpha, 6);
@@ -602,11 +602,11 @@ TEST_F(TerrainDisplayTest, SeaSurfaceDialogStoresItsChoiceAndTheSeaTextureShows)
 
   // Confirmed while the plane is hidden: stored, the plane untouched.
   window->SeaPlane->visible = false;
-  window->TerrainDisplay->RunSealevelDialog = [](TdlgSealevel& d) {
+  window->Ctx.Dialogs.Run = TDialogRunner::As<TdlgSealevel>([](TdlgSealevel& d) {
     d.chkDisplaySealevel->setChecked(false);
     d.tbTransp->setValue(3);
     return true;
-  };
+  });
   window->TerrainDisplay->mnuDisplaySeaSurfaceClick();
   EXPECT_FALSE(ReadUserBool("SeaLevel", true, false));
   EXPECT_EQ(ReadUserInt("SeaAlpha", 0, false), 3);
@@ -615,11 +615,11 @@ TEST_F(TerrainDisplayTest, SeaSurfaceDialogStoresItsChoiceAndTheSeaTextureShows)
 
   // Cancelled: nothing stored, but the plane covers the raster again.
   window->SeaPlane->width = window->SeaPlane->height = 100;
-  window->TerrainDisplay->RunSealevelDialog = [](TdlgSealevel& d) {
+  window->Ctx.Dialogs.Run = TDialogRunner::As<TdlgSealevel>([](TdlgSealevel& d) {
     d.chkDisplaySealevel->setChecked(true);
     d.tbTransp->setValue(8);
     return false;
-  };
+  });
   window->TerrainDisplay->mnuDisplaySeaSurfaceClick();
   EXPECT_EQ(ReadUserInt("SeaAlpha", 0, false), 3);
   EXPECT_FALSE(HalvorixRecord.SeaLevel);
@@ -629,10 +629,10 @@ TEST_F(TerrainDisplayTest, SeaSurfaceDialogStoresItsChoiceAndTheSeaTextureShows)
   // A missing sea texture: told, nothing stored.
   window->SeaPlane->visible = true;
   fs::remove(install + "/textures/sea1.jpg");
-  window->TerrainDisplay->RunSealevelDialog = [](TdlgSealevel& d) {
+  window->Ctx.Dialogs.Run = TDialogRunner::As<TdlgSealevel>([](TdlgSealevel& d) {
     d.tbTransp->setValue(9);
     return true;
-  };
+  });
   window->TerrainDisplay->mnuDisplaySeaSurfaceClick();
   ASSERT_FALSE(prompts.messages.empty());
   EXPECT_EQ(prompts.messages.back(), "missing sea texture");

@@ -48,7 +48,7 @@ namespace {
 
 // What the area asked of the rest of the window, in order, and the row
 // table it reads.
-class RecordingNeeds : public TViewModesArea::TNeeds {
+class RecordingNeeds : public TViewModesArea::TNeeds, public TSceneHeights, public TChartMenus {
  public:
   std::vector<std::string> calls;
   std::map<QString, QMenu*> menus;
@@ -62,18 +62,17 @@ class RecordingNeeds : public TViewModesArea::TNeeds {
     if (!m) m = owned_.emplace_back(std::make_unique<QMenu>(caption)).get();
     return m;
   }
-  bool NightScheme() override { return false; }
   void PaletteBeforeFirstRender(bool autoRange) override {
     calls.push_back(autoRange ? "auto range" : "palette first render");
   }
   void RefreshTerrainTexture() override { calls.push_back("terrain texture"); }
   void RefreshSeabedClassTexture() override { calls.push_back("seabed texture"); }
   void ShowLandLayerOnTerrain() override { calls.push_back("land layer"); }
-  double TerrainDepthAt(const QVector3D&) override { return -50; }
+  double TerrainDepthAt(const QVector3D&) const override { return -50; }
   void ShowMapPosition(int, double latitude, double longitude) override {
     mapPositions.emplace_back(latitude, longitude);
   }
-  double SceneHeightToDepth(double height) override { return height; }
+  double SceneHeightToDepth(double height) const override { return height; }
   sg::Camera* CameraByPinPNumber(int number) override {
     return number >= 1 && number <= int(insetCameras.size()) ? insetCameras[size_t(number - 1)] : nullptr;
   }
@@ -82,7 +81,6 @@ class RecordingNeeds : public TViewModesArea::TNeeds {
   bool MarkPicked() override { return markPicked; }
   bool RecordingData() override { return recording; }
   void StartIntro() override { calls.push_back("intro"); }
-  void SetInfoRow(const std::string& row, const std::string& text) override { rows[row].second = text; }
 
   int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
 
@@ -134,6 +132,8 @@ class ViewModesArea : public ::testing::Test {
     ctx.Viewer = viewer;
     ctx.Materials = &materials;
     ctx.Settings = &settings;
+    ctx.Heights = &needs;
+    ctx.Menus = &needs;
     TViewPanels panels;
     panels.LeftToolbar = toolbar;
     panels.Left = left;
@@ -426,14 +426,14 @@ TEST_F(ViewModesArea, InformationPanelFollowsTheRowTable) {
 
   // The frame-rate test resets the camera, shows its row and writes the rate.
   double clock = 100;
-  area->FpsClock = [&] { return clock; };
+  ctx.Clock.Seconds = [&] { return clock; };
   area->FPSTest1Click();
   EXPECT_EQ(needs.Count("reset camera"), 1);
   EXPECT_TRUE(ctx.Info.Rows["Debug Msg"].Shown);
   EXPECT_TRUE(area->FpsTimer()->isActive());
   clock += 2;
   area->SpeedTimerTimer();
-  EXPECT_EQ(needs.rows["Debug Msg"].second.rfind("0.0 FPS - ", 0), 0u) << needs.rows["Debug Msg"].second;
+  EXPECT_EQ(ctx.Info.Rows["Debug Msg"].Text.rfind("0.0 FPS - ", 0), 0u) << ctx.Info.Rows["Debug Msg"].Text;
   area->FpsTimer()->stop();
   area->FpsTestTimer()->stop();
 }

@@ -30,6 +30,7 @@
 #include "scenegraph/Scene.h"
 #include "scenegraph/Shapes.h"
 #include "scenegraph/Text.h"
+#include "scenegraph/Viewer.h"
 
 using namespace hx;
 using namespace hx::chart;
@@ -39,27 +40,22 @@ namespace {
 namespace fs = std::filesystem;
 
 // What the area asked of the rest of the window.
-class RecordingNeeds : public TBoatNetArea::TNeeds {
+// It stands in for the context's conversions, "Follow Boat" and menu bar too.
+class RecordingNeeds : public TBoatNetArea::TNeeds, public TSceneHeights, public TFollowBoat, public TChartMenus {
  public:
   std::vector<std::string> calls;
-  std::map<std::string, std::string> rows;  // the information panel's rows
-  sg::Camera* camera = nullptr;
   bool following = true;
   std::vector<bool> netTracking;
   std::vector<float> markScales, plotterScales;
   QMenuBar menuBar;
 
-  sg::Camera* CurrentCamera() const override { return camera; }
   double DepthToSceneHeight(double depth) const override { return depth / 10; }
   double TerrainDepthAt(const QVector3D&) const override { return -100; }
   double LastFixLatitude() const override { return 57; }
   bool FollowingBoat() const override { return following; }
-  void SetInfoRow(const std::string& row, const std::string& text) override { rows[row] = text; }
-  bool InfoRowShown(const std::string&) const override { return true; }
   void SaveCameraPresets() override { calls.push_back("camera presets"); }
   void ScaleMarks(float f) override { markScales.push_back(f); }
   void ScalePlotterMarks(float f) override { plotterScales.push_back(f); }
-  void AskSaveNetTrack() override { calls.push_back("save net track"); }
   void AllowNetTracking(bool on) override { netTracking.push_back(on); }
   void RunNetMatchingCheckSoon() override { calls.push_back("matching soon"); }
   QMenu* TopMenu(const QString& caption) override {
@@ -112,6 +108,12 @@ class BoatNetArea : public ::testing::Test {
     ctx.Face = &chart;
     ctx.Scene = &scene;
     ctx.Settings = &HalvorixRecord;
+    viewer = new sg::SceneViewer(&bar);
+    ctx.Viewer = viewer;
+    ctx.Heights = &needs;
+    ctx.Follow = &needs;
+    ctx.Menus = &needs;
+    ctx.Calls.AskSaveNetTrack = [this] { needs.calls.push_back("save net track"); };
     area = std::make_unique<TBoatNetArea>(ctx, needs, wireOut, saveWire);
   }
   void TearDown() override { area.reset(); }
@@ -140,6 +142,7 @@ class BoatNetArea : public ::testing::Test {
   QSpinBox* wireOut = nullptr;
   QTimer* saveWire = nullptr;
   sg::Scene scene;
+  sg::SceneViewer* viewer = nullptr;
   TChartContext ctx;
   RecordingNeeds needs;
   std::unique_ptr<TBoatNetArea> area;
@@ -218,9 +221,9 @@ TEST_F(BoatNetArea, TheVirtualNetTrailsAsternAndIsParkedWhenTakenIn) {
   const QVector3D astern = ctx.Parts.NetCube->position() - boat;
   EXPECT_GT(NetToBoat(), 1.0f);
   EXPECT_LT(QVector3D::dotProduct(astern, ctx.Parts.BoatCube->direction()), 0);
-  EXPECT_EQ(needs.rows["Net Spread"], "40.0m");
-  EXPECT_EQ(needs.rows["Net Wire Out"], "150.0m");
-  EXPECT_FALSE(needs.rows["Net Depth"].empty());
+  EXPECT_EQ(ctx.Info.Rows["Net Spread"].Text, "40.0m");
+  EXPECT_EQ(ctx.Info.Rows["Net Wire Out"].Text, "150.0m");
+  EXPECT_FALSE(ctx.Info.Rows["Net Depth"].Text.empty());
   // The doors either side of the mouth, the wires ending at them.
   EXPECT_GT(area->PortDoor()->position().x(), 0);
   EXPECT_LT(area->StarboardDoor()->position().x(), 0);
@@ -231,7 +234,7 @@ TEST_F(BoatNetArea, TheVirtualNetTrailsAsternAndIsParkedWhenTakenIn) {
   wireOut->setValue(300);
   area->UpdateInfoHUD();
   EXPECT_GT(NetToBoat(), near + 1);
-  EXPECT_EQ(needs.rows["Net Wire Out"], "300.0m");
+  EXPECT_EQ(ctx.Info.Rows["Net Wire Out"].Text, "300.0m");
 
   area->SetNetInUse(false);
   area->UpdateInfoHUD();
@@ -240,8 +243,8 @@ TEST_F(BoatNetArea, TheVirtualNetTrailsAsternAndIsParkedWhenTakenIn) {
   EXPECT_FALSE(area->NetDepthLabel()->visible);
   EXPECT_NEAR(NetToBoat(), 25, 1e-3);
   EXPECT_LT(QVector3D::dotProduct(ctx.Parts.NetCube->position() - boat, ctx.Parts.BoatCube->direction()), 0);
-  EXPECT_EQ(needs.rows["Net Depth"], "");
-  EXPECT_EQ(needs.rows["Net Height"], "");
+  EXPECT_EQ(ctx.Info.Rows["Net Depth"].Text, "");
+  EXPECT_EQ(ctx.Info.Rows["Net Height"].Text, "");
 }
 
 // The wire-out box's keys: the step keys are the window's, others restart
@@ -301,7 +304,7 @@ TEST_F(BoatNetArea, RescaleFollowsTheSkyCamerasDistance) {
   } cases[] = {{ctx.Parts.SkyCamera, SkyCameraScaleFactor(distance)}, {ctx.Parts.FishingCamera, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.camera->name.toStdString());
-    needs.camera = c.camera;
+    viewer->camera = c.camera;
     needs.markScales.clear();
     needs.plotterScales.clear();
     area->RescaleToCamera();

@@ -32,7 +32,7 @@ using namespace hx::chart;
 namespace {
 
 // What the area asked of the window, and the answers the test gives.
-class RecordingNeeds : public TCamerasArea::TNeeds {
+class RecordingNeeds : public TCamerasArea::TNeeds, public TSceneHeights {
  public:
   float exaggeration = 1;
   bool drawingShape = false;
@@ -46,9 +46,7 @@ class RecordingNeeds : public TCamerasArea::TNeeds {
   void SetTerrainVerticalScale(float factor) override { verticalScales.push_back(factor); }
   bool DrawingMarkShape() override { return drawingShape; }
   void NamePositionRows(bool utm) override { namedRows.push_back(utm); }
-  void RecolourCheckBoxes() override {}
-  int32_t CellSizeForLatitude(double) override { return 10; }
-  void AskSaveNetTrack() override {}
+  int32_t CellSizeForLatitude(double) const override { return 10; }
   void LeaveArea() override { ++leaves; }
   bool UserDefinedPlace(int tag, std::string& latitude, std::string& longitude) override {
     if (!userPlaceShown[size_t(tag)]) return false;
@@ -131,6 +129,7 @@ class CamerasAreaTest : public ::testing::Test {
     ctx_.Scene = &scene_;
     ctx_.Viewer = viewer_;
     ctx_.Settings = &HalvorixRecord;
+    ctx_.Heights = &needs_;
     area_ = std::make_unique<TCamerasArea>(ctx_, needs_, row_, recordData_, fields_);
     viewer_->camera = p.SkyCamera;
   }

@@ -28,6 +28,7 @@
 #include "logger/tools/SimTracks.h"
 #include "controls/IASciEdit.h"
 #include "mapedit/MakePoint.h"
+#include "mapedit/tests/BlankChart.h"
 #include "platform/testsupport/TempPrefix.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scenegraph/Camera.h"
@@ -46,8 +47,10 @@ namespace {
 constexpr double kLat = 37.815, kLon = -122.443;
 
 // The steps the pass asked for, in order; the questions it asks are
-// answered from the fields below and not recorded.
-class RecordingNeeds : public TFrameLoopArea::TNeeds {
+// answered from the fields below and not recorded. It stands in for the
+// window's face (plotter plots, marks, seabed class texture) and "Follow
+// Boat" of the context too.
+class RecordingNeeds : public TFrameLoopArea::TNeeds, public hx::testing::BlankChart, public TFollowBoat {
  public:
   std::vector<std::string> calls;
   bool following = true;
@@ -85,7 +88,6 @@ class RecordingNeeds : public TFrameLoopArea::TNeeds {
   void MapSoundingPushed() override { calls.push_back("map sounding"); }
   void ApplyReliefTexture() override { calls.push_back("relief"); }
   void FollowAutoPaletteRange() override { calls.push_back("auto range"); }
-  void UpdateRangeBearingToBoat() override { calls.push_back("range bearing"); }
   void ReadTargets() override { calls.push_back("read targets"); }
   void UpdateNetDisplay() override { calls.push_back("net"); }
   void FeedCrossSection() override { calls.push_back("cross-section"); }
@@ -155,6 +157,9 @@ class FrameLoopArea : public ::testing::Test {
     ctx.HeightSource = heights.get();
     ctx.Ship = &ship;
     ctx.Settings = &HalvorixRecord;
+    ctx.Face = &needs;
+    ctx.Follow = &needs;
+    ctx.Calls.UpdateRangeBearingToBoat = [this] { needs.calls.push_back("range bearing"); };
     // The last accepted fix: the first one here is no jump.
     ctx.State.FPrevFixLatitude = kLat;
     ctx.State.FPrevFixLongitude = kLon;

@@ -38,7 +38,7 @@ namespace {
 
 // What the area asked of the rest of the window, in order, and the answers
 // the test gives.
-class RecordingNeeds : public TInputArea::TNeeds {
+class RecordingNeeds : public TInputArea::TNeeds, public TSceneHeights, public TChartMenus {
  public:
   std::vector<std::string> calls;
   std::vector<float> headings;
@@ -70,19 +70,13 @@ class RecordingNeeds : public TInputArea::TNeeds {
   void StepWireOut(bool more) override { wireSteps.push_back(more); }
   QMenu* TopMenu(const QString& caption) override { return caption == "Display" ? &display : nullptr; }
   QWidget* PaletteStartButton() const override { return paletteButton; }
-  scene::TMarksLines* MarksLines() const override { return nullptr; }
-  float TerrainHeightAt(float, float) override { return 0; }
+  float TerrainHeightAt(float, float) const override { return 0; }
   double TerrainDepthAt(const QVector3D&) const override { return -20; }
   double SceneHeightToDepth(double h) const override { return h; }
   double DepthToSceneHeight(double d) const override { return d; }
-  bool InfoRowShown(const std::string&) const override { return false; }
-  void SetInfoRow(const std::string&, const std::string&) override {}
   void PopupViewMenu(const QPoint&) override { calls.push_back("view menu"); }
   void PlaceNetDepthLabel() override { calls.push_back("net depth label"); }
   void CameraMovedInVEMode() override { calls.push_back("exaggeration"); }
-  void EndBearingMode() override {}
-  void StoreMovedMark() override {}
-  void UpdateRangeBearingToBoat() override {}
 };
 
 class InputAreaTest : public ::testing::Test {
@@ -128,6 +122,8 @@ class InputAreaTest : public ::testing::Test {
     ctx_.Scene = &scene_;
     ctx_.Viewer = viewer_;
     ctx_.Settings = &HalvorixRecord;
+    ctx_.Heights = &needs_;
+    ctx_.Menus = &needs_;
     area_ = std::make_unique<TInputArea>(ctx_, needs_);
   }
 

@@ -44,9 +44,10 @@ namespace {
 
 constexpr float kV = 2.0f;  // vertical scale of the terrain
 
-// What the area asked of the rest of the window, in order; the depth
-// conversions are the frame loop's.
-class RecordingNeeds : public TMarksArea::TNeeds {
+// What the area asked of the rest of the window, in order; it stands in for
+// the context's conversions (the frame loop's but for the terrain height)
+// and menu bar too.
+class RecordingNeeds : public TMarksArea::TNeeds, public TSceneHeights, public TChartMenus {
  public:
   std::vector<std::string> calls;
   scene::TGLTerrainRenderer* terrain = nullptr;
@@ -68,16 +69,15 @@ class RecordingNeeds : public TMarksArea::TNeeds {
     const QVector3D local = terrain->absoluteToLocal(p);
     return double(heights->InterpolatedHeight(local.x(), local.y())) / HalvorixRecord.HeightScale;
   }
-  float TerrainHeightAt(float x, float z) override { return std::max(0.0f, terrain->InterpolatedHeight({x, 0, z})); }
+  float TerrainHeightAt(float x, float z) const override { return std::max(0.0f, terrain->InterpolatedHeight({x, 0, z})); }
   void WritePlotterMarks() override { calls.push_back("plotter marks"); }
   void WritePlotterLines() override { calls.push_back("plotter lines"); }
   void UpdateTrackVisibility() override { calls.push_back("tracks"); }
-  bool NightScheme() const override { return false; }
   void GoToPosition(double, double) override { calls.push_back("goto"); }
   void PlaceBearingLabel() override { calls.push_back("bearing label"); }
   void PlaceBearingStartLabel() override { calls.push_back("start label"); }
   void SelectCamera(int number) override { calls.push_back("camera " + std::to_string(number)); }
-  QMenu* MenuBarMenu(const QString& caption) override {
+  QMenu* TopMenu(const QString& caption) override {
     QMenu*& m = menus[caption];
     if (!m) m = new QMenu(caption, &menuOwner);
     return m;
@@ -153,6 +153,8 @@ class MarksArea : public hx::testing::DbTest {
     ctx.Data = &dm;
     ctx.Settings = &HalvorixRecord;
     ctx.MarksLines = marks.get();
+    ctx.Heights = &needs;
+    ctx.Menus = &needs;
     ctx.State.FMarksEditTarget = -1;  // unset until the panel shows
     ctx.Parts.TerrainRenderer1 = terrain;
     ctx.Parts.BoatCube = boat;

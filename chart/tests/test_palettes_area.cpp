@@ -35,7 +35,7 @@ using namespace hx::chart;
 namespace {
 
 // What the area asked of the rest of the window.
-class TRecordingNeeds : public TPalettesArea::TNeeds {
+class TRecordingNeeds : public TPalettesArea::TNeeds, public TSceneHeights {
  public:
   int TerrainRefreshes = 0, SeabedRefreshes = 0, ReliefRefreshes = 0, StripMaps = 0;
   int BoatPlacements = 0, MarkRedraws = 0, MapRefreshes = 0, CheckBoxRecolours = 0;
@@ -54,12 +54,11 @@ class TRecordingNeeds : public TPalettesArea::TNeeds {
     VerticalScale = scale;
     if (apply) ++VerticalScaleApplied;
   }
-  float TerrainHeightAt(float, float) override { return Ground; }
+  float TerrainHeightAt(float, float) const override { return Ground; }
   void PlaceBoatDisk() override { ++BoatPlacements; }
   void RedrawMarks() override { ++MarkRedraws; }
   void RefreshMapContours() override { ++MapRefreshes; }
   std::string ProfileBoxText() const override { return "Trawl"; }
-  void RecolourCheckBoxes() override { ++CheckBoxRecolours; }
 };
 
 class PalettesArea : public ::testing::Test {
@@ -85,6 +84,8 @@ class PalettesArea : public ::testing::Test {
     boat = std::make_unique<sg::Dummy>();
     ctx.Window = &window;
     ctx.Settings = &HalvorixRecord;
+    ctx.Heights = &needs;
+    ctx.Calls.RecolourCheckBoxes = [this] { ++needs.CheckBoxRecolours; };
     ctx.DepthPalette = palette.get();
     ctx.Parts.TerrainRenderer1 = terrain.get();
     ctx.Parts.BoatCube = boat.get();

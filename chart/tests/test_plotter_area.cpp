@@ -37,7 +37,8 @@ namespace {
 constexpr double kLat = 57.2, kLon = 10.4;
 
 // What the area asked of the rest of the window.
-class RecordingNeeds : public TPlotterArea::TNeeds {
+// It stands in for the context's conversions too.
+class RecordingNeeds : public TPlotterArea::TNeeds, public TSceneHeights {
  public:
   std::vector<std::string> calls;
   std::optional<bool> targetsTicked = true;
@@ -46,17 +47,13 @@ class RecordingNeeds : public TPlotterArea::TNeeds {
   std::vector<float> headings;
 
   // Two scene units per metre, so a height shows where it came from.
-  double SceneHeightOfDepth(double metres) const override { return 2 * metres; }
+  double DepthToSceneHeight(double metres) const override { return 2 * metres; }
   int32_t CellSizeForLatitude(double) const override { return 25; }
   void ClearHighlight() override { calls.push_back("clear highlight"); }
   void UntickFollowBoat() override { calls.push_back("untick follow"); }
   void RunPlotterSettings(const std::string& caption) override { calls.push_back("settings " + caption); }
   void TurnToHeading(sg::SceneObject&, float heading) override { headings.push_back(heading); }
   std::optional<bool> RadarTargetsTicked() const override { return targetsTicked; }
-  bool ChooseColour(int32_t& colour) override {
-    colour = 0x00FF00;
-    return true;
-  }
   bool FlipSelectionOnPlotter(bool& line) override {
     calls.push_back("flip");
     line = selectionIsLine;
@@ -100,6 +97,11 @@ class PlotterArea : public ::testing::Test {
     boatModel.setScale(QVector3D(0.5f, 0.5f, 0.5f));
     ctx.Window = &window;
     ctx.Settings = &settings;
+    ctx.Heights = &needs;
+    ctx.Dialogs.ChooseColour = [](int32_t& colour) {
+      colour = 0x00FF00;
+      return true;
+    };
     ctx.Ship = &ship;
     ctx.HeightSource = &heights;
     ctx.Parts.TerrainRenderer1 = &terrain;

@@ -38,7 +38,7 @@ namespace {
 
 // What the area asked of the rest of the window, in order, and the other
 // areas' values the profile fills.
-class RecordingNeeds : public TSettingsArea::TNeeds {
+class RecordingNeeds : public TSettingsArea::TNeeds, public TChartMenus {
  public:
   RecordingNeeds() { arpa.setCheckable(true); }
   std::vector<std::string> calls;
@@ -76,7 +76,6 @@ class RecordingNeeds : public TSettingsArea::TNeeds {
   void MapFollowsSeabedSwitch() override { calls.push_back("map layer"); }
   void ShowPosition(double latitude, double longitude) override { positions.emplace_back(latitude, longitude); }
   void UpdateDropCaptions() override { calls.push_back("drop captions"); }
-  void RefreshMarks() override {}
   std::pair<int, int> ServicePolls() const override { return {1, 1}; }
 
   int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
@@ -98,6 +97,7 @@ class SettingsArea : public ::testing::Test {
     needs.menu = &menu;
     ctx.Window = &window;
     ctx.Settings = &HalvorixRecord;
+    ctx.Menus = &needs;
     ctx.Parts.SkyCamera = &sky;
     ctx.Parts.NetCamera = &net;
     area = std::make_unique<TSettingsArea>(ctx, needs, tools, profileBox);

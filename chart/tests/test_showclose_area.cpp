@@ -44,7 +44,7 @@ using namespace hx::chart;
 namespace {
 
 // What the area asked of the rest of the window, in order.
-class RecordingNeeds : public TShowCloseArea::TNeeds {
+class RecordingNeeds : public TShowCloseArea::TNeeds, public TChartMenus {
  public:
   explicit RecordingNeeds(TChartContext& ctx) : ctx_(ctx) {}
   std::vector<std::string> calls;
@@ -122,6 +122,7 @@ class ShowCloseArea : public ::testing::Test {
     ctx.Window = &window;
     ctx.Face = &face;
     ctx.Settings = &HalvorixRecord;
+    ctx.Menus = &needs;
     ctx.Ship = &ship;
     area = std::make_unique<TShowCloseArea>(ctx, needs, statusRow);
     window.onClose = [this](QCloseEvent* e) { area->closeEvent(e); };

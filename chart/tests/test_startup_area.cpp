@@ -28,7 +28,8 @@ using namespace hx::chart;
 namespace {
 
 // What the area asked of the rest of the window, in order.
-class RecordingNeeds : public TStartupArea::TNeeds {
+// It stands in for the context's conversions and "Follow Boat" too.
+class RecordingNeeds : public TStartupArea::TNeeds, public TSceneHeights, public TFollowBoat {
  public:
   std::vector<std::string> calls;
 
@@ -44,7 +45,7 @@ class RecordingNeeds : public TStartupArea::TNeeds {
   void LoadSettings() override { calls.push_back("settings"); }
   void SetWireOutMaximum(int) override { calls.push_back("wire out maximum"); }
   void ClearSelection() override { calls.push_back("clear selection"); }
-  int32_t CellSizeForLatitude(double) override { return 5; }
+  int32_t CellSizeForLatitude(double) const override { return 5; }
   void LoadPalettes() override { calls.push_back("palettes"); }
   void ApplyVerticalScale() override { calls.push_back("vertical scale"); }
   void SetFollowBoatQuietly(bool) override { calls.push_back("follow boat"); }
@@ -72,6 +73,8 @@ class StartupArea : public ::testing::Test {
     previousPrompts = SetPrompts(&prompts);
     ctx.Window = &window;
     ctx.Settings = &HalvorixRecord;
+    ctx.Heights = &needs;
+    ctx.Follow = &needs;
     area = std::make_unique<TStartupArea>(ctx, needs);
   }
   void TearDown() override {

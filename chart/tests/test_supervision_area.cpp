@@ -76,7 +76,7 @@ class SupervisionArea : public ::testing::Test {
     ctx.Ship = &ship;
     ctx.HeightSource = &heights;
     area = std::make_unique<TSupervisionArea>(ctx, needs, row);
-    area->SupervisionClock = [this] { return clock; };
+    ctx.Clock.LocalNow = [this] { return clock; };
     area->RunBackupReminder = [this](const std::string& text) {
       reminders.push_back(text);
       if (reminderThrows) throw std::runtime_error("reminder window failed");

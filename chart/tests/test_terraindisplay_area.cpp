@@ -50,7 +50,8 @@ namespace {
 
 // What the area asked of the rest of the window, in order, and what the
 // window's parts answer.
-class RecordingNeeds : public TTerrainDisplayArea::TNeeds {
+class RecordingNeeds : public TTerrainDisplayArea::TNeeds, public TSceneHeights, public TFollowBoat,
+                       public TChartMenus {
  public:
   std::vector<std::string> calls;
   std::vector<bool> newRasterAutoRange;  // per PalettesTakeNewRaster
@@ -59,13 +60,12 @@ class RecordingNeeds : public TTerrainDisplayArea::TNeeds {
   std::vector<float> marksScale;
   std::vector<int32_t> marksCellSize;
   bool following = true, fieldsReadOnly = true, toolBarsEnabled = true, waitCursor = false;
-  bool netTrackRunning = false, netTrackingEnabled = true, night = false;
+  bool netTrackRunning = false, netTrackingEnabled = true;
   int32_t cellSize = 25;
   std::map<std::string, std::unique_ptr<QMenu>> menus;
   // What the rebuild saw: the tool bars, the cursor, the context's reload flag.
   std::function<void()> onRebuild;
 
-  bool NightScheme() const override { return night; }
   void PalettesTakeNewRaster(bool autoRange) override {
     calls.push_back("palettes");
     newRasterAutoRange.push_back(autoRange);
@@ -86,7 +86,6 @@ class RecordingNeeds : public TTerrainDisplayArea::TNeeds {
   void SetMarksCellSize(int32_t size) override { marksCellSize.push_back(size); }
   void ShowVersionText() override { calls.push_back("version"); }
   void ShowRoughSeaLabel() override { calls.push_back("rough sea"); }
-  void RecolourCheckBoxes() override { calls.push_back("recolour"); }
   QMenu* TopMenu(const QString& caption) override {
     auto& m = menus[caption.toStdString()];
     if (!m) m = std::make_unique<QMenu>(caption);
@@ -100,14 +99,11 @@ class RecordingNeeds : public TTerrainDisplayArea::TNeeds {
   void SetFollowBoatQuietly(bool on) override { following = on; }
   void SetPositionFieldsReadOnly(bool readOnly) override { fieldsReadOnly = readOnly; }
   void FillGoToFields(double, double) override { calls.push_back("go-to fields"); }
-  float TerrainHeightAt(float, float) override { return 0; }
-  sg::Camera* CurrentCamera() const override { return nullptr; }
+  float TerrainHeightAt(float, float) const override { return 0; }
   int32_t CellSizeForLatitude(double) const override { return cellSize; }
-  void UpdateRangeBearingToBoat() override {}
   void EnableToolBars(bool on) override { toolBarsEnabled = on; }
   void SetViewWaitCursor(bool on) override { waitCursor = on; }
   bool NetTrackRunning() const override { return netTrackRunning; }
-  void AskSaveNetTrack() override { calls.push_back("save net track"); }
   void EnableNetTracking(bool on) override { netTrackingEnabled = on; }
 
   int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
@@ -155,6 +151,11 @@ class TerrainDisplayArea : public ::testing::Test {
     ctx.Window = &window;
     ctx.Face = &face;
     ctx.Settings = &HalvorixRecord;
+    ctx.Heights = &needs;
+    ctx.Follow = &needs;
+    ctx.Menus = &needs;
+    ctx.Calls.RecolourCheckBoxes = [this] { needs.calls.push_back("recolour"); };
+    ctx.Calls.AskSaveNetTrack = [this] { needs.calls.push_back("save net track"); };
     ctx.Scene = &scene;
     ctx.Materials = &materials;
     ctx.HeightSource = &heights;
@@ -252,7 +253,7 @@ TEST_F(TerrainDisplayArea, NewRasterShowsLakeOrSeaAndRefreshesTheMapOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     needs = RecordingNeeds();
-    needs.night = c.night;
+    ctx.State.FNightScheme = c.night;
     LakeRecord.LakeMode = c.lakeMode;
     LakeRecord.LakeAltitude = 120;
     LakeRecord.LakeName = "Tindvatn";
@@ -315,11 +316,11 @@ TEST_F(TerrainDisplayArea, SeaSurfaceDialogSetsThePlaneAndKeepsTheChoice) {
     SCOPED_TRACE(std::to_string(c.alpha));
     sea->width = sea->height = 1;
     const int16_t alphaBefore = HalvorixRecord.SeaAlpha;
-    area->RunSealevelDialog = [&](TdlgSealevel& d) {
+    ctx.Dialogs.Run = TDialogRunner::As<TdlgSealevel>([&](TdlgSealevel& d) {
       d.chkDisplaySealevel->setChecked(c.level);
       d.tbTransp->setValue(c.alpha);
       return c.confirm;
-    };
+    });
     area->mnuDisplaySeaSurfaceClick();
     EXPECT_FLOAT_EQ(sea->position().y(), c.y);
     EXPECT_FLOAT_EQ(seatex->material.diffuse.w(), c.diffuseAlpha);

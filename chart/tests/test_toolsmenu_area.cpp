@@ -43,7 +43,6 @@ class RecordingNeeds : public TToolsMenuArea::TNeeds {
   std::vector<std::string> calls;
   TPaletteBoxes boxes{"0", "3000", "10"};
   std::string suffix, hint;
-  std::vector<std::pair<std::string, std::string>> infoRows;
 
   TPaletteBoxes PaletteBoxes() const override { return boxes; }
   void ShowContourInterval(const std::string& interval, const std::string& unit) override {
@@ -69,9 +68,7 @@ class RecordingNeeds : public TToolsMenuArea::TNeeds {
   void ApplyNetLengths() override { calls.push_back("apply net"); }
   void UpdateRangeBearing() override { calls.push_back("range bearing"); }
   void RedrawPlotterPlots() override { calls.push_back("plots"); }
-  void SetInfoRow(const std::string& row, const std::string& text) override { infoRows.emplace_back(row, text); }
   void ToggleFrameRate() override { calls.push_back("fps"); }
-  bool FollowingBoat() const override { return false; }
   void SetFollowBoat(bool) override { calls.push_back("follow"); }
 };
 
@@ -130,6 +127,12 @@ class ToolsMenuArea : public ::testing::Test {
                                                         std::filesystem::perms::owner_write);
   }
   std::string record() const { return ConfigRecord.DataPath + "/args.txt"; }
+  // The information panel's rows set so far, with their texts.
+  std::vector<std::pair<std::string, std::string>> InfoRows() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [name, row] : ctx.Info.Rows) out.emplace_back(name, row.Text);
+    return out;
+  }
   std::string Recorded() const {
     for (int i = 0; i < 300 && !std::filesystem::exists(record()); ++i) QThread::msleep(10);
     QThread::msleep(50);
@@ -155,26 +158,26 @@ class ToolsMenuArea : public ::testing::Test {
 // The menu bar is the window layout's; each top menu is made once, in the
 // order first asked for, and the other areas' items join them by caption.
 TEST_F(ToolsMenuArea, MenuBarAndTopMenusByCaption) {
-  ASSERT_NE(area->MenuBar(), nullptr);
-  EXPECT_EQ(window.layout()->menuBar(), area->MenuBar());
-  EXPECT_EQ(Captions(area->MenuBar()->actions()),
+  ASSERT_NE(ctx.Menus->Bar(), nullptr);
+  EXPECT_EQ(window.layout()->menuBar(), ctx.Menus->Bar());
+  EXPECT_EQ(Captions(ctx.Menus->Bar()->actions()),
             (std::vector<std::string>{"System", "Display", "Tools", "Help", "Debug"}));
-  EXPECT_FALSE(area->TopMenu("Debug")->menuAction()->isVisible());
-  EXPECT_EQ(area->TopMenu("Display"), area->TopMenu("Display"));
-  area->TopMenu("Marks");
-  EXPECT_EQ(area->MenuBar()->actions().size(), 6);
-  EXPECT_EQ(Captions(area->TopMenu("Display")->actions()),
+  EXPECT_FALSE(ctx.Menus->TopMenu("Debug")->menuAction()->isVisible());
+  EXPECT_EQ(ctx.Menus->TopMenu("Display"), ctx.Menus->TopMenu("Display"));
+  ctx.Menus->TopMenu("Marks");
+  EXPECT_EQ(ctx.Menus->Bar()->actions().size(), 6);
+  EXPECT_EQ(Captions(ctx.Menus->TopMenu("Display")->actions()),
             (std::vector<std::string>{"Refresh Terrain", "Palette Toolbar"}));
-  EXPECT_EQ(Captions(area->TopMenu("Tools")->actions()),
+  EXPECT_EQ(Captions(ctx.Menus->TopMenu("Tools")->actions()),
             (std::vector<std::string>{"Colour Palette Editor", "RH Palette Editor", "Kelpak Maps", "Pelorin",
                                       "On-Screen Keyboard"}));
-  EXPECT_EQ(Captions(area->TopMenu("Help")->actions()),
+  EXPECT_EQ(Captions(ctx.Menus->TopMenu("Help")->actions()),
             (std::vector<std::string>{"Help", "View error log", "View boot log", "About"}));
   // The navigation program's button goes before the stretch and the version.
   ASSERT_EQ(row->count(), 4);
   EXPECT_EQ(row->itemAt(1)->widget(), area->NavProgramButton());
   // "Toggle FPS" of the debug menu asks for the frame-rate figures.
-  for (QAction* a : area->TopMenu("Debug")->actions())
+  for (QAction* a : ctx.Menus->TopMenu("Debug")->actions())
     if (a->text() == "Toggle FPS") a->trigger();
   EXPECT_EQ(needs.calls, std::vector<std::string>{"fps"});
 }
@@ -231,12 +234,12 @@ TEST_F(ToolsMenuArea, TideReadoutFromTheShipRecord) {
   ASSERT_TRUE(logger.SetTideStream(chStreamSpeed, 0.8f));
   ASSERT_TRUE(logger.SetTideStream(chStreamDirection, 45));
   area->ShowTideReadout();
-  ASSERT_EQ(needs.infoRows.size(), 1u);
-  EXPECT_EQ(needs.infoRows[0], (std::pair<std::string, std::string>{"Tide", "1.2m 0.8kt 45\u00BA"}));
+  ASSERT_EQ(InfoRows().size(), 1u);
+  EXPECT_EQ(InfoRows()[0], (std::pair<std::string, std::string>{"Tide", "1.2m 0.8kt 45\u00BA"}));
   EXPECT_FLOAT_EQ(ctx.State.FTideHeight, 1.2f);
   ASSERT_TRUE(logger.SetIntChannel(chTideActive, 0));
   area->ShowTideReadout();
-  EXPECT_EQ(needs.infoRows.back(), (std::pair<std::string, std::string>{"Tide", ""}));
+  EXPECT_EQ(InfoRows().back(), (std::pair<std::string, std::string>{"Tide", ""}));
   EXPECT_EQ(ctx.State.FTideHeight, 0);
 }
 

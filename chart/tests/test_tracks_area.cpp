@@ -42,27 +42,24 @@ namespace {
 
 constexpr double kLat = -41.2, kLon = 174.8;
 
-// What the area asked of the rest of the window, and the answers the test gives.
-class RecordingNeeds : public TTracksArea::TNeeds {
+// What the area asked of the rest of the window, and the answers the test
+// gives; it stands in for the context's conversions too.
+class RecordingNeeds : public TTracksArea::TNeeds, public TSceneHeights {
  public:
-  scene::TMarksLines* marks = nullptr;
   QWidget* lamp = nullptr;
   std::vector<std::string> calls;
   std::vector<QMenu*> menus;
-  std::function<bool(int32_t&)> chooser;
   std::string panelTitle, panelText;
   TMarkRecord panelRecord;
   int panelTarget = -1;
   int32_t styleColour = 0;
   std::string styleText;
 
-  scene::TMarksLines* MarksLines() const override { return marks; }
-  float TerrainHeightAt(float, float) override { return -10; }
+  float TerrainHeightAt(float, float) const override { return -10; }
   double DepthToSceneHeight(double depth) const override { return -depth; }
   void RefreshMarkLines() override { calls.push_back("refresh lines"); }
   QWidget* LastToolRowLamp() const override { return lamp; }
   void PopupMenu(QMenu& menu, const QPoint&) override { menus.push_back(&menu); }
-  std::function<bool(int32_t& colour)> ColourChooser() const override { return chooser; }
   void ShowTrackInMarksPanel(const std::string& title, const TMarkRecord& record, int target) override {
     panelTitle = title;
     panelRecord = record;
@@ -99,12 +96,13 @@ class TracksAreaTest : public ::testing::Test {
     row->addWidget(new QFrame(&bar_));
     row->addWidget(needs_.lamp);
     row->addWidget(new QFrame(&bar_));
-    needs_.marks = &marks_;
+    ctx_.MarksLines = &marks_;
 
     settings_.TrackMetres = 50;
     ctx_.Window = &bar_;
     ctx_.Scene = &scene_;
     ctx_.Settings = &settings_;
+    ctx_.Heights = &needs_;
     ctx_.HeightSource = &heights_;
     area_ = std::make_unique<TTracksArea>(ctx_, needs_, &bar_);
     area_->SetTrackCycleMs(5);
@@ -275,14 +273,14 @@ TEST_F(TracksAreaTest, LimitPanelStyleDefaultColoursAndTheLampsMenu) {
   EXPECT_EQ(t.BoatTrackRecord().Colour, 0x00FFFF);
   EXPECT_EQ(t.BoatTrackRecord().Text, "along the bank");
 
-  needs_.chooser = [](int32_t& c) {
+  ctx_.Dialogs.ChooseColour = [](int32_t& c) {
     c = 0x123456;
     return true;
   };
   area_->mnuTrackNetColourClick();
   EXPECT_EQ(area_->NetTrackColour(), 0x123456);
   EXPECT_EQ(ReadUserInt("NetTrackColour", 0, false), 0x123456);
-  needs_.chooser = [](int32_t&) { return false; };
+  ctx_.Dialogs.ChooseColour = [](int32_t&) { return false; };
   area_->mnuTrackBoatColourClick();
   EXPECT_EQ(ReadUserInt("BoatTrackColour", 255, false), 255);
 
