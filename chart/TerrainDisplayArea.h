@@ -204,10 +204,8 @@ class TTerrainDisplayArea {
   std::function<void()> RebuildAtPosition;
 
   // ---- asked by ShowClose
-  // The model depth text and its menu tick; the altitude text (the status
-  // texts take a small font on a narrow window).
+  // The model depth text and its menu tick.
   void ShowDepthDataTick(bool depth);
-  QLabel* AltitudeText() const { return txtAlt; }
 
   // ---- asked by FrameLoop
   // A flashing sea surface fades back to its setting, a step per pass.

@@ -140,10 +140,7 @@ class TTracksArea {
   bool CloseTrackRecorder(int waitMs);
   void EndTrackRecorder();
   // ---- asked by Settings
-  // Where the profile puts the track colours; the live track lines take the
-  // record's track width.
-  int32_t* BoatTrackColourValue() { return &FBoatTrackColour; }
-  int32_t* NetTrackColourValue() { return &FNetTrackColour; }
+  // The live track lines take the record's track width.
   void ApplyTrackWidth();
 
   // ---- asked by BoatNet and Cameras
