@@ -48,7 +48,6 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
   void UpdateRegridStep() override { w_.TerrainDisplay->UpdateRegridStep(); }
   void RefreshTerrain() override { w_.ToolsMenu->actRefreshExecute(); }
   void MapFollowsSeabedSwitch() override { w_.ViewModes->MapFollowsSeabedSwitch(w_.Palettes->SeabedButton()); }
-  void HideMapCursor() override { w_.ViewModes->HideMapCursor(); }
   void ApplyCompassDisplay() override { w_.Cameras->ApplyCompassDisplay(); }
   void ApplyUTMDisplay() override { w_.Cameras->ApplyUTMDisplay(); }
   void ShowPosition(double latitude, double longitude) override { showPosition_(latitude, longitude); }

@@ -21,14 +21,6 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
   void PalettesTakeNewRaster(bool autoRange) override { w_.Palettes->TakeNewRaster(autoRange); }
   void AutoRangeImmediateArea() override { w_.Palettes->mnuImediateareaClick(); }
   void RedrawLegend() override { w_.Palettes->LegendChanged(); }
-  void RefreshMapView(bool newRaster) override {
-    w_.ViewModes->RefreshMapView(newRaster ? TViewModesArea::kMapNewRaster | TViewModesArea::kMapLayout
-                                           : TViewModesArea::kMapLayout);
-  }
-  void HoldMapRefresh() override { w_.ViewModes->HoldMapRefresh(); }
-  void ReleaseMapRefresh() override { w_.ViewModes->ReleaseMapRefresh(); }
-  void UpdateMapSecondPalette(int which) override { w_.ViewModes->UpdateMapSecondPalette(which); }
-  void ShowMapContours() override { w_.ViewModes->ShowMapContours(); }
   void SetMarksVerticalScale(float z) override {
     if (w_.MarksLines) w_.MarksLines->SetVerticalScale(z);
   }
