@@ -20,13 +20,8 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
       : w_(w), showPosition_(std::move(showPosition)) {}
 
   TProfileValues ProfileValues() override {
-    TProfileValues v;
-    v.DropKeys = &w_.FDropKeys;
-    v.BoatTrackColour = w_.Tracks->BoatTrackColourSetting();
-    v.NetTrackColour = w_.Tracks->NetTrackColourSetting();
-    v.BadFixLimit = &w_.FrameLoop->BadFixLimitSetting();
-    v.DisplayArpa = w_.Marks->TrackingItem();
-    return v;
+    return {&w_.FDropKeys, w_.Tracks->BoatTrackColourSetting(), w_.Tracks->NetTrackColourSetting(),
+            &w_.FrameLoop->BadFixLimitSetting(), w_.Marks->TrackingItem()};
   }
   void UpdateSeabedButton() override { w_.Palettes->UpdateRHButton(); }
   void SetDepthView(bool depth) override { w_.Palettes->SetDepthView(depth); }

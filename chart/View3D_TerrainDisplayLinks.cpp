@@ -39,10 +39,7 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
     w_.pnlTools->setEnabled(on);
   }
   void SetViewWaitCursor(bool on) override {
-    if (on)
-      w_.GLSceneViewer1->setCursor(Qt::WaitCursor);
-    else
-      w_.GLSceneViewer1->unsetCursor();
+    on ? w_.GLSceneViewer1->setCursor(Qt::WaitCursor) : w_.GLSceneViewer1->unsetCursor();
   }
   bool NetTrackRunning() const override { return w_.Tracks->NetTrackRunning(); }
   void EnableNetTracking(bool on) override { w_.Tracks->AllowNetTracking(on); }
