@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "cellkey/Tessdex.h"
@@ -452,6 +453,100 @@ TEST_F(LoaderTest, MarksAndLinesOfTheAreaFillTheMarkTable) {
   EXPECT_EQ(MarkTable[0].MarkType, -4);
   ASSERT_EQ(Posts(kProgressMessage, -19).size(), 1u);
   EXPECT_EQ(Posts(kProgressMessage, -19)[0].l, 0);
+}
+
+// Other attachments of the same program (the track recorder, the window's
+// own edits) may hold uncommitted changes to marks, line nodes and cells
+// for as long as they like: the loader's reads take the last committed
+// rows and never wait for those writers (a wait would end only at the
+// engine's lock timeout, with the UI thread waiting all along).
+TEST_F(LoaderTest, ABuildReadsPastUncommittedWorkOfOtherAttachments) {
+  OpenDb();
+  HalvorixRecord.ShowAllML = 1;
+  ASSERT_TRUE(hds->LoadRasterAt(0, 0));
+  double south, north, west, east;
+  Area(south, north, west, east);
+  std::set<std::string> cellTables;
+  std::vector<int32_t> lines, fish;
+  for (int i = 0; i < 12; ++i)
+    for (int j = 0; j < 12; ++j) {
+      const double lat = south + (north - south) * (i + 0.5) / 12, lon = west + (east - west) * (j + 0.5) / 12;
+      double x, y;
+      LatLongToEqualArea(x, y, lat, lon);
+      int32_t pcode;
+      std::string table;
+      ASSERT_TRUE(PositionToDepthCell(x, y, pcode, table));
+      ASSERT_TRUE(dm.UpdateDepthCell(table, pcode, 100 + i + j, 1, true)) << dm.LastError;
+      cellTables.insert(table);
+      if ((i + j) % 8 == 0) fish.push_back(AddMark(mtFish, lat, lon, "fish"));
+      if ((i + j) % 8 == 4) {
+        lines.push_back(AddMark(mtLine, lat, lon, "line"));
+        std::vector<LineNodeValues> nodes(5);
+        for (size_t k = 0; k < nodes.size(); ++k) {
+          nodes[k].Owner = lines.back();
+          nodes[k].NodeType = mtLine;
+          nodes[k].LatMicro = DegreesToMicro(false, lat + double(k) * 0.0001);
+          nodes[k].LngMicro = DegreesToMicro(true, lon);
+        }
+        ASSERT_TRUE(dm.InsertLineNodes(nodes)) << dm.LastError;
+      }
+    }
+  hds->ForceReload = true;
+  ASSERT_TRUE(hds->LoadRasterAt(0, 0));
+  const int cells = hds->DatabaseCells;
+  std::vector<int32_t> keys = TableKeys();
+  std::sort(keys.begin(), keys.end());
+  ASSERT_GT(cells, 0);
+  ASSERT_EQ(keys.size(), lines.size() + fish.size());
+
+  // Each writer changes its rows, then holds them until the builds are over.
+  const std::vector<std::string> changes = [&] {
+    std::vector<std::string> c = {
+        "update markline set colour = colour + 1 where mltype = " + std::to_string(mtLine),
+        "update linenodes set depth = depth + 1",
+        "delete from markline where mltype = " + std::to_string(mtFish),
+        "insert into markline (mlkey, lat, lng, mltype, colour, grpid) values (gen_id(markline_gen, 1), " +
+            std::to_string(DegreesToMicro(false, (south + north) / 2)) + ", " +
+            std::to_string(DegreesToMicro(true, (west + east) / 2)) + ", " + std::to_string(mtFish) + ", 1, 1)"};
+    for (const auto& t : cellTables) c.push_back("update " + t + " set depth = depth + 7");
+    return c;
+  }();
+  std::atomic<int> holding{0};
+  std::atomic<bool> done{false};
+  std::vector<std::string> failures(changes.size());
+  std::vector<std::thread> writers;
+  for (size_t w = 0; w < changes.size(); ++w)
+    writers.emplace_back([&, w] {
+      fb::Attachment att;
+      att.SetPath(dbPath);
+      fb::Transaction t(att);
+      fb::Result r = t.Start();
+      if (r) r = t.Execute(changes[w]);
+      if (!r) failures[w] = r.error;
+      ++holding;
+      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      t.Rollback();
+    });
+  while (holding < int(changes.size())) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (size_t w = 0; w < changes.size(); ++w) EXPECT_EQ(failures[w], "") << changes[w];
+
+  // A build reading the database, then a refresh, as the window runs them.
+  hds->ForceReload = true;
+  const bool built = hds->LoadRasterAt(0, 0);
+  const int cellsRead = hds->DatabaseCells;
+  std::vector<int32_t> keysRead = TableKeys();
+  const bool refreshed = hds->ReloadAndWait();
+  const std::vector<int32_t> keysRefreshed = TableKeys();
+  done = true;
+  for (auto& w : writers) w.join();
+  EXPECT_TRUE(built);
+  EXPECT_TRUE(refreshed);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  // What was committed before: no uncommitted change is seen, none is waited for.
+  EXPECT_EQ(cellsRead, cells);
+  std::sort(keysRead.begin(), keysRead.end());
+  EXPECT_EQ(keysRead, keys);
+  EXPECT_EQ(keysRefreshed.size(), keys.size());
 }
 
 TEST_F(LoaderTest, AnAreaAcrossTheZeroMeridianTakesBothSidesOfIt) {
