@@ -239,6 +239,11 @@ struct TChartContext {
   TSceneHeights* Heights = &ownHeights_;
   TChartMenus* Menus = &ownMenus_;
   TFollowBoat* Follow = &ownFollow_;
+  TChartMap* Map = &ownMap_;
+  // The map's owner going: the areas left ask nothing of it.
+  void DropMap(const TChartMap* map) {
+    if (Map == map) Map = &ownMap_;
+  }
   TSharedCalls Calls;
   TChartClock Clock;
   TDialogRunner Dialogs;
@@ -249,6 +254,7 @@ struct TChartContext {
   TSceneHeights ownHeights_{*this};
   TChartMenus ownMenus_{*this};
   TFollowBoat ownFollow_;
+  TChartMap ownMap_;
 };
 
 }  // namespace hx::chart

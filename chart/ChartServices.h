@@ -1,7 +1,8 @@
 #pragma once
 // Services many areas of the chart window use, held once in the context
 // (chart/ChartContext.h): the menu bar, "Follow Boat", the clock, the dialog
-// runner, and the calls into one area that several others make. Each keeps only what it needs to answer; an
+// runner, the 2D map, and the calls into one area that several others make.
+// Each keeps only what it needs to answer; an
 // area test puts a stand-in in the context where it wants other answers.
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,46 @@ class TFollowBoat {
   // Ticks or clears the box without the click's handler.
   virtual void SetFollowBoatQuietly(bool on);
   QCheckBox* Box = nullptr;
+};
+
+// The 2D map as the other areas see it. The view modes own the map window
+// and answer; without one (an area's test, before the window made it) every
+// ask does nothing and the map is not there.
+class TChartMap {
+ public:
+  virtual ~TChartMap() = default;
+
+  // What a refresh of the map view redoes (see RefreshMapView).
+  enum TMapRefresh : unsigned { kMapLayout = 1, kMapContourFlag = 2, kMapNewRaster = 4 };
+
+  virtual bool MapMade() const { return false; }
+  virtual bool MapShowsSeabedClasses() const { return false; }
+  virtual void RefreshMapView(unsigned /*what*/) {}
+  // While a hold is on the refreshes asked are gathered and run once the
+  // last hold ends (TMapRefreshHold).
+  virtual void HoldMapRefresh() {}
+  virtual void ReleaseMapRefresh() {}
+  virtual void TrackMapCursor() {}
+  virtual void HideMapCursor() {}
+  virtual void MapSoundingPushed() {}
+  virtual void MapShowBoat(double /*latitude*/, double /*longitude*/) {}
+  virtual void MapShowHeadings() {}
+  virtual void UpdateMapSecondPalette(int /*which*/) {}  // 1 depth, 2 seabed classes
+  virtual void ShowMapContours() {}  // the shown map takes the height source's contours
+};
+
+// Gathers the 2D map's refreshes asked while one change is made (a new
+// raster: the legend, the textures, the raster itself) into one, run as the
+// last hold ends.
+class TMapRefreshHold {
+ public:
+  explicit TMapRefreshHold(TChartMap& map) : map_(map) { map_.HoldMapRefresh(); }
+  ~TMapRefreshHold() { map_.ReleaseMapRefresh(); }
+  TMapRefreshHold(const TMapRefreshHold&) = delete;
+  TMapRefreshHold& operator=(const TMapRefreshHold&) = delete;
+
+ private:
+  TChartMap& map_;
 };
 
 // A call into the area that owns the work, set by the window when it makes

@@ -167,7 +167,7 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     sg::markSceneChanged();
     {
       // One refresh of the 2D map for the whole change.
-      TMapRefreshHold<TNeeds> mapRefresh(needs_);
+      TMapRefreshHold mapRefresh(*ctx_.Map);
       needs_.ApplyHeightChange();
       if (ctx_.Requests.Raised(TFrameRequest::Recentre)) {
         needs_.ApplyLegend();
@@ -188,7 +188,7 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     if (FNoFixTicks >= 1) ++FNoFixTicks;
   }
   // The 2D map's cursor.
-  needs_.TrackMapCursor();
+  ctx_.Map->TrackMapCursor();
   // New contours.
   if (ctx_.Requests.Take(TFrameRequest::Contours)) {
     sg::markSceneChanged();
@@ -258,7 +258,7 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     if (st.FBoatHeading != FLastDrawnHeading || st.FCameraHeading != FLastDrawnCameraHeading) {
       FLastDrawnHeading = st.FBoatHeading;
       FLastDrawnCameraHeading = st.FCameraHeading;
-      needs_.MapShowHeadings();
+      ctx_.Map->MapShowHeadings();
       ShowHeadings();
       if (ctx_.Settings->LightAuto) needs_.ApplyLightDirection(int(std::trunc(st.FBoatHeading)));
     }
@@ -421,9 +421,9 @@ void TFrameLoopArea::PushSounding(const TFixData& fix, double squaredMove, float
       hs->ReGridRHRaster(fix.Lon - step, fix.Lon + step, fix.Lat - step, fix.Lat + step);
     ++FPushCounter;
     if ((FPushCounter == 3 || FPushCounter == 8) && ctx_.Settings->DynamicRH &&
-        (needs_.SeabedClassesShown() || needs_.MapShowsSeabedClasses()) && ctx_.Face)
+        (needs_.SeabedClassesShown() || ctx_.Map->MapShowsSeabedClasses()) && ctx_.Face)
       ctx_.Face->RefreshRHTexture();
-    if (FPushCounter == 2 && needs_.MapExists()) needs_.RefreshDepthLayer();
+    if (FPushCounter == 2 && ctx_.Map->MapMade()) needs_.RefreshDepthLayer();
     if (FPushCounter >= 10) FPushCounter = 0;
   }
   // Depth points.
@@ -439,7 +439,7 @@ void TFrameLoopArea::PushSounding(const TFixData& fix, double squaredMove, float
   } else {
     FHeldDepthPoints.push_back(p);
   }
-  needs_.MapSoundingPushed();
+  ctx_.Map->MapSoundingPushed();
   if (FRegridDistance > kRegridDistance) {
     if (hs->LoaderState == 2) {
       bool relief = false;
@@ -549,7 +549,7 @@ void TFrameLoopArea::ViewRefresh(bool movedByKeys) {
     st.FCentreLon = lon;
     ShowPosition(lat, lon);
   }
-  needs_.MapShowBoat(lat, lon);
+  ctx_.Map->MapShowBoat(lat, lon);
   needs_.PlaceNetDepthLabel();
 }
 

@@ -37,18 +37,13 @@ class TFrameLoopArea {
     // "Follow Boat" is ticked.
     // The sea surface's flash fades back to its setting.
     virtual void FadeSeaFlash(double /*deltaTime*/) {}
-    // A new raster or re-grid: the terrain display takes it, the 2D map is
-    // refreshed once for the whole change (the hold spans the steps up to
-    // ReleaseMapRefresh).
-    virtual void HoldMapRefresh() {}
+    // A new raster or re-grid: the terrain display takes it (the 2D map is
+    // held meanwhile, so it is refreshed once for the whole change).
     virtual void ApplyHeightChange() {}
     virtual void ApplyLegend() {}
-    virtual void ReleaseMapRefresh() {}
     virtual void RefreshTargets() {}
     // Half-second: the plotter's ghost cursor leaves with the mouse.
     virtual void CheckCursorLeftView() {}
-    // The 2D map's cursor shown in 3D while the map asks for it.
-    virtual void TrackMapCursor() {}
     // New contours: the terrain display takes them.
     virtual void ApplyContourChange() {}
     // An orbit ended: lines drawn again (then plotter plots and marks).
@@ -75,13 +70,10 @@ class TFrameLoopArea {
     // The sky view keeps the boat in view while the sky camera follows the
     // boat and "Keep in View" is ticked; true when it does.
     virtual bool KeepSkyOnBoat(bool /*skyFollowsBoat*/) { return false; }
-    // After a push: the seabed class layer shows (3D or 2D map; its texture
-    // is then refreshed); the 2D map's depth layer; the map draws the sounding.
+    // After a push: the seabed class layer shows in 3D (its texture is then
+    // refreshed); the 2D map's depth layer.
     virtual bool SeabedClassesShown() const { return false; }
-    virtual bool MapShowsSeabedClasses() const { return false; }
-    virtual bool MapExists() const { return false; }
     virtual void RefreshDepthLayer() {}
-    virtual void MapSoundingPushed() {}
     // After a re-grid: a rebuilt relief goes on the terrain; automatic
     // colouring follows the new depths.
     virtual void ApplyReliefTexture() {}
@@ -89,15 +81,13 @@ class TFrameLoopArea {
     // Half-second: the radar targets (after the plotter's plots and the
     // marks panel's range and bearing).
     virtual void ReadTargets() {}
-    // View refresh: the net, the cross-section, the position fields, the 2D
-    // map's boat, the net-depth label.
+    // View refresh: the net, the cross-section, the position fields, the
+    // net-depth label.
     virtual void UpdateNetDisplay() {}
     virtual void FeedCrossSection() {}
     virtual void ShowPositionFields(double /*latitude*/, double /*longitude*/) {}
-    virtual void MapShowBoat(double /*latitude*/, double /*longitude*/) {}
     virtual void PlaceNetDepthLabel() {}
-    // Headings changed: the 2D map and the light follow.
-    virtual void MapShowHeadings() {}
+    // Headings changed: the light follows.
     virtual void ApplyLightDirection(int /*angle*/) {}
     // The mark table changed: the selection cleared (marks and lines follow).
     virtual void ClearSelection() {}

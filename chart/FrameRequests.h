@@ -38,20 +38,4 @@ class TFrameRequests {
   unsigned bits_ = 0;
 };
 
-// Gathers the 2D map's refreshes asked while one change is made (a new
-// raster: the legend, the textures, the raster itself) into one, run as the
-// last hold ends. The holder is whatever answers HoldMapRefresh and
-// ReleaseMapRefresh: the view modes, or an area's needs.
-template <class THolder>
-class TMapRefreshHold {
- public:
-  explicit TMapRefreshHold(THolder& holder) : holder_(holder) { holder_.HoldMapRefresh(); }
-  ~TMapRefreshHold() { holder_.ReleaseMapRefresh(); }
-  TMapRefreshHold(const TMapRefreshHold&) = delete;
-  TMapRefreshHold& operator=(const TMapRefreshHold&) = delete;
-
- private:
-  THolder& holder_;
-};
-
 }  // namespace hx::chart

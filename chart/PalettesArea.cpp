@@ -359,7 +359,7 @@ void TPalettesArea::LegendChanged() {
       ctx_.HeightSource->MarkDirty();
     }
   }
-  needs_.RefreshMapContours();
+  ctx_.Map->RefreshMapView(TChartMap::kMapLayout | TChartMap::kMapContourFlag);
   if (!ctx_.Window->isMinimized() && ctx_.Viewer && ctx_.Viewer->isVisible()) ctx_.Viewer->setFocus();
 }
 

@@ -64,8 +64,6 @@ class TPalettesArea {
     // The boat's disks, the marks, lines and plotter plots drawn again.
     virtual void PlaceBoatDisk() {}
     virtual void RedrawMarks() {}
-    // The 2D map takes the contour switch and is drawn again.
-    virtual void RefreshMapContours() {}
     // The profile box's text (the profile a palette change is saved to).
     virtual std::string ProfileBoxText() const { return {}; }
   };

@@ -683,7 +683,7 @@ void TSettingsArea::actHalvorixOptionsExecute() {
   if (ctx_.SeabedEditorEntry) ctx_.SeabedEditorEntry->setEnabled(ctx_.Settings->EnableRH != 0);
   if (dlg.MarksChanged() && ctx_.Face) ctx_.Face->RefreshMarks();
   if (dlg.LinesChanged()) needs_.RedrawLines();
-  needs_.HideMapCursor();
+  ctx_.Map->HideMapCursor();
   needs_.ReapplyInterfaceColours();
   // A changed height source rebuilds the terrain.
   needs_.ApplyCompassDisplay();

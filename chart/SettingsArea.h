@@ -69,9 +69,8 @@ class TSettingsArea {
     virtual void ApplyLightDirection(int /*angle*/) {}
     virtual void UpdateRegridStep() {}
     virtual void RefreshTerrain() {}
-    // The 2D map: its seabed layer follows the switch; its cursor hidden.
+    // The 2D map's seabed layer follows the switch.
     virtual void MapFollowsSeabedSwitch() {}
-    virtual void HideMapCursor() {}
     // The cameras' compass and UTM display.
     virtual void ApplyCompassDisplay() {}
     virtual void ApplyUTMDisplay() {}

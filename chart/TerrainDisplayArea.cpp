@@ -262,7 +262,7 @@ void TTerrainDisplayArea::RefreshTerrainTexture() {
     landtex->texture().setImage(landDepthLayer_);
     landtex->texture().enabled = true;
   }
-  needs_.RefreshMapView(false);
+  ctx_.Map->RefreshMapView(TChartMap::kMapLayout);
   LayerPlanes(ctx_.HeightSource->WindowLeft, ctx_.HeightSource->WindowBottom, ctx_.HeightSource->GridSize(),
               landtex->texture().planeS, landtex->texture().planeT);
   landtex->texture().wrap = false;
@@ -292,7 +292,7 @@ void TTerrainDisplayArea::RefreshDepthLayer() {
     landtex->texture().enabled = true;
   }
   RenderMapLayer(1, false);
-  needs_.UpdateMapSecondPalette(1);
+  ctx_.Map->UpdateMapSecondPalette(1);
 }
 
 void TTerrainDisplayArea::ApplyRHTexture() {
@@ -318,7 +318,7 @@ void TTerrainDisplayArea::ApplyRHTexture() {
       shader->texture2Name = "RHtex";
     }
   }
-  needs_.UpdateMapSecondPalette(2);
+  ctx_.Map->UpdateMapSecondPalette(2);
 }
 
 void TTerrainDisplayArea::ApplyReliefTexture() {
@@ -474,14 +474,14 @@ void TTerrainDisplayArea::HeightChangedHandler() { ProcessHeightChange(); }
 void TTerrainDisplayArea::ContoursChangedHandler() { ProcessContourChange(); }
 
 void TTerrainDisplayArea::ProcessContourChange() {
-  if (ctx_.HeightSource && ctx_.HeightSource->ContoursDone) needs_.ShowMapContours();
+  if (ctx_.HeightSource && ctx_.HeightSource->ContoursDone) ctx_.Map->ShowMapContours();
 }
 
 void TTerrainDisplayArea::ProcessHeightChange() {
   if (!ctx_.HeightSource) return;
   // The legend, the textures and the new raster each refresh the 2D map;
   // it is done once, with all of them.
-  std::optional<TMapRefreshHold<TNeeds>> mapRefresh(std::in_place, needs_);
+  std::optional<TMapRefreshHold> mapRefresh(std::in_place, *ctx_.Map);
   // What the loader's event would have done, here on the UI thread.
   UpdateRegridStep();
   ctx_.Requests.Raise(TFrameRequest::View);
@@ -496,7 +496,7 @@ void TTerrainDisplayArea::ProcessHeightChange() {
   // Every tile comes from the new raster.
   ctx_.Parts.TerrainRenderer1->ReleaseAllTiles();
   // The 2D map takes the new raster, once for all the steps above.
-  needs_.RefreshMapView(true);
+  ctx_.Map->RefreshMapView(TChartMap::kMapNewRaster | TChartMap::kMapLayout);
   mapRefresh.reset();
   // Lake or sea.
   const QString green = ctx_.State.FNightScheme ? "color: rgb(0, 255, 0)" : "color: rgb(0, 128, 0)";

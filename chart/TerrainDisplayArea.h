@@ -58,13 +58,6 @@ class TTerrainDisplayArea {
     virtual void PalettesTakeNewRaster(bool) {}
     virtual void AutoRangeImmediateArea() {}  // the Auto button's immediate area
     virtual void RedrawLegend() {}
-    // The 2D map: its layout (and for a new raster its window and boat) drawn
-    // again; refreshes asked while held run once at the release.
-    virtual void RefreshMapView(bool) {}
-    virtual void HoldMapRefresh() {}
-    virtual void ReleaseMapRefresh() {}
-    virtual void UpdateMapSecondPalette(int) {}  // 1 depth, 2 seabed classes
-    virtual void ShowMapContours() {}            // the shown map takes the height source's contours
     // The marks follow the terrain's vertical scale and cell size.
     virtual void SetMarksVerticalScale(float) {}
     virtual void SetMarksCellSize(int32_t) {}

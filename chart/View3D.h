@@ -102,6 +102,10 @@ class TView3Dfrm : public QWidget, public IChartWindow {
   std::unique_ptr<TStartupArea> Startup;
   void MakeStartupArea();
   void FormCreate();
+  // The height source and the marks manager, made and bound as the start-up asks.
+  void MakeHeightSource();
+  void MakeMarksManager();
+  void BindHeightSource();
   void RefreshRHLegend() override;
 
   // Controls and scene objects (design names).

@@ -14,13 +14,10 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
   explicit TFrameLoopLinks(TView3Dfrm& w) : w_(w) {}
 
   void FadeSeaFlash(double deltaTime) override { w_.TerrainDisplay->SeaFlashFades(deltaTime); }
-  void HoldMapRefresh() override { w_.ViewModes->HoldMapRefresh(); }
   void ApplyHeightChange() override { w_.TerrainDisplay->HeightChangedHandler(); }
   void ApplyLegend() override { w_.Palettes->LegendChanged(); }
-  void ReleaseMapRefresh() override { w_.ViewModes->ReleaseMapRefresh(); }
   void RefreshTargets() override { w_.Plotter->RefreshTargets(); }
   void CheckCursorLeftView() override { w_.Plotter->CheckCursorLeftView(); }
-  void TrackMapCursor() override { w_.ViewModes->TrackMapCursor(); }
   void ApplyContourChange() override { w_.TerrainDisplay->ContoursChangedHandler(); }
   void RefreshLines(bool reselect) override { w_.Marks->RefreshLines(reselect); }
   void ProcessKeys(double deltaTime, bool& refresh, bool& movedByKeys) override {
@@ -41,19 +38,14 @@ class TFrameLoopLinks : public TFrameLoopArea::TNeeds {
   }
   bool KeepSkyOnBoat(bool skyFollowsBoat) override { return w_.ViewModes->KeepSkyOnBoat(skyFollowsBoat); }
   bool SeabedClassesShown() const override { return w_.Palettes->SeabedClassesShown(); }
-  bool MapShowsSeabedClasses() const override { return w_.ViewModes->MapShowsSeabedClasses(); }
-  bool MapExists() const override { return w_.ViewModes->MapMade(); }
   void RefreshDepthLayer() override { w_.TerrainDisplay->RefreshDepthLayer(); }
-  void MapSoundingPushed() override { w_.ViewModes->MapSoundingPushed(); }
   void ApplyReliefTexture() override { w_.TerrainDisplay->ApplyReliefTexture(); }
   void FollowAutoPaletteRange() override { w_.Palettes->AutoRangeAfterRegrid(); }
   void ReadTargets() override { w_.Plotter->ReadTargets(); }
   void UpdateNetDisplay() override { w_.BoatNet->UpdateInfoHUD(); }
   void FeedCrossSection() override { w_.ViewModes->UpdateShownCrossSection(); }
   void ShowPositionFields(double lat, double lon) override { w_.Cameras->ShowPositionFields(lat, lon); }
-  void MapShowBoat(double lat, double lon) override { w_.ViewModes->MapShowBoat(lat, lon); }
   void PlaceNetDepthLabel() override { w_.Cameras->PlaceNetDepthLabel(); }
-  void MapShowHeadings() override { w_.ViewModes->MapShowHeadings(); }
   void ApplyLightDirection(int angle) override { w_.TerrainDisplay->ApplyLightDirection(angle); }
   void ClearSelection() override { w_.Marks->SetSelectedObject(nullptr); }
   void PlaceBearingLabels() override { w_.Cameras->PlaceBearingLabels(); }

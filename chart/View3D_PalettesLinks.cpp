@@ -24,9 +24,6 @@ class TPalettesNeeds final : public TPalettesArea::TNeeds {
   void SetVerticalScale(double scale, bool apply) override { w_.TerrainDisplay->SetVerticalScale(scale, apply); }
   void PlaceBoatDisk() override { w_.FrameLoop->PlaceBoatDisk(); }
   void RedrawMarks() override { w_.Marks->RedrawMarksAndLines(); }
-  void RefreshMapContours() override {
-    w_.ViewModes->RefreshMapView(TViewModesArea::kMapLayout | TViewModesArea::kMapContourFlag);
-  }
   std::string ProfileBoxText() const override { return w_.cbxSavedSettings->currentText().toStdString(); }
 
  private:

@@ -20,13 +20,8 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
       : w_(w), showPosition_(std::move(showPosition)) {}
 
   TProfileValues ProfileValues() override {
-    TProfileValues v;
-    v.DropKeys = &w_.FDropKeys;
-    v.BoatTrackColour = w_.Tracks->BoatTrackColourSetting();
-    v.NetTrackColour = w_.Tracks->NetTrackColourSetting();
-    v.BadFixLimit = &w_.FrameLoop->BadFixLimitSetting();
-    v.DisplayArpa = w_.Marks->TrackingItem();
-    return v;
+    return {&w_.FDropKeys, w_.Tracks->BoatTrackColourSetting(), w_.Tracks->NetTrackColourSetting(),
+            &w_.FrameLoop->BadFixLimitSetting(), w_.Marks->TrackingItem()};
   }
   void UpdateSeabedButton() override { w_.Palettes->UpdateRHButton(); }
   void SetDepthView(bool depth) override { w_.Palettes->SetDepthView(depth); }
@@ -48,7 +43,6 @@ class TSettingsLinks : public TSettingsArea::TNeeds {
   void UpdateRegridStep() override { w_.TerrainDisplay->UpdateRegridStep(); }
   void RefreshTerrain() override { w_.ToolsMenu->actRefreshExecute(); }
   void MapFollowsSeabedSwitch() override { w_.ViewModes->MapFollowsSeabedSwitch(w_.Palettes->SeabedButton()); }
-  void HideMapCursor() override { w_.ViewModes->HideMapCursor(); }
   void ApplyCompassDisplay() override { w_.Cameras->ApplyCompassDisplay(); }
   void ApplyUTMDisplay() override { w_.Cameras->ApplyUTMDisplay(); }
   void ShowPosition(double latitude, double longitude) override { showPosition_(latitude, longitude); }

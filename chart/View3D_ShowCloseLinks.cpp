@@ -42,10 +42,7 @@ class TShowCloseLinks : public TShowCloseArea::TNeeds {
   void ApplyContoursAndRangeLists() override { w_.Palettes->ApplyContoursAndRangeLists(); }
   void RecolourStatusTexts() override { w_.Settings->RecolourStatusTexts(); }
   std::vector<QLabel*> StatusTexts() override {
-    std::vector<QLabel*> texts;
-    for (QLabel* t : {w_.Input->MouseReadout(), w_.TerrainDisplay->ModeLabel(), w_.Settings->LakeText()})
-      if (t) texts.push_back(t);
-    return texts;
+    return {w_.Input->MouseReadout(), w_.TerrainDisplay->ModeLabel(), w_.Settings->LakeText()};
   }
   void HideWireOutAndUnit() override {
     w_.BoatNet->HideWireOut();

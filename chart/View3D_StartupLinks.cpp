@@ -28,23 +28,10 @@ class TStartupLinks : public TStartupArea::TNeeds {
     w_.pnlLeftToolbar->show();
   }
   void LoadBoatModel() override { w_.BoatNet->LoadBoatModel(); }
-  void MakeHeightSource() override {
-    w_.FHeightSource = std::make_unique<TKVTBitmapHDS>(ConfigRecord.GridSize);
-    w_.Ctx.HeightSource = w_.FHeightSource.get();
-  }
+  void MakeHeightSource() override { w_.MakeHeightSource(); }
   void SetupTerrainMaterials(int textureUnits) override { w_.TerrainDisplay->SetupTerrainMaterials(textureUnits); }
   void ApplyShading(int item) override { w_.Palettes->ShowShading(item); }
-  void MakeMarksManager() override {
-    scene::TSceneViewerLink link;
-    link.Camera = w_.SkyCamera;
-    link.Size = [&w = w_] { return w.GLSceneViewer1->size(); };
-    w_.MarksLines = std::make_unique<scene::TMarksLines>(link, w_.GLWindowsBitmapFont2.get(),
-                                                         w_.GLMaterialLibrary1.get(), w_.Scene.get());
-    w_.Ctx.MarksLines = w_.MarksLines.get();
-    w_.MarksLines->SetTerrainRenderer(w_.TerrainRenderer1);
-    w_.MarksLines->SetHeightSource(w_.FHeightSource.get());
-    w_.MarksLines->SetDataModule(w_.Ctx.Data);
-  }
+  void MakeMarksManager() override { w_.MakeMarksManager(); }
   void LoadSettings() override { w_.Settings->LoadSettings(); }
   void SetWireOutMaximum(int value) override { w_.BoatNet->SetWireOutMaximum(value); }
   void ClearSelection() override { w_.Marks->SetSelectedObject(nullptr); }
@@ -52,20 +39,7 @@ class TStartupLinks : public TStartupArea::TNeeds {
   void ApplyVerticalScale() override { w_.TerrainDisplay->ApplyVerticalScale(); }
   void ShowInitialDataStatus(int16_t status) override { w_.Supervision->ShowInitialDataStatus(status); }
   void SetPositionFieldsReadOnly(bool readOnly) override { w_.Cameras->SetPositionFieldsReadOnly(readOnly); }
-  // Only wiring: the loader thread's events raise the frame loop's flags,
-  // and the terrain draws from the source within the terrain display's bounds.
-  void BindHeightSource() override {
-    TView3Dfrm& w = w_;
-    TKVTBitmapHDS* hs = w.FHeightSource.get();
-    hs->OnHeightChanged = [&w](void*) { w.FrameLoop->HeightChanged(); };
-    hs->OnBeforeChange = [](void*) {};
-    hs->OnContoursReady = [&w](void*) { w.FrameLoop->ContoursReady(); };
-    w.TerrainRenderer1->SetHeightDataSource(hs);
-    w.TerrainRenderer1->SourceReady = [&w] { return w.TerrainDisplay->HeightSourceReady(); };
-    w.TerrainRenderer1->OnGetTerrainBounds = [&w](float& l, float& t, float& r, float& b) {
-      w.TerrainDisplay->TerrainRenderer1GetTerrainBounds(l, t, r, b);
-    };
-  }
+  void BindHeightSource() override { w_.BindHeightSource(); }
   void ApplyReliefTexture() override { w_.TerrainDisplay->ApplyReliefTexture(); }
   void PaletteBeforeFirstFrame() override { w_.Palettes->PaletteBeforeFirstFrame(); }
   void BuildNetModel() override { w_.BoatNet->BuildNetModel(); }
@@ -83,6 +57,39 @@ class TStartupLinks : public TStartupArea::TNeeds {
 void TView3Dfrm::MakeStartupArea() {
   FStartupNeeds = std::make_unique<TStartupLinks>(*this);
   Startup = std::make_unique<TStartupArea>(Ctx, *FStartupNeeds);
+}
+
+// ---- the window's own parts the start-up makes -------------------------------------
+
+void TView3Dfrm::MakeHeightSource() {
+  FHeightSource = std::make_unique<TKVTBitmapHDS>(ConfigRecord.GridSize);
+  Ctx.HeightSource = FHeightSource.get();
+}
+
+void TView3Dfrm::MakeMarksManager() {
+  scene::TSceneViewerLink link;
+  link.Camera = SkyCamera;
+  link.Size = [this] { return GLSceneViewer1->size(); };
+  MarksLines = std::make_unique<scene::TMarksLines>(link, GLWindowsBitmapFont2.get(), GLMaterialLibrary1.get(),
+                                                    Scene.get());
+  Ctx.MarksLines = MarksLines.get();
+  MarksLines->SetTerrainRenderer(TerrainRenderer1);
+  MarksLines->SetHeightSource(FHeightSource.get());
+  MarksLines->SetDataModule(Ctx.Data);
+}
+
+// Only wiring: the loader thread's events raise the frame loop's flags, and
+// the terrain draws from the source within the terrain display's bounds.
+void TView3Dfrm::BindHeightSource() {
+  TKVTBitmapHDS* hs = FHeightSource.get();
+  hs->OnHeightChanged = [this](void*) { FrameLoop->HeightChanged(); };
+  hs->OnBeforeChange = [](void*) {};
+  hs->OnContoursReady = [this](void*) { FrameLoop->ContoursReady(); };
+  TerrainRenderer1->SetHeightDataSource(hs);
+  TerrainRenderer1->SourceReady = [this] { return TerrainDisplay->HeightSourceReady(); };
+  TerrainRenderer1->OnGetTerrainBounds = [this](float& l, float& t, float& r, float& b) {
+    TerrainDisplay->TerrainRenderer1GetTerrainBounds(l, t, r, b);
+  };
 }
 
 }  // namespace hx::chart

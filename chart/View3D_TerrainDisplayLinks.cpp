@@ -21,14 +21,6 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
   void PalettesTakeNewRaster(bool autoRange) override { w_.Palettes->TakeNewRaster(autoRange); }
   void AutoRangeImmediateArea() override { w_.Palettes->mnuImediateareaClick(); }
   void RedrawLegend() override { w_.Palettes->LegendChanged(); }
-  void RefreshMapView(bool newRaster) override {
-    w_.ViewModes->RefreshMapView(newRaster ? TViewModesArea::kMapNewRaster | TViewModesArea::kMapLayout
-                                           : TViewModesArea::kMapLayout);
-  }
-  void HoldMapRefresh() override { w_.ViewModes->HoldMapRefresh(); }
-  void ReleaseMapRefresh() override { w_.ViewModes->ReleaseMapRefresh(); }
-  void UpdateMapSecondPalette(int which) override { w_.ViewModes->UpdateMapSecondPalette(which); }
-  void ShowMapContours() override { w_.ViewModes->ShowMapContours(); }
   void SetMarksVerticalScale(float z) override {
     if (w_.MarksLines) w_.MarksLines->SetVerticalScale(z);
   }
@@ -47,10 +39,7 @@ class TTerrainDisplayLinks : public TTerrainDisplayArea::TNeeds {
     w_.pnlTools->setEnabled(on);
   }
   void SetViewWaitCursor(bool on) override {
-    if (on)
-      w_.GLSceneViewer1->setCursor(Qt::WaitCursor);
-    else
-      w_.GLSceneViewer1->unsetCursor();
+    on ? w_.GLSceneViewer1->setCursor(Qt::WaitCursor) : w_.GLSceneViewer1->unsetCursor();
   }
   bool NetTrackRunning() const override { return w_.Tracks->NetTrackRunning(); }
   void EnableNetTracking(bool on) override { w_.Tracks->AllowNetTracking(on); }

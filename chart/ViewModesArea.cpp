@@ -281,9 +281,12 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, 
 TViewModesArea::TViewModesArea(TChartContext& ctx, TNeeds& needs, const TViewPanels& panels)
     : ctx_(ctx), needs_(needs), link_(std::make_unique<QObject>()), viewer_(ctx.Viewer) {
   BuildViewControls(panels);
+  // The other areas reach the 2D map through the context.
+  ctx_.Map = this;
 }
 
 TViewModesArea::~TViewModesArea() {
+  ctx_.DropMap(this);
   RemovePartFilters();
   // The viewer may outlive the area (it is the window's): its hooks end here.
   if (auto* viewer = static_cast<sg::SceneViewer*>(viewer_.data())) {

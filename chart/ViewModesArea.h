@@ -61,7 +61,7 @@ struct TViewPanels {
   QRect Below;              // the tool bar's last control ("Apply Changes")
 };
 
-class TViewModesArea {
+class TViewModesArea : public TChartMap {
  public:
   // What the view modes ask of the rest of the window.
   class TNeeds {
@@ -183,18 +183,18 @@ class TViewModesArea {
   // The information panel's rows from the frame loop's values.
   void SyncInfoPanel();
   void mnuInfoPanelClick();
-  // The 2D map's steps of the frame loop.
-  void MapShowHeadings();
-  void MapSoundingPushed();
-  void MapShowBoat(double latitude, double longitude);
+  // The 2D map as the other areas reach it (the context's Map): the frame
+  // loop's steps, refreshes and holds, the cursor and the second palette.
+  void MapShowHeadings() override;
+  void MapSoundingPushed() override;
+  void MapShowBoat(double latitude, double longitude) override;
   // The one refresh of the 2D map: its layout always, the contour switch
   // from the Contours button, and for a new raster its window, zoom and
   // boat. While a hold is on (TMapRefreshHold) the asks are gathered and run
   // once as the last hold ends, so a raster change refreshes the map once.
-  enum TMapRefresh : unsigned { kMapLayout = 1, kMapContourFlag = 2, kMapNewRaster = 4 };
-  void RefreshMapView(unsigned what);
-  void HoldMapRefresh() { ++FMapRefreshHolds; }
-  void ReleaseMapRefresh();
+  void RefreshMapView(unsigned what) override;
+  void HoldMapRefresh() override { ++FMapRefreshHolds; }
+  void ReleaseMapRefresh() override;
 
   // What the window, the tests and the benchmarks read (and a few set).
   TMapFrm* MapWindow() const { return MapView; }
@@ -259,14 +259,14 @@ class TViewModesArea {
   // ---- asked by FrameLoop
   // The 2D map's cursor shown on the terrain while the map asks for it,
   // hidden otherwise.
-  void TrackMapCursor();
+  void TrackMapCursor() override;
   // The next overlay draw re-centres the sky view once the boat nears its
   // edge, while the sky camera follows the boat and "Keep in View" is
   // ticked; true when it does.
   bool KeepSkyOnBoat(bool skyFollowsBoat);
   // The 2D map was made; it shows the seabed class layer.
-  bool MapMade() const;
-  bool MapShowsSeabedClasses() const;
+  bool MapMade() const override;
+  bool MapShowsSeabedClasses() const override;
   // The cross-section fed while it shows.
   void UpdateShownCrossSection();
   // The frame-rate figures are being counted (every pass draws).
@@ -281,9 +281,9 @@ class TViewModesArea {
 
   // ---- asked by TerrainDisplay
   // The 2D map's second palette: 1 depth, 2 seabed classes.
-  void UpdateMapSecondPalette(int which);
+  void UpdateMapSecondPalette(int which) override;
   // The shown 2D map takes the height source's contours.
-  void ShowMapContours();
+  void ShowMapContours() override;
 
   // ---- asked by ToolsMenu
   // The frame-rate figures on or off.
@@ -299,7 +299,7 @@ class TViewModesArea {
   // switch (the seabed button still shows the switch as it was); the map's
   // cursor hidden; the cross-section takes the depth unit.
   void MapFollowsSeabedSwitch(const QWidget* seabedButton);
-  void HideMapCursor();
+  void HideMapCursor() override;
   void SetCrossSectionUnit(const std::string& suffix);
 
  private:

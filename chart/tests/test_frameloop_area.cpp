@@ -48,9 +48,10 @@ constexpr double kLat = 37.815, kLon = -122.443;
 
 // The steps the pass asked for, in order; the questions it asks are
 // answered from the fields below and not recorded. It stands in for the
-// window's face (plotter plots, marks, seabed class texture) and "Follow
-// Boat" of the context too.
-class RecordingNeeds : public TFrameLoopArea::TNeeds, public hx::testing::BlankChart, public TFollowBoat {
+// window's face (plotter plots, marks, seabed class texture), "Follow
+// Boat" and the 2D map of the context too.
+class RecordingNeeds : public TFrameLoopArea::TNeeds, public hx::testing::BlankChart, public TFollowBoat,
+                       public TChartMap {
  public:
   std::vector<std::string> calls;
   bool following = true;
@@ -159,6 +160,7 @@ class FrameLoopArea : public ::testing::Test {
     ctx.Settings = &HalvorixRecord;
     ctx.Face = &needs;
     ctx.Follow = &needs;
+    ctx.Map = &needs;
     ctx.Calls.UpdateRangeBearingToBoat = [this] { needs.calls.push_back("range bearing"); };
     // The last accepted fix: the first one here is no jump.
     ctx.State.FPrevFixLatitude = kLat;

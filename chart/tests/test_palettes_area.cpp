@@ -35,7 +35,7 @@ using namespace hx::chart;
 namespace {
 
 // What the area asked of the rest of the window.
-class TRecordingNeeds : public TPalettesArea::TNeeds, public TSceneHeights {
+class TRecordingNeeds : public TPalettesArea::TNeeds, public TSceneHeights, public TChartMap {
  public:
   int TerrainRefreshes = 0, SeabedRefreshes = 0, ReliefRefreshes = 0, StripMaps = 0;
   int BoatPlacements = 0, MarkRedraws = 0, MapRefreshes = 0, CheckBoxRecolours = 0;
@@ -57,7 +57,7 @@ class TRecordingNeeds : public TPalettesArea::TNeeds, public TSceneHeights {
   float TerrainHeightAt(float, float) const override { return Ground; }
   void PlaceBoatDisk() override { ++BoatPlacements; }
   void RedrawMarks() override { ++MarkRedraws; }
-  void RefreshMapContours() override { ++MapRefreshes; }
+  void RefreshMapView(unsigned) override { ++MapRefreshes; }
   std::string ProfileBoxText() const override { return "Trawl"; }
 };
 
@@ -85,6 +85,7 @@ class PalettesArea : public ::testing::Test {
     ctx.Window = &window;
     ctx.Settings = &HalvorixRecord;
     ctx.Heights = &needs;
+    ctx.Map = &needs;
     ctx.Calls.RecolourCheckBoxes = [this] { ++needs.CheckBoxRecolours; };
     ctx.DepthPalette = palette.get();
     ctx.Parts.TerrainRenderer1 = terrain.get();

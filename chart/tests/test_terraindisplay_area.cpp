@@ -51,7 +51,7 @@ namespace {
 // What the area asked of the rest of the window, in order, and what the
 // window's parts answer.
 class RecordingNeeds : public TTerrainDisplayArea::TNeeds, public TSceneHeights, public TFollowBoat,
-                       public TChartMenus {
+                       public TChartMenus, public TChartMap {
  public:
   std::vector<std::string> calls;
   std::vector<bool> newRasterAutoRange;  // per PalettesTakeNewRaster
@@ -72,8 +72,8 @@ class RecordingNeeds : public TTerrainDisplayArea::TNeeds, public TSceneHeights,
   }
   void AutoRangeImmediateArea() override { calls.push_back("auto range"); }
   void RedrawLegend() override { calls.push_back("legend"); }
-  void RefreshMapView(bool newRaster) override {
-    mapRefreshNewRaster.push_back(newRaster);
+  void RefreshMapView(unsigned what) override {
+    mapRefreshNewRaster.push_back((what & kMapNewRaster) != 0);
     mapRefreshHeld.push_back(mapHolds > 0);
   }
   void HoldMapRefresh() override { ++mapHolds; }
@@ -153,6 +153,7 @@ class TerrainDisplayArea : public ::testing::Test {
     ctx.Settings = &HalvorixRecord;
     ctx.Heights = &needs;
     ctx.Follow = &needs;
+    ctx.Map = &needs;
     ctx.Menus = &needs;
     ctx.Calls.RecolourCheckBoxes = [this] { needs.calls.push_back("recolour"); };
     ctx.Calls.AskSaveNetTrack = [this] { needs.calls.push_back("save net track"); };
