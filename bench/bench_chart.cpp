@@ -202,7 +202,7 @@ void BM_PaletteChangeToNextFrame(benchmark::State& state) {
   double handlerSeconds = 0, frameSeconds = 0, stillSeconds = 0;
   for (auto _ : state) {
     double t0 = hx::bench::ProcessSeconds();
-    w.window->Palettes->cbxPalette->setCurrentIndex(1 + (i++ % 3));
+    w.window->Palettes->PaletteBox()->setCurrentIndex(1 + (i++ % 3));
     w.window->Palettes->cbxPaletteClick();
     double t1 = hx::bench::ProcessSeconds();
     handlerSeconds += t1 - t0;
@@ -232,7 +232,7 @@ void BM_ContourIntervalChangeToNextFrame(benchmark::State& state) {
   double changeSeconds = 0, stillSeconds = 0;
   for (auto _ : state) {
     double t0 = hx::bench::ProcessSeconds();
-    w.window->Palettes->cbxContourInterval->setCurrentText(i++ % 2 ? "10" : "20");
+    w.window->Palettes->ContourIntervalBox()->setCurrentText(i++ % 2 ? "10" : "20");
     w.window->Palettes->btnApplyClick();
     Frame(w);
     changeSeconds += hx::bench::ProcessSeconds() - t0;
@@ -258,9 +258,9 @@ void BM_ApplyPaletteRange(benchmark::State& state) {
   World& w = WorldFor(1024);
   int i = 0;
   for (auto _ : state) {
-    w.window->Palettes->maxDepth->blockSignals(true);
-    w.window->Palettes->maxDepth->setEditText(QString::number(60 + (i++ % 40)));
-    w.window->Palettes->maxDepth->blockSignals(false);
+    w.window->Palettes->MaxDepthBox()->blockSignals(true);
+    w.window->Palettes->MaxDepthBox()->setEditText(QString::number(60 + (i++ % 40)));
+    w.window->Palettes->MaxDepthBox()->blockSignals(false);
     w.window->Palettes->ApplyPaletteRange();
   }
 }

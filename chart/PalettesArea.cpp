@@ -1414,4 +1414,8 @@ void TPalettesArea::OnExaggerationEdited(QObject* receiver, std::function<void()
   if (VEEdit) QObject::connect(VEEdit, &QSpinBox::valueChanged, receiver, std::move(changed));
 }
 
+// ---- asked by the window
+
+void TPalettesArea::HideSeabedLegend() { pnlRH->hide(); }
+
 }  // namespace hx::chart

@@ -80,31 +80,27 @@ class TPalettesArea {
   // choices go there).
   int FreeTop() const;
 
-  QWidget* pnlLeftToolbar = nullptr;  // the window's; shown or hidden by btnStart
-  QComboBox* minDepth = nullptr;      // shallow end; its Tag is FMinDepthTag
-  QComboBox* maxDepth = nullptr;
-  QComboBox* cbxPalette = nullptr;
-  QComboBox* cbxRHPalettes = nullptr;
-  QComboBox* cbxContourInterval = nullptr;
-  QComboBox* cbxShading = nullptr;
-  TDepthLegend* DepthLegend = nullptr;
-  QFrame* shpDepth = nullptr;  // the depth marker beside the legend
-  QWidget* pnlRH = nullptr;    // the seafloor class legend
-  QToolButton *btnColorSmooth = nullptr, *btnColorFlat = nullptr, *btnContours = nullptr, *btnShading = nullptr;
-  QToolButton *btnSun = nullptr, *btnMoon = nullptr, *btnDepth = nullptr, *btnRoughHard = nullptr;
-  QToolButton *btnApply = nullptr, *btnAuto = nullptr, *btnDelete = nullptr, *btnPalEditor = nullptr;
-  QToolButton* btnStart = nullptr;
-  QLabel* lblContouring = nullptr;
-  QLabel* lblUnit = nullptr;
-  QSpinBox* VEEdit = nullptr;
-  QTableWidget* vleSeafloor = nullptr;
-  QMenu* popAuto = nullptr;
-  QMenu* popDelPal = nullptr;
-  QAction *mnuImediatearea = nullptr, *mnuHalfarea1 = nullptr, *mnuFullArea = nullptr;
-  QAction* mnuDeleteCustomPalette = nullptr;
-  // The menu bar's items of the area (the tools menus make them).
-  QAction* mnuPaletteToolbar = nullptr;
-  QAction* mnuPalette = nullptr;
+  // The tool bar's controls, for the tests.
+  QComboBox* MinDepthBox() const { return minDepth; }
+  QComboBox* MaxDepthBox() const { return maxDepth; }
+  QComboBox* PaletteBox() const { return cbxPalette; }
+  QComboBox* SeabedPaletteBox() const { return cbxRHPalettes; }
+  QComboBox* ContourIntervalBox() const { return cbxContourInterval; }
+  QComboBox* ShadingBox() const { return cbxShading; }
+  TDepthLegend* Legend() const { return DepthLegend; }
+  QFrame* DepthMarker() const { return shpDepth; }
+  QWidget* SeabedLegend() const { return pnlRH; }
+  QTableWidget* SeabedClassTable() const { return vleSeafloor; }
+  QToolButton* SmoothButton() const { return btnColorSmooth; }
+  QToolButton* FlatButton() const { return btnColorFlat; }
+  QToolButton* ContoursButton() const { return btnContours; }
+  QToolButton* ShadingButton() const { return btnShading; }
+  QToolButton* SunButton() const { return btnSun; }
+  QToolButton* MoonButton() const { return btnMoon; }
+  QToolButton* ApplyButton() const { return btnApply; }
+  QLabel* ContouringLabel() const { return lblContouring; }
+  QLabel* UnitLabel() const { return lblUnit; }
+  QSpinBox* ExaggerationBox() const { return VEEdit; }
 
   bool IsPaletteRangeValid() const;
   int32_t PaletteMinDepth() const;
@@ -306,7 +302,37 @@ class TPalettesArea {
   float ExaggerationSetting() const;
   void OnExaggerationEdited(QObject* receiver, std::function<void()> changed);
 
+  // ---- asked by the window
+  // The seafloor class legend hidden (its view shows it again).
+  void HideSeabedLegend();
+
  private:
+  QWidget* pnlLeftToolbar = nullptr;  // the window's; shown or hidden by btnStart
+  QComboBox* minDepth = nullptr;      // shallow end; its Tag is FMinDepthTag
+  QComboBox* maxDepth = nullptr;
+  QComboBox* cbxPalette = nullptr;
+  QComboBox* cbxRHPalettes = nullptr;
+  QComboBox* cbxContourInterval = nullptr;
+  QComboBox* cbxShading = nullptr;
+  TDepthLegend* DepthLegend = nullptr;
+  QFrame* shpDepth = nullptr;  // the depth marker beside the legend
+  QWidget* pnlRH = nullptr;    // the seafloor class legend
+  QToolButton *btnColorSmooth = nullptr, *btnColorFlat = nullptr, *btnContours = nullptr, *btnShading = nullptr;
+  QToolButton *btnSun = nullptr, *btnMoon = nullptr, *btnDepth = nullptr, *btnRoughHard = nullptr;
+  QToolButton *btnApply = nullptr, *btnAuto = nullptr, *btnDelete = nullptr, *btnPalEditor = nullptr;
+  QToolButton* btnStart = nullptr;
+  QLabel* lblContouring = nullptr;
+  QLabel* lblUnit = nullptr;
+  QSpinBox* VEEdit = nullptr;
+  QTableWidget* vleSeafloor = nullptr;
+  QMenu* popAuto = nullptr;
+  QMenu* popDelPal = nullptr;
+  QAction *mnuImediatearea = nullptr, *mnuHalfarea1 = nullptr, *mnuFullArea = nullptr;
+  QAction* mnuDeleteCustomPalette = nullptr;
+  // The menu bar's items of the area (the tools menus make them).
+  QAction* mnuPaletteToolbar = nullptr;
+  QAction* mnuPalette = nullptr;
+
   int32_t FMinDepthTag = 0;
   int64_t FDepthPaletteLoads = 0;  // named palettes loaded, for the record
   // State.

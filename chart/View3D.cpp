@@ -433,7 +433,7 @@ void TView3Dfrm::FormCreate() {
   FDropKeys = {{{255, 0}, {16711680, 0}, {32768, 0}, {255, 0}, {16711680, 0}, {32768, 0}, {32768, 0}}};
   // Panels hidden, counters and the information text cleared.
   pnlLeft->hide();
-  Palettes->pnlRH->hide();
+  Palettes->HideSeabedLegend();
   FrameLoop->ResetCounters();
   ViewModes->SetMapRefreshCounter(0);
   hudInfo->colour.setW(0);

@@ -421,7 +421,7 @@ TEST_F(CameraTest, VerticalExaggerationFollowsTheCamerasElevation) {
   HalvorixRecord.VEMode = 2;
   window->GLSceneViewer1->camera = window->SkyCamera;
   window->SkyCamera->setPosition(0, 30, -40);  // distance 50
-  window->Palettes->VEEdit->setValue(10);               // runs VEEditChange
+  window->Palettes->ExaggerationBox()->setValue(10);               // runs VEEditChange
   EXPECT_NEAR(window->Cameras->VerticalExaggeration(), 10 - 10 * 30.0 / 50, 1e-4);
   // The terrain's heights take it.
   const double cell = HalvorixRecord.HeightSourceResolution, scale = HalvorixRecord.HeightScale;
@@ -434,7 +434,7 @@ TEST_F(CameraTest, VerticalExaggerationFollowsTheCamerasElevation) {
   EXPECT_NEAR(window->TerrainRenderer1->scale().z(), 0.1 * 128.0 / cell / scale, 1e-6);
   // "VEMode" 1: the edit does not move it.
   HalvorixRecord.VEMode = 1;
-  window->Palettes->VEEdit->setValue(20);
+  window->Palettes->ExaggerationBox()->setValue(20);
   EXPECT_FLOAT_EQ(window->Cameras->VerticalExaggeration(), 0.1f);
 }
 

@@ -106,7 +106,7 @@ TEST_F(ChartFramesTest, AFrameDrawnOnChangeShowsWhatAForcedFrameShows) {
       {"a camera move", [this] { window->Ctx.CurrentCamera()->moveAroundTarget(-8, 35); }},
       {"another palette",
        [this] {
-         window->Palettes->cbxPalette->setCurrentIndex(3);
+         window->Palettes->PaletteBox()->setCurrentIndex(3);
          window->Palettes->cbxPaletteClick();
        }},
       {"a mark made beside the boat",

@@ -466,8 +466,8 @@ TEST_F(ChartMouseTest, TwoDepthClicksSetTheLegendRangeShallowFirst) {
   Click(deep);
   Click(shallow);
   EXPECT_FALSE(window->Input->DepthPickMode());
-  EXPECT_EQ(window->Palettes->minDepth->currentText().toStdString(), std::to_string(std::lround(-window->Ctx.Heights->TerrainDepthAt(b))));
-  EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), std::to_string(std::lround(-window->Ctx.Heights->TerrainDepthAt(a))));
+  EXPECT_EQ(window->Palettes->MinDepthBox()->currentText().toStdString(), std::to_string(std::lround(-window->Ctx.Heights->TerrainDepthAt(b))));
+  EXPECT_EQ(window->Palettes->MaxDepthBox()->currentText().toStdString(), std::to_string(std::lround(-window->Ctx.Heights->TerrainDepthAt(a))));
 }
 
 // The horizontal way a line of the scene points, absolute.

@@ -193,8 +193,8 @@ TEST_F(ChartSettingsTest, LoadsTheTableInBothRunModesWithChecksAndWritesBackNoth
     EXPECT_EQ(window->FrameLoop->BadFixLimit(), 9);
     EXPECT_EQ(window->FDropKeys[2].first, 12345);
     EXPECT_EQ(HalvorixRecord.DepthUnitSuffix, "ft");
-    EXPECT_EQ(window->Palettes->DepthLegend->toolTip().toStdString(), "Feet");
-    EXPECT_EQ(window->Palettes->lblUnit->text().toStdString(), "ft");
+    EXPECT_EQ(window->Palettes->Legend()->toolTip().toStdString(), "Feet");
+    EXPECT_EQ(window->Palettes->UnitLabel()->text().toStdString(), "ft");
     ASSERT_NE(window->ViewModes->CrossSection(), nullptr);
     EXPECT_EQ(window->ViewModes->CrossSection()->DepthUnit, "ft");
     EXPECT_TRUE(window->Settings->ProfileOpened());
@@ -492,7 +492,7 @@ TEST_F(ChartSettingsTest, TheNextStartOpensTheProfileChosenLast) {
   window->cbxSavedSettings->setCurrentIndex(inshore);
   window->Settings->cbxSavedSettingsChange();
   EXPECT_EQ(HalvorixRecord.ProfileName, "Inshore");
-  EXPECT_TRUE(window->Palettes->btnSun->isChecked());
+  EXPECT_TRUE(window->Palettes->SunButton()->isChecked());
   window->close();
   window.reset();
   EXPECT_EQ(ReadAllUsersString("LastProfileIS", "", false), "Inshore");
@@ -510,7 +510,7 @@ TEST_F(ChartSettingsTest, TheNextStartOpensTheProfileChosenLast) {
   EXPECT_EQ(HalvorixRecord.ProfileName, "Inshore");
   Create();
   EXPECT_EQ(window->cbxSavedSettings->currentText().toStdString(), "Inshore");
-  EXPECT_TRUE(window->Palettes->btnSun->isChecked()) << "Inshore is a day profile";
+  EXPECT_TRUE(window->Palettes->SunButton()->isChecked()) << "Inshore is a day profile";
   EXPECT_EQ(Key("NightTrawl", "Pal-DayTime"), "0");
 }
 
@@ -598,7 +598,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
   // Before: no seabed classes, normal re-gridding; the record's net opening
   // cleared by the logger; the follow camera somewhere else.
   ASSERT_EQ(HalvorixRecord.EnableRH, 0);
-  ASSERT_FALSE(window->Palettes->btnRoughHard->isEnabled());
+  ASSERT_FALSE(window->Palettes->SeabedButton()->isEnabled());
   EXPECT_FALSE(window->actRHEditor->isEnabled());
   EXPECT_EQ(window->actRHEditor->text().toStdString(), "RH Palette Editor");
   window->TerrainDisplay->SetRHLayer(QImage());
@@ -625,7 +625,7 @@ TEST_F(ChartSettingsTest, SetupOkRendersTheMapLayerRegridsReappliesTheNetAndPlac
 
   // The seabed layer was drawn for the map, which shows it.
   EXPECT_EQ(HalvorixRecord.EnableRH, 1);
-  EXPECT_TRUE(window->Palettes->btnRoughHard->isEnabled());
+  EXPECT_TRUE(window->Palettes->SeabedButton()->isEnabled());
   EXPECT_TRUE(window->actRHEditor->isEnabled());
   ASSERT_FALSE(window->TerrainDisplay->RHLayer().isNull());
   EXPECT_EQ(window->TerrainDisplay->RHLayer().width(), window->FHeightSource->GridSize());

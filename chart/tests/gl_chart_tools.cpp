@@ -78,13 +78,13 @@ TEST_F(ChartToolsTest, PaletteChangesKeepTheTilesAndOnlyANewContourIntervalRebui
   const Step steps[] = {
       {"another palette",
        [](TView3Dfrm& w) {
-         w.Palettes->cbxPalette->setCurrentIndex(2);
+         w.Palettes->PaletteBox()->setCurrentIndex(2);
          w.Palettes->cbxPaletteClick();
        },
        false},
       {"another range",
        [](TView3Dfrm& w) {
-         w.Palettes->maxDepth->setEditText("70");
+         w.Palettes->MaxDepthBox()->setEditText("70");
          w.Palettes->btnApplyClick();
        },
        false},
@@ -94,26 +94,26 @@ TEST_F(ChartToolsTest, PaletteChangesKeepTheTilesAndOnlyANewContourIntervalRebui
       {"the automatic range", [](TView3Dfrm& w) { w.Palettes->mnuFullAreaClick(); }, false},
       {"interval 20",
        [](TView3Dfrm& w) {
-         w.Palettes->cbxContourInterval->setCurrentText("20");
+         w.Palettes->ContourIntervalBox()->setCurrentText("20");
          w.Palettes->btnApplyClick();
        },
        true},
       {"interval 20 applied again", [](TView3Dfrm& w) { w.Palettes->btnApplyClick(); }, false},
       {"contours off",
        [](TView3Dfrm& w) {
-         w.Palettes->btnContours->setChecked(false);
+         w.Palettes->ContoursButton()->setChecked(false);
          w.Palettes->btnContoursClick();
        },
        true},
       {"another palette with contours off",
        [](TView3Dfrm& w) {
-         w.Palettes->cbxPalette->setCurrentIndex(1);
+         w.Palettes->PaletteBox()->setCurrentIndex(1);
          w.Palettes->cbxPaletteClick();
        },
        false},
       {"contours on",
        [](TView3Dfrm& w) {
-         w.Palettes->btnContours->setChecked(true);
+         w.Palettes->ContoursButton()->setChecked(true);
          w.Palettes->btnContoursClick();
        },
        true},
@@ -161,10 +161,10 @@ TEST_F(ChartToolsTest, ViewThumbnailIsTheViewOnWhiteAtPreviewSize) {
 // from the manage page: the chart takes the package's place and settings.
 TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
   SurveyedWindow(1024, 768, true);
-  window->Palettes->minDepth->setEditText("2");
-  window->Palettes->maxDepth->setEditText("45");
-  window->Palettes->VEEdit->setValue(3);
-  window->Palettes->cbxContourInterval->setCurrentText("5");
+  window->Palettes->MinDepthBox()->setEditText("2");
+  window->Palettes->MaxDepthBox()->setEditText("45");
+  window->Palettes->ExaggerationBox()->setValue(3);
+  window->Palettes->ContourIntervalBox()->setCurrentText("5");
   window->Palettes->btnApplyClick();
   const double centreLat = window->FHeightSource->CentreLat, centreLon = window->FHeightSource->CentreLon;
   HalvorixRecord.EnableRH = 1;
@@ -175,7 +175,7 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
     EXPECT_EQ(TdlgProgress::Current(), nullptr) << "the progress window closes before the package window";
     EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.tabCreate);
     EXPECT_EQ(dlg.PaletteFile, window->Palettes->PalettePath());
-    EXPECT_EQ(dlg.PaletteName, window->Palettes->cbxPalette->currentText().toStdString());
+    EXPECT_EQ(dlg.PaletteName, window->Palettes->PaletteBox()->currentText().toStdString());
     EXPECT_EQ(dlg.MinDepth, 2);
     EXPECT_EQ(dlg.MaxDepth, 45);
     EXPECT_EQ(dlg.VerticalScale, 3);
@@ -209,9 +209,9 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
   window->chkFollow->setChecked(false);
   window->Cameras->chkFollowClick();
   window->Cameras->GoToPlace("37.9", "-122.6");
-  window->Palettes->minDepth->setEditText("0");
-  window->Palettes->maxDepth->setEditText("100");
-  window->Palettes->VEEdit->setValue(1);
+  window->Palettes->MinDepthBox()->setEditText("0");
+  window->Palettes->MaxDepthBox()->setEditText("100");
+  window->Palettes->ExaggerationBox()->setValue(1);
   window->Palettes->btnApplyClick();
   ASSERT_GT(std::fabs(window->FCentreLat - centreLat), 0.05);
 
@@ -232,10 +232,10 @@ TEST_F(ChartToolsTest, PackageMadeFromTheViewAndGoneBackToFromTheManagePage) {
   // Minutes are shown to three decimals: within two metres.
   EXPECT_NEAR(window->FCentreLat, centreLat, 2e-5);
   EXPECT_NEAR(window->FCentreLon, centreLon, 2e-5);
-  EXPECT_EQ(window->Palettes->minDepth->currentText().toStdString(), "2");
-  EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "45");
-  EXPECT_EQ(window->Palettes->VEEdit->value(), 3);
-  EXPECT_EQ(window->Palettes->cbxContourInterval->currentText().toStdString(), "5");
+  EXPECT_EQ(window->Palettes->MinDepthBox()->currentText().toStdString(), "2");
+  EXPECT_EQ(window->Palettes->MaxDepthBox()->currentText().toStdString(), "45");
+  EXPECT_EQ(window->Palettes->ExaggerationBox()->value(), 3);
+  EXPECT_EQ(window->Palettes->ContourIntervalBox()->currentText().toStdString(), "5");
   EXPECT_FALSE(window->chkFollow->isChecked());
   EXPECT_EQ(ReadUserInt("Pal-DHigh", 0, false), 45) << "applied and saved";
 

@@ -705,7 +705,7 @@ TEST_F(ChartViewsTest, ALegendChangeRefreshesTheMapWithTheContourSwitch) {
   }
   window->TerrainDisplay->ProcessContourChange();
   ASSERT_EQ(map.ContourLines, &window->FHeightSource->Contours);
-  ASSERT_TRUE(window->Palettes->btnContours->isChecked());
+  ASSERT_TRUE(window->Palettes->ContoursButton()->isChecked());
   ASSERT_TRUE(map.ShowContours);
   const int withLines = Black(map.ComposeMap());
   EXPECT_GT(withLines, 100) << "the contour line is drawn";
@@ -715,16 +715,16 @@ TEST_F(ChartViewsTest, ALegendChangeRefreshesTheMapWithTheContourSwitch) {
   for (const bool on : {false, true}) {
     SCOPED_TRACE(on ? "on" : "off");
     RefreshCount refreshes(map);
-    window->Palettes->btnContours->click();
-    EXPECT_EQ(window->Palettes->btnContours->isChecked(), on);
+    window->Palettes->ContoursButton()->click();
+    EXPECT_EQ(window->Palettes->ContoursButton()->isChecked(), on);
     EXPECT_EQ(map.ShowContours, on);
     EXPECT_GE(refreshes.count(), 1);
     EXPECT_EQ(Black(map.ComposeMap()) > 100, on);
   }
   // The legend on its own: one refresh, the switch taken as it stands.
   {
-    const QSignalBlocker quiet(window->Palettes->btnContours);
-    window->Palettes->btnContours->setChecked(false);
+    const QSignalBlocker quiet(window->Palettes->ContoursButton());
+    window->Palettes->ContoursButton()->setChecked(false);
   }
   RefreshCount refreshes(map);
   window->Palettes->LegendChanged();
@@ -734,8 +734,8 @@ TEST_F(ChartViewsTest, ALegendChangeRefreshesTheMapWithTheContourSwitch) {
   window->ViewModes->SplitButton()->click();
   ASSERT_FALSE(map.isVisible());
   {
-    const QSignalBlocker quiet(window->Palettes->btnContours);
-    window->Palettes->btnContours->setChecked(true);
+    const QSignalBlocker quiet(window->Palettes->ContoursButton());
+    window->Palettes->ContoursButton()->setChecked(true);
   }
   window->Palettes->LegendChanged();
   EXPECT_EQ(refreshes.count(), 2);

@@ -398,17 +398,17 @@ TEST_F(ChartWindowTest, DepthMarkerPlacedOnTheLegendAndHiddenForAnEmptyRange) {
       {"20", "100", -100, false},  // shallower
   };
   for (const Case& c : cases) {
-    window->Palettes->minDepth->setEditText(c.low);
-    window->Palettes->maxDepth->setEditText(c.high);
-    window->Palettes->shpDepth->hide();
+    window->Palettes->MinDepthBox()->setEditText(c.low);
+    window->Palettes->MaxDepthBox()->setEditText(c.high);
+    window->Palettes->DepthMarker()->hide();
     window->FrameLoop->PlaceDepthMarker(c.depth);
-    EXPECT_EQ(window->Palettes->shpDepth->isVisibleTo(window->Palettes->shpDepth->parentWidget()), c.shown) << c.low << " " << c.depth;
+    EXPECT_EQ(window->Palettes->DepthMarker()->isVisibleTo(window->Palettes->DepthMarker()->parentWidget()), c.shown) << c.low << " " << c.depth;
   }
-  window->Palettes->minDepth->setEditText("0");
-  window->Palettes->maxDepth->setEditText("100");
+  window->Palettes->MinDepthBox()->setEditText("0");
+  window->Palettes->MaxDepthBox()->setEditText("100");
   window->FrameLoop->PlaceDepthMarker(-500);
-  const int want = int(std::nearbyint((window->Palettes->DepthLegend->height() - 2) * 0.5)) + window->Palettes->DepthLegend->y() - 3;
-  EXPECT_EQ(window->Palettes->shpDepth->y(), want);
+  const int want = int(std::nearbyint((window->Palettes->Legend()->height() - 2) * 0.5)) + window->Palettes->Legend()->y() - 3;
+  EXPECT_EQ(window->Palettes->DepthMarker()->y(), want);
 }
 
 TEST(ChartWindowLayout, WindowInsideTheWorkAreaAndScale) {
@@ -560,27 +560,27 @@ TEST_F(ChartWindowTest, PaletteKeysLoadIntoTheToolbarAndSaveBack) {
   WriteUserSetting("Pal-DayTime", "b", true);
   WriteUserSetting("Pal-VScale", "i", int64_t(400));  // out of range: 1
   Create();
-  EXPECT_EQ(window->Palettes->minDepth->currentText().toStdString(), "5");
-  EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "60");
-  EXPECT_EQ(window->Palettes->cbxPalette->currentText().toStdString(), "Halvorix #3");
+  EXPECT_EQ(window->Palettes->MinDepthBox()->currentText().toStdString(), "5");
+  EXPECT_EQ(window->Palettes->MaxDepthBox()->currentText().toStdString(), "60");
+  EXPECT_EQ(window->Palettes->PaletteBox()->currentText().toStdString(), "Halvorix #3");
   EXPECT_EQ(window->Palettes->PalettePath(), data + "/HalvorixPalettes/pal2.cpt");
-  EXPECT_EQ(window->Palettes->cbxContourInterval->currentText().toStdString(), "25");
-  EXPECT_FALSE(window->Palettes->btnContours->isChecked());
-  EXPECT_EQ(window->Palettes->lblContouring->text().toStdString(), "Contouring Off");
-  EXPECT_TRUE(window->Palettes->btnColorFlat->isChecked());
-  EXPECT_EQ(window->Palettes->cbxShading->currentIndex(), 2);
+  EXPECT_EQ(window->Palettes->ContourIntervalBox()->currentText().toStdString(), "25");
+  EXPECT_FALSE(window->Palettes->ContoursButton()->isChecked());
+  EXPECT_EQ(window->Palettes->ContouringLabel()->text().toStdString(), "Contouring Off");
+  EXPECT_TRUE(window->Palettes->FlatButton()->isChecked());
+  EXPECT_EQ(window->Palettes->ShadingBox()->currentIndex(), 2);
   EXPECT_EQ(window->FHeightSource->Shading, 13);
-  EXPECT_EQ(window->Palettes->VEEdit->value(), 1);
+  EXPECT_EQ(window->Palettes->ExaggerationBox()->value(), 1);
   EXPECT_EQ(window->TerrainRenderer1->ContourInterval, 0);
   // The palette spans 5 .. 60 m as heights (x10, negative down).
   EXPECT_EQ(window->FDepthPalette->GetEntry(0).Z1, -600);
   EXPECT_EQ(window->FDepthPalette->GetEntry(window->FDepthPalette->Count() - 1).Z2, -50);
 
   // Changes go back to the profile with Apply.
-  window->Palettes->maxDepth->setEditText("80");
-  window->Palettes->btnContours->click();
-  window->Palettes->cbxContourInterval->setCurrentText("50");
-  window->Palettes->btnColorSmooth->click();
+  window->Palettes->MaxDepthBox()->setEditText("80");
+  window->Palettes->ContoursButton()->click();
+  window->Palettes->ContourIntervalBox()->setCurrentText("50");
+  window->Palettes->SmoothButton()->click();
   window->Palettes->btnApplyClick();
   EXPECT_EQ(ReadUserInt("Pal-DHigh", 0, false), 80);
   EXPECT_TRUE(ReadUserBool("Pal-ContourOn", false, false));
@@ -598,11 +598,11 @@ TEST_F(ChartWindowTest, AnUnusableStoredRangeRunsTheAutomaticRangeBeforeTheFirst
   Create();
   EXPECT_FALSE(window->Palettes->RangeReset());
   EXPECT_TRUE(window->Palettes->IsPaletteRangeValid());
-  EXPECT_LT(window->Palettes->minDepth->currentText().toInt(), window->Palettes->maxDepth->currentText().toInt());
+  EXPECT_LT(window->Palettes->MinDepthBox()->currentText().toInt(), window->Palettes->MaxDepthBox()->currentText().toInt());
 
   // A range that is not a number: Apply warns and nothing changes.
   const auto before = window->FDepthPalette->GetEntry(0).Z1;
-  window->Palettes->maxDepth->setEditText("abc");
+  window->Palettes->MaxDepthBox()->setEditText("abc");
   prompts.messages.clear();
   window->Palettes->btnApplyClick();
   ASSERT_EQ(prompts.messages.size(), 1u);
@@ -672,20 +672,20 @@ TEST_F(ChartWindowTest, MissingOrEmptyPaletteFilesKeepAUsablePalette) {
   // The palette creator's call lists and applies a new palette.
   std::ofstream(data + "/UserPalettes/Reef.cpt") << "0 255 0 0 10 0 0 255\n10 0 0 255 20 0 255 0\n";
   window->SelectDepthPalette("Reef", true);
-  EXPECT_EQ(window->Palettes->cbxPalette->currentText().toStdString(), "Reef");
+  EXPECT_EQ(window->Palettes->PaletteBox()->currentText().toStdString(), "Reef");
   EXPECT_EQ(window->FDepthPalette->Count(), 2);
   EXPECT_EQ(ReadUserString("Pal-DName", "", false), "Reef");
   // System palettes cannot be deleted; a user palette can.
-  window->Palettes->cbxPalette->setCurrentIndex(0);
+  window->Palettes->PaletteBox()->setCurrentIndex(0);
   prompts.messages.clear();
   window->Palettes->btnDeleteClick();
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "Can not delete a system palette.");
-  window->Palettes->cbxPalette->setCurrentIndex(window->Palettes->cbxPalette->findText("Reef"));
+  window->Palettes->PaletteBox()->setCurrentIndex(window->Palettes->PaletteBox()->findText("Reef"));
   prompts.answers = {true};
   window->Palettes->btnDeleteClick();
   EXPECT_FALSE(std::filesystem::exists(data + "/UserPalettes/Reef.cpt"));
-  EXPECT_EQ(window->Palettes->cbxPalette->findText("Reef"), -1);
+  EXPECT_EQ(window->Palettes->PaletteBox()->findText("Reef"), -1);
 }
 
 TEST_F(ChartWindowTest, DepthUnitsConvertTheRangeAndIntervalAndBack) {
@@ -697,32 +697,32 @@ TEST_F(ChartWindowTest, DepthUnitsConvertTheRangeAndIntervalAndBack) {
   Create();
   const auto deep = window->FDepthPalette->GetEntry(0).Z1;
   window->ToolsMenu->Feet1Click();
-  EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "9842");
-  EXPECT_EQ(window->Palettes->cbxContourInterval->currentText().toStdString(), "33");
-  EXPECT_EQ(window->Palettes->lblUnit->text().toStdString(), "ft");
-  EXPECT_EQ(window->Palettes->DepthLegend->toolTip().toStdString(), "Feet");
+  EXPECT_EQ(window->Palettes->MaxDepthBox()->currentText().toStdString(), "9842");
+  EXPECT_EQ(window->Palettes->ContourIntervalBox()->currentText().toStdString(), "33");
+  EXPECT_EQ(window->Palettes->UnitLabel()->text().toStdString(), "ft");
+  EXPECT_EQ(window->Palettes->Legend()->toolTip().toStdString(), "Feet");
   EXPECT_TRUE(window->ToolsMenu->FeetItem()->isChecked());
   EXPECT_NEAR(window->FDepthPalette->GetEntry(0).Z1, deep, 2);  // the same depths on the terrain
   window->ToolsMenu->MetersClick();
-  EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "3000");
-  EXPECT_EQ(window->Palettes->minDepth->currentText().toStdString(), "0");
+  EXPECT_EQ(window->Palettes->MaxDepthBox()->currentText().toStdString(), "3000");
+  EXPECT_EQ(window->Palettes->MinDepthBox()->currentText().toStdString(), "0");
   // Fathoms show the interval with two decimals (33 ft is 5.50 fm).
   window->ToolsMenu->Fathoms1Click();
-  EXPECT_EQ(window->Palettes->cbxContourInterval->currentText().toStdString(), "5.50");
-  EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "1640");
+  EXPECT_EQ(window->Palettes->ContourIntervalBox()->currentText().toStdString(), "5.50");
+  EXPECT_EQ(window->Palettes->MaxDepthBox()->currentText().toStdString(), "1640");
   window->ToolsMenu->MetersClick();
-  window->Palettes->maxDepth->setEditText("3000");
+  window->Palettes->MaxDepthBox()->setEditText("3000");
   // An interval that is not a number takes 10 and the unit still changes.
-  window->Palettes->cbxContourInterval->setCurrentText("abc");
+  window->Palettes->ContourIntervalBox()->setCurrentText("abc");
   window->ToolsMenu->Feet1Click();
-  EXPECT_EQ(window->Palettes->cbxContourInterval->currentText().toStdString(), "33");
-  EXPECT_EQ(window->Palettes->maxDepth->currentText().toStdString(), "9842");
+  EXPECT_EQ(window->Palettes->ContourIntervalBox()->currentText().toStdString(), "33");
+  EXPECT_EQ(window->Palettes->MaxDepthBox()->currentText().toStdString(), "9842");
   // Feet below 1: the note, and the third item.
   prompts.messages.clear();
-  window->Palettes->cbxContourInterval->setCurrentText("0.5");
+  window->Palettes->ContourIntervalBox()->setCurrentText("0.5");
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "Please note: When using feet for depth units, 1 is the minimum contour interval");
-  EXPECT_EQ(window->Palettes->cbxContourInterval->currentIndex(), 2);
+  EXPECT_EQ(window->Palettes->ContourIntervalBox()->currentIndex(), 2);
   window->ToolsMenu->MetersClick();
 }
 
@@ -897,8 +897,8 @@ TEST_F(ChartWindowTest, DayAndNightSchemesOfTheToolbar) {
   EXPECT_TRUE(window->Palettes->NightScheme());
   EXPECT_EQ(window->pnlLeftToolbar->palette().color(QPalette::Window), QColor(0x3F, 0x3F, 0x3F));
   EXPECT_EQ(window->pnlTools->palette().color(QPalette::Window), QColor(0x3F, 0x3F, 0x3F));
-  EXPECT_EQ(window->Palettes->btnApply->palette().color(QPalette::ButtonText), QColor(Qt::white));
-  EXPECT_EQ(window->Palettes->minDepth->palette().color(QPalette::Base), QColor(0xC0, 0xC0, 0xC0));
+  EXPECT_EQ(window->Palettes->ApplyButton()->palette().color(QPalette::ButtonText), QColor(Qt::white));
+  EXPECT_EQ(window->Palettes->MinDepthBox()->palette().color(QPalette::Base), QColor(0xC0, 0xC0, 0xC0));
   EXPECT_EQ(ReadUserInt("DayPalette", -1, false), 1);
   EXPECT_FALSE(ReadUserBool("Pal-DayTime", true, false));
   EXPECT_EQ(window->GLMaterialLibrary1->find("contrast")->texture().image().pixelColor(0, 0), QColor(3, 3, 3));
@@ -927,8 +927,8 @@ TEST_F(ChartWindowTest, StartsWhenTheRememberedSeabedPaletteIsDamaged) {
   Create();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   ASSERT_TRUE(window->Palettes->RHEditor());
-  EXPECT_NE(window->Palettes->cbxRHPalettes->findText("Cut.rh"), -1);
-  EXPECT_EQ(window->Palettes->cbxRHPalettes->currentText().toStdString(), AppClass.RHPaletteFile);
+  EXPECT_NE(window->Palettes->SeabedPaletteBox()->findText("Cut.rh"), -1);
+  EXPECT_EQ(window->Palettes->SeabedPaletteBox()->currentText().toStdString(), AppClass.RHPaletteFile);
   EXPECT_TRUE(prompts.messages.empty()) << "nothing is told before the window is up";
   window->ShowClose->FormShow();
   EXPECT_TRUE(Until([&] { return !prompts.messages.empty(); }));
@@ -1055,27 +1055,27 @@ TEST_F(ChartWindowTest, SeafloorViewShowsTheClassTableAndItsPalettes) {
   Create();
   HalvorixRecord.EnableRH = 1;
   window->Palettes->UpdateRHButton();
-  EXPECT_TRUE(window->Palettes->btnRoughHard->isEnabled());
-  EXPECT_EQ(window->Palettes->btnRoughHard->toolTip().toStdString(), "Roughness/Hardness Palette");
-  EXPECT_NE(window->Palettes->cbxRHPalettes->findText("Mine.rh"), -1);
+  EXPECT_TRUE(window->Palettes->SeabedButton()->isEnabled());
+  EXPECT_EQ(window->Palettes->SeabedButton()->toolTip().toStdString(), "Roughness/Hardness Palette");
+  EXPECT_NE(window->Palettes->SeabedPaletteBox()->findText("Mine.rh"), -1);
   window->Palettes->btnDepthClick(false);
   EXPECT_FALSE(window->Palettes->ShowsDepths());
-  EXPECT_TRUE(window->Palettes->pnlRH->isVisibleTo(window->pnlLeftToolbar));
-  EXPECT_TRUE(window->Palettes->cbxRHPalettes->isVisibleTo(window->pnlLeftToolbar));
-  EXPECT_FALSE(window->Palettes->cbxPalette->isVisibleTo(window->pnlLeftToolbar));
-  EXPECT_GE(window->Palettes->vleSeafloor->rowCount(), 31);
+  EXPECT_TRUE(window->Palettes->SeabedLegend()->isVisibleTo(window->pnlLeftToolbar));
+  EXPECT_TRUE(window->Palettes->SeabedPaletteBox()->isVisibleTo(window->pnlLeftToolbar));
+  EXPECT_FALSE(window->Palettes->PaletteBox()->isVisibleTo(window->pnlLeftToolbar));
+  EXPECT_GE(window->Palettes->SeabedClassTable()->rowCount(), 31);
   EXPECT_FALSE(ReadAllUsersBool("DepthView", true, false));
   // A default seabed palette cannot be deleted.
-  window->Palettes->cbxRHPalettes->addItem("Halvorix.rhd");
-  window->Palettes->cbxRHPalettes->setCurrentIndex(window->Palettes->cbxRHPalettes->count() - 1);
+  window->Palettes->SeabedPaletteBox()->addItem("Halvorix.rhd");
+  window->Palettes->SeabedPaletteBox()->setCurrentIndex(window->Palettes->SeabedPaletteBox()->count() - 1);
   prompts.messages.clear();
   window->Palettes->btnDeleteClick();
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0], "Can not delete a default RH palette.");
   window->Palettes->btnDepthClick(true);
   EXPECT_TRUE(window->Palettes->ShowsDepths());
-  EXPECT_FALSE(window->Palettes->pnlRH->isVisibleTo(window->pnlLeftToolbar));
+  EXPECT_FALSE(window->Palettes->SeabedLegend()->isVisibleTo(window->pnlLeftToolbar));
   HalvorixRecord.EnableRH = 0;
   window->Palettes->UpdateRHButton();
-  EXPECT_EQ(window->Palettes->btnRoughHard->toolTip().toStdString(), "Roughness/Hardness disabled");
+  EXPECT_EQ(window->Palettes->SeabedButton()->toolTip().toStdString(), "Roughness/Hardness disabled");
 }

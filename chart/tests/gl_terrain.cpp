@@ -384,7 +384,7 @@ TEST_F(TerrainDisplayTest, TheAppliedVerticalScaleReachesTheRendererTheMarksAndT
   for (const Case& c : cases) {
     HalvorixRecord.VEMode = c.mode;
     if (c.mode == 1) {
-      window->Palettes->VEEdit->setValue(int(c.value));
+      window->Palettes->ExaggerationBox()->setValue(int(c.value));
       window->Palettes->LegendChanged();
     } else {
       window->Cameras->SetVerticalExaggeration(float(c.value));
@@ -697,7 +697,7 @@ class ReliefTest : public TerrainDisplayTest {
     WriteUserSetting("Pal-DayTime", "b", day);
     Make(0);
     ASSERT_EQ(HalvorixRecord.HeightScale, 10);
-    ASSERT_EQ(window->Palettes->btnMoon->isChecked(), !day);
+    ASSERT_EQ(window->Palettes->MoonButton()->isChecked(), !day);
     n = window->FHeightSource->GridSize();
   }
   // The shoal arrives as the soundings' re-grids bring it: new heights, the
@@ -753,7 +753,7 @@ class ReliefTest : public TerrainDisplayTest {
   }
   // The shading choice as the skipper makes it.
   void Shading(int index) {
-    window->Palettes->cbxShading->setCurrentIndex(index);
+    window->Palettes->ShadingBox()->setCurrentIndex(index);
     window->Palettes->cbxShadingClick();
   }
 };

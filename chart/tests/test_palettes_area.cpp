@@ -114,8 +114,8 @@ class PalettesArea : public ::testing::Test {
     ctx.HeightSource = heights.get();
   }
   void Range(const char* low, const char* high) {
-    area->minDepth->setEditText(low);
-    area->maxDepth->setEditText(high);
+    area->MinDepthBox()->setEditText(low);
+    area->MaxDepthBox()->setEditText(high);
   }
 
   hx::testing::TempPrefix prefix;
@@ -137,16 +137,16 @@ class PalettesArea : public ::testing::Test {
 
 TEST_F(PalettesArea, NightThenDaySwitchesSchemeAndContrastAndRefreshesTheTerrain) {
   Range("0", "100");
-  const QColor dayButton = area->btnApply->palette().color(QPalette::Button);
+  const QColor dayButton = area->ApplyButton()->palette().color(QPalette::Button);
 
   area->btnMoonClick();
   EXPECT_TRUE(area->NightScheme());
-  EXPECT_TRUE(area->btnMoon->isChecked());
-  EXPECT_FALSE(area->btnSun->isChecked());
+  EXPECT_TRUE(area->MoonButton()->isChecked());
+  EXPECT_FALSE(area->SunButton()->isChecked());
   ASSERT_FALSE(needs.Contrast.empty());
   EXPECT_TRUE(needs.Contrast.back());
   EXPECT_EQ(ReadUserInt("DayPalette", -1, false), 1);
-  EXPECT_EQ(area->btnApply->palette().color(QPalette::Button), QColor(0x3F, 0x3F, 0x3F));
+  EXPECT_EQ(area->ApplyButton()->palette().color(QPalette::Button), QColor(0x3F, 0x3F, 0x3F));
   EXPECT_EQ(area->SkyBands()[5], QColor(Qt::black));
   const int afterNight = needs.TerrainRefreshes;
   EXPECT_GE(afterNight, 1);
@@ -155,11 +155,11 @@ TEST_F(PalettesArea, NightThenDaySwitchesSchemeAndContrastAndRefreshesTheTerrain
 
   area->btnSunClick();
   EXPECT_FALSE(area->NightScheme());
-  EXPECT_TRUE(area->btnSun->isChecked());
-  EXPECT_FALSE(area->btnMoon->isChecked());
+  EXPECT_TRUE(area->SunButton()->isChecked());
+  EXPECT_FALSE(area->MoonButton()->isChecked());
   EXPECT_FALSE(needs.Contrast.back());
   EXPECT_EQ(ReadUserInt("DayPalette", -1, false), 0);
-  EXPECT_EQ(area->btnApply->palette().color(QPalette::Button), dayButton);
+  EXPECT_EQ(area->ApplyButton()->palette().color(QPalette::Button), dayButton);
   EXPECT_GT(needs.TerrainRefreshes, afterNight);
   EXPECT_EQ(ReadUserBool("Pal-DayTime", false, false), true);
   // The boat was put back on the terrain after each apply.
@@ -210,12 +210,12 @@ TEST_F(PalettesArea, NightAndDayColourThePanelTheLabelsAndTheSky) {
 // The sounder's depth marker passes under the range boxes: at either end of
 // the range it would otherwise hide their numbers.
 TEST_F(PalettesArea, TheDepthMarkerPassesUnderTheRangeBoxes) {
-  QWidget* column = area->shpDepth->parentWidget();
-  ASSERT_EQ(area->minDepth->parentWidget(), column);
-  ASSERT_EQ(area->maxDepth->parentWidget(), column);
+  QWidget* column = area->DepthMarker()->parentWidget();
+  ASSERT_EQ(area->MinDepthBox()->parentWidget(), column);
+  ASSERT_EQ(area->MaxDepthBox()->parentWidget(), column);
   const QObjectList& stack = column->children();  // bottom to top
-  EXPECT_LT(stack.indexOf(area->shpDepth), stack.indexOf(area->minDepth));
-  EXPECT_LT(stack.indexOf(area->shpDepth), stack.indexOf(area->maxDepth));
+  EXPECT_LT(stack.indexOf(area->DepthMarker()), stack.indexOf(area->MinDepthBox()));
+  EXPECT_LT(stack.indexOf(area->DepthMarker()), stack.indexOf(area->MaxDepthBox()));
 }
 
 TEST_F(PalettesArea, InvalidRangeIsRefusedAndLeavesPaletteAndTerrainAlone) {
@@ -260,10 +260,10 @@ TEST_F(PalettesArea, AutomaticRangeCoversTheSeabedAndIsSaved) {
   Range("0", "20");
   area->mnuFullAreaClick();
   bool okLow = false, okHigh = false;
-  const int low = area->minDepth->currentText().toInt(&okLow);
-  const int high = area->maxDepth->currentText().toInt(&okHigh);
-  ASSERT_TRUE(okLow && okHigh) << area->minDepth->currentText().toStdString() << ".."
-                               << area->maxDepth->currentText().toStdString();
+  const int low = area->MinDepthBox()->currentText().toInt(&okLow);
+  const int high = area->MaxDepthBox()->currentText().toInt(&okHigh);
+  ASSERT_TRUE(okLow && okHigh) << area->MinDepthBox()->currentText().toStdString() << ".."
+                               << area->MaxDepthBox()->currentText().toStdString();
   // The boxes take the seabed's depths, rounded outwards.
   EXPECT_LE(low, 150);
   EXPECT_GT(low, 0);
@@ -284,11 +284,11 @@ TEST_F(PalettesArea, AutomaticRangeCoversTheSeabedAndIsSaved) {
 
 TEST_F(PalettesArea, ShadingLevelReachesTheHeightSourceAndAsksForNewRelief) {
   Relief();
-  area->cbxShading->setCurrentIndex(6);
+  area->ShadingBox()->setCurrentIndex(6);
   area->cbxShadingClick();
   EXPECT_EQ(needs.ReliefRefreshes, 1);
-  EXPECT_EQ(area->btnShading->toolTip(), "Shading: 200%");
-  EXPECT_FALSE(area->cbxShading->isVisible());
+  EXPECT_EQ(area->ShadingButton()->toolTip(), "Shading: 200%");
+  EXPECT_FALSE(area->ShadingBox()->isVisible());
 }
 
 // The number boxes take what is typed: a digit that begins one of the list's
@@ -297,7 +297,7 @@ TEST_F(PalettesArea, NumberBoxesTakeWhatIsTyped) {
   window.show();
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  for (QComboBox* box : {area->minDepth, area->maxDepth, area->cbxContourInterval}) {
+  for (QComboBox* box : {area->MinDepthBox(), area->MaxDepthBox(), area->ContourIntervalBox()}) {
     SCOPED_TRACE(box->objectName().toStdString());
     ASSERT_GT(box->count(), 0);
     for (const char* typed : {"3", "2", "25", "7"}) {
