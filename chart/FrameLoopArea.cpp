@@ -26,6 +26,7 @@
 #include "foundation/Records.h"
 #include "foundation/ShipData.h"
 #include "foundation/UnitConversion.h"
+#include "platform/gui/GuardedWait.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scene/MarksLines.h"
 #include "scenegraph/Camera.h"
@@ -219,8 +220,12 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
     const QVector3D v = cam->absolutePosition() - target;
     ctx_.MarksLines->SetViewDirection(v.x(), v.y(), v.z());
   }
-  // The boat's live data while following, else only the status.
-  if (ctx_.Follow->FollowingBoat() && !movedByKeys && !st.FMouseDragging) {
+  // The boat's live data while following, else only the status. A drag
+  // leaves the boat where it is, unless a wait holds the drag's input (a
+  // build held up by a stalled database can take many seconds): the boat
+  // then goes on with the fixes.
+  const bool dragRuns = st.FMouseDragging && !WaitRunning();
+  if (ctx_.Follow->FollowingBoat() && !movedByKeys && !dragRuns) {
     LiveData(refresh);
     if (ctx_.Requests.Raised(TFrameRequest::Recentre) && hs->LoaderState != 2) return;
   } else if (FHalfSecondTick) {

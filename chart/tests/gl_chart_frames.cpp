@@ -7,15 +7,21 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <thread>
 
 #include "ChartWindowFixture.h"
 #include "scene/GLTerrainRenderer.h"
 #include "scene/MarksLines.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Text.h"
+#include "store/PeanoDataBase.h"
 
 namespace {
 
@@ -167,27 +173,50 @@ TEST_F(ChartFramesTest, PassesAtRestOrMinimisedDrawNothingAndForcedPassesDrawEac
   EXPECT_EQ(Drawn(), before);
 }
 
+// The passes from here on run on the cadencer's own timer, in real time.
+void RunInRealTime(TView3Dfrm& window, double from) {
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  window.GLCadencer1->clock = [clock, from] { return from + double(clock->nsecsElapsed()) * 1e-9; };
+}
+
+// The longest time between two frames of the view since Restart(), up to now.
+class FrameGaps {
+ public:
+  explicit FrameGaps(sg::SceneViewer& view) {
+    wall_.start();
+    QObject::connect(&view, &QOpenGLWidget::frameSwapped, &guard_, [this] {
+      const qint64 t = wall_.elapsed();
+      longest_ = std::max(longest_, t - last_);
+      last_ = t;
+      ++frames_;
+    });
+  }
+  void Restart() {
+    last_ = wall_.elapsed();
+    longest_ = 0;
+    frames_ = 0;
+  }
+  qint64 Longest() const { return std::max(longest_, wall_.elapsed() - last_); }
+  int Frames() const { return frames_; }
+
+ private:
+  QObject guard_;
+  QElapsedTimer wall_;
+  qint64 last_ = 0, longest_ = 0;
+  int frames_ = 0;
+};
+
 // "Refresh Terrain" again and again while fixes arrive and the mouse drags
 // the view round: the window goes on drawing; no wait on its thread lasts
 // longer than a build.
 TEST_F(ChartFramesTest, TwentyRefreshesDuringFixesAndADragLeaveNoLongGapBetweenFrames) {
   Open();
   window->FHeightSource->ReloadPauseMs = 200;
-  // Real time from here on: the cadencer's own timer drives the passes.
-  QElapsedTimer clock;
-  clock.start();
-  const double base = now_;
-  window->GLCadencer1->clock = [&clock, base] { return base + double(clock.nsecsElapsed()) * 1e-9; };
+  RunInRealTime(*window, now_);
   QElapsedTimer wall;
   wall.start();
-  qint64 lastFrame = 0, longest = 0;
-  int frames = 0;
-  QObject::connect(window->GLSceneViewer1, &QOpenGLWidget::frameSwapped, window.get(), [&] {
-    const qint64 t = wall.elapsed();
-    longest = std::max(longest, t - lastFrame);
-    lastFrame = t;
-    ++frames;
-  });
+  FrameGaps gaps(*window->GLSceneViewer1);
   // Fixes five times a second, the boat going north.
   QTimer fixes;
   int fixNo = 0;
@@ -218,7 +247,7 @@ TEST_F(ChartFramesTest, TwentyRefreshesDuringFixesAndADragLeaveNoLongGapBetweenF
   });
   refresh.start(350);
   const qint64 started = wall.elapsed();
-  lastFrame = started;
+  gaps.Restart();
   while (refreshes < 20 && wall.elapsed() - started < 120000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(1);
@@ -231,9 +260,82 @@ TEST_F(ChartFramesTest, TwentyRefreshesDuringFixesAndADragLeaveNoLongGapBetweenF
   fixes.stop();
   QTest::mouseRelease(handle, Qt::LeftButton, {}, centre);
   EXPECT_EQ(refreshes, 20);
-  EXPECT_GT(frames, 20);
-  EXPECT_LT(longest, 2000) << "the longest time without a frame, ms";
+  EXPECT_GT(gaps.Frames(), 20);
+  EXPECT_LT(gaps.Longest(), 2000) << "the longest time without a frame, ms";
   EXPECT_FALSE(window->FMouseDragging);
+}
+
+// The process state letter of /proc/<pid>/stat ('T' when stopped).
+char ProcessState(qint64 pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  const size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+// Another program (the logging service, say) has changed cells the build
+// reads and stalls before it hands their pages over: the build waits as long
+// as it does. Meanwhile fixes arrive and the left button is down on the view,
+// its moves held with the rest of the input until the wait ends: the window
+// goes on drawing the boat as the fixes move it.
+TEST_F(ChartFramesTest, ABuildHeldUpByAStalledWriterLeavesNoLongGapBetweenFrames) {
+  Open();
+  TKVTBitmapHDS& hs = *window->FHeightSource;
+  double mx0 = 0, my0 = 0;
+  LatLongToMerc(mx0, my0, lastLat, kLon);
+  for (int i = -6; i <= 6; ++i)
+    for (int j = -6; j <= 6; ++j)
+      ASSERT_TRUE(hs.UpdateDepthCell(float(mx0 + i * hs.CellSize), float(my0 + j * hs.CellSize), 80));
+  double ex = 0, ey = 0;
+  LatLongToEqualArea(ex, ey, lastLat, kLon);
+  int32_t pcode = 0;
+  std::string table;
+  ASSERT_TRUE(PositionToDepthCell(ex, ey, pcode, table));
+  QProcess holder;
+  holder.start(HX_PAGE_HOLDER, {QString::fromStdString(ConfigRecord.DefaultDB),
+                                QString::fromStdString("update " + table + " set depth = depth + 7")});
+  ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
+  ASSERT_EQ(holder.readLine().trimmed().toStdString(), "held");
+  const qint64 pid = holder.processId();
+  for (int i = 0; i < 1000 && ProcessState(pid) != 'T'; ++i) QThread::msleep(5);
+  ASSERT_EQ(ProcessState(pid), 'T');
+  // It runs again after six seconds, whatever happens here.
+  std::thread resume([pid] {
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    ::kill(pid_t(pid), SIGCONT);
+  });
+
+  RunInRealTime(*window, now_);
+  FrameGaps gaps(*window->GLSceneViewer1);
+  QTimer fixes;
+  int fixNo = 0;
+  QObject::connect(&fixes, &QTimer::timeout, [&] {
+    lastLat = North(lastLat, 1);
+    Fix(lastLat, kLon, 10 + (++fixNo % 7));
+  });
+  fixes.start(200);
+  QWindow* handle = window->windowHandle();
+  ASSERT_TRUE(handle);
+  const QPoint centre = window->GLSceneViewer1->mapTo(window.get(), window->GLSceneViewer1->rect().center());
+  QTest::mousePress(handle, Qt::LeftButton, {}, centre);
+  QTest::mouseMove(handle, centre + QPoint(8, 4));
+  ASSERT_TRUE(window->FMouseDragging);
+  QElapsedTimer took;
+  took.start();
+  gaps.Restart();
+  hs.ForceReload = true;
+  window->ToolsMenu->actRefreshExecute();
+  const qint64 refresh = took.elapsed();
+  const qint64 longest = gaps.Longest();
+  resume.join();
+  fixes.stop();
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, centre);
+  EXPECT_TRUE(holder.state() == QProcess::NotRunning || holder.waitForFinished(30000));
+  EXPECT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
+  EXPECT_GT(refresh, 5000) << "the build did not wait for the stalled writer";
+  EXPECT_LT(longest, 2000) << "the longest time without a frame, ms";
+  EXPECT_GT(hs.DatabaseCells, 100);
 }
 
 }  // namespace
