@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/Records.h"
 #include "scenegraph/HeightData.h"
 #include "store/ContourLines.h"
 #include "store/FbClient.h"
@@ -274,9 +275,20 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   // mark table again nor reports it changed (the area's marks are those
   // already shown, and a selection stays). False when it cannot start now.
   bool RebuildInPlace(bool quiet);
-  // Fills the global mark table with the marks and lines of the raster's
-  // area (on the loader thread, after every build).
-  void ExtractML();
+  // The marks and lines of the raster's area as the database gives them (at
+  // most 2000), and the error that ended the read, if any.
+  struct TAreaMarks {
+    std::vector<TMarkRecord> rows;
+    std::string error;
+  };
+  // Reads them on the loader thread while the raster is still the old one:
+  // a read held up by another program (a page it changed and has not handed
+  // over) then keeps only the loader waiting, not the window's frames, which
+  // stop while the raster is written.
+  TAreaMarks ReadAreaMarks();
+  // Fills the global mark table with them (on the loader thread, after every
+  // build).
+  void ExtractML(const TAreaMarks& marks);
   // The loader of the build in progress (owned; null when none runs).
   std::unique_ptr<THeightLoadThread> LoaderThread;
   // The pause after a reload of FollowPosition, in milliseconds.

@@ -101,8 +101,10 @@ void TKVTBitmapHDS::BuildAround(int32_t x, int32_t y) {
   if (!Hardness.Allocated()) Hardness.Allocate(n_);
   if (!RHClasses.Allocated()) RHClasses.Allocate(n_);
 
+  TAreaMarks marks;
+  if (!quietBuild_) marks = ReadAreaMarks();
   BuildRaster(TCellRect{0, 0, n_ - 1, n_ - 1}, 2, west, east, south, north);
-  if (!quietBuild_) ExtractML();
+  if (!quietBuild_) ExtractML(marks);
 
   TWriteGuard g(Lock);
   WindowLeft = left;

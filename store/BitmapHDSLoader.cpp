@@ -180,77 +180,87 @@ fb::Attachment& TKVTBitmapHDS::MarkAttachment() {
   return *markAttachment_;
 }
 
-void TKVTBitmapHDS::ExtractML() {
-  int count = 0;
+TKVTBitmapHDS::TAreaMarks TKVTBitmapHDS::ReadAreaMarks() {
+  TAreaMarks marks;
+  if (!HalvorixRecord.LoadMarks || !DataModule || DataModule->DatabaseName().empty()) return marks;
+  std::vector<TMarkRecord>& rows = marks.rows;
+  try {
+    fb::Attachment& att = MarkAttachment();
+    // Across the 0 degree meridian (0..360 longitudes) the area is east of
+    // its left edge or west of its right one.
+    const bool across = RightMicroLon < LeftMicroLon;
+    auto lngTest = [&](const char* column) {
+      const std::string c = column;
+      return across ? " and (" + c + " > ?P2 or " + c + " < ?P3)" : " and (" + c + " > ?P2 and " + c + " < ?P3)";
+    };
+    const fb::Params area = {fb::Value::Int32(BottomMicroLat), fb::Value::Int32(TopMicroLat),
+                             fb::Value::Int32(LeftMicroLon), fb::Value::Int32(RightMicroLon)};
+    std::set<int32_t> taken;
+    const bool onPlotter = HalvorixRecord.ShowAllML != 0;
+    auto take = [&](const fb::Row& row) -> bool {
+      if (int(rows.size()) >= kMaxMarkEntries) return false;  // further rows are not read
+      TMarkRecord m;
+      m.Key = IntOf(row["MLKEY"]);
+      m.Value = 0;
+      m.Lat = MicroToDegrees(IntOf(row["LAT"]), false);
+      m.Lon = MicroToDegrees(IntOf(row["LNG"]), true);
+      m.GroupId = IntOf(row["GRPID"]);
+      m.Height = IntOf(row["HEIGHT"]);
+      m.MarkType = IntOf(row["MLTYPE"]);
+      m.Colour = IntOf(row["COLOUR"]);
+      m.MarkDate = row["MLDATE"].IsNull() ? 0.0 : row["MLDATE"].AsDateTime();
+      m.Text = row["MLDESC"].IsNull() ? std::string() : row["MLDESC"].AsString();
+      m.OnPlotter = onPlotter;
+      m.IsComment = m.MarkType == mtComment;
+      m.Locked = IntOf(row["LOCKED"]);
+      taken.insert(m.Key);
+      rows.push_back(std::move(m));
+      return int(rows.size()) < kMaxMarkEntries;
+    };
+    auto check = [](const fb::Result& r) {
+      if (!r) throw std::runtime_error(r.error);
+    };
+
+    fb::Transaction t(att);
+    check(t.Start());
+    check(t.Query("Select * from markline where (lat > ?P0 and lat < ?P1)" + lngTest("lng"), area, take));
+    check(t.Commit());
+
+    // Lines whose nodes lie in the area while their own row does not.
+    std::vector<int32_t> noted;
+    if (int(rows.size()) < kMaxMarkEntries) {
+      check(t.Start());
+      check(t.Query("Select distinct lnfkey from linenodes where (lnlat > ?P0 and lnlat < ?P1)" + lngTest("lnlng"),
+                    area, [&](const fb::Row& row) {
+                      const int32_t key = IntOf(row[0]);
+                      if (!taken.count(key)) noted.push_back(key);
+                      return true;
+                    }));
+      check(t.Commit());
+    }
+    for (int32_t key : noted) {
+      if (int(rows.size()) >= kMaxMarkEntries) break;
+      check(t.Start());
+      check(t.Query("Select * from markline where mlkey = ?P0", {fb::Value::Int32(key)}, take));
+      check(t.Commit());
+    }
+  } catch (const std::exception& e) {
+    marks.error = e.what();
+  }
+  return marks;
+}
+
+void TKVTBitmapHDS::ExtractML(const TAreaMarks& marks) {
   MarkTable[0].MarkType = -3;
   MarkTable[1].MarkType = mtEndOfTable;
-  if (HalvorixRecord.LoadMarks && DataModule && !DataModule->DatabaseName().empty()) {
-    try {
-      fb::Attachment& att = MarkAttachment();
-      // Across the 0 degree meridian (0..360 longitudes) the area is east of
-      // its left edge or west of its right one.
-      const bool across = RightMicroLon < LeftMicroLon;
-      auto lngTest = [&](const char* column) {
-        const std::string c = column;
-        return across ? " and (" + c + " > ?P2 or " + c + " < ?P3)" : " and (" + c + " > ?P2 and " + c + " < ?P3)";
-      };
-      const fb::Params area = {fb::Value::Int32(BottomMicroLat), fb::Value::Int32(TopMicroLat),
-                               fb::Value::Int32(LeftMicroLon), fb::Value::Int32(RightMicroLon)};
-      std::set<int32_t> taken;
-      const bool onPlotter = HalvorixRecord.ShowAllML != 0;
-      auto take = [&](const fb::Row& row) -> bool {
-        if (count >= kMaxMarkEntries) return false;  // further rows are not read
-        TMarkRecord& m = MarkTable[size_t(count) + 1];
-        m = TMarkRecord{};
-        m.Key = IntOf(row["MLKEY"]);
-        m.Value = 0;
-        m.Lat = MicroToDegrees(IntOf(row["LAT"]), false);
-        m.Lon = MicroToDegrees(IntOf(row["LNG"]), true);
-        m.GroupId = IntOf(row["GRPID"]);
-        m.Height = IntOf(row["HEIGHT"]);
-        m.MarkType = IntOf(row["MLTYPE"]);
-        m.Colour = IntOf(row["COLOUR"]);
-        m.MarkDate = row["MLDATE"].IsNull() ? 0.0 : row["MLDATE"].AsDateTime();
-        m.Text = row["MLDESC"].IsNull() ? std::string() : row["MLDESC"].AsString();
-        m.OnPlotter = onPlotter;
-        m.IsComment = m.MarkType == mtComment;
-        m.Locked = IntOf(row["LOCKED"]);
-        ++count;
-        if (count + 1 < kMarkTableSize) MarkTable[size_t(count) + 1].MarkType = mtEndOfTable;
-        taken.insert(m.Key);
-        return count < kMaxMarkEntries;
-      };
-      auto check = [](const fb::Result& r) {
-        if (!r) throw std::runtime_error(r.error);
-      };
-
-      fb::Transaction t(att);
-      check(t.Start());
-      check(t.Query("Select * from markline where (lat > ?P0 and lat < ?P1)" + lngTest("lng"), area, take));
-      check(t.Commit());
-
-      // Lines whose nodes lie in the area while their own row does not.
-      std::vector<int32_t> noted;
-      if (count < kMaxMarkEntries) {
-        check(t.Start());
-        check(t.Query("Select distinct lnfkey from linenodes where (lnlat > ?P0 and lnlat < ?P1)" + lngTest("lnlng"),
-                      area, [&](const fb::Row& row) {
-                        const int32_t key = IntOf(row[0]);
-                        if (!taken.count(key)) noted.push_back(key);
-                        return true;
-                      }));
-        check(t.Commit());
-      }
-      for (int32_t key : noted) {
-        if (count >= kMaxMarkEntries) break;
-        check(t.Start());
-        check(t.Query("Select * from markline where mlkey = ?P0", {fb::Value::Int32(key)}, take));
-        check(t.Commit());
-      }
-    } catch (const std::exception& e) {
-      RecordLoaderError(std::string("Error in ExtractML. ") + e.what());
-    }
+  int count = 0;
+  for (const TMarkRecord& m : marks.rows) {
+    if (count >= kMaxMarkEntries) break;
+    MarkTable[size_t(count) + 1] = m;
+    ++count;
+    if (count + 1 < kMarkTableSize) MarkTable[size_t(count) + 1].MarkType = mtEndOfTable;
   }
+  if (!marks.error.empty()) RecordLoaderError("Error in ExtractML. " + marks.error);
   MarkTable[0].MarkType = -4;
   Post(kProgressMessage, -19, count);
 }

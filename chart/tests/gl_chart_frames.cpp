@@ -21,6 +21,7 @@
 #include "scene/MarksLines.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Text.h"
+#include "foundation/LLFunctions.h"
 #include "store/PeanoDataBase.h"
 
 namespace {
@@ -274,11 +275,12 @@ char ProcessState(qint64 pid) {
   return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
 }
 
-// Another program (the logging service, say) has changed cells the build
-// reads and stalls before it hands their pages over: the build waits as long
-// as it does. Meanwhile fixes arrive and the left button is down on the view,
-// its moves held with the rest of the input until the wait ends: the window
-// goes on drawing the boat as the fixes move it.
+// Another program has changed rows a build reads (the logging service its
+// cells, the logger its marks) and stalls before it hands their pages over:
+// the build waits as long as it does. Meanwhile fixes arrive and the left
+// button is down on the view, its moves held with the rest of the input
+// until the wait ends: the window goes on drawing the boat as the fixes move
+// it.
 TEST_F(ChartFramesTest, ABuildHeldUpByAStalledWriterLeavesNoLongGapBetweenFrames) {
   Open();
   TKVTBitmapHDS& hs = *window->FHeightSource;
@@ -292,20 +294,19 @@ TEST_F(ChartFramesTest, ABuildHeldUpByAStalledWriterLeavesNoLongGapBetweenFrames
   int32_t pcode = 0;
   std::string table;
   ASSERT_TRUE(PositionToDepthCell(ex, ey, pcode, table));
-  QProcess holder;
-  holder.start(HX_PAGE_HOLDER, {QString::fromStdString(ConfigRecord.DefaultDB),
-                                QString::fromStdString("update " + table + " set depth = depth + 7")});
-  ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
-  ASSERT_EQ(holder.readLine().trimmed().toStdString(), "held");
-  const qint64 pid = holder.processId();
-  for (int i = 0; i < 1000 && ProcessState(pid) != 'T'; ++i) QThread::msleep(5);
-  ASSERT_EQ(ProcessState(pid), 'T');
-  // It runs again after six seconds, whatever happens here.
-  std::thread resume([pid] {
-    std::this_thread::sleep_for(std::chrono::seconds(6));
-    ::kill(pid_t(pid), SIGCONT);
-  });
-
+  struct Held {
+    const char* what;
+    std::string statement;
+    bool readsCells;  // the refresh reads the cells again
+  };
+  const Held cases[] = {
+      {"the cells of the area", "update " + table + " set depth = depth + 7", true},
+      {"a new mark in the area",
+       "insert into markline (lat, lng, mltype, colour, grpid) values (" +
+           std::to_string(DegreesToMicro(false, lastLat)) + ", " + std::to_string(DegreesToMicro(true, kLon)) +
+           ", " + std::to_string(mtFish) + ", 1, 1)",
+       false},
+  };
   RunInRealTime(*window, now_);
   FrameGaps gaps(*window->GLSceneViewer1);
   QTimer fixes;
@@ -318,24 +319,39 @@ TEST_F(ChartFramesTest, ABuildHeldUpByAStalledWriterLeavesNoLongGapBetweenFrames
   QWindow* handle = window->windowHandle();
   ASSERT_TRUE(handle);
   const QPoint centre = window->GLSceneViewer1->mapTo(window.get(), window->GLSceneViewer1->rect().center());
-  QTest::mousePress(handle, Qt::LeftButton, {}, centre);
-  QTest::mouseMove(handle, centre + QPoint(8, 4));
-  ASSERT_TRUE(window->FMouseDragging);
-  QElapsedTimer took;
-  took.start();
-  gaps.Restart();
-  hs.ForceReload = true;
-  window->ToolsMenu->actRefreshExecute();
-  const qint64 refresh = took.elapsed();
-  const qint64 longest = gaps.Longest();
-  resume.join();
+  for (const Held& c : cases) {
+    SCOPED_TRACE(c.what);
+    QProcess holder;
+    holder.start(HX_PAGE_HOLDER, {QString::fromStdString(ConfigRecord.DefaultDB), QString::fromStdString(c.statement)});
+    ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
+    ASSERT_EQ(holder.readLine().trimmed().toStdString(), "held");
+    const qint64 pid = holder.processId();
+    for (int i = 0; i < 1000 && ProcessState(pid) != 'T'; ++i) QThread::msleep(5);
+    ASSERT_EQ(ProcessState(pid), 'T');
+    // It runs again after five seconds, whatever happens here.
+    std::thread resume([pid] {
+      std::this_thread::sleep_for(std::chrono::seconds(5));
+      ::kill(pid_t(pid), SIGCONT);
+    });
+    QTest::mousePress(handle, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(handle, centre + QPoint(8, 4));
+    EXPECT_TRUE(window->FMouseDragging);
+    QElapsedTimer took;
+    took.start();
+    gaps.Restart();
+    hs.ForceReload = c.readsCells;
+    window->ToolsMenu->actRefreshExecute();
+    const qint64 refresh = took.elapsed();
+    const qint64 longest = gaps.Longest();
+    resume.join();
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, centre);
+    EXPECT_TRUE(holder.state() == QProcess::NotRunning || holder.waitForFinished(30000));
+    EXPECT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
+    EXPECT_GT(refresh, 4000) << "the build did not wait for the stalled writer";
+    EXPECT_LT(longest, 2000) << "the longest time without a frame, ms";
+    EXPECT_GT(hs.DatabaseCells, 100);
+  }
   fixes.stop();
-  QTest::mouseRelease(handle, Qt::LeftButton, {}, centre);
-  EXPECT_TRUE(holder.state() == QProcess::NotRunning || holder.waitForFinished(30000));
-  EXPECT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
-  EXPECT_GT(refresh, 5000) << "the build did not wait for the stalled writer";
-  EXPECT_LT(longest, 2000) << "the longest time without a frame, ms";
-  EXPECT_GT(hs.DatabaseCells, 100);
 }
 
 }  // namespace
