@@ -447,7 +447,9 @@ void TTerrainDisplayArea::UpdateRegridStep() {
 
 bool TTerrainDisplayArea::GetForcedWrites() { return ctx_.Data && ctx_.Data->ForcedWrites() == 1; }
 
-bool TTerrainDisplayArea::HeightSourceReady() const { return SourceReady(ctx_.HeightSource); }
+bool TTerrainDisplayArea::HeightSourceReadable() const {
+  return ctx_.HeightSource && ctx_.HeightSource->RasterReadable();
+}
 
 void TTerrainDisplayArea::FocusView() {
   QWidget* const window = ctx_.Window;

@@ -133,8 +133,9 @@ class TTerrainDisplayArea {
   double MetresToCells(double x) const;
   void UpdateRegridStep();
   bool GetForcedWrites();
-  // The height source has finished loading (the terrain draws from it).
-  bool HeightSourceReady() const;
+  // The terrain may draw from the height source's raster (see
+  // TKVTBitmapHDS::RasterReadable).
+  bool HeightSourceReadable() const;
   void TerrainRenderer1GetTerrainBounds(float& left, float& top, float& right, float& bottom);
   // The 2D map's layers (IChartWindow's, forwarded by the window).
   const QImage* DepthMapImage() const;

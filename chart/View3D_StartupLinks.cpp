@@ -86,7 +86,7 @@ void TView3Dfrm::BindHeightSource() {
   hs->OnBeforeChange = [](void*) {};
   hs->OnContoursReady = [this](void*) { FrameLoop->ContoursReady(); };
   TerrainRenderer1->SetHeightDataSource(hs);
-  TerrainRenderer1->SourceReady = [this] { return TerrainDisplay->HeightSourceReady(); };
+  TerrainRenderer1->SourceReady = [this] { return TerrainDisplay->HeightSourceReadable(); };
   TerrainRenderer1->OnGetTerrainBounds = [this](float& l, float& t, float& r, float& b) {
     TerrainDisplay->TerrainRenderer1GetTerrainBounds(l, t, r, b);
   };

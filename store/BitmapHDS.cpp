@@ -445,17 +445,16 @@ void TKVTBitmapHDS::MakeNormalOver(int x0, int y0, int x1, int y1) {
 
 void TKVTBitmapHDS::StartPreparingData(sg::THeightData* tile) {
   if (!Heights.Allocated() && LoaderState == 2) LoadRasterAt(float(tile->XLeft()), float(tile->YTop()));
-  // The tile waits for a build in progress; where no wait may run (a paint
-  // served by the loader's own wait) it has no data for now, and the build's
-  // end marks every tile dirty.
-  if (!WaitUntil([this] { return LoaderState == 2; }, {true, 5})) {
-    tile->SetDataState(sg::THeightDataState::None);
-    return;
-  }
+  // The tile waits for a build in progress. Where no wait may run (a paint
+  // served by the loader's own wait) it takes the last raster while the
+  // build still reads its sources, and has no data while the raster is
+  // written; the build's end marks every tile dirty either way.
+  WaitUntil([this] { return LoaderState == 2; }, {true, 5});
   {
     TReadGuard g(Lock);
     const int xl = tile->XLeft(), yt = tile->YTop(), size = tile->Size();
-    if (xl < WindowLeft || xl + size - 1 > WindowRight || yt < WindowBottom || yt + size - 1 > WindowTop) {
+    if (!RasterReadable() || xl < WindowLeft || xl + size - 1 > WindowRight || yt < WindowBottom ||
+        yt + size - 1 > WindowTop) {
       tile->SetDataState(sg::THeightDataState::None);
       return;
     }

@@ -194,6 +194,10 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   int16_t MaxHeight = 0, MinHeight = 0;
   // 0 building, 1 writing the raster, 2 ready.
   std::atomic<uint8_t> LoaderState{2};
+  // The raster may be read: the source is ready, or a build is still reading
+  // its sources and the last raster stands as it was. Not while one is
+  // written, nor before the first.
+  bool RasterReadable() const { return LoaderState == 2 || (LoaderState == 0 && rasterWritten_); }
 
   std::function<void(void* sender)> OnBeforeChange, OnHeightChanged, OnContoursReady;
   TContourLines Contours;
@@ -417,6 +421,8 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   // Set by RebuildInPlace(true) for its build: no progress window, no mark
   // table (the loader thread reads it while the caller waits).
   bool quietBuild_ = false;
+  // A build has written the raster (set under the write lock).
+  std::atomic<bool> rasterWritten_{false};
   friend class THeightLoadThread;
   // Which blocks of kBuiltBlockCells cells a side held depth points when the
   // last build gridded its list (empty before the first build), whether it

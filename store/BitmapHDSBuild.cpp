@@ -582,6 +582,7 @@ void TKVTBitmapHDS::BuildRaster(const TCellRect& rect, int startSize, double wes
     BuildSouth = south;
     BuildNorth = north;
     LastDatabaseCells = DatabaseCells;
+    rasterWritten_ = true;
   } catch (const std::exception& e) {
     LastError += std::string(" Exception building raster, ") + e.what() + "\r";
   }

@@ -280,7 +280,7 @@ char ProcessState(qint64 pid) {
 // the build waits as long as it does. Meanwhile fixes arrive and the left
 // button is down on the view, its moves held with the rest of the input
 // until the wait ends: the window goes on drawing the boat as the fixes move
-// it.
+// it, over the terrain it showed before.
 TEST_F(ChartFramesTest, ABuildHeldUpByAStalledWriterLeavesNoLongGapBetweenFrames) {
   Open();
   TKVTBitmapHDS& hs = *window->FHeightSource;
@@ -316,6 +316,12 @@ TEST_F(ChartFramesTest, ABuildHeldUpByAStalledWriterLeavesNoLongGapBetweenFrames
     Fix(lastLat, kLon, 10 + (++fixNo % 7));
   });
   fixes.start(200);
+  // The fewest terrain tiles a frame drew while the build read.
+  long long fewestTiles = -1;
+  QObject::connect(window->GLSceneViewer1, &QOpenGLWidget::frameSwapped, window.get(), [&] {
+    const long long tiles = window->TerrainRenderer1->LastStats().tiles;
+    if (hs.LoaderState == 0) fewestTiles = fewestTiles < 0 ? tiles : std::min(fewestTiles, tiles);
+  });
   QWindow* handle = window->windowHandle();
   ASSERT_TRUE(handle);
   const QPoint centre = window->GLSceneViewer1->mapTo(window.get(), window->GLSceneViewer1->rect().center());
@@ -339,6 +345,7 @@ TEST_F(ChartFramesTest, ABuildHeldUpByAStalledWriterLeavesNoLongGapBetweenFrames
     QElapsedTimer took;
     took.start();
     gaps.Restart();
+    fewestTiles = -1;
     hs.ForceReload = c.readsCells;
     window->ToolsMenu->actRefreshExecute();
     const qint64 refresh = took.elapsed();
@@ -349,6 +356,7 @@ TEST_F(ChartFramesTest, ABuildHeldUpByAStalledWriterLeavesNoLongGapBetweenFrames
     EXPECT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
     EXPECT_GT(refresh, 4000) << "the build did not wait for the stalled writer";
     EXPECT_LT(longest, 2000) << "the longest time without a frame, ms";
+    EXPECT_GT(fewestTiles, 0) << "a frame without the terrain";
     EXPECT_GT(hs.DatabaseCells, 100);
   }
   fixes.stop();
