@@ -94,7 +94,16 @@ class ChartFramesTest : public ChartWindowTest {
     }
     return n;
   }
+  // Fixes five times a second, the boat going north a cell each.
+  void FixesGoingNorth(QTimer& fixes) {
+    QObject::connect(&fixes, &QTimer::timeout, [this] {
+      lastLat = North(lastLat, 1);
+      Fix(lastLat, kLon, 10 + (++fixNo_ % 7));
+    });
+    fixes.start(200);
+  }
   double lastLat = kLat;
+  int fixNo_ = 0;
 };
 
 TEST_F(ChartFramesTest, AFrameDrawnOnChangeShowsWhatAForcedFrameShows) {
@@ -218,14 +227,8 @@ TEST_F(ChartFramesTest, TwentyRefreshesDuringFixesAndADragLeaveNoLongGapBetweenF
   QElapsedTimer wall;
   wall.start();
   FrameGaps gaps(*window->GLSceneViewer1);
-  // Fixes five times a second, the boat going north.
   QTimer fixes;
-  int fixNo = 0;
-  QObject::connect(&fixes, &QTimer::timeout, [&] {
-    lastLat = North(lastLat, 1);
-    Fix(lastLat, kLon, 10 + (++fixNo % 7));
-  });
-  fixes.start(200);
+  FixesGoingNorth(fixes);
   // The left button held on the view, the mouse going to and fro.
   QWindow* handle = window->windowHandle();
   ASSERT_TRUE(handle);
@@ -310,12 +313,7 @@ TEST_F(ChartFramesTest, ABuildHeldUpByAStalledWriterLeavesNoLongGapBetweenFrames
   RunInRealTime(*window, now_);
   FrameGaps gaps(*window->GLSceneViewer1);
   QTimer fixes;
-  int fixNo = 0;
-  QObject::connect(&fixes, &QTimer::timeout, [&] {
-    lastLat = North(lastLat, 1);
-    Fix(lastLat, kLon, 10 + (++fixNo % 7));
-  });
-  fixes.start(200);
+  FixesGoingNorth(fixes);
   // The fewest terrain tiles a frame drew while the build read.
   long long fewestTiles = -1;
   QObject::connect(window->GLSceneViewer1, &QOpenGLWidget::frameSwapped, window.get(), [&] {
