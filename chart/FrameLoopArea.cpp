@@ -190,8 +190,9 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
   }
   // The 2D map's cursor.
   ctx_.Map->TrackMapCursor();
-  // New contours.
-  if (ctx_.Requests.Take(TFrameRequest::Contours)) {
+  // New contours (a build that began since keeps the last error text: they
+  // wait for it to end).
+  if (hs->LoaderState == 2 && ctx_.Requests.Take(TFrameRequest::Contours)) {
     sg::markSceneChanged();
     needs_.ApplyContourChange();
     hs->LastError.clear();
@@ -268,8 +269,9 @@ void TFrameLoopArea::GLCadencer1Progress(double deltaTime, double /*newTime*/) {
       if (ctx_.Settings->LightAuto) needs_.ApplyLightDirection(int(std::trunc(st.FBoatHeading)));
     }
   }
-  // The mark table changed.
-  if (MarkTable[0].Key == 2 && st.FMarksEnabled) {
+  // The mark table changed (the loader fills it during a build: it is read
+  // once the source is ready).
+  if (hs->LoaderState == 2 && MarkTable[0].Key == 2 && st.FMarksEnabled) {
     needs_.ClearSelection();
     if (ctx_.Face) ctx_.Face->RefreshMarks();
     needs_.RefreshLines(false);
@@ -514,9 +516,11 @@ void TFrameLoopArea::ViewRefresh(bool movedByKeys) {
     }
   }
   // The raster window follows; a reload waits, so it runs from the event loop.
+  // While a build runs the centre is the loader's, and no reload may start.
   {
     const float third = float(hs->GridSize() / 3);
-    const bool far = std::fabs(ref.x() - float(hs->CentreX)) > third || std::fabs(ref.y() - float(hs->CentreY)) > third;
+    const bool far = hs->LoaderState == 2 && (std::fabs(ref.x() - float(hs->CentreX)) > third ||
+                                              std::fabs(ref.y() - float(hs->CentreY)) > third);
     hs->FollowPosition(ref.x(), ref.y());
     if (far && !FFollowPending) {
       FFollowPending = true;

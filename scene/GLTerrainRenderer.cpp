@@ -223,6 +223,14 @@ void TGLTerrainRenderer::render(sg::RenderContext& ctx) {
     // the frame never waits for the source: not ready means no tiles now
     if (SourceReady && !SourceReady())
         return;
+    // and what it was ready with stays as it is until the draw is over
+    struct DrawHold {
+        sg::THeightDataSource* s;
+        explicit DrawHold(sg::THeightDataSource* source) : s(source) { s->BeginDraw(); }
+        ~DrawHold() { s->EndDraw(); }
+    } hold(source_);
+    if (SourceReady && !SourceReady())
+        return;
     QElapsedTimer clock;
     clock.start();
     double tessMs = 0;

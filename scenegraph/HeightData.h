@@ -130,6 +130,10 @@ class THeightDataSource {
 
   // Height between grid points.
   virtual float InterpolatedHeight(float x, float y);
+  // Held by a renderer around a whole draw: a source whose data another
+  // thread may write keeps it as it is meanwhile. Nothing by default.
+  virtual void BeginDraw() {}
+  virtual void EndDraw() {}
 
   // Pool limit in bytes for unused tiles (0: keep none).
   size_t MaxPoolSize = 0;

@@ -69,14 +69,15 @@ if [ "$what" != asan ]; then
       -DHX_BUILD_BENCH=OFF -DHX_SANITIZE=thread
     # Only the programs of the tests run below.
     cmake --build "$root/build-tsan" -j "$jobs" --target chart_window_gl_tests chart_terrain_gl_tests \
-      chart_views_gl_tests chart_session_gl_tests store_terrain_tests
+      chart_views_gl_tests chart_session_gl_tests chart_frames_gl_tests store_terrain_tests
   fi
   # The frame loop with the height source's loader thread: the chart window
   # tests, the terrain's height events, the map that follows the loop, and
   # the height source's own loader-thread tests, and the close that a
-  # termination signal asks for in the middle of a build.
+  # termination signal asks for in the middle of a build, and frames drawn
+  # while builds run.
   run_tests "$root/build-tsan" -L '^(chart|store)$' \
-    -R '^(ChartWindowTest\.|TerrainDisplayTest\.HeightEvents|ChartViewsTest\.(TheMapFollows|DockedMapShows)|LoaderTest\.|ChartSessionTest\.ATerminationDuringABuild)' \
+    -R '^(ChartWindowTest\.|TerrainDisplayTest\.HeightEvents|ChartViewsTest\.(TheMapFollows|DockedMapShows)|LoaderTest\.|ChartSessionTest\.ATerminationDuringABuild|ChartFramesTest\.TwentyRefreshes)' \
     "$@" || status=1
 fi
 exit "$status"

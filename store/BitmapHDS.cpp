@@ -202,11 +202,21 @@ float TKVTBitmapHDS::Interpolated(const TOpenIntArray& r, float x, float y) cons
   return h + (r(ix, iy + 1) - h) * (1 - fx) + (r(ix + 1, iy) - h) * (1 - fy);
 }
 
-float TKVTBitmapHDS::InterpolatedHeight(float x, float y) { return Interpolated(Heights, x, y); }
-float TKVTBitmapHDS::InterpolatedRough(float x, float y) { return Interpolated(Roughness, x, y); }
-float TKVTBitmapHDS::InterpolatedHard(float x, float y) { return Interpolated(Hardness, x, y); }
+float TKVTBitmapHDS::InterpolatedHeight(float x, float y) {
+  TReadGuard g(Lock);
+  return Interpolated(Heights, x, y);
+}
+float TKVTBitmapHDS::InterpolatedRough(float x, float y) {
+  TReadGuard g(Lock);
+  return Interpolated(Roughness, x, y);
+}
+float TKVTBitmapHDS::InterpolatedHard(float x, float y) {
+  TReadGuard g(Lock);
+  return Interpolated(Hardness, x, y);
+}
 
 uint8_t TKVTBitmapHDS::RHClassAt(float x, float y) {
+  TReadGuard g(Lock);
   if (!RHClasses.Allocated()) return 0;
   const float top = float(n_ - 2);
   const int ix = int(std::clamp(x - float(WindowLeft), 0.0f, top));

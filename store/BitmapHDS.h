@@ -198,6 +198,9 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   // its sources and the last raster stands as it was. Not while one is
   // written, nor before the first.
   bool RasterReadable() const { return LoaderState == 2 || (LoaderState == 0 && rasterWritten_); }
+  // A draw holds the read lock: the raster is not written under it.
+  void BeginDraw() override { Lock.BeginRead(); }
+  void EndDraw() override { Lock.EndRead(); }
 
   std::function<void(void* sender)> OnBeforeChange, OnHeightChanged, OnContoursReady;
   TContourLines Contours;
@@ -233,6 +236,8 @@ class TKVTBitmapHDS : public sg::THeightDataSource {
   void CellIndexToLatLong(int32_t x, int32_t y, double& latitude, double& longitude) const;
 
   // ---- sampling and ranges ---------------------------------------------
+  // The height and classes between grid points, read under the read lock
+  // (the window's thread reads them while a build runs).
   float InterpolatedHeight(float x, float y) override;
   float InterpolatedRough(float x, float y);
   float InterpolatedHard(float x, float y);

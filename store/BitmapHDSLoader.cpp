@@ -108,12 +108,15 @@ bool TKVTBitmapHDS::LoadRasterAt(float x, float y) {
 }
 
 void TKVTBitmapHDS::FollowPosition(float x, float y) {
-  if (!Heights.Allocated()) {
+  // The centre is the loader's while a build runs: it is looked at only when
+  // the source is ready, as only then may a reload start.
+  const bool ready = LoaderState == 2;
+  if (ready && !Heights.Allocated()) {
     CentreX = int32_t(std::nearbyint(x));
     CentreY = int32_t(std::nearbyint(y));
   }
   const float third = float(n_ / 3);
-  if ((std::fabs(x - float(CentreX)) > third || std::fabs(y - float(CentreY)) > third) && CanStartBuild()) {
+  if (ready && (std::fabs(x - float(CentreX)) > third || std::fabs(y - float(CentreY)) > third) && CanStartBuild()) {
     RasterChanged = true;
     if (OnBeforeChange) OnBeforeChange(this);
     if (LoadRasterAt(x, y) && ReloadPauseMs > 0)
